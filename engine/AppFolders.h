@@ -1,0 +1,14 @@
+#pragma once
+// The program folder (where the running program lies) and the data folder (the one
+// folder all three programs share). Both end in a backslash once set.
+#include <string>
+
+void InitAppFolders(const std::wstring& DataFolder);
+void SetDataFolder(const std::wstring& Folder);
+std::wstring GetAppFolder();
+std::wstring GetDataFolder();
+
+// Adds a backslash unless Path already ends in one.
+std::wstring IncludeTrailingBackslash(const std::wstring& Path);
+// The full path of the running program's file.
+std::wstring GetModuleFileNameString();

@@ -1,0 +1,51 @@
+#pragma once
+// Hermetic test surroundings: a data folder and a registry subtree of the test's own,
+// removed afterwards, so test programs can run in parallel in one Wine prefix.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace vnktest {
+
+// A fresh folder under %TEMP%; deleted with everything in it at the end.
+class TTempFolder {
+public:
+  TTempFolder();
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  const std::wstring& Path() const { return FPath; }  // ends in a backslash
+private:
+  std::wstring FPath;
+};
+
+// A temporary folder that is also the process's data folder for the test.
+class TTempDataFolder : public TTempFolder {
+public:
+  TTempDataFolder();
+};
+
+// A fresh key HKCU\Software\VarnokelTest\<unique>; deleted with its subtree at the end.
+class TTempRegKey {
+public:
+  explicit TTempRegKey(HKEY Root = HKEY_CURRENT_USER);
+  ~TTempRegKey();
+  TTempRegKey(const TTempRegKey&) = delete;
+  TTempRegKey& operator=(const TTempRegKey&) = delete;
+  HKEY Root() const { return FRoot; }
+  const std::wstring& Path() const { return FPath; }  // below Root
+private:
+  HKEY FRoot;
+  std::wstring FPath;
+};
+
+std::wstring UniqueName();
+std::string ReadFileBytes(const std::wstring& Path);
+void WriteFileBytes(const std::wstring& Path, const std::string& Bytes);
+bool FileExists(const std::wstring& Path);
+void DeleteTree(const std::wstring& Path);
+std::vector<std::string> SplitLines(const std::string& Text);  // on CR LF
+std::string Narrow(const std::wstring& Text);                   // UTF-8
+
+}  // namespace vnktest

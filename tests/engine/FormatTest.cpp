@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "Format.h"
+
+TEST(Format, Placeholders) {
+  EXPECT_EQ(Format(L"%d files", 5), L"5 files");
+  EXPECT_EQ(Format(L"%s=%d%%", L"a", -3), L"a=-3%");
+  EXPECT_EQ(Format(L"%.8X|%x", 0x1abu, 255), L"000001AB|ff");
+  EXPECT_EQ(Format(L"[%5s][%-3d]", L"ab", 7), L"[   ab][7  ]");
+  EXPECT_EQ(Format(L"%u", 4000000000u), L"4000000000");
+  EXPECT_EQ(Format(L"%.2f", 1.255), L"1.25");
+}
+
+TEST(Format, MismatchThrows) {
+  EXPECT_THROW(Format(L"%d", L"x"), EFormatError);
+  EXPECT_THROW(Format(L"%s", 1), EFormatError);
+  EXPECT_THROW(Format(L"%d %d", 1), EFormatError);
+  EXPECT_THROW(Format(L"%q", 1), EFormatError);
+  EXPECT_THROW(Format(L"trailing %"), EFormatError);
+}
