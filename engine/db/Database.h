@@ -1,0 +1,61 @@
+#pragma once
+// The signature database: database.db in the data folder, pages encrypted with the
+// database key, read through one process-wide connection on which every detector
+// prepares its statements. Updates arrive as password-protected ZIP archives holding
+// a plain database.db, with the number of known threats in the archive comment.
+#include <mutex>
+#include <string>
+
+#include "db/ESQLite3.h"
+#include "db/SQLiteStatement.h"
+#include "sqlite3.h"
+
+// File names in the data folder.
+extern const wchar_t kDatabaseFileName[];        // "database.db"
+extern const wchar_t kDownloadedUpdateFileName[];  // "dbaseup.db"
+extern const wchar_t kPendingUpdateFileName[];    // "dbaseup_run.db"
+extern const wchar_t kTempDatabaseFileName[];     // "tempfile.db"
+
+// The one connection: empty until OpenDatabase succeeds, empty again after a failed
+// open or a successful CloseDatabase. Serialized SQLite: opened on the main thread,
+// used by the scan thread.
+extern sqlite3* DatabaseConnection;
+// True after a successful OpenDatabase until CloseDatabase.
+extern bool DatabaseOpened;
+// Serializes OpenDatabase (applying an update and opening); nothing else takes it.
+extern std::recursive_mutex DatabaseLock;
+
+// Applies a pending dbaseup_run.db, installs a checked tempfile.db, opens database.db
+// with the database key (a plain database.db is replaced by an encrypted copy first)
+// and proves key and schema. True when DatabaseConnection is ready.
+bool OpenDatabase();
+// Clears DatabaseOpened and closes the connection; True when it closed (or was empty).
+bool CloseDatabase();
+
+bool UpdateRunExists();
+// The threat count in the comment of dbaseup_run.db / dbaseup.db; 0 when the archive
+// is missing, is no ZIP file or its comment is no number. Never raises.
+int GetPendingUpdateCount();
+int GetDownloadedUpdateCount();
+
+// Turns an update archive into an encrypted, indexed tempfile.db and deletes the
+// archive. True when the encrypted tempfile.db was written.
+bool ApplyDatabaseUpdate(const std::wstring& ArchivePath);
+// Puts Source in place of Dest in one step (the old or the new file, never a mix)
+// and so removes Source; failures are logged and Source stays for the next start.
+void MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest);
+
+void CreateIndexes(sqlite3* Connection);
+void CreateMD5Index(sqlite3* Connection);
+// True when "SELECT <Column> FROM <Table>" can be prepared on Connection.
+bool CanSelect(sqlite3* Connection, const std::wstring& Table, const std::wstring& Column);
+// "SELECT count(*) FROM <Table>" on DatabaseConnection; 0 when it yields no row or fails.
+int GetRowCount(const std::wstring& Table);
+
+// The database key (setting DatabasePassword, section "SYSTEM" of core.dll beside the
+// program, as 8-bit text): ZIP password of the update archives and key of the page
+// encryption. Never logged or shown.
+std::string DatabasePassword();
+// Replaces the key for this process (developer tool and tests); an empty text goes
+// back to the setting.
+void SetDatabasePassword(const std::string& Password);
