@@ -1,0 +1,29 @@
+#pragma once
+// Registry helpers shared by the registry detectors and the registry items.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "win/KeySecurity.h"
+
+// "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS",
+// "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG" or "HKEY_DYN_DATA"; empty for any
+// other handle.
+std::wstring RootKeyToName(HKEY RootKey);
+// The exact inverse for those seven names (case-sensitive); HKEY_CURRENT_USER for any
+// other text.
+HKEY NameToRootKey(const std::wstring& Name);
+
+// Grant true: saves the key's access list into SavedDescriptor and loosens it so this
+// process may change the key; false leaves nothing changed and nothing held (also when
+// SavedDescriptor already holds a saved list, which must not be lost). Grant false:
+// puts the saved list back, releases it and empties SavedDescriptor; false when nothing
+// was held or it could not be set back. A SavedDescriptor released without a Grant
+// false call still puts the list back (see NWindows::CKeyAccessScope).
+using TSavedKeySecurity = std::unique_ptr<NWindows::CKeyAccessScope>;
+bool SetKeyAccess(HKEY RootKey, const std::wstring& SubKey, bool Grant, TSavedKeySecurity& SavedDescriptor);
+
+// True when the key exists and has neither subkeys nor values (a set default value
+// counts as a value). False when in doubt, so nobody deletes a key not inspected.
+bool IsKeyEmpty(HKEY RootKey, const std::wstring& SubKey);

@@ -1,0 +1,11 @@
+#pragma once
+// Removals that can only finish at the next system start (a file scheduled for
+// deletion) ask for a restart once the work is done.
+
+// Set in the process that solved such an item; never cleared.
+void SetNeedRestart();
+bool NeedRestart();
+
+// When a restart is needed, asks the user whether to restart now and on Yes requests
+// it. True when nothing was needed, the user said No, or the request was accepted.
+bool AskForRestart();
