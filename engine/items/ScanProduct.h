@@ -1,0 +1,151 @@
+#pragma once
+// A detected item: one concrete trace on this computer (a file, a registry value, a
+// hosts line ...), filed under the threat record it belongs to. Every kind of item
+// is a class with a class record (TScanProductClass): its name, how to build an empty
+// item for reading back from the pending solve list, its class-level RestoreBackup,
+// and its published properties, which are exactly what travels in the solve list.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TBackupsManager;
+class TScanProduct;
+
+// The running object id: one process-wide counter from 0, shared by threat records
+// and detected items, so ids are unique across both within one run and grow in
+// creation order. Atomic, so records may be made on any thread. Never stored.
+uint32_t NextObjectId();
+
+// The types a published property can have. Integer, Cardinal and RootKey all travel
+// as their 32 bits (a root key handle such as HKEY_LOCAL_MACHINE as the signed value
+// -2147483646); the distinction is kept for readers of the list.
+enum class TPropertyType { Integer, Cardinal, RootKey, Boolean, String };
+
+struct TPublishedProperty {
+  std::wstring Name;
+  TPropertyType Type;
+  // Ordinal properties (all but String) are read and written as their 32 bits.
+  std::function<int32_t(const TScanProduct&)> GetOrdinal;
+  std::function<void(TScanProduct&, int32_t)> SetOrdinal;
+  std::function<std::wstring(const TScanProduct&)> GetString;
+  std::function<void(TScanProduct&, const std::wstring&)> SetString;
+
+  bool IsOrdinal() const { return Type != TPropertyType::String; }
+};
+
+// Builds an empty item of a class for reading back from a stream: no running id is
+// taken, so its Id is 0, and its fields hold only what is then read into them.
+using TScanProductFactory = std::function<std::unique_ptr<TScanProduct>()>;
+// The class-level restore: puts back what entry Index of the backup store holds and
+// deletes the entry when the data is back. True when it did so.
+using TRestoreBackupProc = std::function<bool(TBackupsManager& BackupsManager, int Index)>;
+
+struct TScanProductClass {
+  std::wstring Name;  // exact, case-sensitive: "TFileProduct"
+  TScanProductFactory CreateStreamed;
+  TRestoreBackupProc RestoreBackup;
+  std::vector<TPublishedProperty> Properties;  // in declaration order
+
+  const TPublishedProperty* FindProperty(const std::wstring& PropName) const;
+};
+
+// Tag of the constructor that builds an item for reading back from a stream.
+struct TStreamedTag {};
+inline constexpr TStreamedTag Streamed{};
+
+class TScanProduct {
+public:
+  // A new item takes the next running id.
+  TScanProduct();
+  // An item to be read back from a stream: Id 0, nothing taken from the counter.
+  explicit TScanProduct(TStreamedTag);
+  virtual ~TScanProduct();
+  TScanProduct(const TScanProduct&) = delete;
+  TScanProduct& operator=(const TScanProduct&) = delete;
+
+  uint32_t Id() const { return FId; }
+  void SetId(uint32_t Value) { FId = Value; }
+
+  // The record of the item's class (name and published properties).
+  virtual const TScanProductClass& ProductClass() const = 0;
+  const std::wstring& ClassName() const { return ProductClass().Name; }
+
+  // Removes the trace from the computer.
+  virtual void Solve() = 0;
+  // Saves everything Solve would remove as a new entry of the backup store, with the
+  // class name as the entry's type and GetBackupDescription as its description.
+  virtual bool Backup(TBackupsManager& BackupsManager) = 0;
+  virtual std::wstring GetBackupDescription() const = 0;
+  // The text shown for the item in the results and in the report.
+  virtual std::wstring GetDescription() const = 0;
+  // The localised name of the item's kind.
+  virtual std::wstring GetType() const = 0;
+  // The index of the kind's image in the results tree.
+  virtual int GetIcon() const = 0;
+
+private:
+  uint32_t FId;
+};
+
+// ---- helpers for the class records of concrete kinds ----
+// Used inside the concrete class (where its private fields are in reach), e.g.
+//   PublishString<TFileProduct>(L"FilePath", &TFileProduct::FFilePath)
+
+template <class T>
+TPublishedProperty PublishString(const wchar_t* Name, std::wstring T::*Field) {
+  TPublishedProperty P{Name, TPropertyType::String};
+  P.GetString = [Field](const TScanProduct& Item) { return static_cast<const T&>(Item).*Field; };
+  P.SetString = [Field](TScanProduct& Item, const std::wstring& V) { static_cast<T&>(Item).*Field = V; };
+  return P;
+}
+
+template <class T>
+TPublishedProperty PublishInteger(const wchar_t* Name, int32_t T::*Field) {
+  TPublishedProperty P{Name, TPropertyType::Integer};
+  P.GetOrdinal = [Field](const TScanProduct& Item) { return static_cast<const T&>(Item).*Field; };
+  P.SetOrdinal = [Field](TScanProduct& Item, int32_t V) { static_cast<T&>(Item).*Field = V; };
+  return P;
+}
+
+template <class T>
+TPublishedProperty PublishCardinal(const wchar_t* Name, uint32_t T::*Field) {
+  TPublishedProperty P{Name, TPropertyType::Cardinal};
+  P.GetOrdinal = [Field](const TScanProduct& Item) {
+    return static_cast<int32_t>(static_cast<const T&>(Item).*Field);
+  };
+  P.SetOrdinal = [Field](TScanProduct& Item, int32_t V) {
+    static_cast<T&>(Item).*Field = static_cast<uint32_t>(V);
+  };
+  return P;
+}
+
+// A root key handle travels as its 32 bits; the predefined roots sign-extend back to
+// the very handles the system defines (HKEY_LOCAL_MACHINE is 0x80000002 sign-extended).
+int32_t RootKeyToInt(HKEY Root);
+HKEY IntToRootKey(int32_t Value);
+
+template <class T>
+TPublishedProperty PublishRootKey(const wchar_t* Name, HKEY T::*Field) {
+  TPublishedProperty P{Name, TPropertyType::RootKey};
+  P.GetOrdinal = [Field](const TScanProduct& Item) { return RootKeyToInt(static_cast<const T&>(Item).*Field); };
+  P.SetOrdinal = [Field](TScanProduct& Item, int32_t V) { static_cast<T&>(Item).*Field = IntToRootKey(V); };
+  return P;
+}
+
+template <class T>
+TPublishedProperty PublishBoolean(const wchar_t* Name, bool T::*Field) {
+  TPublishedProperty P{Name, TPropertyType::Boolean};
+  P.GetOrdinal = [Field](const TScanProduct& Item) { return (static_cast<const T&>(Item).*Field) ? 1 : 0; };
+  P.SetOrdinal = [Field](TScanProduct& Item, int32_t V) { static_cast<T&>(Item).*Field = V != 0; };
+  return P;
+}
+
+// The factory of a concrete class whose streamed constructor takes TStreamedTag.
+template <class T>
+TScanProductFactory StreamedFactory() {
+  return [] { return std::unique_ptr<TScanProduct>(std::make_unique<T>(Streamed)); };
+}
