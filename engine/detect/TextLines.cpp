@@ -1,0 +1,137 @@
+#include "detect/TextLines.h"
+
+#include "win/Handle.h"
+
+namespace {
+
+std::wstring Decode(const char* P, size_t N, UINT CodePage) {
+  if (N == 0) return std::wstring();
+  int Len = MultiByteToWideChar(CodePage, 0, P, static_cast<int>(N), nullptr, 0);
+  std::wstring Text(Len, L'\0');
+  if (Len > 0) MultiByteToWideChar(CodePage, 0, P, static_cast<int>(N), &Text[0], Len);
+  return Text;
+}
+
+std::string EncodeText(const std::wstring& Text, UINT CodePage) {
+  if (Text.empty()) return std::string();
+  int Len = WideCharToMultiByte(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0,
+                                nullptr, nullptr);
+  std::string Bytes(Len, '\0');
+  if (Len > 0)
+    WideCharToMultiByte(CodePage, 0, Text.data(), static_cast<int>(Text.size()), &Bytes[0], Len,
+                        nullptr, nullptr);
+  return Bytes;
+}
+
+std::wstring FromUtf16(const char* P, size_t N, bool BigEndian) {
+  std::wstring Text(N / 2, L'\0');
+  for (size_t i = 0; i < Text.size(); ++i) {
+    unsigned char A = static_cast<unsigned char>(P[2 * i]), B = static_cast<unsigned char>(P[2 * i + 1]);
+    Text[i] = static_cast<wchar_t>(BigEndian ? (A << 8) | B : (B << 8) | A);
+  }
+  return Text;
+}
+
+}  // namespace
+
+void TTextLines::SetText(const std::string& Bytes) {
+  const char* P = Bytes.data();
+  size_t N = Bytes.size();
+  std::wstring Text;
+  if (N >= 3 && Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    Encoding = UTF8;
+    Text = Decode(P + 3, N - 3, CP_UTF8);
+  } else if (N >= 2 && Bytes.compare(0, 2, "\xFF\xFE") == 0) {
+    Encoding = UTF16LE;
+    Text = FromUtf16(P + 2, N - 2, false);
+  } else if (N >= 2 && Bytes.compare(0, 2, "\xFE\xFF") == 0) {
+    Encoding = UTF16BE;
+    Text = FromUtf16(P + 2, N - 2, true);
+  } else {
+    Encoding = ANSI;
+    Text = Decode(P, N, CP_ACP);
+  }
+  Lines.clear();
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t End = Text.find_first_of(L"\r\n", Start);
+    if (End == std::wstring::npos) {
+      Lines.push_back(Text.substr(Start));
+      break;
+    }
+    Lines.push_back(Text.substr(Start, End - Start));
+    Start = End + ((Text[End] == L'\r' && End + 1 < Text.size() && Text[End + 1] == L'\n') ? 2 : 1);
+  }
+}
+
+bool TTextLines::LoadFromFile(const std::wstring& FileName) {
+  NWindows::CHandle File(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!File) {
+    LastError = GetLastError();
+    return false;
+  }
+  LARGE_INTEGER Size;
+  if (!GetFileSizeEx(File, &Size) || Size.QuadPart > 0x7FFFFFFF) {
+    LastError = Size.QuadPart > 0x7FFFFFFF ? ERROR_FILE_TOO_LARGE : GetLastError();
+    return false;
+  }
+  std::string Bytes(static_cast<size_t>(Size.QuadPart), '\0');
+  size_t Done = 0;
+  while (Done < Bytes.size()) {
+    DWORD Got = 0;
+    if (!ReadFile(File, &Bytes[Done], static_cast<DWORD>(Bytes.size() - Done), &Got, nullptr)) {
+      LastError = GetLastError();
+      return false;
+    }
+    if (Got == 0) break;
+    Done += Got;
+  }
+  Bytes.resize(Done);
+  SetText(Bytes);
+  LastError = ERROR_SUCCESS;
+  return true;
+}
+
+std::string TTextLines::Encode() const {
+  std::wstring Text;
+  for (const std::wstring& Line : Lines) {
+    Text += Line;
+    Text += L"\r\n";
+  }
+  switch (Encoding) {
+    case UTF8:
+      return "\xEF\xBB\xBF" + EncodeText(Text, CP_UTF8);
+    case UTF16LE:
+    case UTF16BE: {
+      std::string Bytes(Encoding == UTF16LE ? "\xFF\xFE" : "\xFE\xFF");
+      for (wchar_t C : Text) {
+        char Lo = static_cast<char>(C & 0xFF), Hi = static_cast<char>((C >> 8) & 0xFF);
+        Bytes += Encoding == UTF16LE ? Lo : Hi;
+        Bytes += Encoding == UTF16LE ? Hi : Lo;
+      }
+      return Bytes;
+    }
+    default:
+      return EncodeText(Text, CP_ACP);
+  }
+}
+
+bool TTextLines::SaveToFile(const std::wstring& FileName) const {
+  std::string Bytes = Encode();
+  // Rewritten in place, so the file keeps its attributes and security; a read-only
+  // file is refused.
+  NWindows::CHandle File(
+      CreateFileW(FileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!File) {
+    LastError = GetLastError();
+    return false;
+  }
+  DWORD Written = 0;
+  if (!WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) ||
+      Written != Bytes.size() || !SetEndOfFile(File)) {
+    LastError = GetLastError();
+    return false;
+  }
+  return true;
+}
