@@ -1,0 +1,60 @@
+#include "backup/FolderTree.h"
+
+#include <windows.h>
+
+#include "win/FindFile.h"
+
+namespace {
+
+bool DeleteEntries(const std::wstring& Folder, DWORD& Error) {
+  NWindows::CFindFile Find;
+  WIN32_FIND_DATAW Data;
+  if (!Find.FindFirst(Folder + L"\\*", Data)) {
+    DWORD E = GetLastError();
+    if (E == ERROR_FILE_NOT_FOUND || E == ERROR_NO_MORE_FILES) return true;
+    Error = E;
+    return false;
+  }
+  bool Ok = true;
+  auto Fail = [&](DWORD E) {
+    if (Ok) Error = E;
+    Ok = false;
+  };
+  do {
+    if (NWindows::CFindFile::IsDots(Data.cFileName)) continue;
+    const std::wstring Path = Folder + L"\\" + Data.cFileName;
+    if (Data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+      SetFileAttributesW(Path.c_str(), Data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    if (NWindows::CFindFile::IsFolder(Data)) {
+      if (!NWindows::CFindFile::IsLink(Data) && !DeleteEntries(Path, Error)) Ok = false;
+      if (!RemoveDirectoryW(Path.c_str())) Fail(GetLastError());
+    } else if (!DeleteFileW(Path.c_str())) {
+      Fail(GetLastError());
+    }
+  } while (Find.FindNext(Data));
+  return Ok;
+}
+
+}  // namespace
+
+bool DeleteFolderTree(const std::wstring& Folder, unsigned long& Error) {
+  Error = 0;
+  std::wstring Path = Folder;
+  while (Path.size() > 3 && (Path.back() == L'\\' || Path.back() == L'/')) Path.pop_back();
+  DWORD Attr = GetFileAttributesW(Path.c_str());
+  if (Attr == INVALID_FILE_ATTRIBUTES) {
+    DWORD E = GetLastError();
+    if (E == ERROR_FILE_NOT_FOUND || E == ERROR_PATH_NOT_FOUND) return true;
+    Error = E;
+    return false;
+  }
+  DWORD E = 0;
+  bool Ok = (Attr & FILE_ATTRIBUTE_REPARSE_POINT) || DeleteEntries(Path, E);
+  if (Attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(Path.c_str(), Attr & ~FILE_ATTRIBUTE_READONLY);
+  if (!RemoveDirectoryW(Path.c_str()) && Ok) {
+    E = GetLastError();
+    Ok = false;
+  }
+  Error = E;
+  return Ok;
+}

@@ -1,0 +1,269 @@
+#include "backup/StrictIni.h"
+
+#include <string>
+
+#include "win/Handle.h"
+
+namespace {
+
+const wchar_t kEscape = L'\x1B';
+// backups.ini holds a few lines per backup; anything this big is not ours to load.
+const LONGLONG kMaxFileSize = 64ll * 1024 * 1024;
+
+bool SameName(const std::wstring& A, const std::wstring& B) {
+  return CompareStringOrdinal(A.data(), static_cast<int>(A.size()), B.data(), static_cast<int>(B.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+std::wstring Trim(const std::wstring& S) {
+  size_t B = 0, E = S.size();
+  while (B < E && IsBlank(S[B])) ++B;
+  while (E > B && IsBlank(S[E - 1])) --E;
+  return S.substr(B, E - B);
+}
+
+int HexDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  return -1;
+}
+
+std::wstring DecodeBytes(const std::string& Bytes) {
+  auto Widen = [](const char* Data, int Size, UINT CodePage, DWORD Flags, std::wstring& Out) {
+    Out.clear();
+    if (Size == 0) return true;
+    int N = MultiByteToWideChar(CodePage, Flags, Data, Size, nullptr, 0);
+    if (N <= 0) return false;
+    Out.resize(static_cast<size_t>(N));
+    return MultiByteToWideChar(CodePage, Flags, Data, Size, &Out[0], N) == N;
+  };
+  std::wstring Text;
+  const size_t Size = Bytes.size();
+  if (Size >= 2 && static_cast<unsigned char>(Bytes[0]) == 0xFF && static_cast<unsigned char>(Bytes[1]) == 0xFE) {
+    Text.resize((Size - 2) / 2);
+    for (size_t i = 0; i < Text.size(); ++i)
+      Text[i] = static_cast<wchar_t>(static_cast<unsigned char>(Bytes[2 + 2 * i]) |
+                                     (static_cast<unsigned char>(Bytes[3 + 2 * i]) << 8));
+    return Text;
+  }
+  if (Size >= 3 && Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    Widen(Bytes.data() + 3, static_cast<int>(Size - 3), CP_UTF8, 0, Text);
+    return Text;
+  }
+  // No mark: a file written as UTF-8, else one in the ANSI code page.
+  if (Widen(Bytes.data(), static_cast<int>(Size), CP_UTF8, MB_ERR_INVALID_CHARS, Text)) return Text;
+  Widen(Bytes.data(), static_cast<int>(Size), CP_ACP, 0, Text);
+  return Text;
+}
+
+}  // namespace
+
+std::wstring EncodeIniValue(const std::wstring& Value) {
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring Out;
+  Out.reserve(Value.size());
+  for (wchar_t c : Value) {
+    if (c < 0x20) {
+      Out += kEscape;
+      Out += kHex[c >> 4];
+      Out += kHex[c & 15];
+    } else {
+      Out += c;
+    }
+  }
+  return Out;
+}
+
+std::wstring DecodeIniValue(const std::wstring& Stored) {
+  std::wstring Out;
+  Out.reserve(Stored.size());
+  for (size_t i = 0; i < Stored.size(); ++i) {
+    if (Stored[i] == kEscape && i + 2 < Stored.size()) {
+      int Hi = HexDigit(Stored[i + 1]), Lo = HexDigit(Stored[i + 2]);
+      if (Hi >= 0 && Lo >= 0 && Hi * 16 + Lo < 0x20) {
+        Out += static_cast<wchar_t>(Hi * 16 + Lo);
+        i += 2;
+        continue;
+      }
+    }
+    Out += Stored[i];
+  }
+  return Out;
+}
+
+bool TStrictIni::IsValidKeyName(const std::wstring& Key) {
+  if (Key.empty() || Key.front() == L'[' || Key.front() == L';') return false;
+  if (IsBlank(Key.front()) || IsBlank(Key.back())) return false;
+  for (wchar_t c : Key)
+    if (c < 0x20 || c == L'=') return false;
+  return true;
+}
+
+void TStrictIni::SetText(const std::wstring& Text) {
+  FSections.clear();
+  TSection* Current = nullptr;
+  size_t Pos = 0;
+  while (Pos <= Text.size()) {
+    size_t End = Text.find_first_of(L"\r\n", Pos);
+    if (End == std::wstring::npos) End = Text.size();
+    std::wstring Line = Text.substr(Pos, End - Pos);
+    Pos = End + 1;
+    if (End < Text.size() && Text[End] == L'\r' && Pos < Text.size() && Text[Pos] == L'\n') ++Pos;
+
+    std::wstring Trimmed = Trim(Line);
+    if (Trimmed.size() >= 2 && Trimmed.front() == L'[' && Trimmed.back() == L']') {
+      std::wstring Name = Trim(Trimmed.substr(1, Trimmed.size() - 2));
+      Current = Find(Name);  // a repeated section adds to the first one
+      if (!Current) {
+        FSections.push_back({Name, {}});
+        Current = &FSections.back();
+      }
+      continue;
+    }
+    size_t Eq = Line.find(L'=');
+    if (!Current || Eq == std::wstring::npos) continue;  // blank lines, comments, stray text
+    std::wstring Key = Trim(Line.substr(0, Eq));
+    if (Key.empty() || Key.front() == L';') continue;
+    bool Known = false;
+    for (auto& KV : Current->Keys)
+      if (SameName(KV.first, Key)) Known = true;  // the first of repeated keys counts
+    if (!Known) Current->Keys.emplace_back(Key, DecodeIniValue(Line.substr(Eq + 1)));
+  }
+}
+
+std::wstring TStrictIni::GetText() const {
+  std::wstring Text;
+  for (size_t i = 0; i < FSections.size(); ++i) {
+    if (i > 0) Text += L"\r\n";
+    Text += L"[" + FSections[i].Name + L"]\r\n";
+    for (auto& KV : FSections[i].Keys) Text += KV.first + L"=" + EncodeIniValue(KV.second) + L"\r\n";
+  }
+  return Text;
+}
+
+const TStrictIni::TSection* TStrictIni::Find(const std::wstring& Section) const {
+  for (auto& S : FSections)
+    if (SameName(S.Name, Section)) return &S;
+  return nullptr;
+}
+
+TStrictIni::TSection* TStrictIni::Find(const std::wstring& Section) {
+  return const_cast<TSection*>(static_cast<const TStrictIni*>(this)->Find(Section));
+}
+
+bool TStrictIni::ReadString(const std::wstring& Section, const std::wstring& Key, std::wstring& Value) const {
+  if (const TSection* S = Find(Section)) {
+    for (auto& KV : S->Keys) {
+      if (SameName(KV.first, Key)) {
+        Value = KV.second;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void TStrictIni::WriteString(const std::wstring& Section, const std::wstring& Key, const std::wstring& Value) {
+  TSection* S = Find(Section);
+  if (!S) {
+    FSections.push_back({Section, {}});
+    S = &FSections.back();
+  }
+  for (auto& KV : S->Keys) {
+    if (SameName(KV.first, Key)) {
+      KV.second = Value;
+      return;
+    }
+  }
+  S->Keys.emplace_back(Key, Value);
+}
+
+void TStrictIni::EraseSection(const std::wstring& Section) {
+  for (auto It = FSections.begin(); It != FSections.end(); ++It) {
+    if (SameName(It->Name, Section)) {
+      FSections.erase(It);
+      return;
+    }
+  }
+}
+
+void TStrictIni::MoveSectionToFront(const std::wstring& Section) {
+  TSection Moved{Section, {}};
+  for (auto It = FSections.begin(); It != FSections.end(); ++It) {
+    if (SameName(It->Name, Section)) {
+      Moved = std::move(*It);
+      FSections.erase(It);
+      break;
+    }
+  }
+  FSections.insert(FSections.begin(), std::move(Moved));
+}
+
+TStrictIni::TLoad TStrictIni::LoadFromFile(const std::wstring& FileName, DWORD& Error) {
+  FSections.clear();
+  Error = 0;
+  NWindows::CHandle File(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!File) {
+    Error = GetLastError();
+    return Error == ERROR_FILE_NOT_FOUND ? TLoad::Missing : TLoad::Failed;
+  }
+  LARGE_INTEGER Size;
+  if (!GetFileSizeEx(File, &Size)) {
+    Error = GetLastError();
+    return TLoad::Failed;
+  }
+  if (Size.QuadPart > kMaxFileSize) {
+    Error = ERROR_FILE_TOO_LARGE;
+    return TLoad::Failed;
+  }
+  std::string Bytes(static_cast<size_t>(Size.QuadPart), '\0');
+  DWORD Read = 0;
+  if (!Bytes.empty()) {
+    if (!ReadFile(File, &Bytes[0], static_cast<DWORD>(Bytes.size()), &Read, nullptr)) Error = GetLastError();
+    else if (Read != Bytes.size()) Error = ERROR_READ_FAULT;
+    if (Error) return TLoad::Failed;
+  }
+  SetText(DecodeBytes(Bytes));
+  return TLoad::Loaded;
+}
+
+bool TStrictIni::SaveToFile(const std::wstring& FileName, DWORD& Error) const {
+  Error = 0;
+  std::wstring Text = GetText();
+  std::string Bytes("\xFF\xFE", 2);
+  Bytes.reserve(2 + Text.size() * 2);
+  for (wchar_t c : Text) {
+    Bytes += static_cast<char>(c & 0xFF);
+    Bytes += static_cast<char>((c >> 8) & 0xFF);
+  }
+  // A name of this process's own: a writer that died half-way leaves its own
+  // leftover, which the next save of that process simply replaces.
+  const std::wstring Temp = FileName + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  {
+    NWindows::CHandle File(CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!File) {
+      Error = GetLastError();
+      return false;
+    }
+    DWORD Written = 0;
+    bool Ok = WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) &&
+              Written == Bytes.size() && FlushFileBuffers(File);
+    if (!Ok) {
+      Error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+      File.Close();
+      DeleteFileW(Temp.c_str());
+      return false;
+    }
+  }
+  if (!MoveFileExW(Temp.c_str(), FileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    Error = GetLastError();
+    DeleteFileW(Temp.c_str());
+    return false;
+  }
+  return true;
+}
