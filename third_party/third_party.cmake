@@ -21,3 +21,26 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 endif()
+
+# minizip from zlib's Debian source package, over the mingw zlib (libz-mingw-w64-dev).
+# Debian's unzip.c switches traditional ZIP decryption off unconditionally; the
+# update archives are encrypted, so the build compiles a copy with that switch removed.
+set(VNK_MINIZIP_DIR "${VNK_DEPS_CACHE}/zlib-src/contrib/minizip")
+if(NOT EXISTS "${VNK_MINIZIP_DIR}/unzip.c")
+  message(FATAL_ERROR "minizip sources missing in ${VNK_MINIZIP_DIR}: run scripts/setup.sh first")
+endif()
+file(READ "${VNK_MINIZIP_DIR}/unzip.c" _vnk_unzip)
+string(REGEX REPLACE "#ifndef NOUNCRYPT[ \t\r\n]+#define NOUNCRYPT[ \t\r\n]+#endif" "" _vnk_unzip_patched "${_vnk_unzip}")
+if(_vnk_unzip_patched STREQUAL _vnk_unzip)
+  message(FATAL_ERROR "minizip unzip.c: the NOUNCRYPT switch was not found; check the patch")
+endif()
+file(WRITE "${CMAKE_BINARY_DIR}/minizip/unzip.c.new" "${_vnk_unzip_patched}")
+configure_file("${CMAKE_BINARY_DIR}/minizip/unzip.c.new" "${CMAKE_BINARY_DIR}/minizip/unzip.c" COPYONLY)
+add_library(vnk_minizip STATIC
+  "${CMAKE_BINARY_DIR}/minizip/unzip.c"
+  "${VNK_MINIZIP_DIR}/zip.c"
+  "${VNK_MINIZIP_DIR}/ioapi.c"
+  "${VNK_MINIZIP_DIR}/iowin32.c")
+target_include_directories(vnk_minizip SYSTEM PUBLIC "${VNK_MINIZIP_DIR}")
+target_link_libraries(vnk_minizip PUBLIC z)
+target_compile_options(vnk_minizip PRIVATE -w -O2)

@@ -1,0 +1,51 @@
+// The database key: a setting of the product configuration with a documented default.
+#include <windows.h>
+
+#include <mutex>
+
+#include "AppFolders.h"
+#include "db/Database.h"
+
+namespace {
+
+const wchar_t kDefaultPassword[] = L"Pq7!wLmz#8rTb2e";
+
+std::mutex gPasswordLock;
+std::string gPasswordOverride;
+
+std::wstring CoreFileName() {
+  std::wstring Folder = GetAppFolder();
+  if (Folder.empty()) {
+    std::wstring Exe = GetModuleFileNameString();
+    Folder = Exe.substr(0, Exe.find_last_of(L"\\/") + 1);
+  }
+  return Folder + L"core.dll";
+}
+
+}  // namespace
+
+std::string DatabasePassword() {
+  {
+    std::lock_guard<std::mutex> Guard(gPasswordLock);
+    if (!gPasswordOverride.empty()) return gPasswordOverride;
+  }
+  wchar_t Buf[256];
+  DWORD Len = GetPrivateProfileStringW(L"SYSTEM", L"DatabasePassword", kDefaultPassword, Buf, 256,
+                                       CoreFileName().c_str());
+  if (Len == 0) {  // an empty setting is no key
+    wcscpy(Buf, kDefaultPassword);
+    Len = static_cast<DWORD>(wcslen(Buf));
+  }
+  // The key is 8-bit text in the system code page, as the archives' ZIP password is.
+  std::string Password(Len * 2 + 1, '\0');
+  int n = WideCharToMultiByte(CP_ACP, 0, Buf, static_cast<int>(Len), &Password[0], static_cast<int>(Password.size()),
+                              nullptr, nullptr);
+  SecureZeroMemory(Buf, sizeof(Buf));
+  Password.resize(n > 0 ? n : 0);
+  return Password;
+}
+
+void SetDatabasePassword(const std::string& Password) {
+  std::lock_guard<std::mutex> Guard(gPasswordLock);
+  gPasswordOverride = Password;
+}

@@ -1,0 +1,76 @@
+#include "db/EncryptedDatabase.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "db/CryptVfs.h"
+#include "db/Database.h"
+#include "db/PageCipher.h"
+#include "win/Handle.h"
+
+int OpenEncryptedDatabase(TSQLiteConnection& Db, const std::wstring& Path, const std::string& Password,
+                          bool Writable) {
+  RegisterCryptVfs();
+  TCryptVfsKey Key(Password);
+  int Flags = SQLITE_OPEN_URI | (Writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+  int rc = Db.Open(Key.Uri(Path), Flags);
+  // The VFS refuses journal files: a writer keeps its journal in memory.
+  if (rc == SQLITE_OK && Writable) rc = ExecSql(Db, "PRAGMA journal_mode=MEMORY");
+  if (rc != SQLITE_OK) Db.Close();
+  return rc;
+}
+
+int OpenDatabaseImage(TSQLiteConnection& Db, const std::string& Bytes) {
+  int rc = Db.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+  if (rc != SQLITE_OK) return rc;
+  unsigned char* Image = static_cast<unsigned char*>(sqlite3_malloc64(Bytes.size()));
+  if (!Image) return SQLITE_NOMEM;
+  memcpy(Image, Bytes.data(), Bytes.size());
+  rc = sqlite3_deserialize(Db, "main", Image, Bytes.size(), Bytes.size(),
+                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+  if (rc != SQLITE_OK) Db.Close();
+  return rc;
+}
+
+int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::string& Password) {
+  RegisterCryptVfs();
+  DeleteFileW(Dest.c_str());
+  // Room at the end of every page of the copy for the nonce and the tag.
+  int Reserve = TPageCipher::kReserveBytes;
+  int rc = sqlite3_file_control(Source, "main", SQLITE_FCNTL_RESERVE_BYTES, &Reserve);
+  if (rc == SQLITE_OK) {
+    TCryptVfsKey Key(Password);
+    sqlite3_stmt* Stmt = nullptr;
+    rc = sqlite3_prepare_v2(Source, "VACUUM INTO ?", -1, &Stmt, nullptr);
+    if (rc == SQLITE_OK) {
+      std::string Uri = Key.Uri(Dest);
+      sqlite3_bind_text(Stmt, 1, Uri.c_str(), static_cast<int>(Uri.size()), SQLITE_TRANSIENT);
+      rc = sqlite3_step(Stmt);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(Stmt);
+  }
+  if (rc != SQLITE_OK) DeleteFileW(Dest.c_str());
+  return rc;
+}
+
+bool CheckEncryptedDatabase(const std::wstring& Path, const std::string& Password) {
+  TSQLiteConnection Db;
+  if (OpenEncryptedDatabase(Db, Path, Password) != SQLITE_OK || !CanSelect(Db, L"COOKIE", L"cookie")) return false;
+  sqlite3_stmt* Stmt = nullptr;
+  bool Ok = sqlite3_prepare_v2(Db, "PRAGMA quick_check", -1, &Stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(Stmt) == SQLITE_ROW;
+  const char* Verdict = Ok ? reinterpret_cast<const char*>(sqlite3_column_text(Stmt, 0)) : nullptr;
+  Ok = Verdict && strcmp(Verdict, "ok") == 0;
+  sqlite3_finalize(Stmt);
+  return Ok;
+}
+
+bool IsPlainDatabaseFile(const std::wstring& Path) {
+  NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+  char Header[16];
+  DWORD Read = 0;
+  return File && ReadFile(File, Header, sizeof(Header), &Read, nullptr) && IsPlainDatabaseHeader(Header, Read);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Making, opening and checking encrypted database files. An encrypted file is only
+// ever written as a new file by VACUUM INTO (never encrypted in place), so a plain
+// database and an encrypted one never share a file.
+#include <string>
+
+#include "db/SQLiteConnection.h"
+
+// Opens an encrypted file read-only (Writable: read-write, never creating it), with
+// journal and temporary data in memory. The result code of the open.
+int OpenEncryptedDatabase(TSQLiteConnection& Db, const std::wstring& Path, const std::string& Password,
+                          bool Writable = false);
+// Opens the bytes of a plain database file as an in-memory database.
+int OpenDatabaseImage(TSQLiteConnection& Db, const std::string& Bytes);
+// Writes an encrypted copy of Source's main database to the new file Dest (an existing
+// Dest is replaced). On failure nothing is left at Dest. The result code.
+int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::string& Password);
+// True when Path opens with Password, has the table COOKIE and passes quick_check.
+bool CheckEncryptedDatabase(const std::wstring& Path, const std::string& Password);
+// True when Path starts like a plain SQLite database.
+bool IsPlainDatabaseFile(const std::wstring& Path);
