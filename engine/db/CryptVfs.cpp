@@ -48,7 +48,8 @@ struct TCryptState {
 
 struct TCryptFile {
   sqlite3_file Base;
-  TCryptState* State;
+  TCryptState* State;           // a database file
+  std::vector<BYTE>* Memory;    // a rollback journal, kept in memory
   // the win32 file follows (szOsFile covers both)
   sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
@@ -169,10 +170,79 @@ const sqlite3_io_methods kCryptIo = {
     xDeviceCharacteristics,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
+// ---- rollback journals in memory ----
+// A journal holds page images as SQLite sees them, in clear, so it never goes to disk.
+// Encrypted files are only written as new files that are checked before use, so a
+// journal lost in a crash costs nothing.
+
+std::vector<BYTE>& Memory(sqlite3_file* f) { return *File(f)->Memory; }
+
+int xMemClose(sqlite3_file* f) {
+  std::vector<BYTE>* M = File(f)->Memory;
+  if (!M->empty()) SecureZeroMemory(M->data(), M->size());
+  delete M;
+  File(f)->Memory = nullptr;
+  return SQLITE_OK;
+}
+
+int xMemRead(sqlite3_file* f, void* Buf, int Amount, sqlite3_int64 Offset) {
+  const std::vector<BYTE>& M = Memory(f);
+  sqlite3_int64 Have = Offset < static_cast<sqlite3_int64>(M.size()) ? M.size() - Offset : 0;
+  int Part = static_cast<int>(std::min<sqlite3_int64>(Have, Amount));
+  if (Part > 0) memcpy(Buf, M.data() + Offset, Part);
+  if (Part == Amount) return SQLITE_OK;
+  memset(static_cast<BYTE*>(Buf) + Part, 0, Amount - Part);
+  return SQLITE_IOERR_SHORT_READ;
+}
+
+int xMemWrite(sqlite3_file* f, const void* Buf, int Amount, sqlite3_int64 Offset) {
+  std::vector<BYTE>& M = Memory(f);
+  try {
+    if (static_cast<sqlite3_int64>(M.size()) < Offset + Amount) M.resize(static_cast<size_t>(Offset + Amount));
+  } catch (const std::bad_alloc&) {
+    return SQLITE_NOMEM;
+  }
+  memcpy(M.data() + Offset, Buf, Amount);
+  return SQLITE_OK;
+}
+
+int xMemTruncate(sqlite3_file* f, sqlite3_int64 Size) {
+  if (Size < static_cast<sqlite3_int64>(Memory(f).size())) Memory(f).resize(static_cast<size_t>(Size));
+  return SQLITE_OK;
+}
+int xMemSync(sqlite3_file*, int) { return SQLITE_OK; }
+int xMemFileSize(sqlite3_file* f, sqlite3_int64* Size) {
+  *Size = static_cast<sqlite3_int64>(Memory(f).size());
+  return SQLITE_OK;
+}
+int xMemLock(sqlite3_file*, int) { return SQLITE_OK; }
+int xMemCheckReservedLock(sqlite3_file*, int* Out) {
+  *Out = 0;
+  return SQLITE_OK;
+}
+int xMemFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int xMemSectorSize(sqlite3_file*) { return 4096; }
+int xMemDeviceCharacteristics(sqlite3_file*) { return 0; }
+
+const sqlite3_io_methods kMemoryIo = {
+    1,          xMemClose,     xMemRead,     xMemWrite,
+    xMemTruncate, xMemSync,    xMemFileSize, xMemLock,
+    xMemLock,   xMemCheckReservedLock, xMemFileControl, xMemSectorSize,
+    xMemDeviceCharacteristics,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
 int xOpen(sqlite3_vfs* Vfs, const char* Name, sqlite3_file* f, int Flags, int* OutFlags) {
   File(f)->Base.pMethods = nullptr;
   File(f)->State = nullptr;
+  File(f)->Memory = nullptr;
   Real(f)->pMethods = nullptr;
+  if (Flags & SQLITE_OPEN_MAIN_JOURNAL) {
+    File(f)->Memory = new (std::nothrow) std::vector<BYTE>;
+    if (!File(f)->Memory) return SQLITE_NOMEM;
+    File(f)->Base.pMethods = &kMemoryIo;
+    if (OutFlags) *OutFlags = Flags;
+    return SQLITE_OK;
+  }
   std::string Password;
   if (!(Flags & SQLITE_OPEN_MAIN_DB) || !Name || !LookupKey(sqlite3_uri_parameter(Name, kKeyParameter), Password))
     return SQLITE_CANTOPEN;
@@ -213,8 +283,10 @@ int xOpen(sqlite3_vfs* Vfs, const char* Name, sqlite3_file* f, int Flags, int* O
 }
 
 int xDelete(sqlite3_vfs* V, const char* Name, int Sync) {
+  // A journal kept in memory has no file to delete: gone is gone.
   sqlite3_vfs* R = static_cast<sqlite3_vfs*>(V->pAppData);
-  return R->xDelete(R, Name, Sync);
+  int rc = R->xDelete(R, Name, Sync);
+  return rc == SQLITE_IOERR_DELETE_NOENT ? SQLITE_OK : rc;
 }
 int xAccess(sqlite3_vfs* V, const char* Name, int Flags, int* Out) {
   sqlite3_vfs* R = static_cast<sqlite3_vfs*>(V->pAppData);
@@ -315,8 +387,12 @@ std::wstring FromUtf8(const std::string& Text) {
 
 std::string FileUri(const std::wstring& Path) {
   static const char kHex[] = "0123456789ABCDEF";
+  // A URI names an absolute path.
+  wchar_t Full[MAX_PATH * 4];
+  DWORD Len = GetFullPathNameW(Path.c_str(), MAX_PATH * 4, Full, nullptr);
+  std::wstring Absolute = Len > 0 && Len < MAX_PATH * 4 ? std::wstring(Full, Len) : Path;
   std::string Out = "file:///";
-  for (unsigned char c : ToUtf8(Path)) {
+  for (unsigned char c : ToUtf8(Absolute)) {
     if (c == '\\') c = '/';
     bool Keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                 strchr("/:-._~", c) != nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 // "vnkcrypt": an SQLite VFS over "win32" that keeps every page of a database file
-// encrypted (see PageCipher.h). It opens main database files only: journals, WAL and
-// temporary files are refused, so plaintext can never reach them; connections on it
-// keep their journal and temporary data in memory.
+// encrypted (see PageCipher.h). Besides main database files it opens only rollback
+// journals, which it keeps in memory; WAL and temporary files are refused, so
+// plaintext can never reach the disk.
 //
 // A file is opened through a URI naming the VFS and a key registered for the moment
 // of the open (the password itself never appears in a file name or SQL text). A file
