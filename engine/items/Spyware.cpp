@@ -1,6 +1,38 @@
 #include "items/Spyware.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "db/Database.h"
+
+void LoadSpywareInfo(int SpywareId, TSpywareInfo& Info) {
+  Info = TSpywareInfo();
+  try {
+    TSQLiteStatement Stmt(DatabaseConnection,
+                          L"SELECT name, category, severity FROM SPYWARE_NAME_CATEGORY WHERE id = ?");
+    Stmt.BindInt(1, SpywareId);
+    if (Stmt.Step()) {
+      Info.Name = Stmt.ColumnText16(0);
+      Info.Category = Stmt.ColumnText16(1);
+      Info.Severity = Stmt.ColumnInt(2);
+    }
+  } catch (const std::exception&) {
+    // A threat the database cannot tell us about is still reported, nameless.
+    Info = TSpywareInfo();
+  }
+}
+
+namespace {
+TSpywareInfo LoadedInfo(int SpywareId) {
+  TSpywareInfo Info;
+  LoadSpywareInfo(SpywareId, Info);
+  return Info;
+}
+}  // namespace
+
+TSpyware::TSpyware(int SpywareId) : TSpyware(LoadedInfo(SpywareId)) {}
+
+TSpyware::TSpyware(const TSpywareInfo& Info) : TSpyware(Info.Name, Info.Category, Info.Severity) {}
 
 TSpyware::TSpyware(const std::wstring& Name, const std::wstring& Category, int Severity)
     : FId(NextObjectId()), FName(Name), FCategory(Category), FSeverity(Severity) {}

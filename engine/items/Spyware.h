@@ -15,8 +15,16 @@ struct TSpywareInfo {
   int Severity = 1;
 };
 
+// What the signature database holds for the threat with database id SpywareId. Never
+// fails: no row, no database or any database error gives an empty name and category
+// with severity 1.
+void LoadSpywareInfo(int SpywareId, TSpywareInfo& Info);
+
 class TSpyware {
 public:
+  // The threat's data from the signature database (LoadSpywareInfo); SpywareId itself
+  // is not kept. Takes the next running id.
+  explicit TSpyware(int SpywareId);
   // Takes the next running id.
   TSpyware(const std::wstring& Name, const std::wstring& Category, int Severity);
   TSpyware(const TSpyware&) = delete;
@@ -43,6 +51,8 @@ public:
   int GetPartsCount() const { return static_cast<int>(FParts.size()); }
 
 private:
+  explicit TSpyware(const TSpywareInfo& Info);
+
   uint32_t FId;
   std::wstring FName;
   std::wstring FCategory;

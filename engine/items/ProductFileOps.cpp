@@ -1,0 +1,46 @@
+#include "items/ProductFileOps.h"
+
+#include "Logger.h"
+
+namespace ProductFiles {
+
+std::wstring LastErrorText() { return FormatErrorCode(GetLastError()); }
+
+std::wstring ExtractFileDir(const std::wstring& Path) {
+  const size_t Slash = Path.find_last_of(L"\\/");
+  if (Slash == std::wstring::npos) return std::wstring();
+  if (Slash == 2 && Path[1] == L':') return Path.substr(0, 3);
+  return Path.substr(0, Slash);
+}
+
+std::wstring ExtractFileName(const std::wstring& Path) {
+  const size_t Slash = Path.find_last_of(L"\\/");
+  return Slash == std::wstring::npos ? Path : Path.substr(Slash + 1);
+}
+
+std::wstring VolumeOf(const std::wstring& Path) {
+  wchar_t Volume[MAX_PATH + 1];
+  if (!GetVolumePathNameW(Path.c_str(), Volume, MAX_PATH + 1)) return std::wstring();
+  return Volume;
+}
+
+bool FileExists(const std::wstring& Path) {
+  const DWORD Attributes = GetFileAttributesW(Path.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::wstring& Path) {
+  const DWORD Attributes = GetFileAttributesW(Path.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ForceDirectories(const std::wstring& Folder) {
+  std::wstring Path = Folder;
+  while (Path.size() > 3 && (Path.back() == L'\\' || Path.back() == L'/')) Path.pop_back();
+  if (Path.empty() || DirectoryExists(Path)) return !Path.empty();
+  const std::wstring Parent = ExtractFileDir(Path);
+  if (!Parent.empty() && Parent != Path && !ForceDirectories(Parent)) return false;
+  return CreateDirectoryW(Path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace ProductFiles

@@ -1,0 +1,22 @@
+#pragma once
+// File-system steps shared by the file, folder and cookie items.
+#include <windows.h>
+
+#include <string>
+
+namespace ProductFiles {
+
+// "Error %d: %s" for the calling thread's last system error.
+std::wstring LastErrorText();
+// The folder part of Path without its trailing backslash (a drive root keeps it).
+std::wstring ExtractFileDir(const std::wstring& Path);
+// The part of Path after its last backslash.
+std::wstring ExtractFileName(const std::wstring& Path);
+// The volume's root ("C:\", "\\server\share\") of an existing path; empty when unknown.
+std::wstring VolumeOf(const std::wstring& Path);
+// Creates Folder with every missing parent. True when it exists afterwards.
+bool ForceDirectories(const std::wstring& Folder);
+bool FileExists(const std::wstring& Path);  // a file, not a folder
+bool DirectoryExists(const std::wstring& Path);
+
+}  // namespace ProductFiles

@@ -1,0 +1,53 @@
+#pragma once
+// One named value of a registry key. Its backup is a dump of the value's exact type
+// and bytes ("backuped_value.dat": type, size, data), written back unchanged on restore.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "items/ScanProduct.h"
+
+class TRegValueProduct : public TScanProduct {
+public:
+  TRegValueProduct(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, bool Compromised);
+  explicit TRegValueProduct(TStreamedTag);
+
+  static const TScanProductClass& Class();
+  const TScanProductClass& ProductClass() const override { return Class(); }
+
+  HKEY RootKey() const { return FRootKey; }
+  const std::wstring& Key() const { return FKey; }
+  const std::wstring& Value() const { return FValue; }
+  const std::wstring& Data() const { return FData; }
+  bool Compromised() const { return FCompromised; }
+
+  // Only after a Backup that wrote the dump; a value that is gone is left alone.
+  void Solve() override;
+  // True when the value's dump was written (no entry is made for a value that cannot
+  // be read).
+  bool Backup(TBackupsManager& BackupsManager) override;
+  std::wstring GetBackupDescription() const override;
+  std::wstring GetDescription() const override;
+  std::wstring GetType() const override { return L"Registry value"; }
+  int GetIcon() const override { return 1; }
+
+  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  // Writes "backuped_value.dat" into BackupPath; false when the value cannot be read
+  // or the file not written.
+  bool SaveValueToFile(const std::wstring& BackupPath) const;
+  static bool RestoreValueFromFile(HKEY RootKey, const std::wstring& Key, const std::wstring& ValueName,
+                                   const std::wstring& BackupPath);
+
+private:
+  HKEY FRootKey = nullptr;
+  std::wstring FKey;
+  std::wstring FValue;
+  std::wstring FData;
+  bool FCompromised = false;
+  bool FBackedUp = false;
+};
+
+// The value's name as the texts show it: "(Default)" for the unnamed value.
+std::wstring ValueDisplayName(const std::wstring& Value);

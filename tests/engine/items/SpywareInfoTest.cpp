@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "db/Database.h"
+#include "items/Spyware.h"
+
+namespace {
+
+// The process-wide connection pointed at a small database of the test's own.
+class SpywareInfoTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(sqlite3_open(":memory:", &FDb), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(FDb,
+                           "CREATE TABLE SPYWARE_NAME_CATEGORY (id INTEGER, name TEXT, category TEXT, severity INTEGER);"
+                           "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (7, 'Bad.Thing', 'Trojan', 4);"
+                           "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (8, NULL, NULL, NULL);"
+                           "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (9, 'W\xC3\xA9ird', 'Adware', 2);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    FSaved = DatabaseConnection;
+    DatabaseConnection = FDb;
+  }
+  void TearDown() override {
+    DatabaseConnection = FSaved;
+    sqlite3_close(FDb);
+  }
+  sqlite3* FDb = nullptr;
+  sqlite3* FSaved = nullptr;
+};
+
+TEST_F(SpywareInfoTest, RowsAndEveryKindOfMissingRow) {
+  struct {
+    int Id;
+    const wchar_t* Name;
+    const wchar_t* Category;
+    int Severity;
+  } Cases[] = {
+      {7, L"Bad.Thing", L"Trojan", 4},
+      {9, L"W\x00e9ird", L"Adware", 2},
+      {8, L"", L"", 0},  // NULL columns read as empty and 0
+      {10, L"", L"", 1},
+      {0, L"", L"", 1},
+      {-7, L"", L"", 1},
+  };
+  for (auto& C : Cases) {
+    TSpywareInfo Info{L"stale", L"stale", 99};
+    LoadSpywareInfo(C.Id, Info);
+    EXPECT_EQ(Info.Name, C.Name) << C.Id;
+    EXPECT_EQ(Info.Category, C.Category) << C.Id;
+    EXPECT_EQ(Info.Severity, C.Severity) << C.Id;
+  }
+  TSpyware Record(7);
+  EXPECT_EQ(Record.Name(), L"Bad.Thing");
+  EXPECT_EQ(Record.Category(), L"Trojan");
+  EXPECT_EQ(Record.Severity(), 4);
+  EXPECT_EQ(Record.GetPartsCount(), 0);
+}
+
+TEST_F(SpywareInfoTest, DatabaseProblemsGiveANamelessRecord) {
+  sqlite3_exec(FDb, "DROP TABLE SPYWARE_NAME_CATEGORY", nullptr, nullptr, nullptr);
+  TSpyware NoTable(7);
+  EXPECT_EQ(NoTable.Name(), L"");
+  EXPECT_EQ(NoTable.Severity(), 1);
+
+  DatabaseConnection = nullptr;
+  TSpywareInfo Info{L"stale", L"stale", 99};
+  LoadSpywareInfo(7, Info);
+  EXPECT_EQ(Info.Name, L"");
+  EXPECT_EQ(Info.Category, L"");
+  EXPECT_EQ(Info.Severity, 1);
+  TSpyware NoDatabase(7);
+  EXPECT_EQ(NoDatabase.Id() + 0, NoTable.Id() + 1) << "records from the database take running ids too";
+}
+
+}  // namespace
