@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-// An existence test that never touches the floppy drives: false for a name of at most
-// two characters or one beginning with "A" or "B".
+// An existence test of a file (not a folder) that never touches the floppy drives:
+// false for a name of at most two characters or one on drive A: or B:.
 bool FileExistsNoFloppy(const std::wstring& FileName);
 
 // Appends Folder\Name\ (with the final backslash) for every direct subfolder, hidden and
