@@ -1,0 +1,100 @@
+#include "scan/FileDetector.h"
+
+#include <windows.h>
+
+#include "Logger.h"
+#include "db/Database.h"
+#include "items/Spyware.h"
+#include "scan/Md5.h"
+#include "scan/ScanSettings.h"
+#include "win/Handle.h"
+
+namespace {
+
+const size_t ReadBufferSize = 256 * 1024;
+
+NWindows::CHandle OpenForHashing(const std::wstring& FileName) {
+  return NWindows::CHandle(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+// Hashes up to Limit bytes (all when negative) from the file's start. False with the
+// system's error when a read fails.
+bool HashFile(HANDLE File, int64_t Limit, std::vector<uint8_t>& Buffer, std::wstring& Hex) {
+  if (Buffer.size() < ReadBufferSize) Buffer.resize(ReadBufferSize);
+  TMd5 Md5;
+  int64_t Left = Limit;
+  for (;;) {
+    DWORD Want = static_cast<DWORD>(Buffer.size());
+    if (Left >= 0 && Left < Want) Want = static_cast<DWORD>(Left);
+    if (Want == 0) break;
+    DWORD Got = 0;
+    if (!ReadFile(File, Buffer.data(), Want, &Got, nullptr)) return false;
+    if (Got == 0) break;
+    Md5.Update(Buffer.data(), Got);
+    if (Left >= 0) Left -= Got;
+  }
+  Hex = Md5.FinalHex();
+  return true;
+}
+
+}  // namespace
+
+TFileDetector::TFileDetector(int64_t MaxFileSize)
+    : FSpywareIdsByMD5(DatabaseConnection, L"SELECT not_include, spyware_id FROM MD5 WHERE checksum = ?"),
+      FMaxFileSize(MaxFileSizeBytes(MaxFileSize)) {}
+
+TFileDetector::~TFileDetector() = default;
+
+bool TFileDetector::IsSpyware(const std::wstring& FilePath) {
+  FSpyware.reset();
+  FMD5.clear();
+  FFileSize = 0;
+
+  NWindows::CHandle File = OpenForHashing(FilePath);
+  if (!File) {
+    Log(L"CreateFile failed " + FilePath + L" " + FormatErrorCode(GetLastError()));
+    return false;
+  }
+  LARGE_INTEGER Size;
+  if (!GetFileSizeEx(File, &Size)) {
+    Log(L"Can't get file size " + FilePath + L" " + FormatErrorCode(GetLastError()));
+    return false;
+  }
+  FFileSize = Size.QuadPart;
+  if (FFileSize > FMaxFileSize) {
+    Log(FilePath + L" too big size " + std::to_wstring(FFileSize));
+    return false;
+  }
+  // No signature describes an empty file.
+  if (FFileSize == 0) return false;
+  if (!HashFile(File, -1, FBuffer, FMD5)) {
+    Log(L"ReadFile failed " + FilePath + L" " + FormatErrorCode(GetLastError()));
+    FMD5.clear();
+    return false;
+  }
+
+  // Only the first row counts; not_include 1 marks a file known to be clean.
+  FSpywareIdsByMD5.Reset();
+  FSpywareIdsByMD5.BindText16(1, FMD5);
+  const bool Row = FSpywareIdsByMD5.Step();
+  const bool Listed = Row && FSpywareIdsByMD5.ColumnInt(0) != 1;
+  const int SpywareId = Listed ? FSpywareIdsByMD5.ColumnInt(1) : 0;
+  FSpywareIdsByMD5.Reset();
+  if (!Listed) return false;
+  FSpywareId = SpywareId;
+  FSpyware = std::make_shared<TSpyware>(FSpywareId);
+  Log(L"File " + FilePath + L" found by MD5 " + FMD5 + L" MalId " + std::to_wstring(FSpywareId));
+  return true;
+}
+
+bool MD5OfFile(const std::wstring& FileName, std::wstring& Hex, int64_t Size) {
+  Hex.clear();
+  NWindows::CHandle File = OpenForHashing(FileName);
+  std::vector<uint8_t> Buffer;
+  if (!File || !HashFile(File, Size, Buffer, Hex)) {
+    Hex.clear();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,172 @@
+#include "scan/FilesScanProcessor.h"
+
+#include "AppFolders.h"
+#include "Logger.h"
+#include "db/ESQLite3.h"
+#include "items/FileProduct.h"
+#include "items/IntSet.h"
+#include "items/RegValueProduct.h"
+#include "scan/ScanSettings.h"
+#include "system/PathMacros.h"
+#include "win/RegKey.h"
+
+namespace {
+
+// The keys whose values start programs, in the order the startup scan reads them too.
+struct TRunKey {
+  HKEY Root;
+  const wchar_t* SubKey;
+};
+
+const TRunKey RunKeys[] = {
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
+    {HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"},
+    {HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+    {HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
+    {HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
+    {HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
+    {HKEY_USERS, L".DEFAULT\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+    {HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+    {HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
+    {HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
+    {HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
+    {HKEY_USERS, L"S-1-5-18\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+    {HKEY_USERS, L"S-1-5-18\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+    {HKEY_USERS, L"S-1-5-18\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
+    {HKEY_USERS, L"S-1-5-18\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
+    {HKEY_USERS, L"S-1-5-18\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
+    {HKEY_USERS, L"S-1-5-19\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+    {HKEY_USERS, L"S-1-5-19\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+    {HKEY_USERS, L"S-1-5-19\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
+    {HKEY_USERS, L"S-1-5-19\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
+    {HKEY_USERS, L"S-1-5-19\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
+    {HKEY_USERS, L"S-1-5-20\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+    {HKEY_USERS, L"S-1-5-20\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+    {HKEY_USERS, L"S-1-5-20\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
+    {HKEY_USERS, L"S-1-5-20\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
+    {HKEY_USERS, L"S-1-5-20\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\policies\\Explorer\\Run"},
+};
+
+std::wstring MacroValue(const wchar_t* Macro) {
+  for (int i = 0; i < PathMacroCount; ++i)
+    if (wcscmp(PathMacroNames[i], Macro) == 0) return PathMacroValues[i];
+  return std::wstring();
+}
+
+wchar_t LowerAscii(wchar_t C) { return C >= L'A' && C <= L'Z' ? static_cast<wchar_t>(C + 32) : C; }
+
+bool SameAsciiCase(const std::wstring& A, const std::wstring& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (LowerAscii(A[i]) != LowerAscii(B[i])) return false;
+  return true;
+}
+
+int64_t FileSizeOf(const std::wstring& Path) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &Data)) return -1;
+  return (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
+}
+
+// The folder part of Path is a drive root ("C:\name").
+bool IsInDriveRoot(const std::wstring& Path) {
+  return Path.size() > 3 && Path[1] == L':' && Path[2] == L'\\' && Path.find(L'\\', 3) == std::wstring::npos;
+}
+
+}  // namespace
+
+TFilesScanProcessor::TFilesScanProcessor(std::unique_ptr<TScanIterator> Iterator, const std::wstring& ProgressString,
+                                         TIntSet& FoundSpywares, int64_t MaxFileSize)
+    : TScanProcessor(std::move(Iterator)),
+      FMaxFileSize(MaxFileSizeBytes(MaxFileSize)),
+      FProgressString(ProgressString + L": "),
+      FDetector(std::make_unique<TFileDetector>(MaxFileSize)),
+      FFoundSpywares(FoundSpywares) {
+  LoadStartupItems();
+  for (const wchar_t* Macro : {L"%SYSTEMROOT%", L"%COMMON_APPDATA%", L"%PROFILE%"}) {
+    const std::wstring Folder = MacroValue(Macro);
+    if (!Folder.empty()) FReportFolders.push_back(IncludeTrailingBackslash(Folder));
+  }
+  const std::wstring Profile = MacroValue(L"%PROFILE%");
+  const size_t Slash = Profile.find_last_of(L'\\');
+  if (Slash != std::wstring::npos && Slash > 0) FReportFolders.push_back(Profile.substr(0, Slash + 1));
+}
+
+TFilesScanProcessor::~TFilesScanProcessor() = default;
+
+void TFilesScanProcessor::LoadStartupItems() {
+  for (const TRunKey& Key : RunKeys) AddStartupItems(Key.Root, Key.SubKey);
+}
+
+void TFilesScanProcessor::AddStartupItems(HKEY RootKey, const std::wstring& Key) {
+  NWindows::CKey RunKey;
+  if (RunKey.Open(RootKey, Key, KEY_READ) != ERROR_SUCCESS) return;
+  std::vector<std::wstring> Names;
+  RunKey.EnumValueNames(Names);
+  for (const std::wstring& Name : Names) {
+    TStartupItem Item{RootKey, Key, Name, std::wstring()};
+    DWORD Type = 0;
+    std::vector<BYTE> Data;
+    if (RunKey.QueryValue(Name, Type, Data) == ERROR_SUCCESS &&
+        (Type == REG_SZ || Type == REG_EXPAND_SZ || Type == REG_BINARY)) {
+      Item.Data.assign(reinterpret_cast<const wchar_t*>(Data.data()), Data.size() / sizeof(wchar_t));
+      Item.Data.resize(wcsnlen(Item.Data.c_str(), Item.Data.size()));
+    }
+    FStartupItems.push_back(std::move(Item));
+  }
+}
+
+const TStartupItem* TFilesScanProcessor::FindStartupItem(const std::wstring& FilePath) const {
+  for (const TStartupItem& Item : FStartupItems)
+    if (SameAsciiCase(Item.Data, FilePath)) return &Item;
+  return nullptr;
+}
+
+bool TFilesScanProcessor::NeedsReport(const std::wstring& FilePath) const {
+  if (IsInDriveRoot(FilePath)) return true;
+  for (const std::wstring& Folder : FReportFolders)
+    if (FilePath.find(Folder) != std::wstring::npos) return true;
+  return false;
+}
+
+void TFilesScanProcessor::Work() {
+  for (FIterator->First(); !FIterator->IsDone(); FIterator->Next()) {
+    if (OnAbort()) return;
+    std::unique_ptr<TScanProduct> Item = FIterator->ConstructCurrentItem();
+    auto* File = dynamic_cast<TFileProduct*>(Item.get());
+    if (!File) continue;
+    const std::wstring Path = File->FilePath();
+    int64_t Size = -1;
+    try {
+      if (OnAbort()) return;
+      Size = FileSizeOf(Path);
+      OnProgress(FProgressString, Path, FIterator->ProgressPosition());
+      if (FBackupStore.Contains(Path)) continue;
+      if (Size > FMaxFileSize) continue;
+      if (OnAbort()) return;
+      const bool Found = FDetector->IsSpyware(Path);
+      if (OnAbort()) return;
+      if (Found) {
+        if (const TStartupItem* Run = FindStartupItem(Path))
+          OnFound(std::make_unique<TRegValueProduct>(Run->RootKey, Run->SubKey, Run->Value, false),
+                  FDetector->Spyware());
+        FFoundSpywares.Add(FDetector->SpywareId());
+      }
+      if (NeedsReport(Path))
+        FilesForReport.push_back(std::make_unique<TFileForReport>(TFileForReport{FDetector->MD5(), FDetector->Size(), Path}));
+      if (Found) OnFound(std::move(Item), FDetector->Spyware());
+    } catch (const ESQLite3&) {
+      // The lookup itself failed: no later file could be checked either.
+      throw;
+    } catch (...) {
+      Log(L"except filepath " + Path);
+      Log(L"except md5 " + FDetector->MD5());
+      Log(L"except filesize " + std::to_wstring(Size));
+    }
+  }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The processor of the file area (and of the process area): applies the size limit,
+// asks the file detector, reports each find, and pairs a found file with the Run-type
+// registry values that start exactly that file, which are reported under the same
+// threat record. Keeps an entry for the scan report for files in system places.
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scan/BackupStoreFilter.h"
+#include "scan/FileDetector.h"
+#include "scan/ScanProcessor.h"
+
+class TIntSet;
+
+// One Run-type registry value as the scan found it when it began.
+struct TStartupItem {
+  HKEY RootKey;
+  std::wstring SubKey;
+  std::wstring Value;  // the value's name
+  std::wstring Data;   // string and binary data as text (up to a NUL), otherwise empty
+};
+
+// One scanned file kept for the scan report.
+struct TFileForReport {
+  std::wstring MD5;
+  int64_t Size = 0;
+  std::wstring FilePath;
+};
+
+class TFilesScanProcessor : public TScanProcessor {
+public:
+  // MaxFileSize: mebibytes, or bytes when 1,048,576 or more. Takes the snapshot of
+  // the Run-type values. Raises ESQLite3 when the detector cannot be prepared.
+  TFilesScanProcessor(std::unique_ptr<TScanIterator> Iterator, const std::wstring& ProgressString,
+                      TIntSet& FoundSpywares, int64_t MaxFileSize);
+  ~TFilesScanProcessor() override;
+
+  void Work() override;
+
+  // Files in a drive's root, the Windows folder, the common application data folder
+  // or the profiles are kept for the report even when clean.
+  bool NeedsReport(const std::wstring& FilePath) const;
+  const std::vector<TStartupItem>& StartupItems() const { return FStartupItems; }
+
+  TFilesForReport FilesForReport;
+
+private:
+  void LoadStartupItems();
+  void AddStartupItems(HKEY RootKey, const std::wstring& Key);
+  // The first Run-type value whose data is exactly FilePath (letters A-Z compared
+  // without case); nullptr when none.
+  const TStartupItem* FindStartupItem(const std::wstring& FilePath) const;
+
+  int64_t FMaxFileSize;  // bytes
+  std::wstring FProgressString;
+  std::unique_ptr<TFileDetector> FDetector;
+  TIntSet& FFoundSpywares;
+  std::vector<TStartupItem> FStartupItems;
+  std::vector<std::wstring> FReportFolders;
+  TBackupStoreFilter FBackupStore;
+};

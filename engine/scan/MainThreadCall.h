@@ -1,0 +1,28 @@
+#pragma once
+// Runs a piece of work on a chosen thread (the window's main thread) from a worker
+// thread and waits for it, the way the scan hands "started", each find and "completed"
+// to the main window. The target thread owns a message-only window; the worker posts
+// the call to it and waits until the call has run or a cancel event is set, so an
+// owner that stops the worker never deadlocks with it. A call that is cancelled before
+// the target thread has begun it never runs.
+#include <windows.h>
+
+#include <functional>
+
+class TMainThreadCaller {
+public:
+  // Binds to the calling thread (creating its message-only window on first use). The
+  // thread must pump messages while workers call it.
+  static TMainThreadCaller ForCurrentThread();
+
+  // Runs Work on the bound thread and waits. Returns true when Work ran; false when
+  // Cancel was set before it began (then it never runs) or it could not be posted. An
+  // exception thrown by Work is rethrown here, on the worker.
+  bool Call(const std::function<void()>& Work, HANDLE Cancel) const;
+
+  HWND Window() const { return FWindow; }
+
+private:
+  explicit TMainThreadCaller(HWND Window) : FWindow(Window) {}
+  HWND FWindow;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Walks the candidates of one scan area.
+#include <cstdint>
+#include <memory>
+
+class TScanProduct;
+
+class TScanIterator {
+public:
+  virtual ~TScanIterator() = default;
+  // Progress of the walk in percent.
+  virtual int64_t ProgressPosition() = 0;
+  virtual void First() = 0;
+  // The item describing the current candidate, handed over to the caller (so a second
+  // call for the same candidate gives nullptr).
+  virtual std::unique_ptr<TScanProduct> ConstructCurrentItem() = 0;
+  virtual void Next() = 0;
+  virtual bool IsDone() = 0;
+};

@@ -1,0 +1,188 @@
+#include "scan/ScanManager.h"
+
+#include <exception>
+
+#include "Logger.h"
+#include "items/IntSet.h"
+#include "scan/FilesScanProcessor.h"
+#include "scan/ScanAreas.h"
+#include "system/Wow64.h"
+
+namespace {
+
+std::wstring Widen(const char* Text) {
+  std::wstring Result;
+  const int Size = MultiByteToWideChar(CP_UTF8, 0, Text, -1, nullptr, 0);
+  if (Size > 1) {
+    Result.resize(Size - 1);
+    MultiByteToWideChar(CP_UTF8, 0, Text, -1, &Result[0], Size);
+  }
+  return Result;
+}
+
+// The reason a failed scan gives its owner.
+std::wstring CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& E) {
+    std::wstring Text = Widen(E.what());
+    return Text.empty() ? L"unknown error" : Text;
+  } catch (...) {
+    return L"unknown error";
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<TScanManager> TScanManager::Create() { return std::shared_ptr<TScanManager>(new TScanManager()); }
+
+TScanManager::TScanManager()
+    : FFoundSpywares(std::make_unique<TIntSet>(1024)), FAbortEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+TScanManager::~TScanManager() = default;
+
+void TScanManager::SetOnFound(TFoundEvent Event) { FFoundEvent = std::move(Event); }
+void TScanManager::SetOnStarted(TScanStartedEvent Event) { FScanStartedEvent = std::move(Event); }
+void TScanManager::SetOnCompleted(TCompletedEvent Event) { FCompletedEvent = std::move(Event); }
+
+bool TScanManager::Start(std::unique_ptr<TScanSettings> Settings) {
+  if (FThread || !FAbortEvent) return false;
+  FSettings = std::move(Settings);
+  FCaller = std::make_unique<TMainThreadCaller>(TMainThreadCaller::ForCurrentThread());
+  FActive = true;
+  FAborted = false;
+  FCompleted = false;
+  FSelf = shared_from_this();
+  FThread.Attach(CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
+  if (!FThread) {
+    FSelf.reset();
+    FActive = false;
+    return false;
+  }
+  return true;
+}
+
+void TScanManager::Abort() {
+  FActive = false;
+  FAborted = true;
+  SetEvent(FAbortEvent);
+}
+
+std::wstring TScanManager::ProgressTitle() const {
+  std::lock_guard<std::mutex> Lock(FProgressLock);
+  return FProgressTitle;
+}
+
+std::wstring TScanManager::ProgressPath() const {
+  std::lock_guard<std::mutex> Lock(FProgressLock);
+  return FProgressPath;
+}
+
+int64_t TScanManager::ProgressPosition() const {
+  std::lock_guard<std::mutex> Lock(FProgressLock);
+  return FProgress;
+}
+
+void TScanManager::GetProgress(std::wstring& Title, std::wstring& Path, int64_t& Position) const {
+  std::lock_guard<std::mutex> Lock(FProgressLock);
+  Title = FProgressTitle;
+  Path = FProgressPath;
+  Position = FProgress;
+}
+
+bool TScanManager::WaitFor(DWORD Milliseconds) const {
+  return !FThread || WaitForSingleObject(FThread, Milliseconds) == WAIT_OBJECT_0;
+}
+
+DWORD WINAPI TScanManager::ThreadProc(void* Parameter) {
+  // Holding this reference keeps the manager alive until the thread has finished with it.
+  std::shared_ptr<TScanManager> Self = std::move(static_cast<TScanManager*>(Parameter)->FSelf);
+  Self->Execute();
+  return 0;
+}
+
+void TScanManager::BuildAlgorithms() {
+  const TScanAreaInput Input{*FSettings, *FFoundSpywares};
+  for (const TScanArea& Area : ScanAreas()) {
+    if (!(FSettings.get()->*Area.Flag)) continue;
+    std::unique_ptr<TScanAlgorithm> Algorithm = Area.Create();
+    Algorithm->OnFound = [this](std::unique_ptr<TScanProduct> Product, std::shared_ptr<TSpyware> Spyware) {
+      DoFound(std::move(Product), std::move(Spyware));
+    };
+    Algorithm->OnProgress = [this](const std::wstring& Title, const std::wstring& Path, int64_t Position) {
+      DoProgress(Title, Path, Position);
+    };
+    Algorithm->OnAbort = [this] { return IsAborted(); };
+    Algorithm->Prepare(Input);
+    FAlgoList.push_back(std::move(Algorithm));
+  }
+}
+
+void TScanManager::Execute() {
+  {
+    TWow64RedirectionOff RedirectionOff;
+    bool Failed = false;
+    try {
+      BuildAlgorithms();
+      if (!FAborted) Synchronize([this] {
+          if (FScanStartedEvent) FScanStartedEvent();
+        });
+    } catch (...) {
+      Failed = true;
+      FOutcome = TScanOutcome{true, CurrentExceptionText()};
+    }
+    if (!Failed) {
+      Log(L"ScanManager: scan started");
+      for (const std::unique_ptr<TScanAlgorithm>& Algorithm : FAlgoList) {
+        Log(L"ScanManager: " + Algorithm->ClassName());
+        try {
+          Algorithm->Processor()->Work();
+        } catch (...) {
+          FOutcome = TScanOutcome{true, CurrentExceptionText()};
+          FActive = false;
+        }
+        if (auto* Files = dynamic_cast<TFilesScanProcessor*>(Algorithm->Processor()))
+          for (auto& Entry : Files->FilesForReport) FFilesForReport.push_back(std::move(Entry));
+        if (!FActive) break;
+      }
+    }
+    if (FOutcome.Failed) Log(L"ScanManager: scan failed: " + FOutcome.FailReason);
+    FCompleted = true;
+    FActive = false;
+    // The areas go now: their helper threads stop and the settings they walk can follow.
+    FAlgoList.clear();
+    FSettings.reset();
+  }
+  if (!FAborted) {
+    try {
+      Synchronize([this] {
+        if (FCompletedEvent) FCompletedEvent(FFilesForReport, FOutcome);
+      });
+    } catch (...) {
+    }
+  }
+  FFilesForReport.clear();
+}
+
+bool TScanManager::Synchronize(const std::function<void()>& Work) {
+  return FCaller->Call(
+      [this, &Work] {
+        if (!FAborted) Work();
+      },
+      FAbortEvent);
+}
+
+void TScanManager::DoProgress(const std::wstring& TitleText, const std::wstring& Path, int64_t CurrentProgress) {
+  std::lock_guard<std::mutex> Lock(FProgressLock);
+  FProgressTitle = TitleText;
+  FProgressPath = Path;
+  FProgress = CurrentProgress;
+}
+
+void TScanManager::DoFound(std::unique_ptr<TScanProduct> Product, std::shared_ptr<TSpyware> Spyware) {
+  // An item that cannot be delivered any more is freed here, with this scope.
+  if (FAborted) return;
+  Synchronize([&] {
+    if (FFoundEvent) FFoundEvent(std::move(Product), std::move(Spyware));
+  });
+}

@@ -1,0 +1,40 @@
+#include "scan/ScanPathes.h"
+
+#include <algorithm>
+
+#include "Options.h"
+
+namespace {
+
+int StoredCount(const TOptions& Options, const std::wstring& Prefix) {
+  const int Count = Options.GetOption(Prefix + L"ScanIncludePathesCount", 0);
+  return std::clamp(Count, 0, TScanPathes::MaxPathCount);
+}
+
+std::wstring PathKey(const std::wstring& Prefix, int Index) {
+  return Prefix + L"ScanIncludePath" + std::to_wstring(Index);
+}
+
+}  // namespace
+
+TScanPathList TScanPathes::ConstructPathesList() const {
+  TScanPathList List;
+  List.reserve(FPathes.size());
+  for (const std::wstring& Path : FPathes) List.push_back(TScanPath{Path, std::nullopt});
+  return List;
+}
+
+void TScanPathes::Load(const TOptions& Options, const std::wstring& Prefix) {
+  const int Count = StoredCount(Options, Prefix);
+  for (int i = 0; i < Count; ++i) {
+    std::wstring Path = Options.GetOption(PathKey(Prefix, i), L"");
+    if (!Path.empty()) FPathes.push_back(std::move(Path));
+  }
+}
+
+void TScanPathes::Save(TOptions& Options, const std::wstring& Prefix) const {
+  const int OldCount = StoredCount(Options, Prefix);
+  for (int i = 0; i < OldCount; ++i) Options.DeleteKey(PathKey(Prefix, i));
+  Options.SetOption(Prefix + L"ScanIncludePathesCount", static_cast<int>(FPathes.size()));
+  for (size_t i = 0; i < FPathes.size(); ++i) Options.SetOption(PathKey(Prefix, static_cast<int>(i)), FPathes[i]);
+}

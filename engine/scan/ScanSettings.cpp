@@ -1,0 +1,126 @@
+#include "scan/ScanSettings.h"
+
+#include <windows.h>
+
+#include <cwctype>
+
+#include "AppFolders.h"
+#include "Logger.h"
+#include "Options.h"
+#include "scan/ScanPathes.h"
+#include "system/Drives.h"
+#include "system/FileUtils.h"
+#include "system/PathMacros.h"
+#include "system/SpecialFolders.h"
+
+namespace {
+
+std::wstring MacroValue(const wchar_t* Macro) {
+  for (int i = 0; i < PathMacroCount; ++i)
+    if (wcscmp(PathMacroNames[i], Macro) == 0) return PathMacroValues[i];
+  return std::wstring();
+}
+
+void AddFolder(TScanPathList& List, const std::wstring& Folder, bool SubFolders) {
+  if (Folder.empty()) return;
+  TScanPath Entry{IncludeTrailingBackslash(Folder), std::nullopt};
+  if (!SubFolders) Entry.Info.emplace(false);
+  List.push_back(std::move(Entry));
+}
+
+void AddMacroFolders(TScanPathList& List, std::initializer_list<const wchar_t*> Macros, bool SubFolders) {
+  for (const wchar_t* Macro : Macros) AddFolder(List, MacroValue(Macro), SubFolders);
+}
+
+std::wstring Lower(std::wstring Text) {
+  if (!Text.empty()) CharLowerBuffW(&Text[0], static_cast<DWORD>(Text.size()));
+  return Text;
+}
+
+// Folders of the Windows folder that hold no programs worth hashing and many files.
+bool IsSkippedWindowsSubfolder(const std::wstring& Folder) {
+  const std::wstring Path = Lower(IncludeTrailingBackslash(Folder));
+  for (const wchar_t* Part : {L"\\prefetch\\", L"\\fonts\\", L"\\help\\", L"\\winsxs\\"})
+    if (Path.find(Part) != std::wstring::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+int64_t MaxFileSizeBytes(int64_t MaxFileSize) {
+  const int64_t MiB = 1048576;
+  return MaxFileSize >= MiB ? MaxFileSize : MaxFileSize * MiB;
+}
+
+void AddExpressScanPathes(TScanPathList& List) {
+  AddMacroFolders(List, {L"%FAVORITES%", L"%COMMON_FAVORITES%"}, true);
+
+  std::vector<std::wstring> Drives;
+  GetDrivesList(Drives);
+  for (const std::wstring& Drive : Drives) {
+    const std::wstring Root = Drive + L"\\";
+    Log(L"Scan path: " + Root);
+    AddFolder(List, Root, false);
+  }
+
+  const std::wstring WindowsFolder = MacroValue(L"%SYSTEMROOT%");
+  if (!WindowsFolder.empty()) {
+    std::vector<std::wstring> Subfolders;
+    ListSubfolders(WindowsFolder, Subfolders);
+    for (const std::wstring& Folder : Subfolders)
+      if (!IsSkippedWindowsSubfolder(Folder)) AddFolder(List, Folder, true);
+  }
+
+  AddMacroFolders(List,
+                  {L"%STARTMENU%", L"%PROGRAMS%", L"%COMMON_FILES%", L"%COMMON_PROGRAMS%", L"%COMMON_STARTMENU%",
+                   L"%TEMP%", L"%DESKTOP%", L"%COMMON_DESKTOP%", L"%COMMON_APPDATA%", L"%APPDATA%", L"%STARTUP%",
+                   L"%LOCAL_APPDATA%", L"%PERSONAL%", L"%CONTROLS%", L"%COMMON_DOCUMENTS%"},
+                  true);
+  AddFolder(List, WindowsFolder, false);
+  AddMacroFolders(List, {L"%COMMON_STARTUP%", L"%PROGRAMFILES%"}, true);
+}
+
+std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix) {
+  auto Settings = std::make_unique<TScanSettings>();
+  auto Flag = [&](const wchar_t* Key) { return Options.GetOption(Prefix + Key, true); };
+
+  Settings->Files = Flag(L"ScanFiles");
+  Settings->MaxFileSize = Options.GetOption(Prefix + L"MaxFileSize", 12);
+  if (Options.GetOption(Prefix + L"ScanMode", 1) == 1) {
+    AddExpressScanPathes(Settings->Pathes);
+    Settings->scanType = L"express";
+  } else {
+    Settings->scanType = L"deep";
+    switch (Options.GetOption(Prefix + L"ScanRegion", 1)) {
+      case 1: {
+        std::vector<std::wstring> Drives;
+        GetDrivesList(Drives);
+        for (const std::wstring& Drive : Drives) Settings->Pathes.push_back(TScanPath{Drive, std::nullopt});
+        break;
+      }
+      case 2: {
+        const std::wstring WindowsFolder = GetWindowsDir();
+        if (WindowsFolder.size() >= 2) Settings->Pathes.push_back(TScanPath{WindowsFolder.substr(0, 2) + L"\\", std::nullopt});
+        break;
+      }
+      case 3: {
+        TScanPathes Custom;
+        Custom.Load(Options, Prefix);
+        Settings->Pathes = Custom.ConstructPathesList();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  Settings->Folders = Flag(L"ScanDeep");
+  Settings->RegKeys = Flag(L"ScanRegistry");
+  Settings->RegValues = Flag(L"ScanRegistry");
+  Settings->Startup = Flag(L"ScanStartup");
+  Settings->Processes = Flag(L"ScanProcesses");
+  Settings->Cookies = Flag(L"ScanCookies");
+  Settings->Hosts = Flag(L"ScanHosts");
+  Settings->AutorunInf = Flag(L"ScanAutorunInf");
+  Settings->Recursive = true;
+  return Settings;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// What one scan does: which areas run, how large a file may be to have its contents
+// examined, and which folders and drives the file areas walk. Built from options.ini
+// under a key prefix ("" for the user's scan, "Schedule" for a scheduled one).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "scan/ScanPath.h"
+
+class TOptions;
+
+class TScanSettings {
+public:
+  bool Files = false;
+  // As stored: mebibytes, or a byte count when 1,048,576 or more (MaxFileSizeBytes).
+  int64_t MaxFileSize = 0;
+  TScanPathList Pathes;
+  std::wstring scanType;  // "express" or "deep"
+  bool AutorunInf = false;
+  bool Cookies = false;
+  bool Folders = false;
+  bool Hosts = false;
+  bool Processes = false;
+  bool RegKeys = false;
+  bool RegValues = false;
+  bool Startup = false;
+  bool Recursive = false;
+};
+
+// The size limit in bytes for a stored MaxFileSize: values of 1,048,576 and more are
+// already bytes, smaller ones count mebibytes.
+int64_t MaxFileSizeBytes(int64_t MaxFileSize);
+
+std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix);
+
+// Appends the express scan's folders, each with a trailing backslash; drive roots and
+// the Windows folder itself without their subfolders.
+void AddExpressScanPathes(TScanPathList& List);

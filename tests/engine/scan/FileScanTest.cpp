@@ -1,0 +1,267 @@
+// The scan manager running the file area against a signature database of the test's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "Logger.h"
+#include "ScanTestSupport.h"
+#include "TestSupport.h"
+#include "db/Database.h"
+#include "items/FileProduct.h"
+#include "items/RegValueProduct.h"
+#include "items/Spyware.h"
+#include "scan/FileDetector.h"
+#include "scan/FilesScanProcessor.h"
+#include "scan/Md5.h"
+#include "scan/ScanManager.h"
+#include "win/RegKey.h"
+
+using namespace vnktest;
+
+namespace {
+
+struct TFound {
+  std::unique_ptr<TScanProduct> Item;
+  std::shared_ptr<TSpyware> Spyware;
+};
+
+// Runs one scan to its end on this thread's message loop.
+struct TScanRun {
+  std::shared_ptr<TScanManager> Manager = TScanManager::Create();
+  std::vector<TFound> Found;
+  int Started = 0, Completed = 0;
+  TScanOutcome Outcome;
+  size_t ReportEntries = 0;
+
+  TScanRun() {
+    Manager->SetOnStarted([this] { ++Started; });
+    Manager->SetOnFound([this](std::unique_ptr<TScanProduct> Item, std::shared_ptr<TSpyware> Spyware) {
+      Found.push_back({std::move(Item), std::move(Spyware)});
+    });
+    Manager->SetOnCompleted([this](TFilesForReport& Files, const TScanOutcome& Result) {
+      ++Completed;
+      Outcome = Result;
+      ReportEntries = Files.size();
+    });
+  }
+
+  static std::unique_ptr<TScanSettings> FilesOnly(const std::wstring& Path, int64_t MaxFileSize = 12) {
+    auto Settings = std::make_unique<TScanSettings>();
+    Settings->Files = true;
+    Settings->Recursive = true;
+    Settings->MaxFileSize = MaxFileSize;
+    Settings->Pathes.push_back(TScanPath{Path, std::nullopt});
+    return Settings;
+  }
+
+  void Run(std::unique_ptr<TScanSettings> Settings) {
+    ASSERT_TRUE(Manager->Start(std::move(Settings)));
+    ASSERT_TRUE(PumpUntil([this] { return Completed > 0; }));
+    EXPECT_TRUE(Manager->WaitFor(5000));
+    PumpUntil([] { return false; }, 50);  // nothing more may arrive
+  }
+
+  std::vector<std::wstring> FoundFiles() const {
+    std::vector<std::wstring> Files;
+    for (const TFound& F : Found)
+      if (auto* File = dynamic_cast<TFileProduct*>(F.Item.get())) Files.push_back(File->FilePath());
+    std::sort(Files.begin(), Files.end());
+    return Files;
+  }
+};
+
+class FileScan : public ::testing::Test {
+protected:
+  void SetUp() override { InitLog(true); }
+  void TearDown() override { CloseTestDatabase(); }
+  TTempDataFolder Data;
+  std::wstring Tree() const { return Data.Path() + L"tree\\"; }
+};
+
+}  // namespace
+
+TEST(Md5, KnownDigestsAndBlockBoundaries) {
+  const std::pair<std::string, std::wstring> Cases[] = {
+      {"", L"D41D8CD98F00B204E9800998ECF8427E"},
+      {"abc", L"900150983CD24FB0D6963F7D28E17F72"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       L"57EDF4A22BE3C955AC49DA2E2107B67A"}};
+  for (const auto& Case : Cases) EXPECT_EQ(Md5Of(Case.first), Case.second);
+  // Fed in odd pieces, the digest is that of the whole.
+  std::string Big(300000, '\0');
+  for (size_t i = 0; i < Big.size(); ++i) Big[i] = static_cast<char>(i * 7 + i / 251);
+  TMd5 Pieces;
+  for (size_t At = 0, Step = 1; At < Big.size(); At += Step, Step = Step * 3 % 997 + 1)
+    Pieces.Update(Big.data() + At, std::min(Step, Big.size() - At));
+  EXPECT_EQ(Pieces.FinalHex(), Md5Of(Big));
+
+  TTempFolder Folder;
+  WriteFileBytes(Folder.Path() + L"big.bin", Big);
+  std::wstring Hex;
+  ASSERT_TRUE(MD5OfFile(Folder.Path() + L"big.bin", Hex));
+  EXPECT_EQ(Hex, Md5Of(Big));
+  ASSERT_TRUE(MD5OfFile(Folder.Path() + L"big.bin", Hex, 3));
+  EXPECT_EQ(Hex, Md5Of(Big.substr(0, 3)));
+  EXPECT_FALSE(MD5OfFile(Folder.Path() + L"none.bin", Hex));
+  EXPECT_TRUE(Hex.empty());
+}
+
+TEST_F(FileScan, ListedFilesOfEveryKindAreFoundAndTheRestIsNot) {
+  const std::string Bad = "bad program", Clean = "known clean", Other = "unlisted";
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}, {Md5Of(Clean), 1, 8}}));
+  MakeFile(Tree() + L"bad.exe", Bad);
+  MakeFile(Tree() + L"sub\\hidden.exe", Bad);
+  SetFileAttributesW((Tree() + L"sub\\hidden.exe").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  MakeFile(Tree() + L"sub\\readonly.exe", Bad);
+  SetFileAttributesW((Tree() + L"sub\\readonly.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+  MakeFile(Tree() + L"clean.exe", Clean);
+  MakeFile(Tree() + L"other.exe", Other);
+  MakeFile(Tree() + L"empty.exe", "");
+  MakeFile(Data.Path() + L"backuped\\0\\bad.exe", Bad);
+
+  TScanRun Scan;
+  Scan.Run(TScanRun::FilesOnly(Data.Path()));
+  EXPECT_EQ(Scan.Started, 1);
+  EXPECT_EQ(Scan.Completed, 1);
+  EXPECT_FALSE(Scan.Outcome.Failed);
+  EXPECT_EQ(Scan.FoundFiles(), (std::vector<std::wstring>{Tree() + L"bad.exe", Tree() + L"sub\\hidden.exe",
+                                                           Tree() + L"sub\\readonly.exe"}));
+  for (const TFound& F : Scan.Found) {
+    ASSERT_TRUE(F.Spyware);
+    EXPECT_EQ(F.Spyware->Name(), L"Threat 7");
+  }
+  EXPECT_FALSE(Scan.Manager->Active());
+  EXPECT_TRUE(Scan.Manager->Completed());
+  EXPECT_FALSE(Scan.Manager->Aborted());
+  SetFileAttributesW((Tree() + L"sub\\readonly.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(FileScan, SizeLimitIsInclusiveAndSizesAre64Bit) {
+  const int64_t Limit = 1048576;  // a byte count
+  const std::string AtLimit(static_cast<size_t>(Limit), 'a'), OverLimit(static_cast<size_t>(Limit) + 1, 'b');
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(AtLimit), 0, 3}, {Md5Of(OverLimit), 0, 3}}));
+  MakeFile(Tree() + L"at.bin", AtLimit);
+  MakeFile(Tree() + L"over.bin", OverLimit);
+  TScanRun Scan;
+  Scan.Run(TScanRun::FilesOnly(Tree(), Limit));
+  EXPECT_EQ(Scan.FoundFiles(), std::vector<std::wstring>{Tree() + L"at.bin"});
+  // 1 MiB given as mebibytes takes both; a limit past 4 GiB is no overflow.
+  EXPECT_EQ(MaxFileSizeBytes(1), Limit);
+  EXPECT_EQ(MaxFileSizeBytes(5LL * 1024 * 1024 * 1024), 5LL * 1024 * 1024 * 1024);
+  TScanRun Mebibytes;
+  Mebibytes.Run(TScanRun::FilesOnly(Tree(), 2));
+  EXPECT_EQ(Mebibytes.FoundFiles().size(), 2u);
+}
+
+TEST_F(FileScan, FileHeldWithoutSharingIsLoggedAndTheScanGoesOn) {
+  const std::string Bad = "locked bad";
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 4}}));
+  MakeFile(Tree() + L"locked.exe", Bad);
+  MakeFile(Tree() + L"open.exe", Bad);
+  HANDLE Held = CreateFileW((Tree() + L"locked.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+  TScanRun Scan;
+  Scan.Run(TScanRun::FilesOnly(Tree()));
+  CloseHandle(Held);
+  EXPECT_EQ(Scan.FoundFiles(), std::vector<std::wstring>{Tree() + L"open.exe"});
+  bool Logged = false;
+  for (const std::string& Line : ReadLogLines())
+    if (Line.find("CreateFile failed " + Narrow(Tree()) + "locked.exe") != std::string::npos) Logged = true;
+  EXPECT_TRUE(Logged);
+}
+
+TEST_F(FileScan, RunValueStartingAFoundFileIsReportedUnderTheSameThreat) {
+  const std::string Bad = "started at logon";
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 9}}));
+  MakeFile(Tree() + L"bad.exe", Bad);
+  const std::wstring RunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::wstring Name = UniqueName();
+  std::wstring Upper = Tree() + L"BAD.EXE";
+  NWindows::CKey Run;
+  ASSERT_EQ(Run.Create(HKEY_CURRENT_USER, RunKey), ERROR_SUCCESS);
+  ASSERT_EQ(Run.SetString(Name, Upper), ERROR_SUCCESS);
+  ASSERT_EQ(Run.SetString(Name + L"q", L"\"" + Tree() + L"bad.exe\""), ERROR_SUCCESS);  // quoted: no pairing
+
+  TScanRun Scan;
+  Scan.Run(TScanRun::FilesOnly(Tree()));
+  Run.DeleteValue(Name);
+  Run.DeleteValue(Name + L"q");
+  ASSERT_EQ(Scan.Found.size(), 2u);
+  auto* Value = dynamic_cast<TRegValueProduct*>(Scan.Found[0].Item.get());
+  ASSERT_NE(Value, nullptr);
+  EXPECT_EQ(Value->RootKey(), HKEY_CURRENT_USER);
+  EXPECT_EQ(Value->Key(), RunKey);
+  EXPECT_EQ(Value->Value(), Name);
+  EXPECT_NE(dynamic_cast<TFileProduct*>(Scan.Found[1].Item.get()), nullptr);
+  EXPECT_EQ(Scan.Found[0].Spyware, Scan.Found[1].Spyware);
+}
+
+TEST_F(FileScan, EveryAreaOffStillStartsAndCompletes) {
+  ASSERT_TRUE(OpenTestDatabase({}));
+  TScanRun Scan;
+  Scan.Run(std::make_unique<TScanSettings>());
+  EXPECT_EQ(Scan.Started, 1);
+  EXPECT_EQ(Scan.Completed, 1);
+  EXPECT_FALSE(Scan.Outcome.Failed);
+  EXPECT_EQ(Scan.ReportEntries, 0u);
+  bool Logged = false;
+  for (const std::string& Line : ReadLogLines())
+    if (Line.find("ScanManager: scan started") != std::string::npos) Logged = true;
+  EXPECT_TRUE(Logged);
+}
+
+TEST_F(FileScan, FailedDatabaseEndsInAFailedCompletion) {
+  CloseTestDatabase();  // no database at all
+  MakeFile(Tree() + L"a.exe", "x");
+  TScanRun Scan;
+  Scan.Run(TScanRun::FilesOnly(Tree()));
+  EXPECT_EQ(Scan.Completed, 1);
+  EXPECT_TRUE(Scan.Outcome.Failed);
+  EXPECT_NE(Scan.Outcome.FailReason.find(L"SQLite3 Error"), std::wstring::npos) << Narrow(Scan.Outcome.FailReason);
+  EXPECT_TRUE(Scan.Found.empty());
+}
+
+TEST_F(FileScan, AbortDuringTheFileAreaSendsNothingMore) {
+  const std::string Bad = "many";
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 5}}));
+  for (int i = 0; i < 300; ++i) MakeFile(Tree() + L"f" + std::to_wstring(i) + L".exe", Bad);
+  TScanRun Scan;
+  // The first find aborts the scan from inside the owner's handler.
+  Scan.Manager->SetOnFound([&](std::unique_ptr<TScanProduct> Item, std::shared_ptr<TSpyware> Spyware) {
+    Scan.Found.push_back({std::move(Item), std::move(Spyware)});
+    Scan.Manager->Abort();
+  });
+  ASSERT_TRUE(Scan.Manager->Start(TScanRun::FilesOnly(Tree())));
+  ASSERT_TRUE(PumpUntil([&] { return Scan.Manager->WaitFor(0); }));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(Scan.Found.size(), 1u);
+  EXPECT_EQ(Scan.Completed, 0);
+  EXPECT_TRUE(Scan.Manager->Aborted());
+  EXPECT_FALSE(Scan.Manager->Active());
+}
+
+TEST_F(FileScan, AbortBeforeTheThreadRunsSendsNotEvenStarted) {
+  ASSERT_TRUE(OpenTestDatabase({}));
+  TScanRun Scan;
+  ASSERT_TRUE(Scan.Manager->Start(std::make_unique<TScanSettings>()));
+  Scan.Manager->Abort();  // "started" may already be posted: it must not run now
+  ASSERT_TRUE(PumpUntil([&] { return Scan.Manager->WaitFor(0); }));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(Scan.Started, 0);
+  EXPECT_EQ(Scan.Completed, 0);
+}
+
+TEST_F(FileScan, OwnerMayDropTheManagerWhileItRuns) {
+  ASSERT_TRUE(OpenTestDatabase({}));
+  for (int i = 0; i < 50; ++i) MakeFile(Tree() + L"f" + std::to_wstring(i) + L".txt", "x");
+  std::weak_ptr<TScanManager> Weak;
+  {
+    auto Manager = TScanManager::Create();
+    Weak = Manager;
+    ASSERT_TRUE(Manager->Start(TScanRun::FilesOnly(Tree())));
+    Manager->Abort();
+  }
+  // The thread keeps it alive until it has finished with it, then it goes.
+  EXPECT_TRUE(PumpUntil([&] { return Weak.expired(); }));
+}

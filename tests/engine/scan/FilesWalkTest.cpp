@@ -1,0 +1,132 @@
+// The file walker and its counter on real folder trees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ScanTestSupport.h"
+#include "TestSupport.h"
+#include "items/FileProduct.h"
+#include "scan/CalcFilesCount.h"
+#include "scan/FilesIterator.h"
+#include "scan/StringStack.h"
+
+using namespace vnktest;
+
+namespace {
+
+std::vector<std::wstring> Walk(TScanPathList& Pathes, bool Recursive = true, int64_t* LastProgress = nullptr) {
+  std::vector<std::wstring> Files;
+  TFilesScanIterator It(Recursive);
+  It.SetupFilesIterator(Pathes);
+  for (It.First(); !It.IsDone(); It.Next()) {
+    auto Item = It.ConstructCurrentItem();
+    Files.push_back(static_cast<TFileProduct&>(*Item).FilePath());
+  }
+  if (LastProgress) {
+    // Once the count is complete, every file done reads 100.
+    PumpUntil([&] { return It.ProgressPosition() == 100; }, 5000);
+    *LastProgress = It.ProgressPosition();
+  }
+  return Files;
+}
+
+uint64_t Count(const TScanPathList& Pathes) {
+  TCalcFilesCount Counter(Pathes);
+  PumpUntil([&] { return Counter.Done(); }, 5000);
+  return Counter.FilesCount();
+}
+
+}  // namespace
+
+TEST(StringStack, PopsTopFirstAndKeepsObjectsApart) {
+  TScanPathList List{{L"a", std::nullopt}, {L"b", TScanPathInfo(false)}};
+  TStringStack Stack;
+  Stack.GetInfoFromList(List);
+  EXPECT_EQ(Stack.Top(), L"b");
+  EXPECT_EQ(Stack.Text(), L"a\r\nb\r\n");
+  const TScanPathInfo* Info = Stack.PopObject();
+  ASSERT_NE(Info, nullptr);
+  EXPECT_FALSE(Info->SubFolders);
+  EXPECT_EQ(Stack.PopObject(), nullptr);  // detached, the path stays
+  EXPECT_EQ(Stack.Pop(), L"b");
+  EXPECT_EQ(Stack.Pop(), L"a");
+  EXPECT_TRUE(Stack.IsEmpty());
+  EXPECT_EQ(Stack.Pop(), L"");
+}
+
+TEST(FilesWalk, OrderAndEveryKindOfFile) {
+  TTempDataFolder Data;
+  const std::wstring Root = Data.Path() + L"tree\\";
+  MakeFile(Root + L"top.txt", "1");
+  MakeFile(Root + L"sub1\\a.txt", "2");
+  MakeFile(Root + L"sub1\\deeper\\b.txt", "3");
+  MakeFile(Root + L"sub2\\c.txt", "4");
+  MakeFile(Root + L"hidden.sys", "5");
+  SetFileAttributesW((Root + L"hidden.sys").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  MakeFile(Root + L"readonly.txt", "6");
+  SetFileAttributesW((Root + L"readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+
+  // Given without its trailing backslash.
+  TScanPathList Pathes{{Root.substr(0, Root.size() - 1), std::nullopt}};
+  int64_t Progress = 0;
+  std::vector<std::wstring> Files = Walk(Pathes, true, &Progress);
+  EXPECT_EQ(Pathes[0].Path, Root);
+  ASSERT_EQ(Files.size(), 6u);
+  // A folder's own files come before anything in its subfolders.
+  auto Pos = [&](const std::wstring& Name) { return std::find(Files.begin(), Files.end(), Root + Name) - Files.begin(); };
+  for (const wchar_t* Own : {L"top.txt", L"hidden.sys", L"readonly.txt"})
+    for (const wchar_t* Sub : {L"sub1\\a.txt", L"sub2\\c.txt", L"sub1\\deeper\\b.txt"}) EXPECT_LT(Pos(Own), Pos(Sub));
+  EXPECT_LT(Pos(L"sub1\\a.txt"), Pos(L"sub1\\deeper\\b.txt"));
+  EXPECT_EQ(Progress, 100);
+  EXPECT_EQ(Count(Pathes), 6u);
+  SetFileAttributesW((Root + L"readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(FilesWalk, PathsLastFirstMissingSkippedAndNoSubfolders) {
+  TTempFolder Folder;
+  MakeFile(Folder.Path() + L"one\\1.txt", "1");
+  MakeFile(Folder.Path() + L"two\\2.txt", "2");
+  MakeFile(Folder.Path() + L"two\\inner\\3.txt", "3");
+  TScanPathList Pathes{{Folder.Path() + L"one\\", std::nullopt},
+                       {Folder.Path() + L"missing\\", std::nullopt},
+                       {Folder.Path() + L"two\\", TScanPathInfo(false)},
+                       {Folder.Path() + L"one\\1.txt", std::nullopt}};  // a file is no folder
+  std::vector<std::wstring> Files = Walk(Pathes);
+  EXPECT_EQ(Files, (std::vector<std::wstring>{Folder.Path() + L"two\\2.txt", Folder.Path() + L"one\\1.txt"}));
+  EXPECT_EQ(Count(Pathes), 2u);
+
+  TScanPathList Flat{{Folder.Path(), std::nullopt}};
+  EXPECT_TRUE(Walk(Flat, false).empty());  // not recursive: the root holds folders only
+
+  TScanPathList Empty;
+  EXPECT_TRUE(Walk(Empty).empty());
+  EXPECT_EQ(Count(Empty), 0u);
+}
+
+TEST(FilesWalk, FolderLinkLoopIsNotFollowed) {
+  TTempFolder Folder;
+  MakeFile(Folder.Path() + L"a\\file.txt", "x");
+  const std::wstring Link = Folder.Path() + L"a\\loop";
+  if (!CreateSymbolicLinkW(Link.c_str(), (Folder.Path() + L"a").c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+    GTEST_SKIP() << "no folder links here: " << GetLastError();
+  ASSERT_NE(GetFileAttributesW(Link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  TScanPathList Pathes{{Folder.Path(), std::nullopt}};
+  EXPECT_EQ(Walk(Pathes), std::vector<std::wstring>{Folder.Path() + L"a\\file.txt"});
+  EXPECT_EQ(Count(Pathes), 1u);
+  RemoveDirectoryW(Link.c_str());
+}
+
+TEST(FilesWalk, BackupStoreIsNeverEntered) {
+  TTempDataFolder Data;
+  MakeFile(Data.Path() + L"kept.txt", "1");
+  MakeFile(Data.Path() + L"backuped\\0\\old.exe", "2");
+  // The store named in another letter case is still the store.
+  std::wstring Upper = Data.Path();
+  CharUpperBuffW(&Upper[0], static_cast<DWORD>(Upper.size()));
+  for (const std::wstring& Root : {Data.Path(), Upper, Data.Path() + L"BACKUPED\\0\\"}) {
+    TScanPathList Pathes{{Root, std::nullopt}};
+    std::vector<std::wstring> Files = Walk(Pathes);
+    for (const std::wstring& File : Files) EXPECT_EQ(File.find(L"old.exe"), std::wstring::npos) << Narrow(File);
+    EXPECT_LE(Count(Pathes), 1u);
+  }
+}

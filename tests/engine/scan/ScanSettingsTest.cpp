@@ -1,0 +1,105 @@
+// Scan settings from options.ini, and the stored custom scan paths.
+#include <gtest/gtest.h>
+
+#include "Options.h"
+#include "TestSupport.h"
+#include "scan/ScanPathes.h"
+#include "scan/ScanSettings.h"
+#include "system/PathMacros.h"
+#include "system/SpecialFolders.h"
+
+using namespace vnktest;
+
+TEST(ScanSettings, EmptyFileGivesExpressScanOfEverything) {
+  TTempDataFolder Data;
+  InitPathMacros();
+  TOptions Options;
+  auto Settings = LoadScanSettings(Options, L"");
+  EXPECT_EQ(Settings->scanType, L"express");
+  EXPECT_EQ(Settings->MaxFileSize, 12);
+  EXPECT_EQ(MaxFileSizeBytes(Settings->MaxFileSize), 12 * 1048576);
+  for (bool Flag : {Settings->Files, Settings->Processes, Settings->Folders, Settings->RegKeys, Settings->RegValues,
+                    Settings->Startup, Settings->Cookies, Settings->Hosts, Settings->AutorunInf, Settings->Recursive})
+    EXPECT_TRUE(Flag);
+  ASSERT_FALSE(Settings->Pathes.empty());
+  // Every express path ends in a backslash; the Windows folder itself is walked
+  // without its subfolders, its listed subfolders with theirs.
+  const std::wstring Windows = GetWindowsDir() + L"\\";
+  bool SawWindows = false, SawSystem32 = false;
+  for (const TScanPath& Entry : Settings->Pathes) {
+    EXPECT_EQ(Entry.Path.back(), L'\\') << Narrow(Entry.Path);
+    std::wstring Lower = Entry.Path;
+    CharLowerBuffW(&Lower[0], static_cast<DWORD>(Lower.size()));
+    for (const wchar_t* Skipped : {L"\\fonts\\", L"\\help\\", L"\\winsxs\\", L"\\prefetch\\"})
+      EXPECT_EQ(Lower.find(Skipped), std::wstring::npos) << Narrow(Entry.Path);
+    if (_wcsicmp(Entry.Path.c_str(), Windows.c_str()) == 0) {
+      SawWindows = true;
+      EXPECT_FALSE(Entry.WalkSubFolders());
+    }
+    if (_wcsicmp(Entry.Path.c_str(), (Windows + L"system32\\").c_str()) == 0) {
+      SawSystem32 = true;
+      EXPECT_TRUE(Entry.WalkSubFolders());
+    }
+    if (Entry.Path.size() == 3) EXPECT_FALSE(Entry.WalkSubFolders());  // drive roots
+  }
+  EXPECT_TRUE(SawWindows);
+  EXPECT_TRUE(SawSystem32);
+}
+
+TEST(ScanSettings, PrefixModesAndRegions) {
+  TTempDataFolder Data;
+  TOptions Options;
+  Options.SetOption(L"ScanMode", 2);
+  Options.SetOption(L"ScanRegistry", false);
+  // The scheduled scan reads its own keys only.
+  auto Scheduled = LoadScanSettings(Options, L"Schedule");
+  EXPECT_EQ(Scheduled->scanType, L"express");
+  EXPECT_TRUE(Scheduled->RegKeys);
+
+  struct TCase {
+    int Mode, Region;
+    size_t Paths;
+  };
+  const std::wstring WindowsDrive = GetWindowsDir().substr(0, 2) + L"\\";
+  for (TCase Case : {TCase{0, 2, 1}, TCase{3, 2, 1}, TCase{2, 7, 0}, TCase{2, 3, 0}}) {
+    Options.SetOption(L"ScanMode", Case.Mode);
+    Options.SetOption(L"ScanRegion", Case.Region);
+    auto Settings = LoadScanSettings(Options, L"");
+    EXPECT_EQ(Settings->scanType, L"deep");
+    EXPECT_FALSE(Settings->RegKeys);
+    EXPECT_FALSE(Settings->RegValues);
+    ASSERT_EQ(Settings->Pathes.size(), Case.Paths) << Case.Mode << " " << Case.Region;
+    if (Case.Paths) EXPECT_EQ(Settings->Pathes[0].Path, WindowsDrive);
+  }
+}
+
+TEST(ScanPathes, SaveReplacesLoadSkipsEmptyAndCapsCount) {
+  TTempDataFolder Data;
+  TOptions Options;
+  TScanPathes Five;
+  for (int i = 0; i < 5; ++i) Five.AddPath(L"C:\\p" + std::to_wstring(i));
+  Five.Save(Options, L"Schedule");
+  TScanPathes Three;
+  Three.AddPathes({L"C:\\a", L"D:\\b", L"E:\\c"});
+  Three.Save(Options, L"Schedule");
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanIncludePathesCount", 0), 3);
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanIncludePath2", L"?"), L"E:\\c");
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanIncludePath3", L"gone"), L"gone");
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanIncludePath4", L"gone"), L"gone");
+
+  // A missing or empty path would make the walker list the current folder.
+  Options.SetOption(L"ScanIncludePathesCount", 2);
+  Options.SetOption(L"ScanIncludePath1", L"F:\\only");
+  TScanPathes Loaded;
+  Loaded.AddPath(L"kept");
+  Loaded.Load(Options, L"");
+  EXPECT_EQ(Loaded.Pathes(), (std::vector<std::wstring>{L"kept", L"F:\\only"}));
+
+  Options.SetOption(L"ScanMode", 2);
+  Options.SetOption(L"ScanRegion", 3);
+  Options.SetOption(L"ScanIncludePathesCount", 2000000000);
+  auto Settings = LoadScanSettings(Options, L"");
+  ASSERT_EQ(Settings->Pathes.size(), 1u);
+  EXPECT_EQ(Settings->Pathes[0].Path, L"F:\\only");
+  EXPECT_TRUE(Settings->Pathes[0].WalkSubFolders());
+}
