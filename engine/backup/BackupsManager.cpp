@@ -161,7 +161,8 @@ void TBackupsManager::NewEntry(const std::wstring& BackupItemType, const std::ws
       ParseCode(Name, Entry);
       if (Entry + 1LL > Code) Code = Entry + 1LL;
     }
-    if (HighestFolderCode() + 1 > Code) Code = HighestFolderCode() + 1;
+    const long long AboveFolders = HighestFolderCode() + 1;
+    if (AboveFolders > Code) Code = AboveFolders;
     if (Code > INT_MAX - 1) Fail(L"no entry code left", ERROR_INVALID_DATA);
 
     const std::wstring Section = std::to_wstring(Code);

@@ -229,8 +229,16 @@ TEST_F(BackupsManagerTest, FolderDeletionTakesReadOnlyFilesAndNeverFollowsLinks)
   CreateDirectoryW((Folder(Code) + L"\\sub").c_str(), nullptr);
   WriteFileBytes(Folder(Code) + L"\\sub\\f.dat", "x");
   SetFileAttributesW((Folder(Code) + L"\\sub\\f.dat").c_str(), FILE_ATTRIBUTE_READONLY);
+  // A folder link inside the entry folder that points outside the store.
+  TTempFolder Outside;
+  WriteFileBytes(Outside.Path() + L"keep.dat", "outside");
+  const bool Linked = CreateSymbolicLinkW((Folder(Code) + L"\\link").c_str(), Outside.Path().c_str(),
+                                          SYMBOLIC_LINK_FLAG_DIRECTORY) != FALSE;
   TBackupsManager().DeleteEntry(0);
   EXPECT_FALSE(FolderExists(Code));
+  if (Linked) {
+    EXPECT_EQ(ReadFileBytes(Outside.Path() + L"keep.dat"), "outside");
+  }
 }
 
 TEST_F(BackupsManagerTest, ChangesOfOtherStoreObjectsAreRespected) {
