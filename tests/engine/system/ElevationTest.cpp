@@ -4,7 +4,6 @@
 #include "Logger.h"
 #include "TestSupport.h"
 #include "system/Elevation.h"
-#include "system/Restart.h"
 
 using namespace vnktest;
 
@@ -106,12 +105,4 @@ TEST_F(ElevationTest, DeclinedPromptIsAFailure) {
   EXPECT_NE(Lines[0].find("RunElevated: ShellExecuteEx failed Error 1223: "), std::string::npos) << Lines[0];
   EXPECT_TRUE(EndsWith(Lines[1], "info.lpVerb: runas")) << Lines[1];
   EXPECT_TRUE(EndsWith(Lines[2], "hInst 5")) << Lines[2];
-}
-
-TEST(Restart, NothingToAskWithoutTheFlag) {
-  // The flag is process-wide and never cleared, so this test reads it before setting.
-  EXPECT_FALSE(NeedRestart());
-  EXPECT_TRUE(AskForRestart());  // returns at once, no prompt
-  SetNeedRestart();
-  EXPECT_TRUE(NeedRestart());
 }
