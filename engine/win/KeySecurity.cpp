@@ -6,6 +6,7 @@
 namespace NWindows {
 
 LONG GetKeyDacl(HKEY Key, std::vector<BYTE>& Descriptor) {
+  Descriptor.clear();
   DWORD Size = 0;
   LONG Res = ::RegGetKeySecurity(Key, DACL_SECURITY_INFORMATION, nullptr, &Size);
   // The access list may grow between the size query and the read.
@@ -13,6 +14,8 @@ LONG GetKeyDacl(HKEY Key, std::vector<BYTE>& Descriptor) {
     Descriptor.resize(Size);
     Res = ::RegGetKeySecurity(Key, DACL_SECURITY_INFORMATION, Descriptor.data(), &Size);
   }
+  // An empty descriptor would look like "nothing saved" and the loosened list would stay.
+  if (Res == ERROR_SUCCESS && Descriptor.empty()) Res = ERROR_INVALID_DATA;
   if (Res != ERROR_SUCCESS) Descriptor.clear();
   return Res;
 }
