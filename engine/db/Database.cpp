@@ -132,12 +132,11 @@ bool OpenDatabase() {
   std::wstring Path = DataFile(kDatabaseFileName);
   TSQLiteConnection Db;
   int rc = OpenEncryptedDatabase(Db, Path, Password.Text());
-  if (rc != SQLITE_OK) {
-    Log(L"DB open failed " + IntText(rc) + L" File: " + Path);
-    return false;
-  }
+  // A file that does not decrypt (wrong key, foreign or damaged) fails the proof of
+  // key and schema below, which logs nothing; other failures of the open are logged.
+  if (rc != SQLITE_OK && rc != SQLITE_NOTADB) Log(L"DB open failed " + IntText(rc) + L" File: " + Path);
   // Reading the schema needs the right key and a database with the table COOKIE.
-  if (!CanSelect(Db, L"COOKIE", L"cookie")) return false;
+  if (rc != SQLITE_OK || !CanSelect(Db, L"COOKIE", L"cookie")) return false;
   DatabaseConnection = Db.Detach();
   DatabaseOpened = true;
   return true;

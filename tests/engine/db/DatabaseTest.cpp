@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <functional>
+
+#include "AppFolders.h"
+#include "DbFixtures.h"
+#include "Logger.h"
+#include "TestSupport.h"
+#include "db/CryptVfs.h"
+#include "db/Database.h"
+#include "db/EncryptedDatabase.h"
+
+using namespace vnktest;
+
+namespace {
+
+const char kDefaultKey[] = "Pq7!wLmz#8rTb2e";
+
+std::wstring EnvPath(const wchar_t* Name) {
+  wchar_t Buf[MAX_PATH * 2];
+  DWORD n = GetEnvironmentVariableW(Name, Buf, MAX_PATH * 2);
+  return n ? std::wstring(Buf, n) : std::wstring();
+}
+
+// The Windows form of a path ctest hands over as a Unix path.
+std::wstring FromUnixPath(const std::wstring& Path) {
+  std::wstring Out = Path;
+  if (!Out.empty() && Out[0] == L'/') Out = L"Z:" + Out;
+  for (wchar_t& c : Out)
+    if (c == L'/') c = L'\\';
+  return Out;
+}
+
+// One data folder with the log switched on; the database is closed at the end.
+class TDataFolderScope {
+public:
+  TDataFolderScope() { InitLog(true); }
+  ~TDataFolderScope() {
+    CloseDatabase();
+    InitLog(false);
+  }
+  std::wstring File(const wchar_t* Name) const { return Data.Path() + Name; }
+  std::string Log() const { return ReadFileBytes(GetLogFileName()); }
+  bool LogHas(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
+  // A database.db with two MD5 rows and the cookie "OLD-cookie".
+  void InstallOld() const { WriteEncryptedDatabase(File(kDatabaseFileName), SchemaSql("OLD", 2), DatabasePassword()); }
+
+  TTempDataFolder Data;
+};
+
+class DatabaseTest : public ::testing::Test {
+protected:
+  void TearDown() override { SetDatabasePassword(""); }
+};
+
+// Old database still in place and opening; the update's files gone.
+void ExpectOldDatabaseKept(const TDataFolderScope& S) {
+  EXPECT_TRUE(OpenDatabase());
+  EXPECT_EQ(GetRowCount(L"MD5"), 2);
+  EXPECT_FALSE(FileExists(S.File(kPendingUpdateFileName)));
+  EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+}
+
+std::string Md5Hex(const std::string& Bytes) {
+  BCRYPT_ALG_HANDLE Alg;
+  BCRYPT_HASH_HANDLE Hash;
+  unsigned char Digest[16];
+  EXPECT_GE(BCryptOpenAlgorithmProvider(&Alg, BCRYPT_MD5_ALGORITHM, nullptr, 0), 0);
+  EXPECT_GE(BCryptCreateHash(Alg, &Hash, nullptr, 0, nullptr, 0, 0), 0);
+  BCryptHashData(Hash, reinterpret_cast<PUCHAR>(const_cast<char*>(Bytes.data())), static_cast<ULONG>(Bytes.size()), 0);
+  BCryptFinishHash(Hash, Digest, 16, 0);
+  BCryptDestroyHash(Hash);
+  BCryptCloseAlgorithmProvider(Alg, 0);
+  std::string Hex;
+  char Buf[3];
+  for (unsigned char b : Digest) {
+    snprintf(Buf, sizeof(Buf), "%02X", b);
+    Hex += Buf;
+  }
+  return Hex;
+}
+
+}  // namespace
+
+TEST_F(DatabaseTest, DefaultKeyIsTheDocumentedOne) { EXPECT_EQ(DatabasePassword(), kDefaultKey); }
+
+TEST_F(DatabaseTest, OpensAndClosesAnEncryptedDatabase) {
+  TDataFolderScope S;
+  S.InstallOld();
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_TRUE(DatabaseOpened);
+  EXPECT_NE(DatabaseConnection, nullptr);
+  EXPECT_EQ(GetRowCount(L"MD5"), 2);
+  EXPECT_EQ(GetRowCount(L"HOST"), 0);    // no rows
+  EXPECT_EQ(GetRowCount(L"FOLDER"), 0);  // no such table
+  EXPECT_FALSE(CanSelect(DatabaseConnection, L"COOKIE", L"nothere"));
+  EXPECT_TRUE(OpenDatabase());  // already open
+  EXPECT_TRUE(CloseDatabase());
+  EXPECT_FALSE(DatabaseOpened);
+  EXPECT_EQ(DatabaseConnection, nullptr);
+  EXPECT_EQ(GetRowCount(L"MD5"), 0);
+  EXPECT_TRUE(CloseDatabase());
+  EXPECT_EQ(S.Log().find(kDefaultKey), std::string::npos);
+}
+
+TEST_F(DatabaseTest, MissingDatabaseFailsWithALogLineAndCreatesNothing) {
+  TDataFolderScope S;
+  EXPECT_FALSE(OpenDatabase());
+  EXPECT_FALSE(DatabaseOpened);
+  EXPECT_EQ(DatabaseConnection, nullptr);
+  EXPECT_TRUE(S.LogHas("DB open failed 14 File: " + Narrow(S.File(kDatabaseFileName))));
+  EXPECT_FALSE(FileExists(S.File(kDatabaseFileName)));
+  EXPECT_TRUE(CloseDatabase());
+}
+
+TEST_F(DatabaseTest, WrongKeyOrSchemaFailsSilently) {
+  struct {
+    const char* Name;
+    std::string Sql;
+    const char* Key;
+  } Cases[] = {
+      {"other key", SchemaSql("X", 1), "another key"},
+      {"no table COOKIE", "CREATE TABLE MD5 (checksum TEXT, not_include INTEGER, spyware_id INTEGER);", kDefaultKey},
+  };
+  for (auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TDataFolderScope S;
+    WriteEncryptedDatabase(S.File(kDatabaseFileName), c.Sql, c.Key);
+    std::string Before = ReadFileBytes(S.File(kDatabaseFileName));
+    EXPECT_FALSE(OpenDatabase());
+    EXPECT_FALSE(DatabaseOpened);
+    EXPECT_EQ(DatabaseConnection, nullptr);
+    EXPECT_EQ(S.Log(), "");
+    EXPECT_EQ(ReadFileBytes(S.File(kDatabaseFileName)), Before);
+  }
+}
+
+TEST_F(DatabaseTest, PlainDatabaseIsReplacedByAnEncryptedCopy) {
+  TDataFolderScope S;
+  WriteFileBytes(S.File(kDatabaseFileName), PlainDatabaseBytes(SchemaSql("PLAIN", 3)));
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_EQ(GetRowCount(L"MD5"), 3);
+  ASSERT_TRUE(CloseDatabase());
+  std::string Bytes = ReadFileBytes(S.File(kDatabaseFileName));
+  EXPECT_FALSE(IsPlainDatabaseFile(S.File(kDatabaseFileName)));
+  EXPECT_EQ(Bytes.find("PLAIN"), std::string::npos);
+  EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_EQ(GetRowCount(L"MD5"), 3);
+  EXPECT_EQ(ReadFileBytes(S.File(kDatabaseFileName)), Bytes);  // encrypted once only
+}
+
+TEST_F(DatabaseTest, UpdateIsAppliedEncryptedAndIndexed) {
+  struct {
+    const char* Name;
+    const char* Password;  // empty: stored without encryption
+  } Cases[] = {{"encrypted entry", kDefaultKey}, {"stored entry", ""}};
+  for (auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), c.Password,
+                 " \t12345\r\n");
+    ASSERT_TRUE(UpdateRunExists());
+    EXPECT_EQ(GetPendingUpdateCount(), 12345);
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_EQ(GetRowCount(L"MD5"), 3);
+    EXPECT_EQ(QueryInt(DatabaseConnection, "SELECT count(*) FROM sqlite_master WHERE name = 'MD5_Index'"), 1);
+    EXPECT_FALSE(UpdateRunExists());
+    EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+    EXPECT_EQ(ReadFileBytes(S.File(kDatabaseFileName)).find("NEWDB"), std::string::npos);
+    EXPECT_EQ(S.Log().find(kDefaultKey), std::string::npos);
+  }
+}
+
+TEST_F(DatabaseTest, BadUpdateLeavesTheOldDatabase) {
+  const std::string NewDb = PlainDatabaseBytes(SchemaSql("NEWDB", 3));
+  auto Archive = [](const char* Entry, const std::string& Data, const char* Password) {
+    TTempFolder Dir;
+    WriteArchive(Dir.Path() + L"a.zip", Entry, Data, Password, "5");
+    return ReadFileBytes(Dir.Path() + L"a.zip");
+  };
+  std::string Valid = Archive("database.db", NewDb, kDefaultKey);
+  std::string Stored = Archive("database.db", NewDb, "");
+  std::string CrcBroken = Stored;
+  CrcBroken[CrcBroken.find("NEWDB") + 1] ^= 0x20;  // the stored data itself: only the CRC shows it
+  std::string Damaged = Valid;
+  Damaged[Damaged.size() / 2] ^= 0x55;
+  std::string Random(20000, '\0');
+  for (char& ch : Random) ch = static_cast<char>(rand());
+  struct {
+    const char* Name;
+    std::string Bytes;
+    const char* LogText;
+  } Cases[] = {
+      {"not a zip", Random, "Extract update failed: "},
+      {"truncated", Valid.substr(0, Valid.size() / 2), "Extract update failed: "},
+      {"wrong password", Archive("database.db", NewDb, "not the key"), "Extract update failed: "},
+      {"missing entry", Archive("other.db", NewDb, kDefaultKey), "Extract update failed: "},
+      {"CRC error", CrcBroken, "Extract update failed: "},
+      {"damaged data", Damaged, "Extract update failed: "},
+      {"random entry", Archive("database.db", Random, kDefaultKey), "DB tempfile check failed"},
+      {"no table COOKIE", Archive("database.db", PlainDatabaseBytes("CREATE TABLE MD5 (checksum TEXT);"), kDefaultKey),
+       "DB tempfile check failed"},
+  };
+  for (auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteFileBytes(S.File(kPendingUpdateFileName), c.Bytes);
+    ExpectOldDatabaseKept(S);
+    EXPECT_TRUE(S.LogHas(c.LogText)) << S.Log();
+  }
+}
+
+TEST_F(DatabaseTest, UpdateCountComesFromTheArchiveComment) {
+  struct {
+    std::string Comment;
+    int Count;
+    bool Logged;
+  } Cases[] = {
+      {"12345", 12345, false}, {" \r\n\t42 \x01", 42, false}, {"-7", -7, false},
+      {"abc", 0, true},        {"", 0, true},                 {"12 34", 0, true},
+  };
+  for (auto& c : Cases) {
+    SCOPED_TRACE(c.Comment);
+    TDataFolderScope S;
+    WriteArchive(S.File(kDownloadedUpdateFileName), "database.db", "x", kDefaultKey, c.Comment);
+    EXPECT_EQ(GetDownloadedUpdateCount(), c.Count);
+    EXPECT_EQ(S.LogHas("Invalid update archieve comment: " + c.Comment + " file: " +
+                       Narrow(S.File(kDownloadedUpdateFileName))),
+              c.Logged)
+        << S.Log();
+  }
+  TDataFolderScope S;
+  S.InstallOld();
+  EXPECT_EQ(GetPendingUpdateCount(), 0);  // missing
+  WriteFileBytes(S.File(kPendingUpdateFileName), "no zip at all");
+  EXPECT_EQ(GetPendingUpdateCount(), 0);
+  ExpectOldDatabaseKept(S);  // start-up goes on and drops the archive
+}
+
+TEST_F(DatabaseTest, UpdateEdgeCasesAreInstalled) {
+  struct {
+    const char* Name;
+    std::function<std::string()> Entry;
+    const char* LogText;
+  } Cases[] = {
+      {"index already there",
+       [] { return PlainDatabaseBytes(SchemaSql("NEWDB", 3) + "CREATE INDEX MD5_Index ON MD5 (checksum);"); },
+       "CreateMD5Index prepare failed 1"},
+      {"encrypted with the key already",
+       [] {
+         TTempFolder Dir;
+         WriteEncryptedDatabase(Dir.Path() + L"e.db", SchemaSql("NEWDB", 3), kDefaultKey);
+         return ReadFileBytes(Dir.Path() + L"e.db");
+       },
+       "DB tempfile rekey failed 26"},
+  };
+  for (auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteArchive(S.File(kPendingUpdateFileName), "database.db", c.Entry(), kDefaultKey, "3");
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_EQ(GetRowCount(L"MD5"), 3);
+    EXPECT_TRUE(S.LogHas(c.LogText)) << S.Log();
+    EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+  }
+}
+
+TEST_F(DatabaseTest, LeftOverTempfileIsInstalledOnlyWhenSound) {
+  {
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteEncryptedDatabase(S.File(kTempDatabaseFileName), SchemaSql("NEWDB", 3), kDefaultKey);
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_EQ(GetRowCount(L"MD5"), 3);
+    EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+  }
+  TDataFolderScope S;
+  S.InstallOld();
+  // Half an encrypted file, as a crash while writing it would leave.
+  WriteEncryptedDatabase(S.File(kTempDatabaseFileName), SchemaSql("NEWDB", 300), kDefaultKey);
+  std::string Whole = ReadFileBytes(S.File(kTempDatabaseFileName));
+  WriteFileBytes(S.File(kTempDatabaseFileName), Whole.substr(0, Whole.size() / 2));
+  ExpectOldDatabaseKept(S);
+  EXPECT_TRUE(S.LogHas("DB tempfile check failed File: " + Narrow(S.File(kTempDatabaseFileName))));
+}
+
+TEST_F(DatabaseTest, DatabaseInUseIsNotReplaced) {
+  TDataFolderScope S;
+  S.InstallOld();
+  WriteEncryptedDatabase(S.File(kTempDatabaseFileName), SchemaSql("NEWDB", 3), kDefaultKey);
+  {
+    // Another reader that does not allow deletion, as a second scanner would hold it.
+    HANDLE Other = CreateFileW(S.File(kDatabaseFileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(Other, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(OpenDatabase());
+    CloseHandle(Other);
+  }
+  EXPECT_EQ(GetRowCount(L"MD5"), 2);
+  EXPECT_TRUE(S.LogHas("CopyFile failed ")) << S.Log();
+  EXPECT_TRUE(FileExists(S.File(kTempDatabaseFileName)));
+  ASSERT_TRUE(CloseDatabase());
+  ASSERT_TRUE(OpenDatabase());  // the next start installs it
+  EXPECT_EQ(GetRowCount(L"MD5"), 3);
+}
+
+TEST_F(DatabaseTest, CloseWhileAStatementIsPreparedFailsBusy) {
+  TDataFolderScope S;
+  S.InstallOld();
+  ASSERT_TRUE(OpenDatabase());
+  TSQLiteStatement Stmt(DatabaseConnection, L"SELECT cookie FROM COOKIE");
+  EXPECT_FALSE(CloseDatabase());
+  EXPECT_TRUE(S.LogHas("CloseDB failed 5"));
+  EXPECT_NE(DatabaseConnection, nullptr);
+  EXPECT_FALSE(DatabaseOpened);
+  Stmt.Finalize();
+  EXPECT_TRUE(CloseDatabase());
+  EXPECT_EQ(DatabaseConnection, nullptr);
+}
+
+// The database the build makes from data/signatures.sql, against the fixture files.
+TEST_F(DatabaseTest, SampleDatabaseKnowsTheFixtureFiles) {
+  std::wstring Build = FromUnixPath(EnvPath(L"VNK_BUILD_DIR")), Source = FromUnixPath(EnvPath(L"VNK_SOURCE_DIR"));
+  ASSERT_FALSE(Build.empty());
+  TDataFolderScope S;
+  ASSERT_TRUE(CopyFileW((Build + L"\\data\\database.db").c_str(), S.File(kDatabaseFileName).c_str(), FALSE));
+  ASSERT_TRUE(OpenDatabase());
+  for (const wchar_t* Table : {L"SPYWARE_NAME_CATEGORY", L"MD5", L"FILE_VIEW", L"FOLDER", L"REG_KEY", L"CLSID",
+                               L"REG_VALUE_VIEW", L"STARTUP_N", L"COOKIE", L"HOST"})
+    EXPECT_GT(GetRowCount(Table), 0) << Narrow(Table);
+  struct {
+    const wchar_t* File;
+    int NotInclude, SpywareId;
+  } Cases[] = {{L"vnk-test-adware.bin", 0, 1},
+               {L"vnk-test-trojan.bin", 0, 2},
+               {L"vnk-test-keylogger.bin", 0, 3},
+               {L"vnk-test-clean.bin", 1, 2}};
+  TSQLiteStatement Lookup(DatabaseConnection, L"SELECT not_include, spyware_id FROM MD5 WHERE checksum = ?");
+  for (auto& c : Cases) {
+    SCOPED_TRACE(Narrow(c.File));
+    std::string Md5 = Md5Hex(ReadFileBytes(Source + L"\\tests\\fixtures\\signatures\\" + c.File));
+    Lookup.BindText16(1, std::wstring(Md5.begin(), Md5.end()));
+    ASSERT_TRUE(Lookup.Step());
+    EXPECT_EQ(Lookup.ColumnInt(0), c.NotInclude);
+    EXPECT_EQ(Lookup.ColumnInt(1), c.SpywareId);
+    EXPECT_FALSE(Lookup.Step());
+    Lookup.Reset();
+  }
+  TSQLiteStatement Plan(DatabaseConnection, L"EXPLAIN QUERY PLAN SELECT not_include FROM MD5 WHERE checksum = 'A'");
+  ASSERT_TRUE(Plan.Step());
+  EXPECT_NE(Plan.ColumnText16(3).find(L"MD5_Index"), std::wstring::npos);
+}
+
+// The key is the setting DatabasePassword in core.dll beside the program.
+TEST_F(DatabaseTest, KeyComesFromCoreDllBesideTheProgram) {
+  std::wstring Vnkdb = FromUnixPath(EnvPath(L"VNK_BUILD_DIR")) + L"\\tools\\vnkdb\\vnkdb.exe";
+  TTempFolder Program;
+  ASSERT_TRUE(CopyFileW(Vnkdb.c_str(), (Program.Path() + L"vnkdb.exe").c_str(), FALSE));
+  WriteFileBytes(Program.Path() + L"core.dll", "[SYSTEM]\r\nDatabasePassword=Other#Key-123\r\n");
+  auto Open = [&](const std::string& DatabaseKey) {
+    TTempFolder Data;
+    WriteEncryptedDatabase(Data.Path() + kDatabaseFileName, SchemaSql("K", 1), DatabaseKey);
+    std::wstring Folder = Data.Path().substr(0, Data.Path().size() - 1);  // no backslash before the quote
+    std::wstring Cmd = L"\"" + Program.Path() + L"vnkdb.exe\" open --data-folder \"" + Folder + L"\"";
+    STARTUPINFOW Si = {sizeof(Si)};
+    PROCESS_INFORMATION Pi;
+    EXPECT_TRUE(CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
+    WaitForSingleObject(Pi.hProcess, 30000);
+    DWORD Code = 99;
+    GetExitCodeProcess(Pi.hProcess, &Code);
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+    return Code;
+  };
+  EXPECT_EQ(Open("Other#Key-123"), 0u);
+  EXPECT_EQ(Open(kDefaultKey), 1u);
+}

@@ -1,0 +1,62 @@
+#include "DbFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include "ZipWriter.h"
+#include "db/EncryptedDatabase.h"
+
+namespace vnktest {
+
+std::string SchemaSql(const std::string& Tag, int Rows) {
+  std::string Sql =
+      "CREATE TABLE COOKIE (cookie TEXT, spyware_id INTEGER);"
+      "CREATE TABLE MD5 (checksum TEXT, not_include INTEGER, spyware_id INTEGER);"
+      "CREATE TABLE HOST (ip TEXT, host TEXT, spyware_id INTEGER);"
+      "INSERT INTO COOKIE VALUES ('" + Tag + "-cookie', 1);";
+  for (int i = 0; i < Rows; ++i) {
+    std::string Sum = Tag + std::to_string(i);
+    Sum.resize(32, '0');
+    Sql += "INSERT INTO MD5 VALUES ('" + Sum + "', 0, " + std::to_string(i + 1) + ");";
+  }
+  return Sql;
+}
+
+void MakeMemoryDatabase(TSQLiteConnection& Db, const std::string& Sql) {
+  ASSERT_EQ(Db.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI), SQLITE_OK);
+  ASSERT_EQ(ExecSql(Db, Sql.c_str()), SQLITE_OK) << sqlite3_errmsg(Db);
+}
+
+std::string PlainDatabaseBytes(const std::string& Sql) {
+  TSQLiteConnection Db;
+  MakeMemoryDatabase(Db, Sql);
+  sqlite3_int64 Size = 0;
+  unsigned char* Data = sqlite3_serialize(Db, "main", &Size, 0);
+  std::string Bytes(reinterpret_cast<char*>(Data), static_cast<size_t>(Size));
+  sqlite3_free(Data);
+  return Bytes;
+}
+
+void WriteEncryptedDatabase(const std::wstring& Path, const std::string& Sql, const std::string& Key) {
+  TSQLiteConnection Db;
+  MakeMemoryDatabase(Db, Sql);
+  ASSERT_EQ(EncryptDatabaseInto(Db, Path, Key), SQLITE_OK);
+}
+
+void WriteArchive(const std::wstring& Path, const char* EntryName, const std::string& Data,
+                  const std::string& Password, const std::string& Comment) {
+  TZipWriter Zip;
+  ASSERT_TRUE(Zip.Create(Path));
+  ASSERT_TRUE(Zip.AddEntry(EntryName, Data, Password));
+  ASSERT_TRUE(Zip.Close(Comment));
+}
+
+int QueryInt(sqlite3* Db, const char* Sql) {
+  sqlite3_stmt* Stmt = nullptr;
+  int Value = -1;
+  if (sqlite3_prepare_v2(Db, Sql, -1, &Stmt, nullptr) == SQLITE_OK && sqlite3_step(Stmt) == SQLITE_ROW)
+    Value = sqlite3_column_int(Stmt, 0);
+  sqlite3_finalize(Stmt);
+  return Value;
+}
+
+}  // namespace vnktest
