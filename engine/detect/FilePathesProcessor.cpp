@@ -1,0 +1,31 @@
+#include "detect/FilePathesProcessor.h"
+
+#include <windows.h>
+
+#include "detect/FilePathesIterator.h"
+#include "items/FileProduct.h"
+#include "items/IntSet.h"
+#include "items/Spyware.h"
+
+TFilePathesProcessor::TFilePathesProcessor(std::unique_ptr<TFilePathesIterator> Iterator,
+                                           const std::wstring& ProgressString, TIntSet& FoundSpywares)
+    : TScanProcessor(std::move(Iterator)), FFoundSpywares(FoundSpywares), FProgressString(ProgressString) {}
+
+TFilePathesIterator& TFilePathesProcessor::Iterator() { return static_cast<TFilePathesIterator&>(*FIterator); }
+
+void TFilePathesProcessor::Work() {
+  TFilePathesIterator& It = Iterator();
+  for (It.First(); !It.IsDone(); It.Next()) {
+    if (std::unique_ptr<TScanProduct> Item = It.ConstructCurrentItem()) {
+      const std::wstring Path = static_cast<TFileProduct&>(*Item).FilePath();
+      OnProgress(FProgressString + L": ", Path, It.ProgressPosition());
+      DWORD Attr = GetFileAttributesW(Path.c_str());
+      if (Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY)) {
+        FFoundSpywares.Add(It.LastSpywareId());
+        OnFound(std::move(Item), std::make_shared<TSpyware>(It.LastSpywareId()));
+      }
+    }
+    // A large view need not be read to its end once the scan is stopped.
+    if (OnAbort()) break;
+  }
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Reports the values the iterator finds.
+#include <memory>
+
+#include "scan/ScanProcessor.h"
+
+class TRegValueScanIterator;
+
+class TRegValueScanProcessor : public TScanProcessor {
+public:
+  explicit TRegValueScanProcessor(std::unique_ptr<TRegValueScanIterator> Iterator);
+  void Work() override;
+};
