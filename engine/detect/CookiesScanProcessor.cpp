@@ -1,0 +1,51 @@
+#include "detect/CookiesScanProcessor.h"
+
+#include "Logger.h"
+#include "db/Database.h"
+#include "detect/Wildcard.h"
+#include "items/Spyware.h"
+
+namespace {
+
+std::wstring TrimControls(const std::wstring& S) {
+  size_t B = 0, E = S.size();
+  while (B < E && S[B] <= L' ') ++B;
+  while (E > B && S[E - 1] <= L' ') --E;
+  return S.substr(B, E - B);
+}
+
+// Every cookie is matched against the whole table, so it is read once per scan
+// instead of once per cookie, in the same order.
+std::vector<std::wstring> LoadCookiePatterns() {
+  std::vector<std::wstring> Patterns;
+  TSQLiteStatement Stmt(DatabaseConnection, L"SELECT cookie FROM COOKIE");
+  try {
+    while (Stmt.Step()) Patterns.push_back(TrimControls(Stmt.ColumnText16(0)));
+  } catch (const ESQLite3& E) {
+    // The rows up to the failing step are the patterns a cookie could be matched with.
+    LogFmt(L"Cookie patterns read up to row %u: %s", static_cast<unsigned>(Patterns.size()), E.Message());
+  }
+  return Patterns;
+}
+
+}  // namespace
+
+bool IsTrackingCookie(const std::wstring& Name, const std::vector<std::wstring>& Patterns) {
+  if (Name == L"user@~~local~~[1].txt") return true;
+  for (const std::wstring& P : Patterns)
+    if (MatchesWildcard(Name, P)) return true;
+  return false;
+}
+
+void TCookiesScanProcessor::Work() {
+  const std::vector<std::wstring> Patterns = LoadCookiePatterns();
+  auto& It = static_cast<TCookiesScanIterator&>(*FIterator);
+  It.First();
+  auto Spyware = std::make_shared<TSpyware>(L"Tracking cookies", L"Cookies", 0);
+  for (; !It.IsDone(); It.Next()) {
+    const std::wstring& Name = It.Current();
+    if (IsTrackingCookie(Name, Patterns)) OnFound(It.ConstructCurrentItem(), Spyware);
+    OnProgress(L"Scanning cookies: ", Name, It.ProgressPosition());
+    if (OnAbort()) break;
+  }
+}

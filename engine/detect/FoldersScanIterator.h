@@ -1,0 +1,40 @@
+#pragma once
+// Walks the folder rows of the signature database (rows marked deletable), with their
+// path macros expanded.
+#include <memory>
+#include <string>
+
+#include "db/SQLiteStatement.h"
+#include "items/ScanProduct.h"
+#include "scan/ScanIterator.h"
+
+// The folder a row names, or empty when the row must not be used: a signature names
+// a threat's own folder, so a row whose path expands to nothing, to a relative path,
+// to a drive root or to one of the macro folders themselves (all of "%PROGRAMFILES%")
+// is refused with a log line.
+std::wstring UsableSignatureFolder(const std::wstring& StoredName);
+
+class TFoldersScanIterator : public TScanIterator {
+public:
+  // Prepares the query; raises ESQLite3 when the database cannot give it.
+  TFoldersScanIterator();
+
+  int64_t ProgressPosition() override;
+  void First() override;
+  // The folder item of the current row, handed over; nullptr for a refused row.
+  std::unique_ptr<TScanProduct> ConstructCurrentItem() override { return std::move(FProduct); }
+  void Next() override;
+  bool IsDone() override { return FLastResultDone; }
+
+  int LastSpywareId() const { return FLastSpywareId; }
+  const std::wstring& CurrentPath() const { return FPath; }
+
+private:
+  TSQLiteStatement FStmt;
+  int64_t FDoneFolders = 0;
+  int64_t FAllFolders = 0;
+  std::unique_ptr<TScanProduct> FProduct;
+  std::wstring FPath;
+  bool FLastResultDone = false;
+  int FLastSpywareId = 0;
+};

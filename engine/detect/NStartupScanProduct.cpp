@@ -1,0 +1,82 @@
+#include "detect/NStartupScanProduct.h"
+
+#include "Logger.h"
+#include "backup/BackupsManager.h"
+#include "system/RegistryUtils.h"
+#include "win/RegKey.h"
+
+namespace {
+
+std::string NarrowText(const std::wstring& Text) {
+  int Len = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
+  std::string S(Len, '\0');
+  if (Len > 0)
+    WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &S[0], Len, nullptr, nullptr);
+  return S;
+}
+
+}  // namespace
+
+TNStartupScanProduct::TNStartupScanProduct(HKEY ARootKey, const std::wstring& ASubKey,
+                                           const std::wstring& AParameter, const std::wstring& AData)
+    : FRootKey(ARootKey), FSubKey(ASubKey), FValue(AParameter), FData(AData) {}
+
+TNStartupScanProduct::TNStartupScanProduct(TStreamedTag) : TScanProduct(Streamed) {}
+
+const TScanProductClass& TNStartupScanProduct::Class() {
+  static const TScanProductClass C{
+      L"TNStartupScanProduct",
+      StreamedFactory<TNStartupScanProduct>(),
+      &TNStartupScanProduct::RestoreBackup,
+      {PublishRootKey<TNStartupScanProduct>(L"RootKey", &TNStartupScanProduct::FRootKey),
+       PublishString<TNStartupScanProduct>(L"SubKey", &TNStartupScanProduct::FSubKey),
+       PublishString<TNStartupScanProduct>(L"Value", &TNStartupScanProduct::FValue),
+       PublishString<TNStartupScanProduct>(L"Data", &TNStartupScanProduct::FData)}};
+  return C;
+}
+
+std::wstring TNStartupScanProduct::GetBackupDescription() const {
+  return L"Non-malicious startup item " + FValue + L" with file name " + FData;
+}
+
+void TNStartupScanProduct::Solve() {
+  NWindows::CKey Key;
+  LONG Res = Key.Open(FRootKey, FSubKey, KEY_SET_VALUE);
+  if (Res == ERROR_SUCCESS) Res = Key.DeleteValue(FValue);
+  if (Res != ERROR_SUCCESS)
+    throw ERegistryError(NarrowText(L"Unable to delete registry value " + RootKeyToName(FRootKey) + L"\\" +
+                                    FSubKey + L"\\" + FValue + L": " + FormatErrorCode(Res)));
+}
+
+bool TNStartupScanProduct::Backup(TBackupsManager& BackupsManager) {
+  BackupsManager.NewEntry(Class().Name, GetBackupDescription());
+  // The entry folder stays empty; the entry names it all the same.
+  std::wstring BackupPath, BackupFolder;
+  BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
+  BackupsManager.BackupString(L"BackupFolder", BackupFolder);
+  BackupsManager.BackupString(L"RootKey", RootKeyToName(FRootKey));
+  BackupsManager.BackupString(L"Key", FSubKey);
+  BackupsManager.BackupString(L"Value", FValue);
+  BackupsManager.BackupString(L"Data", FData);
+  return true;
+}
+
+bool TNStartupScanProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
+  // An unknown root name goes to HKEY_CURRENT_USER, the user's own hive.
+  HKEY Root = NameToRootKey(BackupsManager.GetBackupedString(Index, L"RootKey"));
+  std::wstring Key;
+  if (!BackupsManager.ReadKeyPath(Index, L"Key", Key)) return false;
+  std::wstring Value = BackupsManager.GetBackupedString(Index, L"Value");
+  std::wstring Data = BackupsManager.GetBackupedString(Index, L"Data");
+  NWindows::CKey K;
+  LONG Res = K.Create(Root, Key, KEY_SET_VALUE);
+  if (Res == ERROR_SUCCESS) Res = K.SetString(Value, Data, REG_SZ);
+  if (Res != ERROR_SUCCESS) {
+    Log(L"Startup item restore failed: " + RootKeyToName(Root) + L"\\" + Key + L"\\" + Value + L" " +
+        FormatErrorCode(Res));
+    return false;
+  }
+  K.Close();
+  BackupsManager.DeleteEntry(Index);
+  return true;
+}
