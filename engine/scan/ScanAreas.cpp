@@ -1,5 +1,8 @@
 #include "scan/ScanAreas.h"
 
+#include "detect/FilePathesAlgorithm.h"
+#include "detect/ProcessesScanAlgorithm.h"
+#include "detect/RegValueScanAlgorithm.h"
 #include "scan/FilesScanAlgorithm.h"
 
 namespace {
@@ -13,7 +16,10 @@ std::unique_ptr<TScanAlgorithm> Make() {
 
 const std::vector<TScanArea>& ScanAreas() {
   static const std::vector<TScanArea> Areas = {
+      {&TScanSettings::Files, Make<TFilePathesScanAlgorithm>},
       {&TScanSettings::Files, Make<TFilesScanAlgorithm>},
+      {&TScanSettings::Processes, Make<TProcessesScanAlgorithm>},
+      {&TScanSettings::RegValues, Make<TRegValueScanAlgorithm>},
   };
   return Areas;
 }

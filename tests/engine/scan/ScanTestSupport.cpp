@@ -20,7 +20,15 @@ bool OpenTestDatabase(const std::vector<TMd5Row>& Rows) {
       "CREATE TABLE SPYWARE_NAME_CATEGORY (id INTEGER, name TEXT, category TEXT, severity INTEGER);"
       "CREATE TABLE MD5 (checksum TEXT, not_include INTEGER, spyware_id INTEGER);"
       "CREATE TABLE COOKIE (cookie TEXT, spyware_id INTEGER);"
-      "CREATE INDEX MD5_Index ON MD5 (checksum);";
+      "CREATE INDEX MD5_Index ON MD5 (checksum);"
+      // The tables of the other areas, empty.
+      "CREATE TABLE FILE_VIEW (name TEXT, folder_name TEXT, spyware_id INTEGER);"
+      "CREATE TABLE FOLDER (name TEXT, spyware_id INTEGER, deletable INTEGER);"
+      "CREATE TABLE REG_KEY (key TEXT, spyware_id INTEGER, deletable INTEGER);"
+      "CREATE TABLE CLSID (clsid TEXT, spyware_id INTEGER);"
+      "CREATE TABLE REG_VALUE_VIEW (key TEXT, value TEXT, spyware_id INTEGER, deletable INTEGER);"
+      "CREATE TABLE STARTUP_N (value TEXT, file_name TEXT, program_name TEXT);"
+      "CREATE TABLE HOST (ip TEXT, host TEXT, spyware_id INTEGER);";
   std::vector<int> Ids;
   for (const TMd5Row& Row : Rows) {
     Sql += "INSERT INTO MD5 VALUES ('" + Narrow(Row.Checksum) + "', " + std::to_string(Row.NotInclude) + ", " +
