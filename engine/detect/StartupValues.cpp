@@ -59,10 +59,7 @@ void AddStartupItems(std::vector<TStartupItem>& Items, HKEY RootKey, const std::
   std::vector<std::wstring> Names;
   K.EnumValueNames(Names);
   for (const std::wstring& Name : Names) {
-    TStartupItem Item;
-    Item.RootKey = RootKey;
-    Item.SubKey = Key;
-    Item.Value = Name;
+    TStartupItem Item{RootKey, Key, Name, std::wstring()};
     DWORD Type = REG_NONE;
     std::vector<BYTE> Data;
     if (K.QueryValue(Name, Type, Data) == ERROR_SUCCESS) Item.Data = StartupDataText(Type, Data);

@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+// SubKey: exactly as in the key list, letter case included. Value: empty for the
+// key's default value. Data: the whole command line; empty when the value is no text.
+// (The file scan declares the same record for its Run-value pairing; the two
+// declarations must stay token for token the same until it takes this one.)
 struct TStartupItem {
-  HKEY RootKey = nullptr;
-  std::wstring SubKey;  // exactly as in the key list, letter case included
-  std::wstring Value;   // empty for the key's default value
-  std::wstring Data;    // the whole command line; empty when the value is no text
+  HKEY RootKey;
+  std::wstring SubKey;
+  std::wstring Value;
+  std::wstring Data;
 };
 
 struct TStartupKey {
