@@ -101,7 +101,7 @@ NWindows::CMutex& StoreMutex() {
 [[noreturn]] void Fail(const std::wstring& What, DWORD Error) {
   Log(L"Backup store: " + What + L": " + FormatErrorCode(Error));
   std::string Narrow(What.begin(), What.end());
-  throw EBackupStoreError("backup store: " + Narrow);
+  throw EBackupStoreError("backup store: " + Narrow + " (error " + std::to_string(Error) + ")");
 }
 
 }  // namespace
@@ -247,14 +247,17 @@ void TBackupsManager::DeleteEntry(int Index) {
   // meanwhile, this deletes the entry this object's Index meant, or nothing.
   const std::wstring Section = GetSectionName(Index);
   if (Section.empty()) return;
+  bool Erased = false;
   Change([&](TStrictIni& Ini) {
     if (!Ini.SectionExists(Section)) return false;
-    unsigned long Error;
-    if (!DeleteFolderTree(BackupRoot() + Section, Error))
-      Log(L"Backup store: cannot delete the folder of entry " + Section + L": " + FormatErrorCode(Error));
     Ini.EraseSection(Section);
-    return true;
+    return Erased = true;
   });
+  // Only once the entry is gone from the file: an entry is never left without its
+  // data. A folder that stays behind keeps its code from being given again.
+  unsigned long Error;
+  if (Erased && !DeleteFolderTree(BackupRoot() + Section, Error))
+    Log(L"Backup store: cannot delete the folder of entry " + Section + L": " + FormatErrorCode(Error));
 }
 
 // ---- validated reads ----

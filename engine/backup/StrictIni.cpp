@@ -260,10 +260,14 @@ bool TStrictIni::SaveToFile(const std::wstring& FileName, DWORD& Error) const {
       return false;
     }
   }
-  if (!MoveFileExW(Temp.c_str(), FileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // A reader that opened the old file without sharing deletion (a virus scanner, an
+  // indexer) blocks the replacement for a moment only.
+  for (int Attempt = 0;; ++Attempt) {
+    if (MoveFileExW(Temp.c_str(), FileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     Error = GetLastError();
-    DeleteFileW(Temp.c_str());
-    return false;
+    if (Attempt == 20 || (Error != ERROR_SHARING_VIOLATION && Error != ERROR_ACCESS_DENIED)) break;
+    Sleep(50);
   }
-  return true;
+  DeleteFileW(Temp.c_str());
+  return false;
 }

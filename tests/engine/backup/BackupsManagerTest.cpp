@@ -284,6 +284,16 @@ TEST_F(BackupsManagerTest, AnUnreadableFileIsNeverReplacedByAnEmptyStore) {
   CloseHandle(Held);
   EXPECT_EQ(ReadFileBytes(Ini()), Before);
   EXPECT_TRUE(FolderExists(L"0"));
+
+  // The new file cannot be written (a folder stands where it would go): the change
+  // fails as a whole and says so.
+  const std::wstring Temp = Ini() + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  ASSERT_TRUE(CreateDirectoryW(Temp.c_str(), nullptr));
+  EXPECT_THROW(M.NewEntry(L"TFileProduct", L"x"), EBackupStoreError);
+  EXPECT_THROW(M.DeleteEntry(0), EBackupStoreError);
+  RemoveDirectoryW(Temp.c_str());
+  EXPECT_EQ(ReadFileBytes(Ini()), Before);
+  EXPECT_TRUE(FolderExists(L"0"));
 }
 
 TEST_F(BackupsManagerTest, FolderCreationFailureIsLoggedAndReported) {
