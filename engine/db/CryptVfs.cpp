@@ -133,17 +133,23 @@ int xWrite(sqlite3_file* f, const void* Buf, int Amount, sqlite3_int64 Offset) {
     // Page 1 fixes the layout: without room for nonce and tag nothing is written.
     int PageSize = Amount >= TPageCipher::kClearHeaderBytes ? PageSizeFromHeader(In) : 0;
     if (PageSize != Amount || In[20] != TPageCipher::kReserveBytes) return SQLITE_IOERR_WRITE;
-    if (S->PageSize != PageSize) {
-      S->PageSize = PageSize;
-      S->Stored.resize(PageSize);
-      S->Plain.resize(PageSize);
-    }
     S->LayoutOk = true;
+    S->PageSize = 0;
+  } else if (!S->LayoutOk) {
+    // Only a new file gets pages before page 1 (a full page cache spills them early);
+    // its page 1, written in the same transaction, is checked when it comes, and a
+    // refused page 1 fails the whole transaction.
+    if (S->Kind != TCryptState::kNew) return SQLITE_IOERR_WRITE;
   }
-  if (!S->LayoutOk || Amount != S->PageSize || Offset % S->PageSize != 0) return SQLITE_IOERR_WRITE;
+  if (!S->PageSize) {
+    if (Amount < 512 || Amount > 65536 || (Amount & (Amount - 1)) != 0) return SQLITE_IOERR_WRITE;
+    S->PageSize = Amount;
+    S->Stored.resize(Amount);
+    S->Plain.resize(Amount);
+  }
+  if (Amount != S->PageSize || Offset % S->PageSize != 0) return SQLITE_IOERR_WRITE;
   uint32_t PageNo = static_cast<uint32_t>(Offset / S->PageSize + 1);
   if (!S->Cipher.EncryptPage(PageNo, In, S->Stored.data(), S->PageSize)) return SQLITE_IOERR_WRITE;
-  S->Kind = TCryptState::kEncrypted;
   sqlite3_file* R = Real(f);
   return R->pMethods->xWrite(R, S->Stored.data(), Amount, Offset);
 }

@@ -15,8 +15,15 @@ int OpenEncryptedDatabase(TSQLiteConnection& Db, const std::wstring& Path, const
   TCryptVfsKey Key(Password);
   int Flags = SQLITE_OPEN_URI | (Writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
   int rc = Db.Open(Key.Uri(Path), Flags);
-  // The VFS refuses journal files: a writer keeps its journal in memory.
-  if (rc == SQLITE_OK && Writable) rc = ExecSql(Db, "PRAGMA journal_mode=MEMORY");
+  // A reader keeps its lock, so its page cache stays valid from one statement to the
+  // next instead of being checked against the file (a read and a decryption of page 1
+  // plus two lock calls) before every lookup. Nobody writes an opened file in place:
+  // updates replace it by a rename, which the open file blocks anyway.
+  if (rc == SQLITE_OK && !Writable) rc = ExecSql(Db, "PRAGMA locking_mode=EXCLUSIVE");
+  // Every page read from the file costs a read call and a decryption; a page cache
+  // that can hold a whole signature database pays that once per page. It grows only
+  // with the pages actually read.
+  if (rc == SQLITE_OK && !Writable) rc = ExecSql(Db, "PRAGMA cache_size=-131072");
   if (rc != SQLITE_OK) Db.Close();
   return rc;
 }
