@@ -148,10 +148,12 @@ void TBackupsManager::Change(TApply Apply) {
 }
 
 void TBackupsManager::NewEntry(const std::wstring& BackupItemType, const std::wstring& Description) {
+  // Until this entry is made, keys have nowhere to go: never into the previous entry.
+  FNewestCode = -1;
+  long long Code = 0;
   Change([&](TStrictIni& Ini) {
     // The next code lies above LastCode, above every entry and above every entry
     // folder, so neither deletes nor a lost backups.ini make a code come back.
-    long long Code = 0;
     std::wstring Text;
     int LastCode;
     if (Ini.ReadString(kCountSection, kLastCodeKey, Text) && TryTextToInt(Text, LastCode) && LastCode > 0)
@@ -171,9 +173,9 @@ void TBackupsManager::NewEntry(const std::wstring& BackupItemType, const std::ws
     Ini.MoveSectionToFront(kCountSection);
     Ini.WriteString(kCountSection, kCountKey, L"0");  // set right by Change
     Ini.WriteString(kCountSection, kLastCodeKey, std::to_wstring(Code + 1));
-    FNewestCode = static_cast<int>(Code);
     return true;
   });
+  FNewestCode = static_cast<int>(Code);  // only once the entry is in the file
 }
 
 bool TBackupsManager::CreateBackupFolder(std::wstring& BackupPath, std::wstring& BackupFolder) {
@@ -194,8 +196,8 @@ bool TBackupsManager::CreateBackupFolder(std::wstring& BackupPath, std::wstring&
 }
 
 void TBackupsManager::WriteNewestEntry(const std::wstring& Ident, const std::wstring& Value) {
-  if (FNewestCode < 0 || !TStrictIni::IsValidKeyName(Ident) || Ident == L"Type" || Ident == L"Desc") {
-    Log(L"Backup store: key \"" + Ident + L"\" not written: no entry started or not a key name of an entry");
+  if (FNewestCode < 0 || !TStrictIni::IsValidKeyName(Ident)) {
+    Log(L"Backup store: key \"" + Ident + L"\" not written: no entry started or no valid key name");
     return;
   }
   const std::wstring Section = std::to_wstring(FNewestCode);

@@ -275,8 +275,9 @@ TEST_F(BackupsManagerTest, ChangesOfOtherStoreObjectsAreRespected) {
 
 TEST_F(BackupsManagerTest, AnUnreadableFileIsNeverReplacedByAnEmptyStore) {
   AddFileEntry(L"C:\\a");
-  const std::string Before = ReadFileBytes(Ini());
   TBackupsManager M;
+  M.NewEntry(L"THostsScanProduct", L"made before the trouble");
+  const std::string Before = ReadFileBytes(Ini());
   HANDLE Held = CreateFileW(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(Held, INVALID_HANDLE_VALUE);
   EXPECT_THROW(M.NewEntry(L"TFileProduct", L"x"), EBackupStoreError);
@@ -292,6 +293,9 @@ TEST_F(BackupsManagerTest, AnUnreadableFileIsNeverReplacedByAnEmptyStore) {
   EXPECT_THROW(M.NewEntry(L"TFileProduct", L"x"), EBackupStoreError);
   EXPECT_THROW(M.DeleteEntry(0), EBackupStoreError);
   RemoveDirectoryW(Temp.c_str());
+  M.BackupString(L"FilePath", L"C:\\late");  // neither into the failed entry nor the one before
+  std::wstring Path, Name;
+  EXPECT_FALSE(M.CreateBackupFolder(Path, Name));
   EXPECT_EQ(ReadFileBytes(Ini()), Before);
   EXPECT_TRUE(FolderExists(L"0"));
 }
