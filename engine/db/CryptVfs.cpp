@@ -116,7 +116,7 @@ int xRead(sqlite3_file* f, void* Buf, int Amount, sqlite3_int64 Offset) {
       memset(Buf, 0, Part);
       return PageNo == 1 ? SQLITE_NOTADB : SQLITE_IOERR_DATA;
     }
-    if (PageNo == 1) S->LayoutOk = S->Plain[20] == TPageCipher::kReserveBytes;
+    if (PageNo == 1) S->LayoutOk = S->Plain[20] >= TPageCipher::kReserveBytes;
     memcpy(Out, S->Plain.data() + InPage, Part);
     Out += Part;
     Amount -= Part;
@@ -132,7 +132,7 @@ int xWrite(sqlite3_file* f, const void* Buf, int Amount, sqlite3_int64 Offset) {
   if (Offset == 0) {
     // Page 1 fixes the layout: without room for nonce and tag nothing is written.
     int PageSize = Amount >= TPageCipher::kClearHeaderBytes ? PageSizeFromHeader(In) : 0;
-    if (PageSize != Amount || In[20] != TPageCipher::kReserveBytes) return SQLITE_IOERR_WRITE;
+    if (PageSize != Amount || In[20] < TPageCipher::kReserveBytes) return SQLITE_IOERR_WRITE;
     S->LayoutOk = true;
     S->PageSize = 0;
   } else if (!S->LayoutOk) {

@@ -53,7 +53,8 @@ bool TSQLiteStatement::Step() {
 }
 
 void TSQLiteStatement::Reset() {
-  if (FStmt) SQLiteCheck(sqlite3_reset(FStmt), sqlite3_db_handle(FStmt));
+  // sqlite3_reset repeats the error of a failed step, which Step has raised already.
+  if (FStmt) sqlite3_reset(FStmt);
 }
 
 int TSQLiteStatement::ColumnInt(int Column) const { return sqlite3_column_int(FStmt, Column); }

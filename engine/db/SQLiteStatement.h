@@ -31,6 +31,7 @@ public:
 
   // True: a row is ready; False: done.
   bool Step();
+  // Ready to step again from the start; the bindings stay. Never raises.
   void Reset();
 
   // Columns are numbered from 0. NULL reads as 0 or empty text.
