@@ -1,8 +1,11 @@
 #include "scan/ScanAreas.h"
 
+#include "detect/AutorunInfScanAlgorithm.h"
 #include "detect/FilePathesAlgorithm.h"
+#include "detect/HostsScanAlgorithm.h"
 #include "detect/ProcessesScanAlgorithm.h"
 #include "detect/RegValueScanAlgorithm.h"
+#include "detect/StartupScanAlgorithm.h"
 #include "scan/FilesScanAlgorithm.h"
 
 namespace {
@@ -20,6 +23,9 @@ const std::vector<TScanArea>& ScanAreas() {
       {&TScanSettings::Files, Make<TFilesScanAlgorithm>},
       {&TScanSettings::Processes, Make<TProcessesScanAlgorithm>},
       {&TScanSettings::RegValues, Make<TRegValueScanAlgorithm>},
+      {&TScanSettings::Startup, Make<TStartupScanAlgorithm>},
+      {&TScanSettings::Hosts, Make<THostsScanAlgorithm>},
+      {&TScanSettings::AutorunInf, Make<TAutorunInfScanAlgorithm>},
   };
   return Areas;
 }
