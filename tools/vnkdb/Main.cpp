@@ -5,6 +5,11 @@
 //   vnkdb build   --sql FILE --out DB [--key TEXT]
 //   vnkdb archive --db DB --count N --out ARCHIVE [--key TEXT] [--stored]
 //   vnkdb open    --data-folder DIR [--key TEXT]
+//
+// Without --key the product's key. archive: the entry "database.db" holds DB's bytes,
+// deflated and encrypted with the key (--stored: neither), and the archive comment
+// is N as given. open: prints opened=0|1, pending=N and one TABLE=rows line per
+// schema table; exit code 0 only when opened.
 #include <windows.h>
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "AppFolders.h"
@@ -358,26 +359,94 @@ TEST_F(DatabaseTest, SampleDatabaseKnowsTheFixtureFiles) {
   EXPECT_NE(Plan.ColumnText16(3).find(L"MD5_Index"), std::wstring::npos);
 }
 
+// Runs Program with Args (paths quoted by the caller); its exit code, and its output
+// in Output.
+DWORD RunProgram(const std::wstring& Program, const std::wstring& Args, std::string* Output = nullptr) {
+  TTempFolder Dir;
+  std::wstring OutFile = Dir.Path() + L"out.txt";
+  SECURITY_ATTRIBUTES Sa = {sizeof(Sa), nullptr, TRUE};
+  HANDLE Out = CreateFileW(OutFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Sa, CREATE_ALWAYS, 0, nullptr);
+  std::wstring Cmd = L"\"" + Program + L"\" " + Args;
+  STARTUPINFOW Si = {sizeof(Si)};
+  Si.dwFlags = STARTF_USESTDHANDLES;
+  Si.hStdOutput = Si.hStdError = Out;
+  PROCESS_INFORMATION Pi;
+  DWORD Code = 99;
+  if (CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Si, &Pi)) {
+    WaitForSingleObject(Pi.hProcess, 60000);
+    GetExitCodeProcess(Pi.hProcess, &Code);
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+  }
+  CloseHandle(Out);
+  if (Output) {  // lines as the tool prints them, without the CR of text mode
+    *Output = ReadFileBytes(OutFile);
+    Output->erase(std::remove(Output->begin(), Output->end(), '\r'), Output->end());
+  }
+  return Code;
+}
+
+std::wstring VnkdbPath() { return FromUnixPath(EnvPath(L"VNK_BUILD_DIR")) + L"\\tools\\vnkdb\\vnkdb.exe"; }
+
+// "DIR" for a folder path, without the backslash that would escape the quote.
+std::wstring QuotedFolder(const std::wstring& Folder) {
+  return L"\"" + Folder.substr(0, Folder.size() - 1) + L"\"";
+}
+std::wstring Quoted(const std::wstring& Path) { return L"\"" + Path + L"\""; }
+
+// The developer tool's command line, which other tests and the build rely on.
+TEST_F(DatabaseTest, VnkdbMakesDatabasesAndArchivesTheProductReads) {
+  TTempFolder Work;
+  TTempFolder Data;
+  std::wstring OldSql = Work.Path() + L"old.sql", NewSql = Work.Path() + L"new.sql";
+  WriteFileBytes(OldSql, SchemaSql("OLD", 2));
+  WriteFileBytes(NewSql, SchemaSql("NEWDB", 3));
+  std::wstring Plain = Work.Path() + L"plain.db";
+  ASSERT_EQ(RunProgram(VnkdbPath(), L"plain --sql " + Quoted(NewSql) + L" --out " + Quoted(Plain)), 0u);
+  EXPECT_TRUE(IsPlainDatabaseFile(Plain));
+  struct {
+    const char* Name;
+    std::wstring ArchiveArgs;
+    const char* Expected;
+  } Cases[] = {
+      {"encrypted entry", L" --count \" 77 \"", "opened=1\npending=77\n"},
+      {"stored entry", L" --count 78 --stored", "opened=1\npending=78\n"},
+      {"entry for another key", L" --count 79 --key other", "opened=1\npending=79\n"},
+  };
+  for (auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(RunProgram(VnkdbPath(), L"build --sql " + Quoted(OldSql) + L" --out " + Quoted(Data.Path() + kDatabaseFileName)),
+              0u);
+    ASSERT_EQ(RunProgram(VnkdbPath(), L"archive --db " + Quoted(Plain) + L" --out " +
+                                   Quoted(Data.Path() + kPendingUpdateFileName) + c.ArchiveArgs),
+              0u);
+    std::string Output;
+    EXPECT_EQ(RunProgram(VnkdbPath(), L"open --data-folder " + QuotedFolder(Data.Path()), &Output), 0u);
+    EXPECT_EQ(Output.find(c.Expected), 0u) << Output;
+    // The archive for another key leaves the old database.
+    bool Applied = c.ArchiveArgs.find(L"--key") == std::wstring::npos;
+    EXPECT_NE(Output.find(Applied ? "\nMD5=3\n" : "\nMD5=2\n"), std::string::npos) << Output;
+    EXPECT_NE(Output.find("\nCOOKIE=1\n"), std::string::npos) << Output;
+    EXPECT_FALSE(FileExists(Data.Path() + kPendingUpdateFileName));
+  }
+  // A database built for another key opens only with it.
+  ASSERT_EQ(RunProgram(VnkdbPath(), L"build --sql " + Quoted(OldSql) + L" --key other --out " +
+                                 Quoted(Data.Path() + kDatabaseFileName)),
+            0u);
+  EXPECT_EQ(RunProgram(VnkdbPath(), L"open --data-folder " + QuotedFolder(Data.Path())), 1u);
+  EXPECT_EQ(RunProgram(VnkdbPath(), L"open --key other --data-folder " + QuotedFolder(Data.Path())), 0u);
+  EXPECT_EQ(RunProgram(VnkdbPath(), L"archive --db x"), 2u);  // usage
+}
+
 // The key is the setting DatabasePassword in core.dll beside the program.
 TEST_F(DatabaseTest, KeyComesFromCoreDllBesideTheProgram) {
-  std::wstring Vnkdb = FromUnixPath(EnvPath(L"VNK_BUILD_DIR")) + L"\\tools\\vnkdb\\vnkdb.exe";
   TTempFolder Program;
-  ASSERT_TRUE(CopyFileW(Vnkdb.c_str(), (Program.Path() + L"vnkdb.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(VnkdbPath().c_str(), (Program.Path() + L"vnkdb.exe").c_str(), FALSE));
   WriteFileBytes(Program.Path() + L"core.dll", "[SYSTEM]\r\nDatabasePassword=Other#Key-123\r\n");
   auto Open = [&](const std::string& DatabaseKey) {
     TTempFolder Data;
     WriteEncryptedDatabase(Data.Path() + kDatabaseFileName, SchemaSql("K", 1), DatabaseKey);
-    std::wstring Folder = Data.Path().substr(0, Data.Path().size() - 1);  // no backslash before the quote
-    std::wstring Cmd = L"\"" + Program.Path() + L"vnkdb.exe\" open --data-folder \"" + Folder + L"\"";
-    STARTUPINFOW Si = {sizeof(Si)};
-    PROCESS_INFORMATION Pi;
-    EXPECT_TRUE(CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
-    WaitForSingleObject(Pi.hProcess, 30000);
-    DWORD Code = 99;
-    GetExitCodeProcess(Pi.hProcess, &Code);
-    CloseHandle(Pi.hThread);
-    CloseHandle(Pi.hProcess);
-    return Code;
+    return RunProgram(Program.Path() + L"vnkdb.exe", L"open --data-folder " + QuotedFolder(Data.Path()));
   };
   EXPECT_EQ(Open("Other#Key-123"), 0u);
   EXPECT_EQ(Open(kDefaultKey), 1u);
