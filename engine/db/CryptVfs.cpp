@@ -113,7 +113,7 @@ int xRead(sqlite3_file* f, void* Buf, int Amount, sqlite3_int64 Offset) {
     }
     if (rc != SQLITE_OK) return rc;
     if (!S->Cipher.DecryptPage(static_cast<uint32_t>(PageNo), S->Stored.data(), S->Plain.data(), S->PageSize)) {
-      memset(Buf, 0, Part);
+      memset(Out, 0, Amount);
       return PageNo == 1 ? SQLITE_NOTADB : SQLITE_IOERR_DATA;
     }
     if (PageNo == 1) S->LayoutOk = S->Plain[20] >= TPageCipher::kReserveBytes;

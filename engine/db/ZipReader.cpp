@@ -43,7 +43,7 @@ bool TZipReader::ReadComment(std::string& Comment) {
 bool TZipReader::Extract(const char* Name, const std::string& Password, std::string& Data) {
   Data.clear();
   if (!FZip) return Fail(L"No archive");
-  if (unzLocateFile(FZip, Name, 1) != UNZ_OK)
+  if (unzLocateFile(FZip, Name, 2) != UNZ_OK)  // names compared as Windows compares file names
     return Fail(Format(L"Entry %s not found", std::wstring(Name, Name + strlen(Name))));
   unz_file_info64 Info;
   if (unzGetCurrentFileInfo64(FZip, &Info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
