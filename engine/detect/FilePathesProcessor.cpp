@@ -5,7 +5,6 @@
 #include "detect/FilePathesIterator.h"
 #include "items/FileProduct.h"
 #include "items/IntSet.h"
-#include "items/Spyware.h"
 
 TFilePathesProcessor::TFilePathesProcessor(std::unique_ptr<TFilePathesIterator> Iterator,
                                            const std::wstring& ProgressString, TIntSet& FoundSpywares)
@@ -22,7 +21,7 @@ void TFilePathesProcessor::Work() {
       DWORD Attr = GetFileAttributesW(Path.c_str());
       if (Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY)) {
         FFoundSpywares.Add(It.LastSpywareId());
-        OnFound(std::move(Item), std::make_shared<TSpyware>(It.LastSpywareId()));
+        OnFound(std::move(Item), FSpywares.NewSpyware(It.LastSpywareId()));
       }
     }
     // A large view need not be read to its end once the scan is stopped.

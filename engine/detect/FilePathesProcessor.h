@@ -3,6 +3,7 @@
 // so the registry areas may report those threats' keys and values.
 #include <string>
 
+#include "detect/SpywareRecords.h"
 #include "scan/ScanProcessor.h"
 
 class TFilePathesIterator;
@@ -15,6 +16,7 @@ public:
   void Work() override;
 
 private:
+  TSpywareRecords FSpywares;
   TFilePathesIterator& Iterator();
   TIntSet& FFoundSpywares;
   std::wstring FProgressString;

@@ -5,7 +5,11 @@
 #include "detect/SignatureRowChecks.h"
 #include "items/IntSet.h"
 #include "items/RegValueProduct.h"
-#include "win/RegKey.h"
+
+namespace {
+// Probed in this order; a value under several roots is reported under the first.
+const HKEY kRoots[4] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
+}  // namespace
 
 TRegValueScanIterator::TRegValueScanIterator(TIntSet& FoundSpywares)
     : Stmt(DatabaseConnection, L"SELECT key, value, spyware_id FROM REG_VALUE_VIEW where deletable = 1"),
@@ -19,6 +23,7 @@ int64_t TRegValueScanIterator::ProgressPosition() {
 
 void TRegValueScanIterator::First() {
   FDoneValues = 0;
+  FOpenPath.clear();
   Stmt.Reset();
   FLastStepDone = false;
   Next();
@@ -39,15 +44,26 @@ void TRegValueScanIterator::Next() {
     Log(L"RegValueScan: refused row of threat " + std::to_wstring(FLastSpywareId) + L": empty key");
     return;
   }
-  for (HKEY Root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS})
+  for (size_t Root = 0; Root < 4; ++Root)
     if (ProbeValue(Root, Key, Value)) return;
 }
 
-bool TRegValueScanIterator::ProbeValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value) {
-  NWindows::CKey Probe;
+bool TRegValueScanIterator::ProbeValue(size_t Root, const std::wstring& Key, const std::wstring& Value) {
   const std::wstring Path = (!Key.empty() && Key.back() == L'\\') ? Key : Key + L"\\";
-  if (Probe.Open(RootKey, Path, KEY_READ) != ERROR_SUCCESS) return false;
-  if (RegQueryValueExW(Probe, Value.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return false;
-  FProduct = std::make_unique<TRegValueProduct>(RootKey, Key, Value, false);
+  if (Path != FOpenPath) {
+    FOpenPath = Path;
+    for (size_t i = 0; i < 4; ++i) {
+      FOpenKeys[i].Close();
+      FTried[i] = false;
+    }
+  }
+  if (!FTried[Root]) {
+    FTried[Root] = true;
+    FOpenKeys[Root].Open(kRoots[Root], Path, KEY_READ);
+  }
+  if (!FOpenKeys[Root].IsOpen()) return false;
+  if (RegQueryValueExW(FOpenKeys[Root], Value.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    return false;
+  FProduct = std::make_unique<TRegValueProduct>(kRoots[Root], Key, Value, false);
   return true;
 }

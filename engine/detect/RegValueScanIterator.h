@@ -8,6 +8,7 @@
 
 #include "db/SQLiteStatement.h"
 #include "scan/ScanIterator.h"
+#include "win/RegKey.h"
 
 class TIntSet;
 
@@ -25,7 +26,7 @@ public:
   int LastSpywareId() const { return FLastSpywareId; }
 
 private:
-  bool ProbeValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value);
+  bool ProbeValue(size_t Root, const std::wstring& Key, const std::wstring& Value);
 
   TSQLiteStatement Stmt;
   bool FLastStepDone = false;
@@ -34,4 +35,9 @@ private:
   int64_t FDoneValues = 0;
   int64_t FAllValues = 0;
   TIntSet& FFoundSpywares;
+  // The last row's key under each root, opened at most once for all the rows that
+  // follow with the same key text (the values of one key stand together).
+  std::wstring FOpenPath;
+  NWindows::CKey FOpenKeys[4];
+  bool FTried[4] = {};
 };

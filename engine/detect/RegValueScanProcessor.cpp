@@ -1,7 +1,6 @@
 #include "detect/RegValueScanProcessor.h"
 
 #include "detect/RegValueScanIterator.h"
-#include "items/Spyware.h"
 
 TRegValueScanProcessor::TRegValueScanProcessor(std::unique_ptr<TRegValueScanIterator> Iterator)
     : TScanProcessor(std::move(Iterator)) {}
@@ -10,7 +9,7 @@ void TRegValueScanProcessor::Work() {
   auto& It = static_cast<TRegValueScanIterator&>(*FIterator);
   for (It.First(); !It.IsDone(); It.Next()) {
     if (std::unique_ptr<TScanProduct> Item = It.ConstructCurrentItem())
-      OnFound(std::move(Item), std::make_shared<TSpyware>(It.LastSpywareId()));
+      OnFound(std::move(Item), FSpywares.NewSpyware(It.LastSpywareId()));
     OnProgress(L"Scanning registry values...", L"", It.ProgressPosition());
     if (OnAbort()) break;
   }

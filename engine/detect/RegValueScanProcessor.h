@@ -2,6 +2,7 @@
 // Reports the values the iterator finds.
 #include <memory>
 
+#include "detect/SpywareRecords.h"
 #include "scan/ScanProcessor.h"
 
 class TRegValueScanIterator;
@@ -10,4 +11,7 @@ class TRegValueScanProcessor : public TScanProcessor {
 public:
   explicit TRegValueScanProcessor(std::unique_ptr<TRegValueScanIterator> Iterator);
   void Work() override;
+
+private:
+  TSpywareRecords FSpywares;
 };
