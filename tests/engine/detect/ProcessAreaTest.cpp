@@ -13,9 +13,12 @@
 #include "TestSupport.h"
 #include "detect/ProcessesScanAlgorithm.h"
 #include "detect/ProcessesScanIterator.h"
+#include "scan/ScanManager.h"
+#include "ScanTestSupport.h"
 #include "scan/FileDetector.h"
 #include "system/PathMacros.h"
 #include "win/Handle.h"
+#include "win/RegKey.h"
 
 using namespace vnktest;
 
@@ -127,6 +130,47 @@ TEST(ProcessArea, ReportsAListedModuleOnceAlthoughTwoProcessesLoadIt) {
     // Every process handle the walk opened is closed again.
     EXPECT_GT(HandlesBefore, 0);
     EXPECT_EQ(HandlesAfter, HandlesBefore);
+  }
+  CloseDetectDatabase();
+}
+
+// A module found in a process opens the registry areas for its threat.
+TEST(ProcessArea, AThreatFoundInAProcessOpensTheRegistryAreasOfTheScan) {
+  TTempDataFolder Data;
+  InitPathMacros();
+  TTempFolder Dir;
+  const std::wstring Module = Dir.Path() + L"listed.dll";
+  ASSERT_TRUE(CopyFileW((BuildDir() + L"detect_listed_module.dll").c_str(), Module.c_str(), FALSE));
+  std::wstring Md5;
+  ASSERT_TRUE(MD5OfFile(Module, Md5));
+  TTempRegKey Reg;
+  {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Open(Reg.Root(), Reg.Path(), KEY_SET_VALUE), ERROR_SUCCESS);
+    ASSERT_EQ(K.SetString(L"Loader", Module), ERROR_SUCCESS);
+  }
+  ASSERT_TRUE(OpenDetectDatabase(ThreatRows(7, 7) + "INSERT INTO MD5 VALUES (" + Q(Md5) + ", 0, 7);" +
+                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Reg.Path()) + ", 'Loader', 7, 1);"));
+  TModuleHost Host(Module);
+  ASSERT_TRUE(Host.WaitReady());
+  for (bool Processes : {true, false}) {
+    auto Settings = std::make_unique<TScanSettings>();
+    Settings->Processes = Processes;
+    Settings->RegValues = true;
+    std::vector<std::wstring> Found;
+    bool Completed = false;
+    auto Manager = TScanManager::Create();
+    Manager->SetOnFound([&](std::unique_ptr<TScanProduct> P, std::shared_ptr<TSpyware>) {
+      if (auto* V = dynamic_cast<TRegValueProduct*>(P.get())) Found.push_back(L"value " + V->Value());
+      if (auto* F = dynamic_cast<TFileProduct*>(P.get())) Found.push_back(L"file");
+    });
+    Manager->SetOnCompleted([&](TFilesForReport&, const TScanOutcome&) { Completed = true; });
+    ASSERT_TRUE(Manager->Start(std::move(Settings)));
+    ASSERT_TRUE(PumpUntil([&] { return Completed; }));
+    if (Processes)
+      EXPECT_EQ(Found, (std::vector<std::wstring>{L"file", L"value Loader"}));
+    else
+      EXPECT_TRUE(Found.empty());
   }
   CloseDetectDatabase();
 }
