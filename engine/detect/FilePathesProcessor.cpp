@@ -19,7 +19,8 @@ void TFilePathesProcessor::Work() {
       const std::wstring Path = static_cast<TFileProduct&>(*Item).FilePath();
       OnProgress(FProgressString + L": ", Path, It.ProgressPosition());
       DWORD Attr = GetFileAttributesW(Path.c_str());
-      if (Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY)) {
+      // What earlier solves put into the backup store is never reported again.
+      if (Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY) && !FBackupStore.Contains(Path)) {
         FFoundSpywares.Add(It.LastSpywareId());
         OnFound(std::move(Item), FSpywares.NewSpyware(It.LastSpywareId()));
       }

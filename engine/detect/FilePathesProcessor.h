@@ -4,6 +4,7 @@
 #include <string>
 
 #include "detect/SpywareRecords.h"
+#include "scan/BackupStoreFilter.h"
 #include "scan/ScanProcessor.h"
 
 class TFilePathesIterator;
@@ -20,4 +21,5 @@ private:
   TFilePathesIterator& Iterator();
   TIntSet& FFoundSpywares;
   std::wstring FProgressString;
+  TBackupStoreFilter FBackupStore;
 };
