@@ -354,6 +354,17 @@ TEST_F(DatabaseTest, SampleDatabaseKnowsTheFixtureFiles) {
     EXPECT_FALSE(Lookup.Step());
     Lookup.Reset();
   }
+  // Every statement the detectors prepare fits the sample schema.
+  for (const wchar_t* Sql : {L"SELECT name, category, severity FROM SPYWARE_NAME_CATEGORY WHERE id = ?",
+                             L"SELECT not_include, spyware_id FROM MD5 WHERE checksum = ?",
+                             L"SELECT name, folder_name, spyware_id FROM FILE_VIEW",
+                             L"SELECT key, spyware_id FROM REG_KEY WHERE deletable = 1",
+                             L"SELECT DISTINCT clsid FROM CLSID", L"SELECT spyware_id FROM CLSID WHERE clsid = ?",
+                             L"SELECT key, value, spyware_id FROM REG_VALUE_VIEW where deletable = 1",
+                             L"SELECT value, file_name, program_name FROM STARTUP_N", L"SELECT cookie FROM COOKIE",
+                             L"SELECT name, spyware_id FROM FOLDER where deletable = 1",
+                             L"SELECT ip, host, spyware_id FROM HOST WHERE host = ? OR ip = ?"})
+    EXPECT_NO_THROW(TSQLiteStatement(DatabaseConnection, Sql)) << Narrow(Sql);
   TSQLiteStatement Plan(DatabaseConnection, L"EXPLAIN QUERY PLAN SELECT not_include FROM MD5 WHERE checksum = 'A'");
   ASSERT_TRUE(Plan.Step());
   EXPECT_NE(Plan.ColumnText16(3).find(L"MD5_Index"), std::wstring::npos);
