@@ -76,8 +76,10 @@ void InstallTempDatabase(const std::string& Password) {
 // A plain database.db is replaced by an encrypted copy made beside it.
 void EncryptPlainDatabase(const std::string& Password) {
   std::wstring Db = DataFile(kDatabaseFileName);
-  if (!IsPlainDatabaseFile(Db)) return;
   std::wstring Temp = DataFile(kTempDatabaseFileName);
+  // A database still waiting in tempfile.db (database.db could not be replaced) is
+  // not overwritten: it goes in first at the next start.
+  if (!IsPlainDatabaseFile(Db) || FileExists(Temp)) return;
   TSQLiteConnection Plain;
   int rc = Plain.Open(ToUtf8(Db), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
   if (rc == SQLITE_OK) rc = EncryptDatabaseInto(Plain, Temp, Password);
