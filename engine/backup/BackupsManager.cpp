@@ -330,12 +330,19 @@ bool TBackupsManager::IsFullPath(const std::wstring& Path) {
   if (Path.size() >= 3 && ((Path[0] >= L'A' && Path[0] <= L'Z') || (Path[0] >= L'a' && Path[0] <= L'z')) &&
       Path[1] == L':' && IsSlash(Path[2]))
     return true;
-  // "\\server\share\...": a server name and a share name after the two slashes.
-  if (Path.size() >= 5 && IsSlash(Path[0]) && IsSlash(Path[1]) && !IsSlash(Path[2])) {
-    size_t Sep = Path.find_first_of(L"\\/", 2);
-    return Sep != std::wstring::npos && Sep + 1 < Path.size() && !IsSlash(Path[Sep + 1]);
+  if (Path.size() < 5 || !IsSlash(Path[0]) || !IsSlash(Path[1]) || IsSlash(Path[2])) return false;
+  // "\\.\" names a device (a volume, a disk, a pipe), never a file a backup put back;
+  // "\\?\" counts only in front of a drive path or "UNC\server\share".
+  if (IsSlash(Path[3]) && Path[2] == L'.') return false;
+  if (IsSlash(Path[3]) && Path[2] == L'?') {
+    const std::wstring Rest = Path.substr(4);
+    if (Rest.size() > 4 && CompareStringOrdinal(Rest.c_str(), 3, L"UNC", 3, TRUE) == CSTR_EQUAL && IsSlash(Rest[3]))
+      return IsFullPath(L"\\\\" + Rest.substr(4));
+    return Rest.size() >= 3 && Rest[1] == L':' && IsFullPath(Rest);
   }
-  return false;
+  // "\\server\share\...": a server name and a share name after the two slashes.
+  size_t Sep = Path.find_first_of(L"\\/", 2);
+  return Sep != std::wstring::npos && Sep + 1 < Path.size() && !IsSlash(Path[Sep + 1]);
 }
 
 bool TBackupsManager::ReadFullPath(int Index, const std::wstring& Ident, std::wstring& Path) const {

@@ -76,7 +76,8 @@ public:
   bool ReadRootKeyName(int Index, const std::wstring& Ident, HKEY& RootKey) const;
   // A registry key path: not empty.
   bool ReadKeyPath(int Index, const std::wstring& Ident, std::wstring& Key) const;
-  // A full path: drive letter, colon and backslash, or a UNC path "\\server\share".
+  // A full path: drive letter, colon and backslash, or a UNC path "\\server\share"
+  // (either also behind "\\?\"); never a device path such as "\\.\C:".
   bool ReadFullPath(int Index, const std::wstring& Ident, std::wstring& Path) const;
 
   // The five real roots an entry may name.

@@ -367,6 +367,11 @@ TEST_F(BackupsManagerTest, EntriesAreValidatedBeforeUse) {
       {L"\\\\server\\share\\f", true}, {L"C:", false},    {L"C:x", false},
       {L"\\x", false},           {L"x\\y", false},        {L"\\\\server", false},
       {L"\\\\\\x", false},       {L"", false},            {L"\\\\s\\\\x", false},
+      // The long-path prefix before a real path; devices are no place to restore to.
+      {L"\\\\?\\C:\\x", true},    {L"\\\\?\\UNC\\server\\share\\f", true},
+      {L"\\\\.\\C:\\x", false},   {L"\\\\.\\PhysicalDrive0", false}, {L"\\\\.\\pipe\\x", false},
+      {L"//./C:/x", false},      {L"\\\\?\\GLOBALROOT\\Device\\x", false}, {L"\\\\?\\C:", false},
+      {L"\\\\?\\UNC\\.\\pipe\\x", false},
   };
   for (auto& P : Paths) EXPECT_EQ(TBackupsManager::IsFullPath(P.Path), P.Full) << Narrow(P.Path);
 }
