@@ -142,4 +142,20 @@ TEST_F(LoggerTest, FaultInOwnCodeIsLogged) {
   EXPECT_NE(Lines[5].find("crash_helper.exe+0x"), std::string::npos) << Lines[5];
 }
 
+TEST_F(LoggerTest, ExceptionsTheSystemRaisesAndHandlesItselfAreNotLogged) {
+  EnableLog();
+  InitExceptionLog();
+  OutputDebugStringW(L"for a debugger");  // raised and handled inside the system DLL
+  volatile char* Nowhere = nullptr;
+  EXPECT_TRUE(IsBadReadPtr(const_cast<char*>(Nowhere), 1));  // a fault the system DLL handles
+  try {
+    throw std::runtime_error("the only one");  // passes the vectored handler as well
+  } catch (const std::exception&) {
+  }
+  int Records = 0;
+  for (const std::string& Line : LogLines())
+    if (Line.rfind("Exception ", 0) == 0) ++Records;
+  EXPECT_EQ(Records, 1) << ReadFileBytes(GetLogFileName());
+}
+
 }  // namespace
