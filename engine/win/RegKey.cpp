@@ -2,15 +2,21 @@
 
 namespace NWindows {
 
+// The system does not promise to clear the handle on failure; a stale value would be
+// closed later as if it were ours.
 LONG CKey::Open(HKEY Parent, const std::wstring& Name, REGSAM Access) {
   Close();
-  return ::RegOpenKeyExW(Parent, Name.c_str(), 0, Access, &_key);
+  LONG Res = ::RegOpenKeyExW(Parent, Name.c_str(), 0, Access, &_key);
+  if (Res != ERROR_SUCCESS) _key = nullptr;
+  return Res;
 }
 
 LONG CKey::Create(HKEY Parent, const std::wstring& Name, REGSAM Access, DWORD* Disposition) {
   Close();
-  return ::RegCreateKeyExW(Parent, Name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access,
-                           nullptr, &_key, Disposition);
+  LONG Res = ::RegCreateKeyExW(Parent, Name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access,
+                               nullptr, &_key, Disposition);
+  if (Res != ERROR_SUCCESS) _key = nullptr;
+  return Res;
 }
 
 LONG CKey::Close() {
