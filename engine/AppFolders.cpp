@@ -5,7 +5,6 @@
 
 namespace {
 // Set once at start, before any second thread exists; read-only afterwards.
-std::wstring gAppFolder;
 std::wstring gDataFolder;
 }  // namespace
 
@@ -27,11 +26,7 @@ std::wstring GetModuleFileNameString() {
   }
 }
 
-void InitAppFolders(const std::wstring& DataFolder) {
-  std::wstring Exe = GetModuleFileNameString();
-  gAppFolder = Exe.substr(0, Exe.find_last_of(L"\\/") + 1);
-  SetDataFolder(DataFolder);
-}
+void InitAppFolders(const std::wstring& DataFolder) { SetDataFolder(DataFolder); }
 
 void SetDataFolder(const std::wstring& Folder) {
   gDataFolder = IncludeTrailingBackslash(Folder);
@@ -39,5 +34,12 @@ void SetDataFolder(const std::wstring& Folder) {
   SHCreateDirectoryExW(nullptr, gDataFolder.c_str(), nullptr);
 }
 
-std::wstring GetAppFolder() { return gAppFolder; }
+std::wstring GetAppFolder() {
+  // The running program's folder never changes, so it is known before any set-up too.
+  static const std::wstring Folder = [] {
+    std::wstring Exe = GetModuleFileNameString();
+    return Exe.substr(0, Exe.find_last_of(L"\\/") + 1);
+  }();
+  return Folder;
+}
 std::wstring GetDataFolder() { return gDataFolder; }

@@ -1,6 +1,7 @@
 #pragma once
-// The program folder (where the running program lies) and the data folder (the one
-// folder all three programs share). Both end in a backslash once set.
+// The program folder (where the running program lies, known from the start) and the
+// data folder (the one folder all three programs share, set at start). Both end in a
+// backslash.
 #include <string>
 
 void InitAppFolders(const std::wstring& DataFolder);

@@ -27,8 +27,7 @@ void InitLogFromRegistry(HKEY RootKey, const std::wstring& Key) {
 }
 
 void InitLog(bool Enabled) {
-  std::wstring Exe = GetModuleFileNameString();
-  gLogFileName = GetDataFolder() + Exe.substr(Exe.find_last_of(L"\\/") + 1) + L".log";
+  gLogFileName = GetDataFolder() + GetModuleFileNameString().substr(GetAppFolder().size()) + L".log";
   gEnabled = Enabled;
 }
 

@@ -13,14 +13,7 @@ const wchar_t kDefaultPassword[] = L"Pq7!wLmz#8rTb2e";
 std::mutex gPasswordLock;
 std::string gPasswordOverride;
 
-std::wstring CoreFileName() {
-  std::wstring Folder = GetAppFolder();
-  if (Folder.empty()) {
-    std::wstring Exe = GetModuleFileNameString();
-    Folder = Exe.substr(0, Exe.find_last_of(L"\\/") + 1);
-  }
-  return Folder + L"core.dll";
-}
+std::wstring CoreFileName() { return GetAppFolder() + L"core.dll"; }
 
 }  // namespace
 
