@@ -1,5 +1,6 @@
 #include "detect/StartupValues.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "win/RegKey.h"
@@ -43,10 +44,10 @@ const std::vector<TStartupKey>& StartupKeyList() {
   return Keys;
 }
 
-std::wstring StartupDataText(DWORD Type, const std::vector<BYTE>& Data) {
+std::wstring StartupDataText(DWORD Type, const BYTE* Data, size_t Size) {
   if (Type != REG_SZ && Type != REG_EXPAND_SZ && Type != REG_BINARY) return std::wstring();
-  std::wstring Text(Data.size() / sizeof(wchar_t), L'\0');
-  if (!Text.empty()) memcpy(&Text[0], Data.data(), Text.size() * sizeof(wchar_t));
+  std::wstring Text(Size / sizeof(wchar_t), L'\0');
+  if (!Text.empty()) memcpy(&Text[0], Data, Text.size() * sizeof(wchar_t));
   // Only a terminating zero is dropped: a value stored without one keeps its last
   // character, or a restore would write back a shortened command line.
   if (!Text.empty() && Text.back() == L'\0') Text.pop_back();
@@ -56,14 +57,25 @@ std::wstring StartupDataText(DWORD Type, const std::vector<BYTE>& Data) {
 void AddStartupItems(std::vector<TStartupItem>& Items, HKEY RootKey, const std::wstring& Key) {
   NWindows::CKey K;
   if (K.Open(RootKey, Key, KEY_READ) != ERROR_SUCCESS) return;
-  std::vector<std::wstring> Names;
-  K.EnumValueNames(Names);
-  for (const std::wstring& Name : Names) {
-    TStartupItem Item{RootKey, Key, Name, std::wstring()};
-    DWORD Type = REG_NONE;
-    std::vector<BYTE> Data;
-    if (K.QueryValue(Name, Type, Data) == ERROR_SUCCESS) Item.Data = StartupDataText(Type, Data);
-    Items.push_back(std::move(Item));
+  // Name, type and data in one call per value: a Run key may hold thousands.
+  DWORD MaxName = 0, MaxData = 0;
+  RegQueryInfoKeyW(K, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &MaxName, &MaxData, nullptr,
+                   nullptr);
+  std::vector<wchar_t> Name(MaxName + 1);
+  std::vector<BYTE> Data(MaxData + sizeof(wchar_t));
+  for (DWORD i = 0;; ++i) {
+    DWORD NameLen = static_cast<DWORD>(Name.size()), DataLen = static_cast<DWORD>(Data.size()), Type = REG_NONE;
+    LONG Res = RegEnumValueW(K, i, Name.data(), &NameLen, nullptr, &Type, Data.data(), &DataLen);
+    if (Res == ERROR_MORE_DATA) {
+      // The value grew since the size query: make room and ask for this one again.
+      Name.resize(16384);
+      Data.resize(std::max<size_t>(Data.size() * 2, DataLen + sizeof(wchar_t)));
+      --i;
+      continue;
+    }
+    if (Res != ERROR_SUCCESS) break;
+    Items.push_back(
+        TStartupItem{RootKey, Key, std::wstring(Name.data(), NameLen), StartupDataText(Type, Data.data(), DataLen)});
   }
 }
 

@@ -31,4 +31,4 @@ std::vector<TStartupItem> ReadStartupItems(const std::vector<TStartupKey>& Keys)
 
 // A value's data as text: strings and binary data as UTF-16, without the terminating
 // zero; environment variables are not expanded. Other types give the empty text.
-std::wstring StartupDataText(DWORD Type, const std::vector<BYTE>& Data);
+std::wstring StartupDataText(DWORD Type, const BYTE* Data, size_t Size);

@@ -133,17 +133,18 @@ TEST_F(StartupAreaTest, TheSystemKeyListIsRead) {
 }
 
 TEST(StartupDataText, StringsLoseOnlyTheirTerminatingZero) {
-  auto Bytes = [](const std::wstring& S) {
-    return std::vector<BYTE>(reinterpret_cast<const BYTE*>(S.data()),
-                             reinterpret_cast<const BYTE*>(S.data() + S.size()));
+  auto Text = [](DWORD Type, const std::wstring& S) {
+    return StartupDataText(Type, reinterpret_cast<const BYTE*>(S.data()), S.size() * sizeof(wchar_t));
   };
-  EXPECT_EQ(StartupDataText(REG_SZ, Bytes(std::wstring(L"a.exe\0", 6))), L"a.exe");
-  EXPECT_EQ(StartupDataText(REG_EXPAND_SZ, Bytes(std::wstring(L"%x%\\a.exe\0", 10))), L"%x%\\a.exe");
-  EXPECT_EQ(StartupDataText(REG_SZ, Bytes(L"no zero")), L"no zero");
-  EXPECT_EQ(StartupDataText(REG_BINARY, Bytes(std::wstring(L"b\0", 2))), L"b");
-  EXPECT_EQ(StartupDataText(REG_SZ, {}), L"");
-  EXPECT_EQ(StartupDataText(REG_DWORD, {1, 0, 0, 0}), L"");
-  EXPECT_EQ(StartupDataText(REG_MULTI_SZ, Bytes(std::wstring(L"a\0\0", 3))), L"");
+  EXPECT_EQ(Text(REG_SZ, std::wstring(L"a.exe\0", 6)), L"a.exe");
+  EXPECT_EQ(Text(REG_EXPAND_SZ, std::wstring(L"%x%\\a.exe\0", 10)), L"%x%\\a.exe");
+  EXPECT_EQ(Text(REG_SZ, L"no zero"), L"no zero");
+  EXPECT_EQ(Text(REG_BINARY, std::wstring(L"b\0", 2)), L"b");
+  EXPECT_EQ(Text(REG_SZ, L""), L"");
+  EXPECT_EQ(Text(REG_DWORD, std::wstring(L"\x0001\0", 2)), L"");
+  EXPECT_EQ(Text(REG_MULTI_SZ, std::wstring(L"a\0\0", 3)), L"");
+  const BYTE Odd[] = {'a', 0, 'b'};  // an odd byte count: the half character goes
+  EXPECT_EQ(StartupDataText(REG_SZ, Odd, 3), L"a");
 }
 
 }  // namespace
