@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "CodePage.h"
 #include "Logger.h"
 
 namespace {
@@ -67,17 +68,6 @@ std::vector<ULONG_PTR> WalkStack(CONTEXT Context) {
                      &EstablisherFrame, nullptr);
   }
   return Frames;
-}
-
-std::wstring Widen(const char* Text) {
-  std::wstring W;
-  if (!Text) return W;
-  int Len = MultiByteToWideChar(CP_UTF8, 0, Text, -1, nullptr, 0);
-  if (Len > 1) {
-    W.resize(Len - 1);
-    MultiByteToWideChar(CP_UTF8, 0, Text, -1, &W[0], Len);
-  }
-  return W;
 }
 
 void WriteExceptionRecord(const std::wstring& ClassName, const std::wstring& Message, ULONG_PTR Address,
@@ -146,12 +136,12 @@ extern "C" {
     try {
       int Status = 0;
       char* Demangled = abi::__cxa_demangle(Type->name(), nullptr, nullptr, &Status);
-      std::wstring ClassName = Widen(Status == 0 ? Demangled : Type->name());
+      std::wstring ClassName = FromUtf8(Status == 0 ? Demangled : Type->name());
       std::free(Demangled);
       std::wstring Message;
       void* Adjusted = Object;
       if (typeid(std::exception).__do_catch(Type, &Adjusted, 1))
-        Message = Widen(static_cast<std::exception*>(Adjusted)->what());
+        Message = FromUtf8(static_cast<std::exception*>(Adjusted)->what());
       CONTEXT Context;
       RtlCaptureContext(&Context);
       WriteExceptionRecord(ClassName, Message, reinterpret_cast<ULONG_PTR>(__builtin_return_address(0)), Context);

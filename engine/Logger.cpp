@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "AppFolders.h"
+#include "CodePage.h"
 #include "win/Handle.h"
 #include "win/RegKey.h"
 
@@ -71,10 +72,7 @@ std::wstring FormatErrorCode(DWORD Code) {
 
 void WriteLogLine(const std::wstring& Text) {
   if (gLogFileName.empty()) return;
-  std::wstring Line = Text + L"\r\n";
-  int Bytes = WideCharToMultiByte(CP_ACP, 0, Line.data(), static_cast<int>(Line.size()), nullptr, 0, nullptr, nullptr);
-  std::string Ansi(Bytes, '\0');
-  WideCharToMultiByte(CP_ACP, 0, Line.data(), static_cast<int>(Line.size()), &Ansi[0], Bytes, nullptr, nullptr);
+  const std::string Ansi = ToCodePage(Text + L"\r\n", CP_ACP);
 
   std::lock_guard<std::mutex> Guard(gWriteLock);
   // Another process (the elevated copy, the service) may hold the file for a moment.

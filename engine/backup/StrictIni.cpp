@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CodePage.h"
 #include "win/Handle.h"
 
 namespace {
@@ -32,14 +33,6 @@ int HexDigit(wchar_t c) {
 }
 
 std::wstring DecodeBytes(const std::string& Bytes) {
-  auto Widen = [](const char* Data, int Size, UINT CodePage, DWORD Flags, std::wstring& Out) {
-    Out.clear();
-    if (Size == 0) return true;
-    int N = MultiByteToWideChar(CodePage, Flags, Data, Size, nullptr, 0);
-    if (N <= 0) return false;
-    Out.resize(static_cast<size_t>(N));
-    return MultiByteToWideChar(CodePage, Flags, Data, Size, &Out[0], N) == N;
-  };
   std::wstring Text;
   const size_t Size = Bytes.size();
   if (Size >= 2 && static_cast<unsigned char>(Bytes[0]) == 0xFF && static_cast<unsigned char>(Bytes[1]) == 0xFE) {
@@ -50,12 +43,12 @@ std::wstring DecodeBytes(const std::string& Bytes) {
     return Text;
   }
   if (Size >= 3 && Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    Widen(Bytes.data() + 3, static_cast<int>(Size - 3), CP_UTF8, 0, Text);
+    TryFromCodePage(Bytes.data() + 3, Size - 3, CP_UTF8, 0, Text);
     return Text;
   }
   // No mark: a file written as UTF-8, else one in the ANSI code page.
-  if (Widen(Bytes.data(), static_cast<int>(Size), CP_UTF8, MB_ERR_INVALID_CHARS, Text)) return Text;
-  Widen(Bytes.data(), static_cast<int>(Size), CP_ACP, 0, Text);
+  if (TryFromCodePage(Bytes.data(), Size, CP_UTF8, MB_ERR_INVALID_CHARS, Text)) return Text;
+  TryFromCodePage(Bytes.data(), Size, CP_ACP, 0, Text);
   return Text;
 }
 

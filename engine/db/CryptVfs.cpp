@@ -375,22 +375,6 @@ std::string TCryptVfsKey::Uri(const std::wstring& Path) const {
   return FileUri(Path) + "?vfs=" + kCryptVfsName + "&" + kKeyParameter + "=" + std::to_string(FId);
 }
 
-std::string ToUtf8(const std::wstring& Text) {
-  if (Text.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
-  std::string Out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &Out[0], n, nullptr, nullptr);
-  return Out;
-}
-
-std::wstring FromUtf8(const std::string& Text) {
-  if (Text.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-  std::wstring Out(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &Out[0], n);
-  return Out;
-}
-
 std::string FileUri(const std::wstring& Path) {
   static const char kHex[] = "0123456789ABCDEF";
   // A URI names an absolute path.

@@ -10,6 +10,7 @@
 // file - gives SQLITE_NOTADB on page 1 and SQLITE_IOERR_DATA on other pages.
 #include <string>
 
+#include "CodePage.h"
 #include "sqlite3.h"
 
 extern const char kCryptVfsName[];
@@ -34,5 +35,3 @@ private:
 
 // "file:///C:/..." for Path, every character that a URI could read as syntax escaped.
 std::string FileUri(const std::wstring& Path);
-std::string ToUtf8(const std::wstring& Text);
-std::wstring FromUtf8(const std::string& Text);

@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include "AppFolders.h"
+#include "CodePage.h"
 #include "Logger.h"
 #include "Options.h"
-#include "db/CryptVfs.h"
 #include "db/EncryptedDatabase.h"
 #include "db/PageCipher.h"
 #include "db/ZipReader.h"
@@ -99,10 +99,7 @@ int ReadUpdateCount(const wchar_t* FileName) {
     Log(L"Update archive unreadable: " + Zip.Error() + L" file: " + Path);
     return 0;
   }
-  std::wstring Text(Comment.size() * 2 + 1, L'\0');
-  int n = MultiByteToWideChar(CP_ACP, 0, Comment.data(), static_cast<int>(Comment.size()), &Text[0],
-                              static_cast<int>(Text.size()));
-  Text.resize(n > 0 ? n : 0);
+  const std::wstring Text = FromCodePage(Comment, CP_ACP);
   size_t First = 0, Last = Text.size();
   while (First < Last && Text[First] <= L' ') ++First;
   while (Last > First && Text[Last - 1] <= L' ') --Last;

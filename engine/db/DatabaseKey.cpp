@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "AppFolders.h"
+#include "CodePage.h"
 #include "db/Database.h"
 
 namespace {
@@ -30,11 +31,10 @@ std::string DatabasePassword() {
     Len = static_cast<DWORD>(wcslen(Buf));
   }
   // The key is 8-bit text in the system code page, as the archives' ZIP password is.
-  std::string Password(Len * 2 + 1, '\0');
-  int n = WideCharToMultiByte(CP_ACP, 0, Buf, static_cast<int>(Len), &Password[0], static_cast<int>(Password.size()),
-                              nullptr, nullptr);
+  std::wstring Text(Buf, Len);
   SecureZeroMemory(Buf, sizeof(Buf));
-  Password.resize(n > 0 ? n : 0);
+  std::string Password = ToCodePage(Text, CP_ACP);
+  SecureZeroMemory(&Text[0], Text.size() * sizeof(wchar_t));
   return Password;
 }
 

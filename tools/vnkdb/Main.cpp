@@ -17,6 +17,7 @@
 #include <string>
 
 #include "AppFolders.h"
+#include "CodePage.h"
 #include "Logger.h"
 #include "ZipWriter.h"
 #include "db/CryptVfs.h"
@@ -66,13 +67,7 @@ bool ReadFileBytes(const std::wstring& Path, std::string& Bytes) {
 }
 
 // Keys and comments are 8-bit text in the system code page, as the product reads them.
-std::string ToAnsi(const std::wstring& Text) {
-  std::string Out(Text.size() * 4 + 1, '\0');
-  int n = WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), &Out[0],
-                              static_cast<int>(Out.size()), nullptr, nullptr);
-  Out.resize(n > 0 ? n : 0);
-  return Out;
-}
+std::string ToAnsi(const std::wstring& Text) { return ToCodePage(Text, CP_ACP); }
 
 // Without --key the product's key (the setting, or its default).
 std::string Key(const TArgs& Args) { return Args.Has(L"--key") ? ToAnsi(Args.Get(L"--key")) : DatabasePassword(); }
