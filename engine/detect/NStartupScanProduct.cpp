@@ -1,21 +1,10 @@
 #include "detect/NStartupScanProduct.h"
 
+#include "CodePage.h"
 #include "Logger.h"
 #include "backup/BackupsManager.h"
 #include "system/RegistryUtils.h"
 #include "win/RegKey.h"
-
-namespace {
-
-std::string NarrowText(const std::wstring& Text) {
-  int Len = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
-  std::string S(Len, '\0');
-  if (Len > 0)
-    WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &S[0], Len, nullptr, nullptr);
-  return S;
-}
-
-}  // namespace
 
 TNStartupScanProduct::TNStartupScanProduct(HKEY ARootKey, const std::wstring& ASubKey,
                                            const std::wstring& AParameter, const std::wstring& AData)
@@ -44,7 +33,7 @@ void TNStartupScanProduct::Solve() {
   LONG Res = Key.Open(FRootKey, FSubKey, KEY_SET_VALUE);
   if (Res == ERROR_SUCCESS) Res = Key.DeleteValue(FValue);
   if (Res != ERROR_SUCCESS)
-    throw ERegistryError(NarrowText(L"Unable to delete registry value " + RootKeyToName(FRootKey) + L"\\" +
+    throw ERegistryError(ToUtf8(L"Unable to delete registry value " + RootKeyToName(FRootKey) + L"\\" +
                                     FSubKey + L"\\" + FValue + L": " + FormatErrorCode(Res)));
 }
 

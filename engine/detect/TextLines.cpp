@@ -1,27 +1,9 @@
 #include "detect/TextLines.h"
 
+#include "CodePage.h"
 #include "win/Handle.h"
 
 namespace {
-
-std::wstring Decode(const char* P, size_t N, UINT CodePage) {
-  if (N == 0) return std::wstring();
-  int Len = MultiByteToWideChar(CodePage, 0, P, static_cast<int>(N), nullptr, 0);
-  std::wstring Text(Len, L'\0');
-  if (Len > 0) MultiByteToWideChar(CodePage, 0, P, static_cast<int>(N), &Text[0], Len);
-  return Text;
-}
-
-std::string EncodeText(const std::wstring& Text, UINT CodePage) {
-  if (Text.empty()) return std::string();
-  int Len = WideCharToMultiByte(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0,
-                                nullptr, nullptr);
-  std::string Bytes(Len, '\0');
-  if (Len > 0)
-    WideCharToMultiByte(CodePage, 0, Text.data(), static_cast<int>(Text.size()), &Bytes[0], Len,
-                        nullptr, nullptr);
-  return Bytes;
-}
 
 std::wstring FromUtf16(const char* P, size_t N, bool BigEndian) {
   std::wstring Text(N / 2, L'\0');
@@ -40,7 +22,7 @@ void TTextLines::SetText(const std::string& Bytes) {
   std::wstring Text;
   if (N >= 3 && Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     Encoding = UTF8;
-    Text = Decode(P + 3, N - 3, CP_UTF8);
+    TryFromCodePage(P + 3, N - 3, CP_UTF8, 0, Text);
   } else if (N >= 2 && Bytes.compare(0, 2, "\xFF\xFE") == 0) {
     Encoding = UTF16LE;
     Text = FromUtf16(P + 2, N - 2, false);
@@ -49,7 +31,7 @@ void TTextLines::SetText(const std::string& Bytes) {
     Text = FromUtf16(P + 2, N - 2, true);
   } else {
     Encoding = ANSI;
-    Text = Decode(P, N, CP_ACP);
+    TryFromCodePage(P, N, CP_ACP, 0, Text);
   }
   Lines.clear();
   size_t Start = 0;
@@ -101,7 +83,7 @@ std::string TTextLines::Encode() const {
   }
   switch (Encoding) {
     case UTF8:
-      return "\xEF\xBB\xBF" + EncodeText(Text, CP_UTF8);
+      return "\xEF\xBB\xBF" + ToUtf8(Text);
     case UTF16LE:
     case UTF16BE: {
       std::string Bytes(Encoding == UTF16LE ? "\xFF\xFE" : "\xFE\xFF");
@@ -113,7 +95,7 @@ std::string TTextLines::Encode() const {
       return Bytes;
     }
     default:
-      return EncodeText(Text, CP_ACP);
+      return ToCodePage(Text, CP_ACP);
   }
 }
 
