@@ -1,12 +1,15 @@
 // vnkregbench: times the registry areas and the known file paths area on a registry
 // and a signature database of its own making. A developer tool; Windows console program.
 //
-//   vnkregbench [--values N]
+//   vnkregbench [--values N] [--run-key]
 //
 // Makes N values in one Run-type key below HKCU\Software\VarnokelBench\<unique>, a
 // database whose REG_VALUE_VIEW lists all of them, whose REG_KEY lists N keys (every
 // tenth one present) and whose CLSID and FILE_VIEW tables hold N rows each, all of one
 // threat that counts as found. Prints one line per area and removes what it made.
+// With --run-key the N values are made in the user's real Run key instead (run it in
+// a Wine prefix of its own): the process area, timed last, reads the Run-type values
+// when it starts.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "AppFolders.h"
 #include "db/Database.h"
 #include "detect/FilePathesAlgorithm.h"
+#include "detect/ProcessesScanAlgorithm.h"
 #include "detect/RegKeyScanAlgorithm.h"
 #include "detect/RegValueScanAlgorithm.h"
 #include "items/IntSet.h"
@@ -57,10 +61,18 @@ void TimeArea(const char* Name, TScanAlgorithm& Area, TScanSettings& Settings, T
 
 int wmain(int argc, wchar_t** argv) {
   int Count = 10000;
-  for (int i = 1; i + 1 < argc; i += 2)
-    if (std::wstring(argv[i]) == L"--values") Count = _wtoi(argv[i + 1]);
+  bool RealRunKey = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring Arg = argv[i];
+    if (Arg == L"--values" && i + 1 < argc)
+      Count = _wtoi(argv[++i]);
+    else if (Arg == L"--run-key")
+      RealRunKey = true;
+    else
+      Count = 0;
+  }
   if (Count <= 0) {
-    fprintf(stderr, "usage: vnkregbench [--values N]\n");
+    fprintf(stderr, "usage: vnkregbench [--values N] [--run-key]\n");
     return 2;
   }
 
@@ -73,7 +85,9 @@ int wmain(int argc, wchar_t** argv) {
   InitPathMacros();
 
   const std::wstring Base = L"Software\\VarnokelBench\\" + Unique;
-  const std::wstring Run = Base + L"\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::wstring Run =
+      (RealRunKey ? L"" : Base + L"\\") + L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::wstring ValuePrefix = L"VarnokelBench" + std::to_wstring(GetCurrentProcessId()) + L"_";
   {
     NWindows::CKey Key;
     if (Key.Create(HKEY_CURRENT_USER, Run) != ERROR_SUCCESS) {
@@ -81,7 +95,7 @@ int wmain(int argc, wchar_t** argv) {
       return 1;
     }
     for (int i = 0; i < Count; ++i)
-      Key.SetString(L"Program" + std::to_wstring(i), L"C:\\Program Files\\Bench\\prog" + std::to_wstring(i) + L".exe");
+      Key.SetString(ValuePrefix + std::to_wstring(i), L"C:\\Program Files\\Bench\\prog" + std::to_wstring(i) + L".exe");
     for (int i = 0; i < Count; i += 10) {
       NWindows::CKey Sub;
       Sub.Create(HKEY_CURRENT_USER, Base + L"\\Key" + std::to_wstring(i));
@@ -101,7 +115,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::string RunText = Utf8(Run), BaseText = Utf8(Base), DataText = Utf8(DataFolder);
   for (int i = 0; i < Count; ++i) {
     const std::string N = std::to_string(i);
-    Sql += "INSERT INTO REG_VALUE_VIEW VALUES ('" + RunText + "', 'Program" + N + "', 1, 1);";
+    Sql += "INSERT INTO REG_VALUE_VIEW VALUES ('" + RunText + "', '" + Utf8(ValuePrefix) + N + "', 1, 1);";
     Sql += "INSERT INTO REG_KEY VALUES ('" + BaseText + "\\Key" + N + "', 1, 1);";
     char Guid[64];
     snprintf(Guid, sizeof(Guid), "{%08X-0000-4000-8000-00000000BE7C}", i);
@@ -128,6 +142,8 @@ int wmain(int argc, wchar_t** argv) {
       TimeArea("RegKeys+CLSID", Keys, Settings, Found, 2 * Count);
       TRegValueScanAlgorithm Values;
       TimeArea("RegValues", Values, Settings, Found, Count);
+      TProcessesScanAlgorithm Processes;
+      TimeArea("Processes", Processes, Settings, Found, 0);
       Result = 0;
     } catch (const std::exception& E) {
       fprintf(stderr, "vnkregbench: %s\n", E.what());
@@ -135,6 +151,11 @@ int wmain(int argc, wchar_t** argv) {
     CloseDatabase();
   }
 
+  if (RealRunKey) {
+    NWindows::CKey Key;
+    if (Key.Open(HKEY_CURRENT_USER, Run, KEY_SET_VALUE) == ERROR_SUCCESS)
+      for (int i = 0; i < Count; ++i) Key.DeleteValue(ValuePrefix + std::to_wstring(i));
+  }
   RegDeleteTreeW(HKEY_CURRENT_USER, Base.c_str());
   RegDeleteKeyW(HKEY_CURRENT_USER, Base.c_str());
   DeleteFileW((DataFolder + L"database.db").c_str());
