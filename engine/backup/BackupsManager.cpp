@@ -170,8 +170,9 @@ void TBackupsManager::NewEntry(const std::wstring& BackupItemType, const std::ws
     const std::wstring Section = std::to_wstring(Code);
     Ini.WriteString(Section, L"Type", BackupItemType);
     Ini.WriteString(Section, L"Desc", Description);
-    Ini.MoveSectionToFront(kCountSection);
-    Ini.WriteString(kCountSection, kCountKey, L"0");  // set right by Change
+    // "Count" goes in before "LastCode" so a new file lists it first; Change sets its
+    // value and moves the section to the top.
+    Ini.WriteString(kCountSection, kCountKey, L"0");
     Ini.WriteString(kCountSection, kLastCodeKey, std::to_wstring(Code + 1));
     return true;
   });
