@@ -22,6 +22,8 @@ std::wstring ToLocaleTimeSeparator() {
 
 }  // namespace
 
+const wchar_t kDebugModeKey[] = L"Software\\Varnokel\\DebugMode";
+
 void InitLogFromRegistry(HKEY RootKey, const std::wstring& Key) {
   NWindows::CKey K;
   InitLog(K.Open(RootKey, Key, KEY_READ) == ERROR_SUCCESS);

@@ -7,7 +7,11 @@
 
 #include "Format.h"
 
-void InitLogFromRegistry(HKEY RootKey, const std::wstring& Key);
+// The debug key below HKEY_LOCAL_MACHINE.
+extern const wchar_t kDebugModeKey[];  // "Software\Varnokel\DebugMode"
+
+// Switches the log on when the key exists (tests pass a key of their own).
+void InitLogFromRegistry(HKEY RootKey = HKEY_LOCAL_MACHINE, const std::wstring& Key = kDebugModeKey);
 void InitLog(bool Enabled);
 bool LogEnabled();
 std::wstring GetLogFileName();

@@ -122,7 +122,7 @@ int Archive(const TArgs& Args) {
 
 int Open(const TArgs& Args) {
   SetDataFolder(Args.Get(L"--data-folder"));
-  InitLogFromRegistry(HKEY_LOCAL_MACHINE, L"Software\\Varnokel\\DebugMode");
+  InitLogFromRegistry();
   if (Args.Has(L"--key")) SetDatabasePassword(Key(Args));
   // The start-up order: the pending count first, then the open that applies it.
   int Pending = UpdateRunExists() ? GetPendingUpdateCount() : 0;
