@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "Logger.h"
 #include "Options.h"
+#include "Trim.h"
 #include "db/EncryptedDatabase.h"
 #include "db/PageCipher.h"
 #include "db/ZipReader.h"
@@ -100,11 +101,8 @@ int ReadUpdateCount(const wchar_t* FileName) {
     return 0;
   }
   const std::wstring Text = FromCodePage(Comment, CP_ACP);
-  size_t First = 0, Last = Text.size();
-  while (First < Last && Text[First] <= L' ') ++First;
-  while (Last > First && Text[Last - 1] <= L' ') --Last;
   int Count = 0;
-  if (!TryTextToInt(Text.substr(First, Last - First), Count)) {
+  if (!TryTextToInt(TrimControls(Text), Count)) {
     Log(L"Invalid update archieve comment: " + Text + L" file: " + Path);
     return 0;
   }

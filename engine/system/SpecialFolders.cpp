@@ -3,17 +3,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "Trim.h"
 #include "win/RegKey.h"
 
 namespace {
-
-// Blanks and control characters off both ends (what the system leaves around a path).
-std::wstring TrimPath(const std::wstring& S) {
-  size_t Begin = 0, End = S.size();
-  while (Begin < End && S[Begin] <= L' ') ++Begin;
-  while (End > Begin && S[End - 1] <= L' ') --End;
-  return S.substr(Begin, End - Begin);
-}
 
 std::wstring CurrentVersionFolder(const wchar_t* ValueName) {
   NWindows::CKey Key;
@@ -21,7 +14,7 @@ std::wstring CurrentVersionFolder(const wchar_t* ValueName) {
     return std::wstring();
   std::wstring Value;
   if (Key.QueryString(ValueName, Value) != ERROR_SUCCESS) return std::wstring();
-  return NormalizeFolderPath(TrimPath(Value));
+  return NormalizeFolderPath(TrimControls(Value));
 }
 
 // The pattern of GetWindowsDirectoryW and its kin: ask the length, then read.
@@ -35,7 +28,7 @@ std::wstring SystemFolder(TGetter Getter) {
   // (Got >= Len) is the new length, not a path.
   if (Got == 0 || Got >= Len) return std::wstring();
   Buf.resize(Got);
-  return NormalizeFolderPath(TrimPath(Buf));
+  return NormalizeFolderPath(TrimControls(Buf));
 }
 
 }  // namespace
@@ -46,7 +39,7 @@ std::wstring GetShellFolder(int FolderId) {
   // text in it for folders that have none.
   if (FAILED(::SHGetFolderPathW(nullptr, FolderId, nullptr, SHGFP_TYPE_CURRENT, Buf))) return std::wstring();
   Buf[MAX_PATH] = L'\0';
-  std::wstring Path = TrimPath(Buf);
+  std::wstring Path = TrimControls(Buf);
   if (Path.empty()) return Path;
   return NormalizeFolderPath(GetFullPath(Path));
 }
