@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "CodePage.h"
+
 namespace {
 
 std::wstring Pad(std::wstring Text, int Width, bool Left) {
@@ -13,8 +15,7 @@ std::wstring Pad(std::wstring Text, int Width, bool Left) {
 }
 
 [[noreturn]] void Mismatch(const std::wstring& Fmt) {
-  std::string Narrow(Fmt.begin(), Fmt.end());
-  throw EFormatError("Format '" + Narrow + "' invalid or incompatible with argument");
+  throw EFormatError("Format '" + ToUtf8(Fmt) + "' invalid or incompatible with argument");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppFolders.h"
+#include "CodePage.h"
 #include "Logger.h"
 #include "Options.h"
 #include "backup/FolderTree.h"
@@ -100,8 +101,7 @@ NWindows::CMutex& StoreMutex() {
 
 [[noreturn]] void Fail(const std::wstring& What, DWORD Error) {
   Log(L"Backup store: " + What + L": " + FormatErrorCode(Error));
-  std::string Narrow(What.begin(), What.end());
-  throw EBackupStoreError("backup store: " + Narrow + " (error " + std::to_string(Error) + ")");
+  throw EBackupStoreError("backup store: " + ToUtf8(What) + " (error " + std::to_string(Error) + ")");
 }
 
 }  // namespace

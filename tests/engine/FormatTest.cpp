@@ -17,4 +17,11 @@ TEST(Format, MismatchThrows) {
   EXPECT_THROW(Format(L"%d %d", 1), EFormatError);
   EXPECT_THROW(Format(L"%q", 1), EFormatError);
   EXPECT_THROW(Format(L"trailing %"), EFormatError);
+  // The message names the format whole, also beyond ASCII, for the exception log.
+  try {
+    Format(L"Gr\u00F6\u00DFe %d", L"x");
+    ADD_FAILURE() << "no error";
+  } catch (const EFormatError& E) {
+    EXPECT_STREQ(E.what(), "Format 'Gr\xC3\xB6\xC3\x9F" "e %d' invalid or incompatible with argument");
+  }
 }
