@@ -52,8 +52,7 @@ std::wstring DecodeBytes(const std::string& Bytes) {
   return Text;
 }
 
-}  // namespace
-
+// The value as it stands in the file, and back.
 std::wstring EncodeIniValue(const std::wstring& Value) {
   static const wchar_t kHex[] = L"0123456789ABCDEF";
   std::wstring Out;
@@ -86,6 +85,8 @@ std::wstring DecodeIniValue(const std::wstring& Stored) {
   }
   return Out;
 }
+
+}  // namespace
 
 bool TStrictIni::IsValidKeyName(const std::wstring& Key) {
   if (Key.empty() || Key.front() == L'[' || Key.front() == L';') return false;

@@ -47,7 +47,3 @@ private:
   TSection* Find(const std::wstring& Section);
   std::vector<TSection> FSections;
 };
-
-// The value as it stands in the file, and back.
-std::wstring EncodeIniValue(const std::wstring& Value);
-std::wstring DecodeIniValue(const std::wstring& Stored);
