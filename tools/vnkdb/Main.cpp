@@ -104,7 +104,10 @@ int Build(const TArgs& Args) {
   std::wstring Temp = Out + L".tmp";
   int rc = EncryptDatabaseInto(Db, Temp, Key(Args));
   if (rc != SQLITE_OK) return Fail(L"encryption failed: " + std::to_wstring(rc));
-  if (!MoveFileExW(Temp.c_str(), Out.c_str(), MOVEFILE_REPLACE_EXISTING)) return Fail(L"cannot write " + Out);
+  if (!MoveFileExW(Temp.c_str(), Out.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(Temp.c_str());
+    return Fail(L"cannot write " + Out);
+  }
   return 0;
 }
 
