@@ -1,18 +1,12 @@
 #include "detect/CookiesScanProcessor.h"
 
 #include "Logger.h"
+#include "Trim.h"
 #include "db/Database.h"
 #include "detect/Wildcard.h"
 #include "items/Spyware.h"
 
 namespace {
-
-std::wstring TrimControls(const std::wstring& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && S[B] <= L' ') ++B;
-  while (E > B && S[E - 1] <= L' ') --E;
-  return S.substr(B, E - B);
-}
 
 // Every cookie is matched against the whole table, so it is read once per scan
 // instead of once per cookie, in the same order.

@@ -1,5 +1,7 @@
 #include "detect/HostsEntry.h"
 
+#include "Trim.h"
+
 namespace {
 
 bool IsSeparator(wchar_t C) { return C == L' ' || C == L'\t'; }
@@ -8,17 +10,16 @@ bool IsSeparator(wchar_t C) { return C == L' ' || C == L'\t'; }
 
 THostsEntry ParseHostsLine(const std::wstring& Line) {
   THostsEntry Entry;
-  size_t B = 0, E = Line.size();
-  while (B < E && Line[B] <= L' ') ++B;
-  while (E > B && Line[E - 1] <= L' ') --E;
-  if (B == E || Line[B] == L'#') return Entry;
+  const std::wstring Text = TrimControls(Line);
+  if (Text.empty() || Text[0] == L'#') return Entry;
 
   std::vector<std::wstring> Fields;
-  for (size_t i = B; i < E;) {
-    while (i < E && IsSeparator(Line[i])) ++i;
+  const size_t E = Text.size();
+  for (size_t i = 0; i < E;) {
+    while (i < E && IsSeparator(Text[i])) ++i;
     size_t Start = i;
-    while (i < E && !IsSeparator(Line[i])) ++i;
-    if (i > Start) Fields.push_back(Line.substr(Start, i - Start));
+    while (i < E && !IsSeparator(Text[i])) ++i;
+    if (i > Start) Fields.push_back(Text.substr(Start, i - Start));
   }
   Entry.IP = Fields[0];
   for (size_t f = 1; f < Fields.size() && Fields[f][0] != L'#'; ++f) {
