@@ -14,6 +14,13 @@ std::wstring Pad(std::wstring Text, int Width, bool Left) {
   return Text;
 }
 
+// The bits %u and %x show: a negative 32-bit number as its 32 bits, as a DWORD
+// that passed through an int would be.
+uint64_t UnsignedBits(const TFormatArg& A) {
+  if (A.Kind == TFormatArg::kSigned && A.I < 0 && A.I >= INT32_MIN) return static_cast<uint32_t>(A.I);
+  return A.U;
+}
+
 [[noreturn]] void Mismatch(const std::wstring& Fmt) {
   throw EFormatError("Format '" + ToUtf8(Fmt) + "' invalid or incompatible with argument");
 }
@@ -62,15 +69,13 @@ std::wstring FormatArgs(const std::wstring& Fmt, const std::vector<TFormatArg>& 
         break;
       case L'u':
         if (A.Kind != TFormatArg::kSigned && A.Kind != TFormatArg::kUnsigned) Mismatch(Fmt);
-        swprintf(Buf, 128, L"%llu", static_cast<unsigned long long>(A.U));
+        swprintf(Buf, 128, L"%llu", static_cast<unsigned long long>(UnsignedBits(A)));
         Piece = Buf;
         break;
       case L'x':
       case L'X': {
         if (A.Kind != TFormatArg::kSigned && A.Kind != TFormatArg::kUnsigned) Mismatch(Fmt);
-        uint64_t V = A.U;
-        if (A.Kind == TFormatArg::kSigned && A.I < 0 && A.I >= INT32_MIN) V = static_cast<uint32_t>(A.I);
-        swprintf(Buf, 128, Fmt[i] == L'x' ? L"%llx" : L"%llX", static_cast<unsigned long long>(V));
+        swprintf(Buf, 128, Fmt[i] == L'x' ? L"%llx" : L"%llX", static_cast<unsigned long long>(UnsignedBits(A)));
         Piece = Buf;
         if (Precision > 0 && static_cast<int>(Piece.size()) < Precision)
           Piece.insert(0, Precision - Piece.size(), L'0');

@@ -8,6 +8,8 @@ TEST(Format, Placeholders) {
   EXPECT_EQ(Format(L"%.8X|%x", 0x1abu, 255), L"000001AB|ff");
   EXPECT_EQ(Format(L"[%5s][%-3d]", L"ab", 7), L"[   ab][7  ]");
   EXPECT_EQ(Format(L"%u", 4000000000u), L"4000000000");
+  // A negative int shows its 32 bits, in decimal as in hexadecimal.
+  EXPECT_EQ(Format(L"%u|%X", -2, -2), L"4294967294|FFFFFFFE");
   EXPECT_EQ(Format(L"%.2f", 1.255), L"1.25");
 }
 
