@@ -124,7 +124,10 @@ void TOptions::SetOption(const std::wstring& Name, const std::wstring& Value) { 
 void TOptions::SetOption(const std::wstring& Name, const wchar_t* Value) { WriteRaw(Name, Value ? Value : L""); }
 
 void TOptions::SetOption(const std::wstring& Name, TDateTime Value) {
-  WriteRaw(Name, FloatToText(Value, LocaleDecimalSeparator()).c_str());
+  // The reads know a full stop and a comma only: a locale with another separator
+  // writes a full stop, or the value would never read back.
+  const wchar_t Separator = LocaleDecimalSeparator() == L',' ? L',' : L'.';
+  WriteRaw(Name, FloatToText(Value, Separator).c_str());
 }
 
 void TOptions::DeleteKey(const std::wstring& Name) {
