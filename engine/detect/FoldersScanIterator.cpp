@@ -4,6 +4,7 @@
 
 #include "Logger.h"
 #include "db/Database.h"
+#include "detect/SignatureRowChecks.h"
 #include "items/FolderProduct.h"
 #include "system/PathMacros.h"
 #include "system/SpecialFolders.h"
@@ -15,10 +16,7 @@ bool SameFolder(const std::wstring& A, const std::wstring& B) {
          CSTR_EQUAL;
 }
 
-bool IsDriveLetterPath(const std::wstring& P) {
-  return P.size() >= 3 && ((P[0] >= L'A' && P[0] <= L'Z') || (P[0] >= L'a' && P[0] <= L'z')) && P[1] == L':' &&
-         P[2] == L'\\';
-}
+bool IsDriveRoot(const std::wstring& P) { return P.size() == 3 && P[1] == L':' && P[2] == L'\\'; }
 
 }  // namespace
 
@@ -30,10 +28,10 @@ std::wstring UsableSignatureFolder(const std::wstring& StoredName) {
   const wchar_t* Why = nullptr;
   if (Folder.empty())
     Why = L"its path is empty here";
-  else if (!IsDriveLetterPath(Path) || !IsDriveLetterPath(Folder))
-    Why = L"its path is not a full local path";
-  else if (Folder.size() <= 3)
+  else if (IsDriveRoot(Folder))
     Why = L"it names a drive root";
+  else if (!IsAbsoluteLocalPath(Path) || !IsAbsoluteLocalPath(Folder))
+    Why = L"its path is not a full local path";
   else
     for (const std::wstring& MacroFolder : PathMacroValues)
       if (!MacroFolder.empty() && SameFolder(Folder, MacroFolder)) Why = L"it names a whole system folder";

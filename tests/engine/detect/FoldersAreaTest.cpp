@@ -87,7 +87,8 @@ TEST_F(FoldersAreaTest, RowsThatNameTooMuchAreRefusedAndLogged) {
   TTempDataFolder Data;
   InitLog(true);
   for (const wchar_t* Row : {L"%TEMP%", L"%TEMP%\\", L"%SYSTEMROOT%", L"%PROGRAMFILES%", L"C:\\", L"",
-                             L"%CONTROLS%\\x", L"relative\\folder", L"%TEMP%\\..", L"%temp%\\x"})
+                             L"%CONTROLS%\\x", L"relative\\folder", L"%TEMP%\\..", L"%temp%\\x",
+                             L"\\\\server\\share\\x"})
     AddRow(Row, 6);
   Scan();
   InitLog(false);
@@ -97,7 +98,7 @@ TEST_F(FoldersAreaTest, RowsThatNameTooMuchAreRefusedAndLogged) {
   size_t Refused = std::count_if(Lines.begin(), Lines.end(), [](const std::string& L) {
     return L.find("Folder signature refused") != std::string::npos;
   });
-  EXPECT_EQ(Refused, 10u);
+  EXPECT_EQ(Refused, 11u);
 }
 
 TEST_F(FoldersAreaTest, AbortInsideATreeAndEmptyTable) {
