@@ -155,6 +155,39 @@ TEST(HostsEntryRemover, AFileChangedSinceTheScanLosesOnlyTheItemsLines) {
   EXPECT_FALSE(Nothing.Finish());
 }
 
+TEST(HostsEntryRemover, TheFileKeepsItsEncoding) {
+  TTempFolder Folder;
+  std::wstring File = Folder.Path() + L"hosts";
+  auto Utf16 = [](const std::wstring& T, bool BigEndian) {
+    std::string B;
+    for (wchar_t C : T) {
+      char Lo = static_cast<char>(C & 0xFF), Hi = static_cast<char>(C >> 8);
+      B += BigEndian ? Hi : Lo;
+      B += BigEndian ? Lo : Hi;
+    }
+    return B;
+  };
+  // The same lines, with a name that has a non-ASCII letter, in each encoding.
+  const std::wstring Before = L"# h\u00F6sts\r\n1.1.1.1 a.example\r\n2.2.2.2 b\u00E9.example\r\n";
+  const std::wstring After = L"# h\u00F6sts\r\n2.2.2.2 b\u00E9.example\r\n";
+  struct {
+    std::string In, Out;
+  } Cases[] = {
+      {"\xEF\xBB\xBF" + Narrow(Before), "\xEF\xBB\xBF" + Narrow(After)},
+      {"\xFF\xFE" + Utf16(Before, false), "\xFF\xFE" + Utf16(After, false)},
+      {"\xFE\xFF" + Utf16(Before, true), "\xFE\xFF" + Utf16(After, true)},
+      {"# h\xF6sts\n1.1.1.1 a.example\r2.2.2.2 b\xE9.example", "# h\xF6sts\r\n2.2.2.2 b\xE9.example\r\n"},  // ANSI 1252
+  };
+  for (const auto& C : Cases) {
+    if (C.In[0] == '#' && GetACP() != 1252) continue;
+    WriteFileBytes(File, C.In);
+    THostsEntryRemover Remover(File);
+    ASSERT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
+    ASSERT_TRUE(Remover.Finish());
+    EXPECT_EQ(ReadFileBytes(File), C.Out);
+  }
+}
+
 TEST(HostsScanProduct, BackupAndRestoreAppendTheLine) {
   TTempDataFolder Data;
   THostsFileGuard Guard;
