@@ -45,7 +45,8 @@ std::wstring LogTimestamp(const SYSTEMTIME& T) {
   return Buf;
 }
 
-static std::wstring Now() {
+// Not Now(): that name is the current TDateTime (DateTime.h).
+static std::wstring NowStamp() {
   SYSTEMTIME T;
   GetLocalTime(&T);
   return LogTimestamp(T);
@@ -53,12 +54,12 @@ static std::wstring Now() {
 
 void Log(const std::wstring& Text) {
   if (!gEnabled) return;
-  WriteLogLine(Now() + L" " + Text);
+  WriteLogLine(NowStamp() + L" " + Text);
 }
 
 void LogFormattedLine(const std::wstring& Text) {
   if (!gEnabled) return;
-  WriteLogLine(Now() + L"  " + Text);
+  WriteLogLine(NowStamp() + L"  " + Text);
 }
 
 std::wstring FormatErrorCode(DWORD Code) {
