@@ -326,24 +326,55 @@ bool TBackupsManager::ReadKeyPath(int Index, const std::wstring& Ident, std::wst
   return true;
 }
 
-bool TBackupsManager::IsFullPath(const std::wstring& Path) {
-  auto IsSlash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  if (Path.size() >= 3 && ((Path[0] >= L'A' && Path[0] <= L'Z') || (Path[0] >= L'a' && Path[0] <= L'z')) &&
-      Path[1] == L':' && IsSlash(Path[2]))
-    return true;
+namespace {
+
+bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "X:\..."
+bool IsDrivePath(const std::wstring& Path) {
+  return Path.size() >= 3 && ((Path[0] >= L'A' && Path[0] <= L'Z') || (Path[0] >= L'a' && Path[0] <= L'z')) &&
+         Path[1] == L':' && IsSlash(Path[2]);
+}
+
+// "\\server\share\...": a server name and a share name after the two slashes.
+bool IsUncPath(const std::wstring& Path) {
   if (Path.size() < 5 || !IsSlash(Path[0]) || !IsSlash(Path[1]) || IsSlash(Path[2])) return false;
-  // "\\.\" names a device (a volume, a disk, a pipe), never a file a backup put back;
-  // "\\?\" counts only in front of a drive path or "UNC\server\share".
-  if (IsSlash(Path[3]) && Path[2] == L'.') return false;
-  if (IsSlash(Path[3]) && Path[2] == L'?') {
+  size_t Sep = Path.find_first_of(L"\\/", 2);
+  return Sep != std::wstring::npos && Sep + 1 < Path.size() && !IsSlash(Path[Sep + 1]);
+}
+
+// A last name such as "NUL", "com1.txt" or "CON:" that the system turns into a device.
+bool NamesDosDevice(const std::wstring& Path) {
+  size_t Start = Path.find_last_of(L"\\/");
+  std::wstring Name = Path.substr(Start == std::wstring::npos ? 0 : Start + 1);
+  Name = Name.substr(0, Name.find_first_of(L".:"));
+  while (!Name.empty() && Name.back() == L' ') Name.pop_back();
+  auto Is = [&Name](const wchar_t* Device) {
+    return CompareStringOrdinal(Name.c_str(), -1, Device, -1, TRUE) == CSTR_EQUAL;
+  };
+  for (const wchar_t* Device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (Is(Device)) return true;
+  return Name.size() == 4 &&
+         (CompareStringOrdinal(Name.c_str(), 3, L"COM", 3, TRUE) == CSTR_EQUAL ||
+          CompareStringOrdinal(Name.c_str(), 3, L"LPT", 3, TRUE) == CSTR_EQUAL) &&
+         Name[3] >= L'0' && Name[3] <= L'9';
+}
+
+}  // namespace
+
+bool TBackupsManager::IsFullPath(const std::wstring& Path) {
+  // "\\?\" hands the rest to the file system as it stands: a drive path or
+  // "UNC\server\share" only.
+  if (Path.size() > 4 && IsSlash(Path[0]) && IsSlash(Path[1]) && Path[2] == L'?' && IsSlash(Path[3])) {
     const std::wstring Rest = Path.substr(4);
     if (Rest.size() > 4 && CompareStringOrdinal(Rest.c_str(), 3, L"UNC", 3, TRUE) == CSTR_EQUAL && IsSlash(Rest[3]))
       return IsFullPath(L"\\\\" + Rest.substr(4));
-    return Rest.size() >= 3 && Rest[1] == L':' && IsFullPath(Rest);
+    return IsDrivePath(Rest);
   }
-  // "\\server\share\...": a server name and a share name after the two slashes.
-  size_t Sep = Path.find_first_of(L"\\/", 2);
-  return Sep != std::wstring::npos && Sep + 1 < Path.size() && !IsSlash(Path[Sep + 1]);
+  // "\\.\" names a device (a volume, a disk, a pipe), and so does a last name such as
+  // "NUL": never a file a backup put back.
+  if (Path.size() > 3 && IsSlash(Path[0]) && IsSlash(Path[1]) && Path[2] == L'.' && IsSlash(Path[3])) return false;
+  return (IsDrivePath(Path) || IsUncPath(Path)) && !NamesDosDevice(Path);
 }
 
 bool TBackupsManager::ReadFullPath(int Index, const std::wstring& Ident, std::wstring& Path) const {

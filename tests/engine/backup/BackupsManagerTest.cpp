@@ -372,6 +372,11 @@ TEST_F(BackupsManagerTest, EntriesAreValidatedBeforeUse) {
       {L"\\\\.\\C:\\x", false},   {L"\\\\.\\PhysicalDrive0", false}, {L"\\\\.\\pipe\\x", false},
       {L"//./C:/x", false},      {L"\\\\?\\GLOBALROOT\\Device\\x", false}, {L"\\\\?\\C:", false},
       {L"\\\\?\\UNC\\.\\pipe\\x", false},
+      // A last name the system reads as a device; behind "\\?\" the name is a file's.
+      {L"C:\\x\\NUL", false},  {L"c:\\x\\nul.txt", false}, {L"C:\\x\\COM1", false},
+      {L"C:\\Con .log", false},  {L"C:\\x\\aux:", false},    {L"\\\\server\\share\\lpt9", false},
+      {L"C:\\x\\conin$", false}, {L"C:\\x\\CONSOLE.txt", true}, {L"C:\\x\\COM10", true},
+      {L"C:\\x\\nullify", true}, {L"C:\\NUL\\x", true},     {L"\\\\?\\C:\\x\\NUL", true},
   };
   for (auto& P : Paths) EXPECT_EQ(TBackupsManager::IsFullPath(P.Path), P.Full) << Narrow(P.Path);
 }
