@@ -77,7 +77,8 @@ public:
   // A registry key path: not empty.
   bool ReadKeyPath(int Index, const std::wstring& Ident, std::wstring& Key) const;
   // A full path: drive letter, colon and backslash, or a UNC path "\\server\share"
-  // (either also behind "\\?\"); never a device path such as "\\.\C:".
+  // (either also behind "\\?\"); never a device, whether named as "\\.\C:" or by a
+  // last name such as "NUL" or "COM1.txt".
   bool ReadFullPath(int Index, const std::wstring& Ident, std::wstring& Path) const;
 
   // The five real roots an entry may name.
