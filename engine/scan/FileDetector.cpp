@@ -5,37 +5,15 @@
 #include "Logger.h"
 #include "db/Database.h"
 #include "items/Spyware.h"
-#include "scan/Md5.h"
+#include "scan/HashPipeline.h"
 #include "scan/ScanSettings.h"
 #include "win/Handle.h"
 
 namespace {
 
-const size_t ReadBufferSize = 256 * 1024;
-
 NWindows::CHandle OpenForHashing(const std::wstring& FileName) {
   return NWindows::CHandle(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-}
-
-// Hashes up to Limit bytes (all when negative) from the file's start. False with the
-// system's error when a read fails.
-bool HashFile(HANDLE File, int64_t Limit, std::vector<uint8_t>& Buffer, std::wstring& Hex) {
-  if (Buffer.size() < ReadBufferSize) Buffer.resize(ReadBufferSize);
-  TMd5 Md5;
-  int64_t Left = Limit;
-  for (;;) {
-    DWORD Want = static_cast<DWORD>(Buffer.size());
-    if (Left >= 0 && Left < Want) Want = static_cast<DWORD>(Left);
-    if (Want == 0) break;
-    DWORD Got = 0;
-    if (!ReadFile(File, Buffer.data(), Want, &Got, nullptr)) return false;
-    if (Got == 0) break;
-    Md5.Update(Buffer.data(), Got);
-    if (Left >= 0) Left -= Got;
-  }
-  Hex = Md5.FinalHex();
-  return true;
 }
 
 }  // namespace
@@ -68,7 +46,7 @@ bool TFileDetector::IsSpyware(const std::wstring& FilePath) {
   }
   // No signature describes an empty file.
   if (FFileSize == 0) return false;
-  if (!HashFile(File, -1, FBuffer, FMD5)) {
+  if (!FHasher.HashFile(File, -1, FMD5)) {
     Log(L"ReadFile failed " + FilePath + L" " + FormatErrorCode(GetLastError()));
     FMD5.clear();
     return false;
@@ -91,8 +69,8 @@ bool TFileDetector::IsSpyware(const std::wstring& FilePath) {
 bool MD5OfFile(const std::wstring& FileName, std::wstring& Hex, int64_t Size) {
   Hex.clear();
   NWindows::CHandle File = OpenForHashing(FileName);
-  std::vector<uint8_t> Buffer;
-  if (!File || !HashFile(File, Size, Buffer, Hex)) {
+  THashPipeline Hasher;
+  if (!File || !Hasher.HashFile(File, Size, Hex)) {
     Hex.clear();
     return false;
   }

@@ -1,14 +1,15 @@
 #pragma once
 // Tells whether one file is known spyware: the MD5 digest of the whole file, looked up
 // in the signature database's MD5 table (an index search). The file is read with
-// ReadFile into one buffer that is reused for every file: an I/O error then is an
-// error code, where inside a mapped view it would be a fault that kills the scanner.
+// ReadFile into buffers that are reused for every file: an I/O error then is an error
+// code, where inside a mapped view it would be a fault that kills the scanner.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "db/SQLiteStatement.h"
+#include "scan/HashPipeline.h"
 
 class TSpyware;
 
@@ -40,7 +41,7 @@ private:
   int FSpywareId = 0;
   TSQLiteStatement FSpywareIdsByMD5;
   int64_t FMaxFileSize;
-  std::vector<uint8_t> FBuffer;
+  THashPipeline FHasher;
 };
 
 // The digest of the first Size bytes of a file (all of it when Size is negative), as

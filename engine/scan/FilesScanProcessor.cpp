@@ -141,6 +141,7 @@ void TFilesScanProcessor::Work() {
     auto* File = dynamic_cast<TFileProduct*>(Item.get());
     if (!File) continue;
     const std::wstring Path = File->FilePath();
+    ++FilesScanned;
     int64_t Size = -1;
     try {
       if (OnAbort()) return;
@@ -150,6 +151,7 @@ void TFilesScanProcessor::Work() {
       if (Size > FMaxFileSize) continue;
       if (OnAbort()) return;
       const bool Found = FDetector->IsSpyware(Path);
+      if (!FDetector->MD5().empty()) BytesHashed += static_cast<uint64_t>(FDetector->Size());
       if (OnAbort()) return;
       if (Found) {
         if (const TStartupItem* Run = FindStartupItem(Path))

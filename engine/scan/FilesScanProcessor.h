@@ -47,6 +47,8 @@ public:
   const std::vector<TStartupItem>& StartupItems() const { return FStartupItems; }
 
   TFilesForReport FilesForReport;
+  uint64_t FilesScanned = 0;
+  uint64_t BytesHashed = 0;
 
 private:
   void LoadStartupItems();

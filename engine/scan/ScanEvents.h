@@ -27,6 +27,9 @@ using TScanStartedEvent = std::function<void()>;
 struct TScanOutcome {
   bool Failed = false;
   std::wstring FailReason;
+  // What the file-based areas went through: files walked and bytes hashed.
+  uint64_t FilesScanned = 0;
+  uint64_t BytesHashed = 0;
 };
 // The scan has ended (not sent after an abort). The receiver may take the file report
 // entries out of the list.

@@ -5,7 +5,6 @@
 #include "Logger.h"
 #include "items/IntSet.h"
 #include "scan/FilesScanProcessor.h"
-#include "scan/ScanAreas.h"
 #include "system/Wow64.h"
 
 namespace {
@@ -34,10 +33,15 @@ std::wstring CurrentExceptionText() {
 
 }  // namespace
 
-std::shared_ptr<TScanManager> TScanManager::Create() { return std::shared_ptr<TScanManager>(new TScanManager()); }
+std::shared_ptr<TScanManager> TScanManager::Create() { return Create(ScanAreas()); }
 
-TScanManager::TScanManager()
-    : FFoundSpywares(std::make_unique<TIntSet>(1024)), FAbortEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+std::shared_ptr<TScanManager> TScanManager::Create(std::vector<TScanArea> Areas) {
+  return std::shared_ptr<TScanManager>(new TScanManager(std::move(Areas)));
+}
+
+TScanManager::TScanManager(std::vector<TScanArea> Areas)
+    : FAreas(std::move(Areas)),
+      FFoundSpywares(std::make_unique<TIntSet>(1024)), FAbortEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 TScanManager::~TScanManager() = default;
 
@@ -103,7 +107,7 @@ DWORD WINAPI TScanManager::ThreadProc(void* Parameter) {
 
 void TScanManager::BuildAlgorithms() {
   const TScanAreaInput Input{*FSettings, *FFoundSpywares};
-  for (const TScanArea& Area : ScanAreas()) {
+  for (const TScanArea& Area : FAreas) {
     if (!(FSettings.get()->*Area.Flag)) continue;
     std::unique_ptr<TScanAlgorithm> Algorithm = Area.Create();
     Algorithm->OnFound = [this](std::unique_ptr<TScanProduct> Product, std::shared_ptr<TSpyware> Spyware) {
@@ -129,7 +133,8 @@ void TScanManager::Execute() {
         });
     } catch (...) {
       Failed = true;
-      FOutcome = TScanOutcome{true, CurrentExceptionText()};
+      FOutcome.Failed = true;
+      FOutcome.FailReason = CurrentExceptionText();
     }
     if (!Failed) {
       Log(L"ScanManager: scan started");
@@ -138,11 +143,15 @@ void TScanManager::Execute() {
         try {
           Algorithm->Processor()->Work();
         } catch (...) {
-          FOutcome = TScanOutcome{true, CurrentExceptionText()};
+          FOutcome.Failed = true;
+          FOutcome.FailReason = CurrentExceptionText();
           FActive = false;
         }
-        if (auto* Files = dynamic_cast<TFilesScanProcessor*>(Algorithm->Processor()))
+        if (auto* Files = dynamic_cast<TFilesScanProcessor*>(Algorithm->Processor())) {
           for (auto& Entry : Files->FilesForReport) FFilesForReport.push_back(std::move(Entry));
+          FOutcome.FilesScanned += Files->FilesScanned;
+          FOutcome.BytesHashed += Files->BytesHashed;
+        }
         if (!FActive) break;
       }
     }

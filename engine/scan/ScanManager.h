@@ -18,6 +18,7 @@
 
 #include "scan/MainThreadCall.h"
 #include "scan/ScanAlgorithm.h"
+#include "scan/ScanAreas.h"
 #include "scan/ScanEvents.h"
 #include "scan/ScanSettings.h"
 #include "win/Handle.h"
@@ -26,7 +27,10 @@ class TIntSet;
 
 class TScanManager : public std::enable_shared_from_this<TScanManager> {
 public:
+  // A scan over the product's areas, or over the given table (a tool or test that runs
+  // chosen areas only).
   static std::shared_ptr<TScanManager> Create();
+  static std::shared_ptr<TScanManager> Create(std::vector<TScanArea> Areas);
   ~TScanManager();
   TScanManager(const TScanManager&) = delete;
   TScanManager& operator=(const TScanManager&) = delete;
@@ -58,7 +62,7 @@ public:
   bool WaitFor(DWORD Milliseconds) const;
 
 private:
-  TScanManager();
+  explicit TScanManager(std::vector<TScanArea> Areas);
 
   static DWORD WINAPI ThreadProc(void* Parameter);
   void Execute();
@@ -69,6 +73,7 @@ private:
   // Runs Work on the owner's thread and waits; false when the scan was aborted first.
   bool Synchronize(const std::function<void()>& Work);
 
+  const std::vector<TScanArea> FAreas;
   std::unique_ptr<TScanSettings> FSettings;
   std::atomic<bool> FActive{false};
   std::atomic<bool> FCompleted{false};
