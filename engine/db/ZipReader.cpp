@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 #include "Format.h"
 #include "iowin32.h"
@@ -49,10 +50,20 @@ bool TZipReader::Extract(const char* Name, const std::string& Password, std::str
   if (unzGetCurrentFileInfo64(FZip, &Info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     return Fail(L"Cannot read the entry header");
   if (Info.uncompressed_size > kMaxEntrySize) return Fail(L"Entry too large");
+  try {
+    // Held whole in memory; a size the process cannot hold fails this update only.
+    Data.resize(static_cast<size_t>(Info.uncompressed_size));
+  } catch (const std::exception&) {
+    return Fail(L"Entry too large for memory");
+  }
+  // A failed extraction hands back no bytes at all.
+  auto Failed = [&](const std::wstring& Message) {
+    Data.clear();
+    return Fail(Message);
+  };
   bool Encrypted = (Info.flag & 1) != 0;
   int rc = unzOpenCurrentFilePassword(FZip, Encrypted ? Password.c_str() : nullptr);
-  if (rc != UNZ_OK) return Fail(Format(L"Cannot open the entry (%d)", rc));
-  Data.resize(static_cast<size_t>(Info.uncompressed_size));
+  if (rc != UNZ_OK) return Failed(Format(L"Cannot open the entry (%d)", rc));
   size_t Done = 0;
   char Extra;
   for (;;) {
@@ -68,9 +79,9 @@ bool TZipReader::Extract(const char* Name, const std::string& Password, std::str
     Done += rc;
   }
   int CloseRc = unzCloseCurrentFile(FZip);  // the CRC is checked here
-  if (rc < 0) return Fail(Format(L"Cannot read the entry (%d); wrong password or damaged archive", rc));
-  if (Done != Data.size()) return Fail(L"The entry is shorter than announced");
-  if (CloseRc == UNZ_CRCERROR) return Fail(L"CRC error in the entry; wrong password or damaged archive");
-  if (CloseRc != UNZ_OK) return Fail(Format(L"Cannot close the entry (%d)", CloseRc));
+  if (rc < 0) return Failed(Format(L"Cannot read the entry (%d); wrong password or damaged archive", rc));
+  if (Done != Data.size()) return Failed(L"The entry is shorter than announced");
+  if (CloseRc == UNZ_CRCERROR) return Failed(L"CRC error in the entry; wrong password or damaged archive");
+  if (CloseRc != UNZ_OK) return Failed(Format(L"Cannot close the entry (%d)", CloseRc));
   return true;
 }

@@ -17,7 +17,8 @@ public:
   // The comment of the end-of-central-directory record as stored (8-bit text).
   bool ReadComment(std::string& Comment);
   // The whole entry Name. Any read error, a wrong password or a CRC mismatch (which
-  // minizip reports only when the entry is closed) fails the extraction.
+  // minizip reports only when the entry is closed) fails the extraction, and a failed
+  // extraction leaves Data empty.
   bool Extract(const char* Name, const std::string& Password, std::string& Data);
 
   const std::wstring& Error() const { return FError; }
