@@ -250,6 +250,13 @@ int xOpen(sqlite3_vfs* Vfs, const char* Name, sqlite3_file* f, int Flags, int* O
     return SQLITE_OK;
   }
   std::string Password;
+  // This copy of the key is wiped on every way out, failed opens included.
+  struct TWipe {
+    std::string& Text;
+    ~TWipe() {
+      if (!Text.empty()) SecureZeroMemory(&Text[0], Text.size());
+    }
+  } Wipe{Password};
   if (!(Flags & SQLITE_OPEN_MAIN_DB) || !Name || !LookupKey(sqlite3_uri_parameter(Name, kKeyParameter), Password))
     return SQLITE_CANTOPEN;
   sqlite3_vfs* R = static_cast<sqlite3_vfs*>(Vfs->pAppData);
@@ -278,7 +285,6 @@ int xOpen(sqlite3_vfs* Vfs, const char* Name, sqlite3_file* f, int Flags, int* O
   } else if (rc == SQLITE_IOERR_SHORT_READ) {
     Ready = true;  // too short for our header: foreign
   }
-  SecureZeroMemory(&Password[0], Password.size());
   if (!Ready) {
     Real(f)->pMethods->xClose(Real(f));
     return SQLITE_CANTOPEN;
