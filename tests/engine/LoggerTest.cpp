@@ -146,8 +146,9 @@ TEST_F(LoggerTest, ExceptionsTheSystemRaisesAndHandlesItselfAreNotLogged) {
   EnableLog();
   InitExceptionLog();
   OutputDebugStringW(L"for a debugger");  // raised and handled inside the system DLL
-  volatile char* Nowhere = nullptr;
-  EXPECT_TRUE(IsBadReadPtr(const_cast<char*>(Nowhere), 1));  // a fault the system DLL handles
+  // A fault the system DLL raises and handles itself (a null pointer it would refuse
+  // without reading, so an address in the never-mapped first page).
+  EXPECT_TRUE(IsBadReadPtr(reinterpret_cast<const void*>(0x10), 1));
   try {
     throw std::runtime_error("the only one");  // passes the vectored handler as well
   } catch (const std::exception&) {
