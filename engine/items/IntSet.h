@@ -6,8 +6,8 @@
 // While the table is small the probe never wraps around: running off the end doubles
 // the table instead. That alone would let a few ids whose home slots lie at the end
 // double the table again and again, so from kWrapSize slots on the probe wraps around
-// to slot 0 and the table grows only when it is half full: its size stays within
-// the larger of kWrapSize and twice the number of members.
+// to slot 0 and the table grows only when it is half full: its size stays within the
+// largest of its starting size, kWrapSize and four times the number of members.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
