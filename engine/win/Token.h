@@ -20,7 +20,7 @@ public:
 
   // Switches one privilege on or off. Returns 0 or the system error; a privilege the
   // token does not hold gives ERROR_NOT_ALL_ASSIGNED (the system calls that a success).
-  // WasEnabled tells the state before the change and stays true when nothing changed,
+  // WasEnabled tells the state before the change and stays true when the call fails,
   // so a caller that switches back only when it was false never turns off what it
   // did not turn on.
   DWORD SetPrivilege(const std::wstring& Name, bool Enable, bool& WasEnabled);
