@@ -122,6 +122,9 @@ bool OpenDatabase() {
   std::lock_guard<std::recursive_mutex> Guard(DatabaseLock);
   if (Pending) Pending = ApplyDatabaseUpdate(DataFile(kPendingUpdateFileName));
   if (DatabaseOpened) return true;  // the new database waits in tempfile.db for the next start
+  // A connection whose close failed (statements still prepared on it) goes first; a
+  // second connection in its place would leave it open for good.
+  if (DatabaseConnection && !CloseDatabase()) return false;
   TPassword Password;
   if (Pending || FileExists(DataFile(kTempDatabaseFileName))) InstallTempDatabase(Password.Text());
   EncryptPlainDatabase(Password.Text());

@@ -321,7 +321,14 @@ TEST_F(DatabaseTest, CloseWhileAStatementIsPreparedFailsBusy) {
   EXPECT_TRUE(S.LogHas("CloseDB failed 5"));
   EXPECT_NE(DatabaseConnection, nullptr);
   EXPECT_FALSE(DatabaseOpened);
+  // No second connection over the one still in use.
+  sqlite3* InUse = DatabaseConnection;
+  EXPECT_FALSE(OpenDatabase());
+  EXPECT_EQ(DatabaseConnection, InUse);
+  EXPECT_FALSE(DatabaseOpened);
   Stmt.Finalize();
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_EQ(GetRowCount(L"MD5"), 2);
   EXPECT_TRUE(CloseDatabase());
   EXPECT_EQ(DatabaseConnection, nullptr);
 }
