@@ -85,18 +85,23 @@ std::wstring MutexSddl() {
   return Sddl;
 }
 
-NWindows::CMutex& StoreMutex() {
-  static NWindows::CMutex Mutex;
-  static bool Created = [] {
+// The store's lock, made once per process; Error tells why it could not be had.
+struct TStoreLock {
+  NWindows::CMutex Mutex;
+  DWORD Error = ERROR_SUCCESS;
+
+  TStoreLock() {
     NWindows::CSddlSecurityDescriptor Descriptor;
     SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), nullptr, FALSE};
     if (Descriptor.FromString(MutexSddl())) Attributes.lpSecurityDescriptor = Descriptor.Get();
-    if (Mutex.Create(kMutexName, &Attributes)) return true;
-    // Made by a process that could not grant us more than to open it.
-    return Mutex.Open(kMutexName);
-  }();
-  (void)Created;
-  return Mutex;
+    // Made by a process that could not grant us more than to open it: open it.
+    if (!Mutex.Create(kMutexName, &Attributes) && !Mutex.Open(kMutexName)) Error = GetLastError();
+  }
+};
+
+TStoreLock& StoreLock() {
+  static TStoreLock Lock;
+  return Lock;
 }
 
 [[noreturn]] void Fail(const std::wstring& What, DWORD Error) {
@@ -126,9 +131,9 @@ TBackupsManager::~TBackupsManager() = default;
 
 template <typename TApply>
 void TBackupsManager::Change(TApply Apply) {
-  NWindows::CMutex& Mutex = StoreMutex();
-  if (!Mutex.IsValid()) Fail(L"no lock", GetLastError());
-  NWindows::CMutexLock Lock(Mutex, kLockTimeout);
+  TStoreLock& Store = StoreLock();
+  if (!Store.Mutex.IsValid()) Fail(L"no lock", Store.Error);
+  NWindows::CMutexLock Lock(Store.Mutex, kLockTimeout);
   if (!Lock.Locked()) Fail(L"lock not taken", WAIT_TIMEOUT);
 
   // Another store object, here or in the other process, may have changed the file
