@@ -147,10 +147,15 @@ bool TRegValueProduct::RestoreValueFromFile(HKEY RootKey, const std::wstring& Ke
     Log(L"RegValueProduct: damaged value backup " + BackupPath + DumpFileName);
     return false;
   }
+  // The system counts a terminating NUL that follows string data as part of the value;
+  // a guard that is no NUL keeps a string stored without one exactly as it was.
+  std::vector<BYTE> Data(Dump.begin() + 8, Dump.end());
+  Data.push_back(0xFF);
+  Data.push_back(0xFF);
   const LONG Result = WithLoosenedAccess(RootKey, Key, [&] {
     NWindows::CKey K;
     LONG R = K.Create(RootKey, Key, KEY_SET_VALUE);
-    return R == ERROR_SUCCESS ? K.SetValue(ValueName, Type, Size ? Dump.data() + 8 : nullptr, Size) : R;
+    return R == ERROR_SUCCESS ? K.SetValue(ValueName, Type, Data.data(), Size) : R;
   });
   return Result == ERROR_SUCCESS;
 }

@@ -1,0 +1,90 @@
+#include "items/CookieProduct.h"
+
+#include "Logger.h"
+#include "backup/BackupsManager.h"
+#include "items/ProductFileOps.h"
+#include "system/SpecialFolders.h"
+
+using namespace ProductFiles;
+
+namespace {
+
+// A cookie is a plain name inside the Cookies folder; a name that could reach outside
+// it (a path, "..", a drive) is never acted on.
+bool IsPlainFileName(const std::wstring& Name) {
+  return !Name.empty() && Name != L"." && Name != L".." && Name.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
+std::wstring CookiePath(const std::wstring& FileName) { return GetCookiesDir() + L"\\" + FileName; }
+
+// Removes the entry that NewEntry has just made (its folder names its code).
+void DeleteNewestEntry(TBackupsManager& BackupsManager, const std::wstring& BackupFolder) {
+  for (int Index = BackupsManager.BackupsCount() - 1; Index >= 0; --Index) {
+    int Code = -1;
+    if (BackupsManager.GetEntryCode(Index, Code) && std::to_wstring(Code) == BackupFolder) {
+      BackupsManager.DeleteEntry(Index);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TCookieProduct::TCookieProduct(const std::wstring& FileName) : FFileName(FileName) {}
+
+TCookieProduct::TCookieProduct(TStreamedTag) : TScanProduct(Streamed) {}
+
+const TScanProductClass& TCookieProduct::Class() {
+  static const TScanProductClass Record{L"TCookieProduct",
+                                        StreamedFactory<TCookieProduct>(),
+                                        &TCookieProduct::RestoreBackup,
+                                        {PublishString<TCookieProduct>(L"FileName", &TCookieProduct::FFileName)}};
+  return Record;
+}
+
+bool TCookieProduct::Backup(TBackupsManager& BackupsManager) {
+  FBackedUp = false;
+  if (!IsPlainFileName(FFileName) || !FileExists(CookiePath(FFileName))) return false;
+  BackupsManager.NewEntry(ClassName(), GetBackupDescription());
+  std::wstring BackupPath, BackupFolder;
+  const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
+  BackupsManager.BackupString(L"File", FFileName);
+  BackupsManager.BackupString(L"BackupFolder", BackupFolder);
+  if (FolderMade && CopyFileW(CookiePath(FFileName).c_str(), (BackupPath + FFileName).c_str(), FALSE)) {
+    FBackedUp = true;
+    return true;
+  }
+  if (FolderMade) {
+    Log(L"CopyFile failed " + LastErrorText());
+    Log(L"CookieFile " + CookiePath(FFileName));
+  }
+  // An entry without its copy could only mislead the undo list.
+  DeleteNewestEntry(BackupsManager, BackupFolder);
+  return false;
+}
+
+void TCookieProduct::Solve() {
+  if (!FBackedUp) {
+    Log(L"CookieProduct.Solve: no backup, cookie left in place " + FFileName);
+    return;
+  }
+  const std::wstring Path = CookiePath(FFileName);
+  if (!SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL)) Log(L"SetFileAttributes failed. " + LastErrorText());
+  if (!DeleteFileW(Path.c_str())) Log(L"DeleteFile failed. " + LastErrorText());
+}
+
+bool TCookieProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
+  const std::wstring File = BackupsManager.GetBackupedString(Index, L"File");
+  std::wstring BackupPath;
+  if (!IsPlainFileName(File)) {
+    Log(L"CookieProduct.RestoreBackup: refused entry with file name " + File);
+    return false;
+  }
+  if (!BackupsManager.ReadBackupFolder(Index, BackupPath)) return false;
+  if (!MoveFileW((BackupPath + File).c_str(), CookiePath(File).c_str())) {
+    Log(L"MoveFile failed. " + LastErrorText());
+    return false;
+  }
+  BackupsManager.DeleteEntry(Index);
+  return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A tracking cookie: one file in the user's Cookies folder, named without a folder.
+// Its backup is a copy; solving deletes the file only when that copy was made.
+#include <string>
+
+#include "items/ScanProduct.h"
+
+class TCookieProduct : public TScanProduct {
+public:
+  explicit TCookieProduct(const std::wstring& FileName);
+  explicit TCookieProduct(TStreamedTag);
+
+  static const TScanProductClass& Class();
+  const TScanProductClass& ProductClass() const override { return Class(); }
+
+  const std::wstring& FileName() const { return FFileName; }
+
+  void Solve() override;
+  bool Backup(TBackupsManager& BackupsManager) override;
+  std::wstring GetBackupDescription() const override { return L"Tracking cookie " + FFileName; }
+  std::wstring GetDescription() const override { return FFileName; }
+  std::wstring GetType() const override { return L"Cookie"; }
+  int GetIcon() const override { return 3; }
+
+  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+
+private:
+  std::wstring FFileName;
+  bool FBackedUp = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// A detected folder. Solving moves everything in it into its backup entry's folder and
+// removes the folder once it is empty; whatever could not be moved stays where it was.
+#include <string>
+
+#include "items/ScanProduct.h"
+
+class TFolderProduct : public TScanProduct {
+public:
+  explicit TFolderProduct(const std::wstring& Path);
+  explicit TFolderProduct(TStreamedTag);
+
+  static const TScanProductClass& Class();
+  const TScanProductClass& ProductClass() const override { return Class(); }
+
+  const std::wstring& Path() const { return FPath; }
+
+  void Solve() override;
+  bool Backup(TBackupsManager& BackupsManager) override;
+  std::wstring GetBackupDescription() const override { return L"Folder " + FPath; }
+  std::wstring GetDescription() const override { return FPath; }
+  std::wstring GetType() const override { return L"Folder"; }
+  int GetIcon() const override { return 5; }
+
+  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+
+private:
+  std::wstring FPath;
+  std::wstring FBackupPath;  // set only by a Backup that succeeded
+};
+
+// Moves every file and subfolder directly in From into the existing folder To, one by
+// one (a folder that cannot be moved whole is moved piece by piece). A file in use is
+// registered to move at the next start of Windows. True when everything moved now.
+bool MoveFolderContents(const std::wstring& From, const std::wstring& To);

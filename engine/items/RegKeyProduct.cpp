@@ -1,0 +1,237 @@
+#include "items/RegKeyProduct.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "Logger.h"
+#include "backup/BackupsManager.h"
+#include "items/ProductFileOps.h"
+#include "system/RegistryUtils.h"
+#include "win/RegKey.h"
+#include "win/Token.h"
+
+using namespace ProductFiles;
+
+namespace {
+
+const wchar_t HiveFileName[] = L"backuped_key.dat";
+
+bool KeyIsGone(HKEY Root, const std::wstring& Key) {
+  NWindows::CKey K;
+  return K.Open(Root, Key, KEY_READ) == ERROR_FILE_NOT_FOUND;
+}
+
+// Loosens the access of Key and every key below it, parents first, keeping what each
+// had so it can be put back.
+void GrantAccessTree(HKEY Root, const std::wstring& Key,
+                     std::vector<std::pair<std::wstring, TSavedKeySecurity>>& Saved) {
+  TSavedKeySecurity Security;
+  if (SetKeyAccess(Root, Key, true, Security)) Saved.emplace_back(Key, std::move(Security));
+  NWindows::CKey K;
+  std::vector<std::wstring> Names;
+  if (K.Open(Root, Key, KEY_ENUMERATE_SUB_KEYS) != ERROR_SUCCESS || K.EnumSubKeyNames(Names) != ERROR_SUCCESS) return;
+  K.Close();
+  for (const std::wstring& Name : Names) GrantAccessTree(Root, Key + L"\\" + Name, Saved);
+}
+
+struct TValue {
+  std::wstring Name;
+  DWORD Type;
+  std::vector<BYTE> Data;
+  bool operator<(const TValue& O) const { return _wcsicmp(Name.c_str(), O.Name.c_str()) < 0; }
+  bool operator==(const TValue& O) const {
+    return _wcsicmp(Name.c_str(), O.Name.c_str()) == 0 && Type == O.Type && Data == O.Data;
+  }
+};
+
+bool ReadValues(const NWindows::CKey& K, std::vector<TValue>& Values) {
+  std::vector<std::wstring> Names;
+  if (K.EnumValueNames(Names) != ERROR_SUCCESS) return false;
+  for (const std::wstring& Name : Names) {
+    TValue V{Name, 0, {}};
+    if (K.QueryValue(Name, V.Type, V.Data) != ERROR_SUCCESS) return false;
+    Values.push_back(std::move(V));
+  }
+  std::sort(Values.begin(), Values.end());
+  return true;
+}
+
+std::vector<std::wstring> SortedSubKeys(const NWindows::CKey& K, bool& Ok) {
+  std::vector<std::wstring> Names;
+  Ok = K.EnumSubKeyNames(Names) == ERROR_SUCCESS;
+  std::sort(Names.begin(), Names.end(),
+            [](const std::wstring& A, const std::wstring& B) { return _wcsicmp(A.c_str(), B.c_str()) < 0; });
+  return Names;
+}
+
+// Mounts a saved hive for reading under HKEY_USERS for the object's life.
+class THiveMount {
+public:
+  explicit THiveMount(const std::wstring& HiveFile) {
+    wchar_t Name[64];
+    swprintf(Name, 64, L"VarnokelRestore%lu_%lu", GetCurrentProcessId(), GetTickCount());
+    FName = Name;
+    FLoaded = RegLoadKeyW(HKEY_USERS, FName.c_str(), HiveFile.c_str()) == ERROR_SUCCESS;
+    if (FLoaded) FKey.Open(HKEY_USERS, FName, KEY_READ);
+  }
+  ~THiveMount() {
+    FKey.Close();
+    if (FLoaded) RegUnLoadKeyW(HKEY_USERS, FName.c_str());
+  }
+  THiveMount(const THiveMount&) = delete;
+  THiveMount& operator=(const THiveMount&) = delete;
+  const NWindows::CKey& Key() const { return FKey; }
+
+private:
+  std::wstring FName;
+  bool FLoaded = false;
+  NWindows::CKey FKey;
+};
+
+// Writes every value of Source's tree into Target's tree with its exact bytes. The
+// system's own copy may count a NUL that happens to follow a string's data into the
+// value; a guard that is no NUL keeps each value as saved.
+bool RewriteValuesExactly(HKEY Source, HKEY Target) {
+  NWindows::CKey From, To;
+  if (From.Open(Source, L"", KEY_READ) != ERROR_SUCCESS || To.Open(Target, L"", KEY_ALL_ACCESS) != ERROR_SUCCESS)
+    return false;
+  std::vector<TValue> Values;
+  if (!ReadValues(From, Values)) return false;
+  for (TValue& V : Values) {
+    const DWORD Size = static_cast<DWORD>(V.Data.size());
+    V.Data.push_back(0xFF);
+    V.Data.push_back(0xFF);
+    if (To.SetValue(V.Name, V.Type, V.Data.data(), Size) != ERROR_SUCCESS) return false;
+  }
+  bool Ok;
+  for (const std::wstring& Name : SortedSubKeys(From, Ok)) {
+    NWindows::CKey SubFrom, SubTo;
+    if (SubFrom.Open(From, Name, KEY_READ) != ERROR_SUCCESS || SubTo.Create(To, Name, KEY_ALL_ACCESS) != ERROR_SUCCESS ||
+        !RewriteValuesExactly(SubFrom, SubTo))
+      return false;
+  }
+  return Ok;
+}
+
+}  // namespace
+
+bool SameKeyTree(HKEY A, HKEY B) {
+  NWindows::CKey KA, KB;
+  // Borrow the handles: compare through our wrappers without closing the callers' keys.
+  if (KA.Open(A, L"", KEY_READ) != ERROR_SUCCESS || KB.Open(B, L"", KEY_READ) != ERROR_SUCCESS) return false;
+  std::vector<TValue> VA, VB;
+  if (!ReadValues(KA, VA) || !ReadValues(KB, VB) || !(VA == VB)) return false;
+  bool OkA, OkB;
+  const std::vector<std::wstring> SA = SortedSubKeys(KA, OkA), SB = SortedSubKeys(KB, OkB);
+  if (!OkA || !OkB || SA.size() != SB.size()) return false;
+  for (size_t i = 0; i < SA.size(); ++i) {
+    if (_wcsicmp(SA[i].c_str(), SB[i].c_str()) != 0) return false;
+    NWindows::CKey SubA, SubB;
+    if (SubA.Open(KA, SA[i], KEY_READ) != ERROR_SUCCESS || SubB.Open(KB, SB[i], KEY_READ) != ERROR_SUCCESS) return false;
+    if (!SameKeyTree(SubA, SubB)) return false;
+  }
+  return true;
+}
+
+TRegKeyProduct::TRegKeyProduct(HKEY ARootKey, const std::wstring& ASubKey, bool Compromised)
+    : FRootKey(ARootKey), FKey(ASubKey), FCompromised(Compromised) {}
+
+TRegKeyProduct::TRegKeyProduct(TStreamedTag) : TScanProduct(Streamed) {}
+
+const TScanProductClass& TRegKeyProduct::Class() {
+  static const TScanProductClass Record{L"TRegKeyProduct",
+                                        StreamedFactory<TRegKeyProduct>(),
+                                        &TRegKeyProduct::RestoreBackup,
+                                        {PublishRootKey<TRegKeyProduct>(L"RootKey", &TRegKeyProduct::FRootKey),
+                                         PublishString<TRegKeyProduct>(L"Key", &TRegKeyProduct::FKey),
+                                         PublishBoolean<TRegKeyProduct>(L"Compromised", &TRegKeyProduct::FCompromised)}};
+  return Record;
+}
+
+std::wstring TRegKeyProduct::GetBackupDescription() const {
+  const std::wstring Text = RootKeyToName(FRootKey) + L"\\" + FKey;
+  return FCompromised ? L"Compromised registry key " + Text : Text;
+}
+
+bool TRegKeyProduct::SaveKeyToFile(const std::wstring& BackupPath) const {
+  NWindows::CPrivilegeScope Backup(L"SeBackupPrivilege");
+  if (!Backup.IsEnabled()) return false;
+  NWindows::CKey K;
+  if (K.Open(FRootKey, FKey, KEY_READ) != ERROR_SUCCESS) return false;
+  const LONG Result = RegSaveKeyW(K, (BackupPath + HiveFileName).c_str(), nullptr);
+  if (Result != ERROR_SUCCESS) Log(L"RegKeyProduct: RegSaveKey failed " + FormatErrorCode(Result));
+  return Result == ERROR_SUCCESS;
+}
+
+bool TRegKeyProduct::Backup(TBackupsManager& BackupsManager) {
+  FBackedUp = false;
+  if (KeyIsGone(FRootKey, FKey)) return false;
+  BackupsManager.NewEntry(ClassName(), GetBackupDescription());
+  std::wstring BackupPath, BackupFolder;
+  const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
+  BackupsManager.BackupString(L"BackupFolder", BackupFolder);
+  BackupsManager.BackupInteger(L"RootKey", RootKeyToInt(FRootKey));
+  BackupsManager.BackupString(L"Key", FKey);
+  FBackedUp = FolderMade && SaveKeyToFile(BackupPath);
+  return FBackedUp;
+}
+
+void TRegKeyProduct::Solve() {
+  if (!FBackedUp) {
+    Log(L"RegKeyProduct.Solve: no backup, key left in place " + GetBackupDescription());
+    return;
+  }
+  if (KeyIsGone(FRootKey, FKey)) return;
+  std::vector<std::pair<std::wstring, TSavedKeySecurity>> Saved;
+  GrantAccessTree(FRootKey, FKey, Saved);
+  const LONG Result = RegDeleteTreeW(FRootKey, FKey.c_str());
+  // Keys that survived get their former access back, deepest first; the saved access of
+  // deleted keys is just released.
+  for (auto It = Saved.rbegin(); It != Saved.rend(); ++It) SetKeyAccess(FRootKey, It->first, false, It->second);
+  if (Result != ERROR_SUCCESS) {
+    const std::wstring Text = L"RegKeyProduct.Solve: cannot delete " + GetBackupDescription() + L" " + FormatErrorCode(Result);
+    Log(Text);
+    throw std::runtime_error("registry key could not be deleted");
+  }
+}
+
+bool TRegKeyProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
+  std::wstring BackupPath, Key;
+  HKEY RootKey = nullptr;
+  if (!BackupsManager.ReadBackupFolder(Index, BackupPath) || !BackupsManager.ReadRootKey(Index, L"RootKey", RootKey) ||
+      !BackupsManager.ReadKeyPath(Index, L"Key", Key))
+    return false;
+  const std::wstring Hive = BackupPath + HiveFileName;
+  if (!FileExists(Hive)) {
+    Log(L"RegKeyProduct.RestoreBackup: hive file missing " + Hive);
+    return false;
+  }
+  NWindows::CPrivilegeScope Backup(L"SeBackupPrivilege");
+  NWindows::CPrivilegeScope Restore(L"SeRestorePrivilege");
+  if (!Backup.IsEnabled() || !Restore.IsEnabled()) return false;
+
+  NWindows::CKey Target;
+  if (Target.Create(RootKey, Key, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
+  const LONG Restored = RegRestoreKeyW(Target, Hive.c_str(), 0);
+  // Some systems report success and restore nothing: believe only what the key holds.
+  THiveMount Saved(Hive);
+  if (!Saved.Key().IsOpen()) {
+    Log(L"RegKeyProduct.RestoreBackup: cannot load hive " + Hive);
+    return false;
+  }
+  bool Back = Restored == ERROR_SUCCESS && SameKeyTree(Saved.Key(), Target);
+  if (!Back) {
+    RegDeleteTreeW(Target, nullptr);
+    Back = RegCopyTreeW(Saved.Key(), nullptr, Target) == ERROR_SUCCESS &&
+           (SameKeyTree(Saved.Key(), Target) ||
+            (RewriteValuesExactly(Saved.Key(), Target) && SameKeyTree(Saved.Key(), Target)));
+  }
+  if (!Back) {
+    Log(L"RegKeyProduct.RestoreBackup: key not restored " + RootKeyToName(RootKey) + L"\\" + Key);
+    return false;
+  }
+  BackupsManager.DeleteEntry(Index);
+  return true;
+}
