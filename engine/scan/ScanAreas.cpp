@@ -4,6 +4,7 @@
 #include "detect/FilePathesAlgorithm.h"
 #include "detect/HostsScanAlgorithm.h"
 #include "detect/ProcessesScanAlgorithm.h"
+#include "detect/RegKeyScanAlgorithm.h"
 #include "detect/RegValueScanAlgorithm.h"
 #include "detect/StartupScanAlgorithm.h"
 #include "scan/FilesScanAlgorithm.h"
@@ -22,6 +23,7 @@ const std::vector<TScanArea>& ScanAreas() {
       {&TScanSettings::Files, Make<TFilePathesScanAlgorithm>},
       {&TScanSettings::Files, Make<TFilesScanAlgorithm>},
       {&TScanSettings::Processes, Make<TProcessesScanAlgorithm>},
+      {&TScanSettings::RegKeys, Make<TRegKeyScanAlgorithm>},
       {&TScanSettings::RegValues, Make<TRegValueScanAlgorithm>},
       {&TScanSettings::Startup, Make<TStartupScanAlgorithm>},
       {&TScanSettings::Hosts, Make<THostsScanAlgorithm>},

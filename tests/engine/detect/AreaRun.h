@@ -9,6 +9,7 @@
 
 #include "items/FileProduct.h"
 #include "items/IntSet.h"
+#include "items/RegKeyProduct.h"
 #include "items/RegValueProduct.h"
 #include "items/Spyware.h"
 #include "scan/ScanAlgorithm.h"
@@ -50,6 +51,7 @@ struct TAreaRun {
   // "ROOT\Key" of a registry key item, "ROOT\Key|Value" of a value item, the path of a file item.
   std::wstring Text(size_t i) const {
     const TScanProduct& P = *Found.at(i).Item;
+    if (auto* K = dynamic_cast<const TRegKeyProduct*>(&P)) return RootKeyToName(K->RootKey()) + L"\\" + K->Key();
     if (auto* V = dynamic_cast<const TRegValueProduct*>(&P))
       return RootKeyToName(V->RootKey()) + L"\\" + V->Key() + L"|" + V->Value();
     if (auto* F = dynamic_cast<const TFileProduct*>(&P)) return F->FilePath();
