@@ -15,6 +15,7 @@
 #include "items/RegKeyProduct.h"
 #include "items/RegValueProduct.h"
 #include "system/SpecialFolders.h"
+#include "win/KeySecurity.h"
 #include "win/RegKey.h"
 
 using namespace vnktest;
@@ -317,4 +318,101 @@ TEST_F(Items, RegistryKeyTreeRoundTrip) {
   NWindows::CKey Back;
   ASSERT_EQ(Back.Open(Reg.Root(), Key, KEY_READ), ERROR_SUCCESS);
   EXPECT_TRUE(SameKeyTree(Back, Expected));
+}
+
+namespace {
+
+// The DACL part of a key's security as comparable bytes (the owner is left out: setting
+// a DACL may reset it).
+std::string DaclOf(HKEY Root, const std::wstring& SubKey) {
+  NWindows::CKey Key;
+  if (Key.Open(Root, SubKey, READ_CONTROL) != ERROR_SUCCESS) return "unreadable";
+  std::vector<BYTE> Sd;
+  if (NWindows::GetKeyDacl(Key, Sd) != ERROR_SUCCESS) return "unreadable";
+  BOOL Present = FALSE, Defaulted = FALSE;
+  PACL Acl = nullptr;
+  if (!GetSecurityDescriptorDacl(Sd.data(), &Present, &Acl, &Defaulted)) return "bad";
+  std::string Out = Present ? (Acl ? "dacl:" : "null") : "none";
+  for (DWORD i = 0; Acl && i < Acl->AceCount; ++i) {
+    void* Ace = nullptr;
+    GetAce(Acl, i, &Ace);
+    Out.append(static_cast<const char*>(Ace), static_cast<const ACE_HEADER*>(Ace)->AceSize);
+  }
+  return Out;
+}
+
+LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl) {
+  NWindows::CKey Key;
+  LONG Res = Key.Open(Root, SubKey, READ_CONTROL | WRITE_DAC);
+  if (Res != ERROR_SUCCESS) return Res;
+  SECURITY_DESCRIPTOR Sd;
+  InitializeSecurityDescriptor(&Sd, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&Sd, TRUE, Acl, FALSE);
+  return RegSetKeySecurity(Key, DACL_SECURITY_INFORMATION, &Sd);
+}
+
+// Nobody may do anything with the key: an empty DACL.
+void LockKey(HKEY Root, const std::wstring& SubKey) {
+  ACL Empty;
+  ASSERT_TRUE(InitializeAcl(&Empty, sizeof(Empty), ACL_REVISION));
+  ASSERT_EQ(SetDacl(Root, SubKey, &Empty), ERROR_SUCCESS);
+  NWindows::CKey Key;
+  ASSERT_EQ(Key.Open(Root, SubKey, KEY_SET_VALUE), ERROR_ACCESS_DENIED);
+}
+
+}  // namespace
+
+TEST_F(Items, LockedKeysAreChangedAndKeepTheirAccess) {
+  TTempRegKey Reg;
+  const std::wstring Locked = Reg.Path() + L"\\locked";
+  {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Create(Reg.Root(), Locked), ERROR_SUCCESS);
+    K.SetString(L"bad", L"C:\\bad.exe");
+    K.SetString(L"good", L"C:\\good.exe");
+  }
+  LockKey(Reg.Root(), Locked);
+  const std::string Dacl = DaclOf(Reg.Root(), Locked);
+
+  TRegValueProduct Item(Reg.Root(), Locked, L"bad", false);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+  }
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
+  {
+    SetDacl(Reg.Root(), Locked, nullptr);
+    NWindows::CKey K;
+    ASSERT_EQ(K.Open(Reg.Root(), Locked, KEY_READ), ERROR_SUCCESS);
+    std::wstring Text;
+    EXPECT_EQ(K.QueryString(L"bad", Text), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(K.QueryString(L"good", Text), ERROR_SUCCESS);
+  }
+  LockKey(Reg.Root(), Locked);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, 0));
+  }
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
+
+  // A key tree with a locked key inside goes as a whole.
+  TRegKeyProduct Tree(Reg.Root(), Reg.Path(), false);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Tree.Backup(Store));
+    Tree.Solve();
+  }
+  NWindows::CKey Gone;
+  EXPECT_EQ(Gone.Open(Reg.Root(), Reg.Path(), KEY_READ), ERROR_FILE_NOT_FOUND);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+  }
+  SetDacl(Reg.Root(), Locked, nullptr);
+  NWindows::CKey Back;
+  ASSERT_EQ(Back.Open(Reg.Root(), Locked, KEY_READ), ERROR_SUCCESS);
+  std::wstring Text;
+  EXPECT_EQ(Back.QueryString(L"bad", Text), ERROR_SUCCESS);
+  EXPECT_EQ(Text, L"C:\\bad.exe");
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include "Logger.h"
 #include "ScanTestSupport.h"
@@ -264,4 +265,74 @@ TEST_F(FileScan, OwnerMayDropTheManagerWhileItRuns) {
   }
   // The thread keeps it alive until it has finished with it, then it goes.
   EXPECT_TRUE(PumpUntil([&] { return Weak.expired(); }));
+}
+
+namespace {
+
+// Areas of the test's own, to see the manager's run order and failure handling.
+std::vector<std::wstring> GAreasRun;
+
+class TTestProcessor : public TScanProcessor {
+public:
+  TTestProcessor(std::wstring Name, bool Throws) : TScanProcessor(nullptr), FName(std::move(Name)), FThrows(Throws) {}
+  void Work() override {
+    GAreasRun.push_back(FName);
+    OnProgress(FName, L"", 100);
+    if (FThrows) throw std::runtime_error("area broke");
+  }
+
+private:
+  std::wstring FName;
+  bool FThrows;
+};
+
+template <int N, bool Throws>
+class TTestAlgorithm : public TScanAlgorithm {
+public:
+  void Prepare(const TScanAreaInput&) override {
+    SetProcessor(std::make_unique<TTestProcessor>(ClassName(), Throws));
+  }
+  std::wstring ClassName() const override { return L"TTestArea" + std::to_wstring(N); }
+};
+
+template <class T>
+TScanArea Area(bool TScanSettings::*Flag) {
+  return {Flag, [] { return std::unique_ptr<TScanAlgorithm>(std::make_unique<T>()); }};
+}
+
+}  // namespace
+
+TEST_F(FileScan, AnAreaThatFailsEndsTheScanOnceAndLaterAreasDoNotRun) {
+  GAreasRun.clear();
+  TScanRun Scan;
+  Scan.Manager = TScanManager::Create({Area<TTestAlgorithm<1, false>>(&TScanSettings::Files),
+                                       Area<TTestAlgorithm<2, false>>(&TScanSettings::Hosts),  // switched off
+                                       Area<TTestAlgorithm<3, false>>(&TScanSettings::Processes),
+                                       Area<TTestAlgorithm<4, true>>(&TScanSettings::Cookies),
+                                       Area<TTestAlgorithm<5, false>>(&TScanSettings::Startup)});
+  Scan.Manager->SetOnStarted([&] { ++Scan.Started; });
+  Scan.Manager->SetOnCompleted([&](TFilesForReport&, const TScanOutcome& Outcome) {
+    ++Scan.Completed;
+    Scan.Outcome = Outcome;
+  });
+  auto Settings = std::make_unique<TScanSettings>();
+  Settings->Files = Settings->Processes = Settings->Cookies = Settings->Startup = true;
+  Scan.Run(std::move(Settings));
+  EXPECT_EQ(GAreasRun, (std::vector<std::wstring>{L"TTestArea1", L"TTestArea3", L"TTestArea4"}));
+  EXPECT_EQ(Scan.Started, 1);
+  EXPECT_EQ(Scan.Completed, 1);
+  EXPECT_TRUE(Scan.Outcome.Failed);
+  EXPECT_EQ(Scan.Outcome.FailReason, L"area broke");
+  EXPECT_EQ(Scan.Manager->ProgressTitle(), L"TTestArea4");
+  EXPECT_EQ(Scan.Manager->ProgressPosition(), 100);
+
+  // The log names each area that ran, in order, after the start line.
+  std::vector<std::string> Lines;
+  for (const std::string& Line : ReadLogLines())
+    if (Line.find("ScanManager: ") != std::string::npos) Lines.push_back(Line.substr(Line.find("ScanManager: ")));
+  ASSERT_GE(Lines.size(), 5u);
+  const std::vector<std::string> Last(Lines.end() - 5, Lines.end());
+  EXPECT_EQ(Last, (std::vector<std::string>{"ScanManager: scan started", "ScanManager: TTestArea1",
+                                            "ScanManager: TTestArea3", "ScanManager: TTestArea4",
+                                            "ScanManager: scan failed: area broke"}));
 }
