@@ -19,7 +19,9 @@ public:
 
 private:
   TSpywareRecords FSpywares;
-  void CheckInprocServer(const std::wstring& Key);
+  // True when the key's InprocServer32 names a local file whose digest is a known
+  // threat (the detector then holds its threat record).
+  bool IsSpywareServer(const std::wstring& Key, std::wstring& Path);
   std::unique_ptr<TFileDetector> FDetector;
   TBackupStoreFilter FBackupStore;
 };
