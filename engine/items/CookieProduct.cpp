@@ -17,17 +17,6 @@ bool IsPlainFileName(const std::wstring& Name) {
 
 std::wstring CookiePath(const std::wstring& FileName) { return GetCookiesDir() + L"\\" + FileName; }
 
-// Removes the entry that NewEntry has just made (its folder names its code).
-void DeleteNewestEntry(TBackupsManager& BackupsManager, const std::wstring& BackupFolder) {
-  for (int Index = BackupsManager.BackupsCount() - 1; Index >= 0; --Index) {
-    int Code = -1;
-    if (BackupsManager.GetEntryCode(Index, Code) && std::to_wstring(Code) == BackupFolder) {
-      BackupsManager.DeleteEntry(Index);
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 TCookieProduct::TCookieProduct(const std::wstring& FileName) : FFileName(FileName) {}
@@ -58,8 +47,7 @@ bool TCookieProduct::Backup(TBackupsManager& BackupsManager) {
     Log(L"CopyFile failed " + LastErrorText());
     Log(L"CookieFile " + CookiePath(FFileName));
   }
-  // An entry without its copy could only mislead the undo list.
-  DeleteNewestEntry(BackupsManager, BackupFolder);
+  DiscardNewestEntry(BackupsManager, BackupFolder);
   return false;
 }
 

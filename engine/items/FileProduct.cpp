@@ -29,8 +29,12 @@ bool TFileProduct::Backup(TBackupsManager& BackupsManager) {
   const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
   BackupsManager.BackupString(L"FilePath", FFilePath);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
-  if (FolderMade) FBackupPath = BackupPath;
-  return FolderMade;
+  if (!FolderMade) {
+    DiscardNewestEntry(BackupsManager, BackupFolder);
+    return false;
+  }
+  FBackupPath = BackupPath;
+  return true;
 }
 
 void TFileProduct::Solve() {

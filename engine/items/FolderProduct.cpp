@@ -70,8 +70,12 @@ bool TFolderProduct::Backup(TBackupsManager& BackupsManager) {
   const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
   BackupsManager.BackupString(L"FullFolder", FPath);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
-  if (FolderMade) FBackupPath = BackupPath;
-  return FolderMade;
+  if (!FolderMade) {
+    DiscardNewestEntry(BackupsManager, BackupFolder);
+    return false;
+  }
+  FBackupPath = BackupPath;
+  return true;
 }
 
 void TFolderProduct::Solve() {

@@ -1,6 +1,7 @@
 #include "items/ProductFileOps.h"
 
 #include "Logger.h"
+#include "backup/BackupsManager.h"
 
 namespace ProductFiles {
 
@@ -41,6 +42,16 @@ bool ForceDirectories(const std::wstring& Folder) {
   const std::wstring Parent = ExtractFileDir(Path);
   if (!Parent.empty() && Parent != Path && !ForceDirectories(Parent)) return false;
   return CreateDirectoryW(Path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+void DiscardNewestEntry(TBackupsManager& BackupsManager, const std::wstring& BackupFolder) {
+  for (int Index = BackupsManager.BackupsCount() - 1; Index >= 0; --Index) {
+    int Code = -1;
+    if (BackupsManager.GetEntryCode(Index, Code) && std::to_wstring(Code) == BackupFolder) {
+      BackupsManager.DeleteEntry(Index);
+      return;
+    }
+  }
 }
 
 }  // namespace ProductFiles

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class TBackupsManager;
+
 namespace ProductFiles {
 
 // "Error %d: %s" for the calling thread's last system error.
@@ -18,5 +20,8 @@ std::wstring VolumeOf(const std::wstring& Path);
 bool ForceDirectories(const std::wstring& Folder);
 bool FileExists(const std::wstring& Path);  // a file, not a folder
 bool DirectoryExists(const std::wstring& Path);
+// Removes the entry (and its folder) that NewEntry has just made, named by its code:
+// an entry without the data it promises could only mislead the undo list.
+void DiscardNewestEntry(TBackupsManager& BackupsManager, const std::wstring& BackupFolder);
 
 }  // namespace ProductFiles

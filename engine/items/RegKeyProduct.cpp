@@ -175,6 +175,7 @@ bool TRegKeyProduct::Backup(TBackupsManager& BackupsManager) {
   BackupsManager.BackupInteger(L"RootKey", RootKeyToInt(FRootKey));
   BackupsManager.BackupString(L"Key", FKey);
   FBackedUp = FolderMade && SaveKeyToFile(BackupPath);
+  if (!FBackedUp) DiscardNewestEntry(BackupsManager, BackupFolder);
   return FBackedUp;
 }
 

@@ -5,6 +5,7 @@
 #include "Format.h"
 #include "Logger.h"
 #include "backup/BackupsManager.h"
+#include "items/ProductFileOps.h"
 #include "system/RegistryUtils.h"
 #include "win/Handle.h"
 #include "win/RegKey.h"
@@ -120,6 +121,7 @@ bool TRegValueProduct::Backup(TBackupsManager& BackupsManager) {
   BackupsManager.BackupString(L"Key", FKey);
   BackupsManager.BackupString(L"Value", FValue);
   FBackedUp = FolderMade && SaveValueToFile(BackupPath);
+  if (!FBackedUp) ProductFiles::DiscardNewestEntry(BackupsManager, BackupFolder);
   return FBackedUp;
 }
 
