@@ -1,7 +1,9 @@
 #include "scan/ScanAreas.h"
 
 #include "detect/AutorunInfScanAlgorithm.h"
+#include "detect/CookiesScanAlgorithm.h"
 #include "detect/FilePathesAlgorithm.h"
+#include "detect/FoldersScanAlgorithm.h"
 #include "detect/HostsScanAlgorithm.h"
 #include "detect/ProcessesScanAlgorithm.h"
 #include "detect/RegKeyScanAlgorithm.h"
@@ -23,9 +25,11 @@ const std::vector<TScanArea>& ScanAreas() {
       {&TScanSettings::Files, Make<TFilePathesScanAlgorithm>},
       {&TScanSettings::Files, Make<TFilesScanAlgorithm>},
       {&TScanSettings::Processes, Make<TProcessesScanAlgorithm>},
+      {&TScanSettings::Folders, Make<TFoldersScanAlgorithm>},
       {&TScanSettings::RegKeys, Make<TRegKeyScanAlgorithm>},
       {&TScanSettings::RegValues, Make<TRegValueScanAlgorithm>},
       {&TScanSettings::Startup, Make<TStartupScanAlgorithm>},
+      {&TScanSettings::Cookies, Make<TCookiesScanAlgorithm>},
       {&TScanSettings::Hosts, Make<THostsScanAlgorithm>},
       {&TScanSettings::AutorunInf, Make<TAutorunInfScanAlgorithm>},
   };

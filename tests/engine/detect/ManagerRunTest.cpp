@@ -63,7 +63,7 @@ protected:
   }
   std::unique_ptr<TScanSettings> Settings() {
     auto S = std::make_unique<TScanSettings>();
-    S->Startup = S->Hosts = S->AutorunInf = true;
+    S->Folders = S->Startup = S->Cookies = S->Hosts = S->AutorunInf = true;
     return S;
   }
   std::vector<std::string> AreaLines() {
@@ -78,7 +78,7 @@ protected:
   TTestSignatures Db;
 };
 
-TEST_F(ManagerRunTest, StartupHostsAndAutorunInfInOrder) {
+TEST_F(ManagerRunTest, AreasRunInTheirOrder) {
   THostsFileGuard Hosts;
   WriteFileBytes(Hosts.FileName(), "127.0.0.1 localhost\r\n0.0.0.0 ads.example\r\n");
   std::wstring Autorun = GetSystemDir() + L"\\autorun.inf";
@@ -89,9 +89,10 @@ TEST_F(ManagerRunTest, StartupHostsAndAutorunInfInOrder) {
   EXPECT_FALSE(R.Outcome.Failed) << Narrow(R.Outcome.FailReason);
   EXPECT_EQ(R.Found, (std::vector<std::wstring>{L"TNStartupScanProduct " + Name, L"THostsScanProduct 0.0.0.0 -> ads.example",
                                                 L"TFileProduct " + Autorun}));
-  EXPECT_EQ(AreaLines(), (std::vector<std::string>{"ScanManager: TStartupScanAlgorithm",
-                                                   "ScanManager: THostsScanAlgorithm",
-                                                   "ScanManager: TAutorunInfScanAlgorithm"}));
+  EXPECT_EQ(AreaLines(), (std::vector<std::string>{
+                             "ScanManager: TFoldersScanAlgorithm", "ScanManager: TStartupScanAlgorithm",
+                             "ScanManager: TCookiesScanAlgorithm", "ScanManager: THostsScanAlgorithm",
+                             "ScanManager: TAutorunInfScanAlgorithm"}));
 }
 
 TEST_F(ManagerRunTest, MissingHostsFileDoesNotEndTheScan) {
