@@ -237,8 +237,9 @@ TEST_F(Items, RegistryValuesComeBackWithExactTypeAndBytes) {
     DWORD Type;
     std::vector<BYTE> Data;
     NWindows::CKey Check;
-    if (Check.Open(Reg.Root(), Key, KEY_READ) == ERROR_SUCCESS)
+    if (Check.Open(Reg.Root(), Key, KEY_READ) == ERROR_SUCCESS) {
       EXPECT_EQ(Check.QueryValue(Case.Name, Type, Data), ERROR_FILE_NOT_FOUND) << Narrow(Case.Name);
+    }
   }
   // Solving the last value took the emptied key with it.
   NWindows::CKey Gone;

@@ -40,7 +40,9 @@ TEST(ScanSettings, EmptyFileGivesExpressScanOfEverything) {
       SawSystem32 = true;
       EXPECT_TRUE(Entry.WalkSubFolders());
     }
-    if (Entry.Path.size() == 3) EXPECT_FALSE(Entry.WalkSubFolders());  // drive roots
+    if (Entry.Path.size() == 3) {
+      EXPECT_FALSE(Entry.WalkSubFolders());  // drive roots
+    }
   }
   EXPECT_TRUE(SawWindows);
   EXPECT_TRUE(SawSystem32);
@@ -69,7 +71,9 @@ TEST(ScanSettings, PrefixModesAndRegions) {
     EXPECT_FALSE(Settings->RegKeys);
     EXPECT_FALSE(Settings->RegValues);
     ASSERT_EQ(Settings->Pathes.size(), Case.Paths) << Case.Mode << " " << Case.Region;
-    if (Case.Paths) EXPECT_EQ(Settings->Pathes[0].Path, WindowsDrive);
+    if (Case.Paths) {
+      EXPECT_EQ(Settings->Pathes[0].Path, WindowsDrive);
+    }
   }
 }
 
