@@ -46,7 +46,8 @@ bool TFileDetector::IsSpyware(const std::wstring& FilePath) {
   }
   // No signature describes an empty file.
   if (FFileSize == 0) return false;
-  if (!FHasher.HashFile(File, -1, FMD5)) {
+  // Reading exactly the measured size spares the read that would only find the end.
+  if (!FHasher.HashFile(File, FFileSize, FMD5)) {
     Log(L"ReadFile failed " + FilePath + L" " + FormatErrorCode(GetLastError()));
     FMD5.clear();
     return false;

@@ -48,6 +48,7 @@ void TFilesScanIterator::StartNextListing() {
 void TFilesScanIterator::Next() {
   if (IsDone()) return;
   FCurrentItem.reset();
+  FCurrentSize = -1;
   for (;;) {
     if (!FFind.IsOpen())
       StartNextListing();
@@ -70,6 +71,7 @@ void TFilesScanIterator::Next() {
       continue;
     }
     FCurrentItem = std::make_unique<TFileProduct>(FCurrentPath + FSearchRecord.cFileName);
+    FCurrentSize = (static_cast<int64_t>(FSearchRecord.nFileSizeHigh) << 32) | FSearchRecord.nFileSizeLow;
     ++FDoneFiles;
     return;
   }

@@ -31,6 +31,7 @@ public:
   std::unique_ptr<TScanProduct> ConstructCurrentItem() override;
   void Next() override;
   bool IsDone() override;
+  int64_t CurrentFileSize() const override { return FCurrentSize; }
 
 private:
   // Takes the next folder off the stack and starts listing it.
@@ -46,6 +47,7 @@ private:
   const TScanPathInfo* FCurrentObject = nullptr;
   DWORD FLastSearchResult = 0;
   std::unique_ptr<TScanProduct> FCurrentItem;
+  int64_t FCurrentSize = -1;
   NWindows::CFindFile FFind;
   WIN32_FIND_DATAW FSearchRecord = {};
   TBackupStoreFilter FBackupStore;

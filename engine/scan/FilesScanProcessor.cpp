@@ -145,7 +145,8 @@ void TFilesScanProcessor::Work() {
     int64_t Size = -1;
     try {
       if (OnAbort()) return;
-      Size = FileSizeOf(Path);
+      Size = FIterator->CurrentFileSize();
+      if (Size < 0) Size = FileSizeOf(Path);
       OnProgress(FProgressString, Path, FIterator->ProgressPosition());
       if (FBackupStore.Contains(Path)) continue;
       if (Size > FMaxFileSize) continue;

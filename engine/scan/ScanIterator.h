@@ -16,4 +16,7 @@ public:
   virtual std::unique_ptr<TScanProduct> ConstructCurrentItem() = 0;
   virtual void Next() = 0;
   virtual bool IsDone() = 0;
+  // The size of the current candidate's file when the walk already knows it (so the
+  // processor need not ask the file system again), else -1.
+  virtual int64_t CurrentFileSize() const { return -1; }
 };
