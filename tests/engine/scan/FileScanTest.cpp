@@ -16,6 +16,9 @@
 #include "scan/FilesScanProcessor.h"
 #include "scan/Md5.h"
 #include "scan/ScanManager.h"
+#include "items/IntSet.h"
+#include "system/PathMacros.h"
+#include "system/SpecialFolders.h"
 #include "win/RegKey.h"
 
 using namespace vnktest;
@@ -335,4 +338,24 @@ TEST_F(FileScan, AnAreaThatFailsEndsTheScanOnceAndLaterAreasDoNotRun) {
   EXPECT_EQ(Last, (std::vector<std::string>{"ScanManager: scan started", "ScanManager: TTestArea1",
                                             "ScanManager: TTestArea3", "ScanManager: TTestArea4",
                                             "ScanManager: scan failed: area broke"}));
+}
+
+TEST_F(FileScan, SystemPlacesAreKeptForTheReport) {
+  InitPathMacros();
+  ASSERT_TRUE(OpenTestDatabase({}));
+  TIntSet Found(1024);
+  TFilesScanProcessor Processor(nullptr, L"Scanning files", Found, 12);
+  const std::wstring Windows = GetWindowsDir();
+  const std::wstring Profile = GetProfileDir();
+  const std::wstring Users = Profile.substr(0, Profile.find_last_of(L'\\'));
+  const std::pair<std::wstring, bool> Cases[] = {
+      {L"C:\\root.exe", true},
+      {Windows + L"\\system32\\x.dll", true},
+      {GetCommonAppDataDir() + L"\\v\\y.exe", true},
+      {Profile + L"\\z.exe", true},
+      {Users + L"\\Someone Else\\w.exe", true},
+      {L"C:\\Tools\\bad.exe", false},
+      {Windows + L"x\\lookalike.exe", false},  // only the folder itself counts
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(Processor.NeedsReport(Case.first), Case.second) << Narrow(Case.first);
 }
