@@ -1,5 +1,7 @@
 #include "items/FolderProduct.h"
 
+#include <vector>
+
 #include "AppFolders.h"
 #include "Logger.h"
 #include "backup/BackupsManager.h"
@@ -21,12 +23,18 @@ std::wstring WithoutTrailingBackslash(std::wstring Path) {
 
 bool MoveFolderContents(const std::wstring& From, const std::wstring& To) {
   const std::wstring Source = IncludeTrailingBackslash(From), Target = IncludeTrailingBackslash(To);
+  // The listing is taken whole first: entries leave the folder while we go.
+  std::vector<WIN32_FIND_DATAW> Entries;
+  {
+    WIN32_FIND_DATAW Data;
+    NWindows::CFindFile Find;
+    if (!Find.FindFirst(Source + L"*.*", Data)) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+      if (!NWindows::CFindFile::IsDots(Data.cFileName)) Entries.push_back(Data);
+    } while (Find.FindNext(Data));
+  }
   bool All = true;
-  WIN32_FIND_DATAW Data;
-  NWindows::CFindFile Find;
-  if (!Find.FindFirst(Source + L"*.*", Data)) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  do {
-    if (NWindows::CFindFile::IsDots(Data.cFileName)) continue;
+  for (const WIN32_FIND_DATAW& Data : Entries) {
     const std::wstring Src = Source + Data.cFileName, Dst = Target + Data.cFileName;
     if (MoveFileExW(Src.c_str(), Dst.c_str(), MOVEFILE_COPY_ALLOWED)) continue;
     const DWORD Error = GetLastError();
@@ -46,7 +54,7 @@ bool MoveFolderContents(const std::wstring& From, const std::wstring& To) {
       SetNeedRestart();
     else
       Log(L"MoveFileEx failed " + LastErrorText());
-  } while (Find.FindNext(Data));
+  }
   return All;
 }
 

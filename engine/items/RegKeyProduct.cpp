@@ -185,12 +185,16 @@ void TRegKeyProduct::Solve() {
     return;
   }
   if (KeyIsGone(FRootKey, FKey)) return;
-  std::vector<std::pair<std::wstring, TSavedKeySecurity>> Saved;
-  GrantAccessTree(FRootKey, FKey, Saved);
-  const LONG Result = RegDeleteTreeW(FRootKey, FKey.c_str());
-  // Keys that survived get their former access back, deepest first; the saved access of
-  // deleted keys is just released.
-  for (auto It = Saved.rbegin(); It != Saved.rend(); ++It) SetKeyAccess(FRootKey, It->first, false, It->second);
+  LONG Result = RegDeleteTreeW(FRootKey, FKey.c_str());
+  if (Result != ERROR_SUCCESS && !KeyIsGone(FRootKey, FKey)) {
+    // Keys whose access shuts us out are loosened for the moment of a second try. Keys
+    // that survive get their former access back, deepest first; the saved access of
+    // deleted keys is just released.
+    std::vector<std::pair<std::wstring, TSavedKeySecurity>> Saved;
+    GrantAccessTree(FRootKey, FKey, Saved);
+    Result = RegDeleteTreeW(FRootKey, FKey.c_str());
+    for (auto It = Saved.rbegin(); It != Saved.rend(); ++It) SetKeyAccess(FRootKey, It->first, false, It->second);
+  }
   if (Result != ERROR_SUCCESS) {
     const std::wstring Text = L"RegKeyProduct.Solve: cannot delete " + GetBackupDescription() + L" " + FormatErrorCode(Result);
     Log(Text);
