@@ -77,15 +77,18 @@ void TFilesScanIterator::Next() {
   }
 }
 
-int64_t TFilesScanIterator::ProgressPosition() {
+int64_t TFilesScanIterator::ProgressFor(bool CountDone, uint64_t FilesCount, int64_t DoneFiles,
+                                        int64_t LastProgress) {
   int64_t P;
-  if (FCalcFilesCount && FCalcFilesCount->Done()) {
-    const uint64_t Count = FCalcFilesCount->FilesCount();
-    P = Count == 0 ? 100 : static_cast<int64_t>((static_cast<uint64_t>(FDoneFiles) * 100) / Count);
-  } else {
-    P = (FDoneFiles * 100) / 65536;
-  }
-  if (P < FLastProgress) P = FLastProgress;
-  FLastProgress = P;
-  return P;
+  if (CountDone)
+    P = FilesCount == 0 ? 100 : static_cast<int64_t>((static_cast<uint64_t>(DoneFiles) * 100) / FilesCount);
+  else
+    P = (DoneFiles * 100) / 65536;
+  return P < LastProgress ? LastProgress : P;
+}
+
+int64_t TFilesScanIterator::ProgressPosition() {
+  const bool CountDone = FCalcFilesCount && FCalcFilesCount->Done();
+  FLastProgress = ProgressFor(CountDone, CountDone ? FCalcFilesCount->FilesCount() : 0, FDoneFiles, FLastProgress);
+  return FLastProgress;
 }

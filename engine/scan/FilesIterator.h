@@ -33,6 +33,11 @@ public:
   bool IsDone() override;
   int64_t CurrentFileSize() const override { return FCurrentSize; }
 
+  // The position for DoneFiles files given: their share of the count once it is
+  // complete (100 for an empty count), before that as if there were 65,536 files; it
+  // never goes below LastProgress and may pass 100 when files appear during the scan.
+  static int64_t ProgressFor(bool CountDone, uint64_t FilesCount, int64_t DoneFiles, int64_t LastProgress);
+
 private:
   // Takes the next folder off the stack and starts listing it.
   void StartNextListing();

@@ -130,3 +130,21 @@ TEST(FilesWalk, BackupStoreIsNeverEntered) {
     EXPECT_LE(Count(Pathes), 1u);
   }
 }
+
+TEST(FilesWalk, ProgressPosition) {
+  struct TCase {
+    bool CountDone;
+    uint64_t Count;
+    int64_t Done, Last, Expected;
+  };
+  const TCase Cases[] = {
+      {false, 0, 1000, 0, 1},     // still counting: as if 65,536 files
+      {true, 4000, 1000, 0, 25},  // count complete
+      {true, 0, 0, 0, 100},       // nothing to count
+      {true, 1000, 20, 3, 3},     // never goes back
+      {true, 10, 12, 0, 120},     // files that appeared meanwhile
+  };
+  for (const TCase& C : Cases)
+    EXPECT_EQ(TFilesScanIterator::ProgressFor(C.CountDone, C.Count, C.Done, C.Last), C.Expected)
+        << C.CountDone << " " << C.Count << " " << C.Done;
+}
