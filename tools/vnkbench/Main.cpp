@@ -1,10 +1,15 @@
-// vnkbench: runs the product's real scan manager with the file area only, as a custom
-// deep scan of the given folders, and prints what it found and how fast it went. A
-// developer tool (Windows console program, run under Wine); tests and the throughput
-// script rely on exactly this command line:
+// vnkbench: runs the product's real scan manager with the file area (or the areas named
+// by --areas, each by its settings key), as a custom deep scan of the given folders,
+// and prints what it found and how fast it went. A developer tool (Windows console
+// program, run under Wine); tests and the benchmark scripts rely on exactly this
+// command line:
 //
 //   vnkbench scan --db DB [--key TEXT] --path DIR [--path DIR ...] [--max-size MB]
-//                 [--data-folder DIR]
+//                 [--data-folder DIR] [--areas KEY[,KEY...]]
+//
+// KEY: ScanFiles, ScanProcesses, ScanDeep, ScanRegistry, ScanStartup, ScanCookies,
+// ScanHosts, ScanAutorunInf. Without --areas only the file area runs; with it the
+// areas of those keys run as in the product (ScanFiles: the known file paths area too).
 //
 // Output: one line per found item, "FOUND<TAB>class<TAB>threat<TAB>description", then
 // "files=N bytes=B seconds=S items=K". Exit code 0 after a scan that did not fail.
@@ -36,7 +41,7 @@ void Print(const std::wstring& Text) {
 int Usage() {
   fwprintf(stderr,
            L"usage: vnkbench scan --db DB [--key TEXT] --path DIR [--path DIR ...] [--max-size MB] "
-           L"[--data-folder DIR]\n");
+           L"[--data-folder DIR] [--areas KEY[,KEY...]]\n");
   return 2;
 }
 
@@ -61,11 +66,45 @@ bool OpenSignatures(const std::wstring& Path, const std::string& Password) {
   return true;
 }
 
+// Switches on the areas named by their settings keys ("ScanFiles,ScanHosts"); false
+// for a key that names no area.
+bool SelectAreas(const std::wstring& Keys, TScanSettings& Settings) {
+  const struct {
+    const wchar_t* Key;
+    bool TScanSettings::*Flag;
+    bool TScanSettings::*Also;
+  } Areas[] = {
+      {L"ScanFiles", &TScanSettings::Files, nullptr},
+      {L"ScanProcesses", &TScanSettings::Processes, nullptr},
+      {L"ScanDeep", &TScanSettings::Folders, nullptr},
+      {L"ScanRegistry", &TScanSettings::RegKeys, &TScanSettings::RegValues},
+      {L"ScanStartup", &TScanSettings::Startup, nullptr},
+      {L"ScanCookies", &TScanSettings::Cookies, nullptr},
+      {L"ScanHosts", &TScanSettings::Hosts, nullptr},
+      {L"ScanAutorunInf", &TScanSettings::AutorunInf, nullptr},
+  };
+  for (size_t Start = 0; Start <= Keys.size();) {
+    size_t End = Keys.find(L',', Start);
+    if (End == std::wstring::npos) End = Keys.size();
+    const std::wstring Key = Keys.substr(Start, End - Start);
+    bool Known = false;
+    for (const auto& A : Areas)
+      if (Key == A.Key) {
+        Settings.*A.Flag = true;
+        if (A.Also) Settings.*A.Also = true;
+        Known = true;
+      }
+    if (!Known) return false;
+    Start = End + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2 || std::wstring(argv[1]) != L"scan") return Usage();
-  std::wstring DbPath, Key, DataFolder;
+  std::wstring DbPath, Key, DataFolder, AreaKeys;
   bool HasKey = false;
   int MaxSize = 12;
   auto Settings = std::make_unique<TScanSettings>();
@@ -84,25 +123,31 @@ int wmain(int argc, wchar_t** argv) {
       if (!TryTextToInt(Value, MaxSize)) return Usage();
     } else if (Name == L"--data-folder") {
       DataFolder = Value;
+    } else if (Name == L"--areas") {
+      AreaKeys = Value;
     } else {
       return Usage();
     }
   }
-  if (DbPath.empty() || Settings->Pathes.empty()) return Usage();
+  if (DbPath.empty() || Settings->Pathes.empty() || !SelectAreas(AreaKeys.empty() ? L"ScanFiles" : AreaKeys, *Settings))
+    return Usage();
 
   InitAppFolders(DataFolder.empty() ? GetCommonDocumentsDir() + L"\\Varnokel" : DataFolder);
   InitPathMacros();
   if (!OpenSignatures(DbPath, HasKey ? Narrow(Key) : DatabasePassword()))
     return Fail(L"cannot open the signature database " + DbPath);
 
-  Settings->Files = true;
   Settings->MaxFileSize = MaxSize;
   Settings->scanType = L"deep";
   Settings->Recursive = true;
 
-  // The file area alone: the known file paths area shares its settings flag.
-  auto Manager = TScanManager::Create(
-      {{&TScanSettings::Files, [] { return std::unique_ptr<TScanAlgorithm>(std::make_unique<TFilesScanAlgorithm>()); }}});
+  // Without --areas the file area alone (the known file paths area shares its settings
+  // flag); with it the product's own table of areas, each switched by its key.
+  auto Manager = AreaKeys.empty()
+                     ? TScanManager::Create({{&TScanSettings::Files,
+                                              [] { return std::unique_ptr<TScanAlgorithm>(
+                                                       std::make_unique<TFilesScanAlgorithm>()); }}})
+                     : TScanManager::Create();
   int Items = 0;
   bool Done = false;
   TScanOutcome Outcome;
