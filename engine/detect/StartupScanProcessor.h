@@ -3,6 +3,7 @@
 // startup table (unwanted, not malicious). Not gated by the found-threat id set.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "detect/StartupScanIterator.h"
@@ -14,9 +15,19 @@ struct TStartupRule {
   std::wstring ProgramName;
 };
 
-// The first rule, in table order, whose patterns match both names; nullptr when none.
-const TStartupRule* FindStartupRule(const std::vector<TStartupRule>& Rules, const std::wstring& ValueName,
-                                    const std::wstring& FileName);
+// The startup table in memory, in table order. Find gives the first rule whose
+// patterns match both names; a rule whose value pattern begins with a plain character
+// is only tried on names that begin with it, which gives the same first match.
+class TStartupRules {
+public:
+  void Add(TStartupRule Rule);
+  const TStartupRule* Find(const std::wstring& ValueName, const std::wstring& FileName) const;
+
+private:
+  std::vector<TStartupRule> FRules;
+  std::unordered_map<wchar_t, std::vector<size_t>> FByFirstChar;
+  std::vector<size_t> FOthers;  // value patterns that begin with "*" or "?", or are empty
+};
 
 class TStartupScanProcessor : public TScanProcessor {
 public:

@@ -4,6 +4,7 @@
 
 #include "detect/HostsEntry.h"
 #include "detect/StartupCommand.h"
+#include "detect/StartupScanProcessor.h"
 #include "detect/Wildcard.h"
 #include "TestSupport.h"
 
@@ -58,6 +59,29 @@ TEST(ExtractCommandFile, ProgramOfACommandLine) {
   for (const auto& C : Cases) {
     EXPECT_EQ(ExtractCommandFile(C.Command), C.File) << Narrow(C.Command);
     EXPECT_EQ(CommandFileName(ExtractCommandFile(C.Command)), C.Name) << Narrow(C.Command);
+  }
+}
+
+TEST(StartupRules, FirstMatchingRowInTableOrderWins) {
+  TStartupRules Rules;
+  Rules.Add({L"*", L"x.exe", L"A"});
+  Rules.Add({L"ag*", L"a.exe", L"B"});
+  Rules.Add({L"ag*", L"*", L"C"});
+  Rules.Add({L"", L"", L"E"});
+  Rules.Add({L"?g*", L"a.exe", L"D"});
+  struct {
+    const wchar_t* Value;
+    const wchar_t* File;
+    const wchar_t* Program;  // nullptr: no row
+  } Cases[] = {
+      {L"agent", L"a.exe", L"B"}, {L"agent", L"z.exe", L"C"}, {L"", L"", L"E"},
+      {L"Agent", L"a.exe", L"D"}, {L"bgx", L"x.exe", L"A"},   {L"agent", L"x.exe", L"A"},
+      {L"Agent", L"z.exe", nullptr},
+  };
+  for (const auto& C : Cases) {
+    const TStartupRule* R = Rules.Find(C.Value, C.File);
+    EXPECT_EQ(R ? R->ProgramName : L"(none)", C.Program ? C.Program : L"(none)")
+        << Narrow(C.Value) << " " << Narrow(C.File);
   }
 }
 
