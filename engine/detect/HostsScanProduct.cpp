@@ -89,6 +89,7 @@ bool THostsEntryRemover::LineHolds(size_t Index, const THostsScanProduct& Item) 
 
 bool THostsEntryRemover::Mark(const THostsScanProduct& Item) {
   if (!FLoaded && !FFailed) {
+    FAttributes = GetFileAttributesW(FFileName.c_str());
     SetFileAttributesW(FFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
     FLoaded = FLines.LoadFromFile(FFileName);
     if (!FLoaded) {
@@ -118,9 +119,13 @@ bool THostsEntryRemover::Finish() {
     if (Line != kDeleteMark) Kept.push_back(std::move(Line));
   FLines.Lines = std::move(Kept);
   FLoaded = false;
-  if (!FLines.SaveToFile(FFileName)) {
-    Log(L"Hosts file cannot be written: " + FFileName + L" " + FormatErrorCode(FLines.LastError));
-    return false;
-  }
-  return true;
+  bool Saved = FLines.SaveToFile(FFileName);
+  if (!Saved) Log(L"Hosts file cannot be written: " + FFileName + L" " + FormatErrorCode(FLines.LastError));
+  if (FAttributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(FFileName.c_str(), FAttributes);
+  FAttributes = INVALID_FILE_ATTRIBUTES;
+  return Saved;
+}
+
+THostsEntryRemover::~THostsEntryRemover() {
+  if (FAttributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(FFileName.c_str(), FAttributes);
 }

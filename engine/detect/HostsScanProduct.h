@@ -2,6 +2,8 @@
 // One unwanted line of the system's hosts file. Solving an item changes nothing by
 // itself: the solve pass removes the lines of all solved items in one rewrite of the
 // file (THostsEntryRemover). Restoring appends the line again.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -48,8 +50,12 @@ private:
 class THostsEntryRemover {
 public:
   explicit THostsEntryRemover(std::wstring FileName = GetHostsFileName()) : FFileName(std::move(FileName)) {}
+  ~THostsEntryRemover();
+  THostsEntryRemover(const THostsEntryRemover&) = delete;
+  THostsEntryRemover& operator=(const THostsEntryRemover&) = delete;
   // Loads the file at the first call (clearing its attributes, so a read-only file
-  // can be rewritten). The line is taken at the item's position when that line still
+  // can be rewritten; they are put back afterwards, so a hosts file protected against
+  // changes stays protected). The line is taken at the item's position when that line still
   // holds the item's address and host name; otherwise the first line that does (the
   // file changed since the scan); a line holding neither is never touched. False,
   // with a log line, when no line holds the entry or the file cannot be read.
@@ -64,4 +70,5 @@ private:
   TTextLines FLines;
   bool FLoaded = false;
   bool FFailed = false;
+  DWORD FAttributes = INVALID_FILE_ATTRIBUTES;  // as found; put back at the end
 };

@@ -129,12 +129,15 @@ TEST(HostsEntryRemover, MarkedLinesGoAndTheRestKeepsItsOrder) {
   WriteFileBytes(File, Lines({"# head", "1.1.1.1 a.example", "", "#delete", "keep", "2.2.2.2 b.example", "x",
                               "y", "# z", "3.3.3.3  c.example d.example", "tail"}));
   SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY);
+  const DWORD Protected = GetFileAttributesW(File.c_str());
   THostsEntryRemover Remover(File);
   EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
   EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"2.2.2.2", L"b.example", 5)));
   EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"3.3.3.3", L"d.example", 9)));
   EXPECT_TRUE(Remover.Finish());
   EXPECT_EQ(ReadFileBytes(File), Lines({"# head", "", "keep", "x", "y", "# z", "tail"}));
+  EXPECT_EQ(GetFileAttributesW(File.c_str()), Protected) << "still protected";
+  SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(HostsEntryRemover, AFileChangedSinceTheScanLosesOnlyTheItemsLines) {
