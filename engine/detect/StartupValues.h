@@ -7,8 +7,7 @@
 
 // SubKey: exactly as in the key list, letter case included. Value: empty for the
 // key's default value. Data: the whole command line; empty when the value is no text.
-// (The file scan declares the same record for its Run-value pairing; the two
-// declarations must stay token for token the same until it takes this one.)
+// The startup scan reports these; the file scan pairs a found file with them.
 struct TStartupItem {
   HKEY RootKey;
   std::wstring SubKey;

@@ -8,49 +8,8 @@
 #include "items/RegValueProduct.h"
 #include "scan/ScanSettings.h"
 #include "system/PathMacros.h"
-#include "win/RegKey.h"
 
 namespace {
-
-// The keys whose values start programs, in the order the startup scan reads them too.
-struct TRunKey {
-  HKEY Root;
-  const wchar_t* SubKey;
-};
-
-const TRunKey RunKeys[] = {
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"},
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
-    {HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"},
-    {HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
-    {HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
-    {HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
-    {HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
-    {HKEY_USERS, L".DEFAULT\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
-    {HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
-    {HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
-    {HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
-    {HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
-    {HKEY_USERS, L"S-1-5-18\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
-    {HKEY_USERS, L"S-1-5-18\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
-    {HKEY_USERS, L"S-1-5-18\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
-    {HKEY_USERS, L"S-1-5-18\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
-    {HKEY_USERS, L"S-1-5-18\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
-    {HKEY_USERS, L"S-1-5-19\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
-    {HKEY_USERS, L"S-1-5-19\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
-    {HKEY_USERS, L"S-1-5-19\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
-    {HKEY_USERS, L"S-1-5-19\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
-    {HKEY_USERS, L"S-1-5-19\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
-    {HKEY_USERS, L"S-1-5-20\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
-    {HKEY_USERS, L"S-1-5-20\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
-    {HKEY_USERS, L"S-1-5-20\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
-    {HKEY_USERS, L"S-1-5-20\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunService"},
-    {HKEY_USERS, L"S-1-5-20\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce"},
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\policies\\Explorer\\Run"},
-};
 
 std::wstring MacroValue(const wchar_t* Macro) {
   for (int i = 0; i < PathMacroCount; ++i)
@@ -86,8 +45,8 @@ TFilesScanProcessor::TFilesScanProcessor(std::unique_ptr<TScanIterator> Iterator
       FMaxFileSize(MaxFileSizeBytes(MaxFileSize)),
       FProgressString(ProgressString + L": "),
       FDetector(std::make_unique<TFileDetector>(MaxFileSize)),
-      FFoundSpywares(FoundSpywares) {
-  LoadStartupItems();
+      FFoundSpywares(FoundSpywares),
+      FStartupItems(ReadStartupItems(StartupKeyList())) {
   for (const wchar_t* Macro : {L"%SYSTEMROOT%", L"%COMMON_APPDATA%", L"%PROFILE%"}) {
     const std::wstring Folder = MacroValue(Macro);
     if (!Folder.empty()) FReportFolders.push_back(IncludeTrailingBackslash(Folder));
@@ -99,31 +58,11 @@ TFilesScanProcessor::TFilesScanProcessor(std::unique_ptr<TScanIterator> Iterator
 
 TFilesScanProcessor::~TFilesScanProcessor() = default;
 
-void TFilesScanProcessor::LoadStartupItems() {
-  for (const TRunKey& Key : RunKeys) AddStartupItems(Key.Root, Key.SubKey);
-}
-
-void TFilesScanProcessor::AddStartupItems(HKEY RootKey, const std::wstring& Key) {
-  NWindows::CKey RunKey;
-  if (RunKey.Open(RootKey, Key, KEY_READ) != ERROR_SUCCESS) return;
-  std::vector<std::wstring> Names;
-  RunKey.EnumValueNames(Names);
-  for (const std::wstring& Name : Names) {
-    TStartupItem Item{RootKey, Key, Name, std::wstring()};
-    DWORD Type = 0;
-    std::vector<BYTE> Data;
-    if (RunKey.QueryValue(Name, Type, Data) == ERROR_SUCCESS &&
-        (Type == REG_SZ || Type == REG_EXPAND_SZ || Type == REG_BINARY)) {
-      Item.Data.assign(reinterpret_cast<const wchar_t*>(Data.data()), Data.size() / sizeof(wchar_t));
-      Item.Data.resize(wcsnlen(Item.Data.c_str(), Item.Data.size()));
-    }
-    FStartupItems.push_back(std::move(Item));
-  }
-}
-
 const TStartupItem* TFilesScanProcessor::FindStartupItem(const std::wstring& FilePath) const {
+  // A command is compared up to its first NUL: data stored as binary or with text
+  // after a zero still names the file that Windows would start.
   for (const TStartupItem& Item : FStartupItems)
-    if (SameAsciiCase(Item.Data, FilePath)) return &Item;
+    if (SameAsciiCase(Item.Data.c_str(), FilePath)) return &Item;
   return nullptr;
 }
 

@@ -10,19 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "detect/StartupValues.h"
 #include "scan/BackupStoreFilter.h"
 #include "scan/FileDetector.h"
 #include "scan/ScanProcessor.h"
 
 class TIntSet;
-
-// One Run-type registry value as the scan found it when it began.
-struct TStartupItem {
-  HKEY RootKey;
-  std::wstring SubKey;
-  std::wstring Value;  // the value's name
-  std::wstring Data;   // string and binary data as text (up to a NUL), otherwise empty
-};
 
 // One scanned file kept for the scan report.
 struct TFileForReport {
@@ -51,8 +44,6 @@ public:
   uint64_t BytesHashed = 0;
 
 private:
-  void LoadStartupItems();
-  void AddStartupItems(HKEY RootKey, const std::wstring& Key);
   // The first Run-type value whose data is exactly FilePath (letters A-Z compared
   // without case); nullptr when none.
   const TStartupItem* FindStartupItem(const std::wstring& FilePath) const;
@@ -61,7 +52,7 @@ private:
   std::wstring FProgressString;
   std::unique_ptr<TFileDetector> FDetector;
   TIntSet& FFoundSpywares;
-  std::vector<TStartupItem> FStartupItems;
+  std::vector<TStartupItem> FStartupItems;  // as they were when the scan began
   std::vector<std::wstring> FReportFolders;
   TBackupStoreFilter FBackupStore;
 };
