@@ -51,10 +51,13 @@ bool TNStartupScanProduct::Backup(TBackupsManager& BackupsManager) {
 }
 
 bool TNStartupScanProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
-  // An unknown root name goes to HKEY_CURRENT_USER, the user's own hive.
-  HKEY Root = NameToRootKey(BackupsManager.GetBackupedString(Index, L"RootKey"));
-  std::wstring Key;
-  if (!BackupsManager.ReadKeyPath(Index, L"Key", Key)) return false;
+  // Nothing is written for an entry no backup of ours could have made: the store
+  // logs what is wrong and the entry stays as it is.
+  std::wstring BackupPath, Key;
+  HKEY Root = nullptr;
+  if (!BackupsManager.ReadBackupFolder(Index, BackupPath) || !BackupsManager.ReadRootKeyName(Index, L"RootKey", Root) ||
+      !BackupsManager.ReadKeyPath(Index, L"Key", Key))
+    return false;
   std::wstring Value = BackupsManager.GetBackupedString(Index, L"Value");
   std::wstring Data = BackupsManager.GetBackupedString(Index, L"Data");
   NWindows::CKey K;

@@ -62,22 +62,41 @@ TEST(NStartupScanProduct, BackupSolveRestoreRoundTrip) {
   EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ)) << "written back as a plain string";
 }
 
-TEST(NStartupScanProduct, UnknownRootNameRestoresUnderTheCurrentUser) {
-  TTempDataFolder Data;
-  TTempRegKey Key;
-  TBackupsManager Store;
-  Store.NewEntry(L"TNStartupScanProduct", L"x");
-  Store.BackupString(L"RootKey", L"HKEY_NOWHERE");
-  Store.BackupString(L"Key", Key.Path() + L"\\Run");
-  Store.BackupString(L"Value", L"");
-  Store.BackupString(L"Data", L"b.exe");
-  ASSERT_TRUE(TNStartupScanProduct::RestoreBackup(Store, 0));
-  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, Key.Path() + L"\\Run", L""), L"b.exe");
-
-  Store.NewEntry(L"TNStartupScanProduct", L"no key");
-  Store.BackupString(L"RootKey", L"HKEY_CURRENT_USER");
-  EXPECT_FALSE(TNStartupScanProduct::RestoreBackup(Store, 0)) << "an empty key would write into the root";
-  EXPECT_EQ(Store.BackupsCount(), 1);
+// Entries no backup of ours writes: each is refused, kept in the store, and nothing
+// is written anywhere. Before, an unknown root name restored under the current user.
+TEST(NStartupScanProduct, BadEntriesAreRefusedAndKept) {
+  struct TCase {
+    const wchar_t* What;
+    const wchar_t* BackupFolder;  // nullptr: the entry's own code
+    const wchar_t* RootKey;
+    bool HasKey;
+  };
+  const TCase Cases[] = {
+      {L"unknown root name", nullptr, L"HKEY_NOWHERE", true},
+      {L"no root name", nullptr, L"", true},
+      {L"empty key: it would write into the root", nullptr, L"HKEY_CURRENT_USER", false},
+      {L"another entry's folder", L"7", L"HKEY_CURRENT_USER", true},
+      {L"no folder", L"", L"HKEY_CURRENT_USER", true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(Narrow(C.What));
+    TTempDataFolder Data;
+    TTempRegKey Key;
+    const std::wstring Run = Key.Path() + L"\\Run";
+    TBackupsManager Store;
+    Store.NewEntry(L"TNStartupScanProduct", L"x");
+    int Code = -1;
+    ASSERT_TRUE(Store.GetEntryCode(0, Code));
+    Store.BackupString(L"BackupFolder", C.BackupFolder ? C.BackupFolder : std::to_wstring(Code));
+    Store.BackupString(L"RootKey", C.RootKey);
+    Store.BackupString(L"Key", C.HasKey ? Run : std::wstring());
+    Store.BackupString(L"Value", L"Agent");
+    Store.BackupString(L"Data", L"b.exe");
+    EXPECT_FALSE(TNStartupScanProduct::RestoreBackup(Store, 0));
+    EXPECT_EQ(Store.BackupsCount(), 1);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, Run, L"Agent"), L"<no key>");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, L"", L"Agent"), L"<no value>");
+  }
 }
 
 TEST(NStartupScanProduct, PublishedPropertiesTravelWithTheItem) {
