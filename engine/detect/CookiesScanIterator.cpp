@@ -5,7 +5,7 @@
 #include "win/FindFile.h"
 
 int64_t TCookiesScanIterator::ProgressPosition() {
-  return FAllCookies <= 0 ? 100 : FDoneCookies * 100 / FAllCookies;
+  return PercentDone(FDoneCookies, FAllCookies);
 }
 
 void TCookiesScanIterator::First() {

@@ -46,7 +46,7 @@ TFoldersScanIterator::TFoldersScanIterator()
     : FStmt(DatabaseConnection, L"SELECT name, spyware_id FROM FOLDER where deletable = 1") {}
 
 int64_t TFoldersScanIterator::ProgressPosition() {
-  return FAllFolders <= 0 ? 100 : FDoneFolders * 100 / FAllFolders;
+  return PercentDone(FDoneFolders, FAllFolders);
 }
 
 void TFoldersScanIterator::First() {

@@ -4,7 +4,7 @@
 #include "detect/HostsScanProduct.h"
 
 int64_t THostsScanIterator::ProgressPosition() {
-  return FAllHosts <= 0 ? 100 : FDoneHosts * 100 / FAllHosts;
+  return PercentDone(FDoneHosts, FAllHosts);
 }
 
 void THostsScanIterator::First() {

@@ -21,8 +21,7 @@ TProcessesScanIterator::TProcessesScanIterator()
 }
 
 int64_t TProcessesScanIterator::ProgressPosition() {
-  if (FPidCount == 0) return 100;
-  return int64_t(FPid) * 100 / FPidCount;
+  return PercentDone(int64_t(FPid), int64_t(FPidCount));
 }
 
 void TProcessesScanIterator::First() {

@@ -19,8 +19,7 @@ TRegKeyScanIterator::TRegKeyScanIterator(TIntSet& FoundSpywares)
 }
 
 int64_t TRegKeyScanIterator::ProgressPosition() {
-  if (FAllKeys <= 0) return 100;
-  return FDoneKeys * 100 / FAllKeys;
+  return PercentDone(FDoneKeys, FAllKeys);
 }
 
 void TRegKeyScanIterator::First() {

@@ -17,8 +17,7 @@ TRegValueScanIterator::TRegValueScanIterator(TIntSet& FoundSpywares)
       FFoundSpywares(FoundSpywares) {}
 
 int64_t TRegValueScanIterator::ProgressPosition() {
-  if (FAllValues <= 0) return 100;
-  return FDoneValues * 100 / FAllValues;
+  return PercentDone(FDoneValues, FAllValues);
 }
 
 void TRegValueScanIterator::First() {

@@ -6,7 +6,7 @@ TStartupScanIterator::TStartupScanIterator(const std::vector<TStartupKey>& Keys)
     : StartupItems(ReadStartupItems(Keys)), FAllStartups(static_cast<int64_t>(StartupItems.size())) {}
 
 int64_t TStartupScanIterator::ProgressPosition() {
-  return FAllStartups <= 0 ? 100 : FDoneStartups * 100 / FAllStartups;
+  return PercentDone(FDoneStartups, FAllStartups);
 }
 
 std::unique_ptr<TScanProduct> TStartupScanIterator::ConstructCurrentItem() {

@@ -19,4 +19,8 @@ public:
   // The size of the current candidate's file when the walk already knows it (so the
   // processor need not ask the file system again), else -1.
   virtual int64_t CurrentFileSize() const { return -1; }
+
+protected:
+  // Done of All in percent; a walk with nothing to do is complete.
+  static int64_t PercentDone(int64_t Done, int64_t All) { return All <= 0 ? 100 : Done * 100 / All; }
 };
