@@ -130,8 +130,11 @@ TEST_F(FoldersAreaTest, LinksAreReportedButNotEntered) {
   EXPECT_EQ(D[0], Tb);
   std::sort(D.begin() + 1, D.end());
   EXPECT_EQ(D, (std::vector<std::wstring>{Tb, Tb + L"\\a.dll", Tb + L"\\link", Tb + L"\\loop"}));
-  for (const TFound& F : Recorder.Found)
-    if (F.Product->GetDescription() != Tb + L"\\a.dll") EXPECT_EQ(F.Product->ClassName(), L"TFolderProduct");
+  for (const TFound& F : Recorder.Found) {
+    if (F.Product->GetDescription() != Tb + L"\\a.dll") {
+      EXPECT_EQ(F.Product->ClassName(), L"TFolderProduct");
+    }
+  }
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(ProcessArea, AThreatFoundInAProcessOpensTheRegistryAreasOfTheScan) {
     auto Manager = TScanManager::Create();
     Manager->SetOnFound([&](std::unique_ptr<TScanProduct> P, std::shared_ptr<TSpyware>) {
       if (auto* V = dynamic_cast<TRegValueProduct*>(P.get())) Found.push_back(L"value " + V->Value());
-      if (auto* F = dynamic_cast<TFileProduct*>(P.get())) Found.push_back(L"file");
+      if (dynamic_cast<TFileProduct*>(P.get())) Found.push_back(L"file");
     });
     Manager->SetOnCompleted([&](TFilesForReport&, const TScanOutcome&) { Completed = true; });
     ASSERT_TRUE(Manager->Start(std::move(Settings)));

@@ -73,8 +73,12 @@ TEST_F(StartupAreaTest, ValueNameAndProgramFileNameMustMatchOneRow) {
     EXPECT_EQ(Item.SubKey(), Run) << "the Agent of the second key is not reported";
     EXPECT_EQ(F.Spyware->Category(), L"Problemware");
     EXPECT_EQ(F.Spyware->Severity(), 0);
-    if (Item.Value() == L"Updater") EXPECT_EQ(Item.Data(), L"\"C:\\Program Files\\Vendor\\upd.exe\" /silent");
-    if (Item.Value() == L"Counter") EXPECT_EQ(Item.Data(), L"");
+    if (Item.Value() == L"Updater") {
+      EXPECT_EQ(Item.Data(), L"\"C:\\Program Files\\Vendor\\upd.exe\" /silent");
+    }
+    if (Item.Value() == L"Counter") {
+      EXPECT_EQ(Item.Data(), L"");
+    }
   }
   EXPECT_NE(Recorder.Found[0].Spyware, Recorder.Found[1].Spyware) << "each report has its own record";
   // One progress event per value, after its matching, the last at 5 of 6.
