@@ -1,5 +1,6 @@
 #include "items/FolderProduct.h"
 
+#include <cstring>
 #include <vector>
 
 #include "AppFolders.h"
@@ -9,6 +10,7 @@
 #include "items/ProductFileOps.h"
 #include "system/Restart.h"
 #include "win/FindFile.h"
+#include "win/Handle.h"
 
 using namespace ProductFiles;
 
@@ -17,6 +19,49 @@ namespace {
 std::wstring WithoutTrailingBackslash(std::wstring Path) {
   while (Path.size() > 3 && Path.back() == L'\\') Path.pop_back();
   return Path;
+}
+
+// A junction or folder link standing at the item's own path. What shows through it is
+// another folder (possibly the user's own data), so its contents are never moved; and the
+// link itself cannot be made again faithfully everywhere (that needs rights and file
+// system support that may be missing), so removing it could not be undone: such an item
+// is left in place.
+bool IsFolderLink(const std::wstring& Folder) {
+  const DWORD Attributes = GetFileAttributesW(Folder.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Renames the link entry Src itself to Dst. The link is opened as itself and checked to
+// be one before the rename: a system that opened what the link leads to instead (Wine
+// does, for a link made on its Unix side) would move the target folder, possibly the
+// user's own data, out of its place. A link that cannot be moved safely stays.
+bool MoveLink(const std::wstring& Src, const std::wstring& Dst) {
+  NWindows::CHandle Link(CreateFileW(Src.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr));
+  if (!Link) {
+    Log(L"MoveFolderContents: cannot open the link " + Src + L" " + LastErrorText());
+    return false;
+  }
+  FILE_ATTRIBUTE_TAG_INFO Tag{};
+  if (!GetFileInformationByHandleEx(Link, FileAttributeTagInfo, &Tag, sizeof(Tag)) ||
+      !(Tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    Log(L"MoveFolderContents: the link cannot be opened as itself, left in place " + Src);
+    return false;
+  }
+  const DWORD NameBytes = static_cast<DWORD>(Dst.size() * sizeof(wchar_t));
+  std::vector<unsigned char> Buffer(sizeof(FILE_RENAME_INFO) + NameBytes);
+  auto* Rename = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
+  Rename->ReplaceIfExists = FALSE;
+  Rename->RootDirectory = nullptr;
+  Rename->FileNameLength = NameBytes;
+  std::memcpy(Rename->FileName, Dst.c_str(), NameBytes + sizeof(wchar_t));
+  if (!SetFileInformationByHandle(Link, FileRenameInfo, Rename, static_cast<DWORD>(Buffer.size()))) {
+    Log(L"MoveFolderContents: cannot move the link " + Src + L" " + LastErrorText());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -36,9 +81,13 @@ bool MoveFolderContents(const std::wstring& From, const std::wstring& To) {
   bool All = true;
   for (const WIN32_FIND_DATAW& Data : Entries) {
     const std::wstring Src = Source + Data.cFileName, Dst = Target + Data.cFileName;
+    if (NWindows::CFindFile::IsLink(Data)) {
+      if (!MoveLink(Src, Dst)) All = false;
+      continue;
+    }
     if (MoveFileExW(Src.c_str(), Dst.c_str(), MOVEFILE_COPY_ALLOWED)) continue;
     const DWORD Error = GetLastError();
-    if (NWindows::CFindFile::IsFolder(Data) && !NWindows::CFindFile::IsLink(Data)) {
+    if (NWindows::CFindFile::IsFolder(Data)) {
       // A folder on another volume, or with a file in use inside: piece by piece.
       if ((CreateDirectoryW(Dst.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
           MoveFolderContents(Src, Dst)) {
@@ -72,6 +121,11 @@ const TScanProductClass& TFolderProduct::Class() {
 
 bool TFolderProduct::Backup(TBackupsManager& BackupsManager) {
   FBackupPath.clear();
+  // Without the trailing backslash the link is asked about, not the folder it leads to.
+  if (IsFolderLink(WithoutTrailingBackslash(FPath))) {
+    Log(L"FolderProduct.Backup: the folder is a link, left in place " + FPath);
+    return false;
+  }
   if (!DirectoryExists(FPath)) return false;
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
@@ -92,6 +146,10 @@ void TFolderProduct::Solve() {
     return;
   }
   const std::wstring Folder = WithoutTrailingBackslash(FPath);
+  if (IsFolderLink(Folder)) {  // made a link since the backup
+    Log(L"FolderProduct.Solve: the folder is a link, left in place " + FPath);
+    return;
+  }
   // Only what reached the entry folder leaves the original folder.
   if (MoveFolderContents(Folder, FBackupPath)) {
     if (!RemoveDirectoryW(Folder.c_str())) Log(L"FolderProduct.Solve: RemoveDirectory failed " + LastErrorText());

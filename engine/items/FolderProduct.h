@@ -1,6 +1,8 @@
 #pragma once
 // A detected folder. Solving moves everything in it into its backup entry's folder and
 // removes the folder once it is empty; whatever could not be moved stays where it was.
+// A link inside is moved as the link, never entered. An item whose path is itself a
+// junction or folder link is left in place (see IsFolderLink in the source).
 #include <string>
 
 #include "items/ScanProduct.h"
@@ -30,6 +32,7 @@ private:
 };
 
 // Moves every file and subfolder directly in From into the existing folder To, one by
-// one (a folder that cannot be moved whole is moved piece by piece). A file in use is
+// one (a folder that cannot be moved whole is moved piece by piece; a junction or folder
+// link is moved as the link or not at all, never by its target's contents). A file in use is
 // registered to move at the next start of Windows. True when everything moved now.
 bool MoveFolderContents(const std::wstring& From, const std::wstring& To);

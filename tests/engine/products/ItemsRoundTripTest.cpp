@@ -145,6 +145,63 @@ TEST_F(Items, FolderRoundTripWithAndWithoutTrailingBackslash) {
   }
 }
 
+namespace {
+
+bool IsLink(const std::wstring& Path) {
+  const DWORD Attributes = GetFileAttributesW(Path.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+// Made by the test's fixture on the Unix side: Toolbar holds a.dll and "link", a link
+// to the folder "outside"; "ToolbarLink" is itself a link to "outside".
+TEST_F(Items, FolderLinksAreNeverFollowed) {
+  const std::wstring Root = L"C:\\VarnokelTestFolderItemLinks\\";
+  const std::wstring Precious = Root + L"outside\\precious.doc";
+  if (!IsLink(Root + L"ToolbarLink") || !IsLink(Root + L"Toolbar\\link"))
+    GTEST_SKIP() << "the link fixture is missing";
+  const std::string Bytes = ReadFileBytes(Precious);
+  ASSERT_FALSE(Bytes.empty());
+
+  // An item that is a link: no entry, the link and what it leads to stay.
+  for (const wchar_t* Name : {L"ToolbarLink", L"ToolbarLink\\"}) {
+    TFolderProduct Item(Root + Name);
+    TBackupsManager Store;
+    EXPECT_FALSE(Item.Backup(Store)) << Name;
+    EXPECT_EQ(Store.BackupsCount(), 0);
+    Item.Solve();
+    EXPECT_TRUE(IsLink(Root + L"ToolbarLink"));
+    EXPECT_EQ(ReadFileBytes(Precious), Bytes);
+  }
+
+  // A link inside the item's folder is moved as the link itself or, where the system
+  // cannot open a link as itself (Wine: a Unix link opens as its target), left in place;
+  // what it leads to never moves.
+  TFolderProduct Item(Root + L"Toolbar");
+  bool Moved = false;
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+    std::wstring Entry;
+    ASSERT_TRUE(Store.ReadBackupFolder(Store.BackupsCount() - 1, Entry));
+    EXPECT_EQ(ReadFileBytes(Entry + L"a.dll"), "x\n");
+    Moved = IsLink(Entry + L"link");
+    EXPECT_NE(Moved, IsLink(Root + L"Toolbar\\link"));
+    EXPECT_EQ(Moved, !FileExists(Root + L"Toolbar"));  // the folder goes only once empty
+  }
+  EXPECT_EQ(ReadFileBytes(Precious), Bytes);
+  if (!Moved) return;  // a restore would have to remove the link left in place, which Wine cannot
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+  }
+  EXPECT_TRUE(IsLink(Root + L"Toolbar\\link"));
+  EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\link\\precious.doc"), Bytes);
+  EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\a.dll"), "x\n");
+}
+
 TEST_F(Items, CookieRoundTripAndFailedCopy) {
   const std::wstring Cookies = GetCookiesDir();
   ASSERT_FALSE(Cookies.empty());
