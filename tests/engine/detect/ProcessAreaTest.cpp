@@ -82,7 +82,7 @@ TEST(ProcessArea, ReportsAListedModuleOnceAlthoughTwoProcessesLoadIt) {
   ASSERT_TRUE(CopyFileW((BuildDir() + L"detect_listed_module.dll").c_str(), Module.c_str(), FALSE));
   std::wstring Md5;
   ASSERT_TRUE(MD5OfFile(Module, Md5));
-  ASSERT_TRUE(OpenDetectDatabase(ThreatRows(7, 7) + "INSERT INTO MD5 VALUES (" + Q(Md5) + ", 0, 7);"));
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(7, 7) + "INSERT INTO MD5 VALUES (" + Q(Md5) + ", 0, 7);"));
 
   std::wstring Upper = Module;
   CharUpperBuffW(&Upper[0], static_cast<DWORD>(Upper.size()));
@@ -131,7 +131,7 @@ TEST(ProcessArea, ReportsAListedModuleOnceAlthoughTwoProcessesLoadIt) {
     EXPECT_GT(HandlesBefore, 0);
     EXPECT_EQ(HandlesAfter, HandlesBefore);
   }
-  CloseDetectDatabase();
+  CloseTestDatabase();
 }
 
 // A module found in a process opens the registry areas for its threat.
@@ -149,7 +149,7 @@ TEST(ProcessArea, AThreatFoundInAProcessOpensTheRegistryAreasOfTheScan) {
     ASSERT_EQ(K.Open(Reg.Root(), Reg.Path(), KEY_SET_VALUE), ERROR_SUCCESS);
     ASSERT_EQ(K.SetString(L"Loader", Module), ERROR_SUCCESS);
   }
-  ASSERT_TRUE(OpenDetectDatabase(ThreatRows(7, 7) + "INSERT INTO MD5 VALUES (" + Q(Md5) + ", 0, 7);" +
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(7, 7) + "INSERT INTO MD5 VALUES (" + Q(Md5) + ", 0, 7);" +
                                  "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Reg.Path()) + ", 'Loader', 7, 1);"));
   TModuleHost Host(Module);
   ASSERT_TRUE(Host.WaitReady());
@@ -172,7 +172,7 @@ TEST(ProcessArea, AThreatFoundInAProcessOpensTheRegistryAreasOfTheScan) {
     else
       EXPECT_TRUE(Found.empty());
   }
-  CloseDetectDatabase();
+  CloseTestDatabase();
 }
 
 TEST(ProcessArea, IteratorGivesEachFileOnceAndEnds) {

@@ -114,7 +114,7 @@ protected:
     InitLog(true);
   }
   void TearDown() override {
-    CloseDetectDatabase();
+    CloseTestDatabase();
     InitLog(false);
   }
   TTempDataFolder Data;
@@ -132,7 +132,7 @@ TEST_F(DetectAreas, KnownPathsReportExistingFilesInScanPathsAndFillTheFoundSet) 
   CreateDirectoryW((Dir.Path() + L"folder.exe").c_str(), nullptr);
   TTempFolder Outside;
   WriteFileBytes(Outside.Path() + L"far.exe", "x");
-  ASSERT_TRUE(OpenDetectDatabase(
+  ASSERT_TRUE(OpenSchemaDatabase(
       ThreatRows(1, 9) +
       "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(L"%TEMP%\\" + Name) + ", 1);"    // macro, no backslash
       "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 2);"              // trailing backslash
@@ -169,7 +169,7 @@ TEST_F(DetectAreas, KnownPathsCompareScanPathsWithCase) {
   std::wstring Upper = Dir.Path();
   CharUpperBuffW(&Upper[0], static_cast<DWORD>(Upper.size()));
   ASSERT_NE(Upper, Dir.Path());
-  ASSERT_TRUE(OpenDetectDatabase(ThreatRows(1, 1) + "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 1);"));
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 1);"));
   Settings.Pathes.push_back({Upper, std::nullopt});
   TFilePathesScanAlgorithm Area;
   TAreaRun Run;
@@ -185,7 +185,7 @@ TEST_F(DetectAreas, KnownPathsNeverReportTheBackupStore) {
   WriteFileBytes(Entry + L"bad.exe", "x");
   std::wstring Upper = Entry;
   CharUpperBuffW(&Upper[0], static_cast<DWORD>(Upper.size()));
-  ASSERT_TRUE(OpenDetectDatabase(ThreatRows(1, 1) + "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Entry) + ", 1);" +
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Entry) + ", 1);" +
                                  "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Upper) + ", 1);"));
   Settings.Pathes.push_back({GetDataFolder(), std::nullopt});
   Settings.Pathes.push_back({Upper, std::nullopt});
@@ -205,7 +205,7 @@ TEST_F(DetectAreas, RegistryKeysOnlyOfFoundThreatsUnderTheFirstRootThatHasThem) 
   Key.Create(HKEY_LOCAL_MACHINE, L"MachineOnly");
   Key.Create(HKEY_CURRENT_USER, L"NotFound");
   const std::wstring P = Key.Path();
-  ASSERT_TRUE(OpenDetectDatabase(
+  ASSERT_TRUE(OpenSchemaDatabase(
       ThreatRows(1, 9) +
       "INSERT INTO REG_KEY VALUES (" + Q(P + L"\\Both") + ", 1, 1);"
       "INSERT INTO REG_KEY VALUES (" + Q(P + L"\\MachineOnly") + ", 2, 1);"
@@ -240,7 +240,7 @@ TEST_F(DetectAreas, RegistryAreasReportNothingWhenNoThreatWasFound) {
   TSharedTestKey Key;
   Key.SetString(HKEY_CURRENT_USER, L"", L"Run", L"x");
   TTestClsid Clsid;
-  ASSERT_TRUE(OpenDetectDatabase(ThreatRows(1, 1) +
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) +
                                  "INSERT INTO REG_KEY VALUES (" + Q(Key.Path()) + ", 1, 1);"
                                  "INSERT INTO CLSID VALUES (" + Q(Clsid.Clsid()) + ", 1);"
                                  "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'Run', 1, 1);"));
@@ -268,7 +268,7 @@ TEST_F(DetectAreas, ClassIdsOfFoundThreatsWithTheirServerFiles) {
                      REG_EXPAND_SZ);
   Relative.SetServer(L"server.dll");
   Unc.SetServer(L"\\\\127.0.0.1\\share\\server.dll");
-  ASSERT_TRUE(OpenDetectDatabase(
+  ASSERT_TRUE(OpenSchemaDatabase(
       ThreatRows(1, 9) + "INSERT INTO MD5 VALUES (" + Q(Md5OfText(Bad)) + ", 0, 5);" +
       "INSERT INTO CLSID VALUES (" + Q(Listed.Clsid()) + ", 1);" +
       "INSERT INTO CLSID VALUES (" + Q(ExpandSz.Clsid()) + ", 1);" +
@@ -312,7 +312,7 @@ TEST_F(DetectAreas, AbortStopsTheRegistryAreasAfterTheCurrentRow) {
   Key.Create(HKEY_CURRENT_USER, L"B");
   Key.SetString(HKEY_CURRENT_USER, L"A", L"V", L"x");
   Key.SetString(HKEY_CURRENT_USER, L"B", L"V", L"x");
-  ASSERT_TRUE(OpenDetectDatabase(ThreatRows(1, 1) +
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) +
                                  "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\A") + ", 1, 1);"
                                  "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\B") + ", 1, 1);"
                                  "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path() + L"\\A") + ", 'V', 1, 1);"
@@ -344,7 +344,7 @@ TEST_F(DetectAreas, RegistryValuesOfFoundThreatsUnderTheFirstRootThatHasThem) {
   Key.SetString(HKEY_CURRENT_USER, L"", L"Other", L"x");
   Key.Create(HKEY_CURRENT_USER, L"NoDefault");
   const std::wstring P = Key.Path();
-  ASSERT_TRUE(OpenDetectDatabase(
+  ASSERT_TRUE(OpenSchemaDatabase(
       ThreatRows(1, 9) +
       "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'Both', 1, 1);"
       "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'machineonly', 1, 1);"           // names ignore case here
@@ -375,7 +375,7 @@ TEST_F(DetectAreas, RegistryValueMissingUnderTheFirstRootIsLookedForUnderTheNext
   TSharedTestKey Key;
   Key.Create(HKEY_CURRENT_USER);
   Key.SetString(HKEY_LOCAL_MACHINE, L"", L"V", L"x");
-  ASSERT_TRUE(OpenDetectDatabase(ThreatRows(1, 1) + "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) +
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) +
                                  ", 'V', 1, 1);"));
   FoundSpywares.Add(1);
   TRegValueScanAlgorithm Area;
@@ -385,7 +385,7 @@ TEST_F(DetectAreas, RegistryValueMissingUnderTheFirstRootIsLookedForUnderTheNext
 }
 
 TEST_F(DetectAreas, EmptyTablesGiveNothingAndFullProgress) {
-  ASSERT_TRUE(OpenDetectDatabase(""));
+  ASSERT_TRUE(OpenSchemaDatabase(""));
   TFilePathesScanAlgorithm Paths;
   TRegKeyScanAlgorithm Keys;
   TRegValueScanAlgorithm Values;
@@ -399,7 +399,7 @@ TEST_F(DetectAreas, EmptyTablesGiveNothingAndFullProgress) {
 }
 
 TEST_F(DetectAreas, ADatabaseWithoutTheTablesFailsThePrepare) {
-  CloseDetectDatabase();
+  CloseTestDatabase();
   TRegKeyScanAlgorithm Keys;
   TAreaRun Run;
   EXPECT_ANY_THROW(Run.Run(Keys, Settings, FoundSpywares));
@@ -416,7 +416,7 @@ TEST_F(DetectAreas, RegistryAreasOfAScanFollowTheThreatsItsFileAreasFound) {
   Key.SetString(HKEY_CURRENT_USER, L"", L"NotFound", L"x");
   Key.Create(HKEY_CURRENT_USER, L"FoundKey");
   Key.Create(HKEY_CURRENT_USER, L"NotFoundKey");
-  ASSERT_TRUE(OpenDetectDatabase(ThreatRows(3, 4) +
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(3, 4) +
                                  "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 3);"
                                  "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\FoundKey") + ", 3, 1);"
                                  "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\NotFoundKey") + ", 4, 1);"

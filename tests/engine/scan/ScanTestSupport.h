@@ -19,6 +19,10 @@ struct TMd5Row {
 // threat per id ("Threat <id>", category "Adware", severity 2), then opens it as the
 // process's signature database. Closes an earlier one first.
 bool OpenTestDatabase(const std::vector<TMd5Row>& Rows);
+// Writes database.db into the current data folder with every detector table, runs
+// RowsSql on it, then opens it as the process's signature database. Closes an earlier
+// one first.
+bool OpenSchemaDatabase(const std::string& RowsSql);
 void CloseTestDatabase();
 
 // Pumps this thread's messages until Done() is true or Milliseconds pass.
