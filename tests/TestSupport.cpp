@@ -96,4 +96,38 @@ std::string Narrow(const std::wstring& Text) {
   return S;
 }
 
+std::string DaclOf(HKEY Root, const std::wstring& SubKey) {
+  HKEY Key;
+  if (RegOpenKeyExW(Root, SubKey.c_str(), 0, READ_CONTROL, &Key) != ERROR_SUCCESS) return "unreadable";
+  DWORD Size = 0;
+  RegGetKeySecurity(Key, DACL_SECURITY_INFORMATION, nullptr, &Size);
+  std::vector<BYTE> Sd(Size ? Size : 1);
+  const LONG Res = RegGetKeySecurity(Key, DACL_SECURITY_INFORMATION, Sd.data(), &Size);
+  RegCloseKey(Key);
+  if (Res != ERROR_SUCCESS) return "unreadable";
+  BOOL Present = FALSE, Defaulted = FALSE;
+  PACL Acl = nullptr;
+  if (!GetSecurityDescriptorDacl(Sd.data(), &Present, &Acl, &Defaulted)) return "bad descriptor";
+  std::string Out = Present ? (Acl ? "dacl:" : "null dacl") : "no dacl";
+  if (!Acl) return Out;
+  for (DWORD i = 0; i < Acl->AceCount; ++i) {
+    void* Ace = nullptr;
+    if (!GetAce(Acl, i, &Ace)) return "bad ace";
+    Out.append(static_cast<const char*>(Ace), static_cast<const ACE_HEADER*>(Ace)->AceSize);
+  }
+  return Out + ":" + std::to_string(Acl->AceCount);
+}
+
+LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl) {
+  HKEY Key;
+  LONG Res = RegOpenKeyExW(Root, SubKey.c_str(), 0, READ_CONTROL | WRITE_DAC, &Key);
+  if (Res != ERROR_SUCCESS) return Res;
+  SECURITY_DESCRIPTOR Sd;
+  InitializeSecurityDescriptor(&Sd, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&Sd, TRUE, Acl, FALSE);
+  Res = RegSetKeySecurity(Key, DACL_SECURITY_INFORMATION, &Sd);
+  RegCloseKey(Key);
+  return Res;
+}
+
 }  // namespace vnktest

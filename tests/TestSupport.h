@@ -48,4 +48,10 @@ void DeleteTree(const std::wstring& Path);
 std::vector<std::string> SplitLines(const std::string& Text);  // on CR LF
 std::string Narrow(const std::wstring& Text);                   // UTF-8
 
+// The DACL part of a key's security as comparable bytes: presence, the ACEs, their
+// count. Owner and group are left out on purpose: setting a DACL may reset the owner.
+std::string DaclOf(HKEY Root, const std::wstring& SubKey);
+// Sets the key's DACL (nullptr: a NULL DACL, everyone may do everything).
+LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl);
+
 }  // namespace vnktest

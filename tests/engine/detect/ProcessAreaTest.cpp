@@ -74,15 +74,25 @@ bool SamePath(const std::wstring& A, const std::wstring& B) {
   return CompareStringOrdinal(A.c_str(), -1, B.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-TEST(ProcessArea, ReportsAListedModuleOnceAlthoughTwoProcessesLoadIt) {
+// A data folder of the test's own and a copy of the listed module in a folder of its own.
+class ProcessArea : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitPathMacros();
+    ASSERT_TRUE(CopyFileW((BuildDir() + L"detect_listed_module.dll").c_str(), Module.c_str(), FALSE));
+    ASSERT_TRUE(MD5OfFile(Module, Md5));
+  }
+  // The module's MD5 row under threat 7, with the threat's record.
+  std::string ModuleRows() const { return ThreatRows(7, 7) + "INSERT INTO MD5 VALUES (" + Q(Md5) + ", 0, 7);"; }
+
   TTempDataFolder Data;
-  InitPathMacros();
   TTempFolder Dir;
   const std::wstring Module = Dir.Path() + L"listed.dll";
-  ASSERT_TRUE(CopyFileW((BuildDir() + L"detect_listed_module.dll").c_str(), Module.c_str(), FALSE));
   std::wstring Md5;
-  ASSERT_TRUE(MD5OfFile(Module, Md5));
-  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(7, 7) + "INSERT INTO MD5 VALUES (" + Q(Md5) + ", 0, 7);"));
+};
+
+TEST_F(ProcessArea, ReportsAListedModuleOnceAlthoughTwoProcessesLoadIt) {
+  ASSERT_TRUE(OpenSchemaDatabase(ModuleRows()));
 
   std::wstring Upper = Module;
   CharUpperBuffW(&Upper[0], static_cast<DWORD>(Upper.size()));
@@ -135,22 +145,14 @@ TEST(ProcessArea, ReportsAListedModuleOnceAlthoughTwoProcessesLoadIt) {
 }
 
 // A module found in a process opens the registry areas for its threat.
-TEST(ProcessArea, AThreatFoundInAProcessOpensTheRegistryAreasOfTheScan) {
-  TTempDataFolder Data;
-  InitPathMacros();
-  TTempFolder Dir;
-  const std::wstring Module = Dir.Path() + L"listed.dll";
-  ASSERT_TRUE(CopyFileW((BuildDir() + L"detect_listed_module.dll").c_str(), Module.c_str(), FALSE));
-  std::wstring Md5;
-  ASSERT_TRUE(MD5OfFile(Module, Md5));
+TEST_F(ProcessArea, AThreatFoundInAProcessOpensTheRegistryAreasOfTheScan) {
   TTempRegKey Reg;
   {
     NWindows::CKey K;
     ASSERT_EQ(K.Open(Reg.Root(), Reg.Path(), KEY_SET_VALUE), ERROR_SUCCESS);
     ASSERT_EQ(K.SetString(L"Loader", Module), ERROR_SUCCESS);
   }
-  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(7, 7) + "INSERT INTO MD5 VALUES (" + Q(Md5) + ", 0, 7);" +
-                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Reg.Path()) + ", 'Loader', 7, 1);"));
+  ASSERT_TRUE(OpenSchemaDatabase(ModuleRows() + "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Reg.Path()) + ", 'Loader', 7, 1);"));
   TModuleHost Host(Module);
   ASSERT_TRUE(Host.WaitReady());
   for (bool Processes : {true, false}) {
@@ -175,7 +177,7 @@ TEST(ProcessArea, AThreatFoundInAProcessOpensTheRegistryAreasOfTheScan) {
   CloseTestDatabase();
 }
 
-TEST(ProcessArea, IteratorGivesEachFileOnceAndEnds) {
+TEST(ProcessIterator, GivesEachFileOnceAndEnds) {
   TProcessesScanIterator It;
   std::vector<std::wstring> Paths;
   for (It.First(); !It.IsDone(); It.Next()) {

@@ -380,35 +380,6 @@ TEST_F(Items, RegistryKeyTreeRoundTrip) {
 
 namespace {
 
-// The DACL part of a key's security as comparable bytes (the owner is left out: setting
-// a DACL may reset it).
-std::string DaclOf(HKEY Root, const std::wstring& SubKey) {
-  NWindows::CKey Key;
-  if (Key.Open(Root, SubKey, READ_CONTROL) != ERROR_SUCCESS) return "unreadable";
-  std::vector<BYTE> Sd;
-  if (NWindows::GetKeyDacl(Key, Sd) != ERROR_SUCCESS) return "unreadable";
-  BOOL Present = FALSE, Defaulted = FALSE;
-  PACL Acl = nullptr;
-  if (!GetSecurityDescriptorDacl(Sd.data(), &Present, &Acl, &Defaulted)) return "bad";
-  std::string Out = Present ? (Acl ? "dacl:" : "null") : "none";
-  for (DWORD i = 0; Acl && i < Acl->AceCount; ++i) {
-    void* Ace = nullptr;
-    GetAce(Acl, i, &Ace);
-    Out.append(static_cast<const char*>(Ace), static_cast<const ACE_HEADER*>(Ace)->AceSize);
-  }
-  return Out;
-}
-
-LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl) {
-  NWindows::CKey Key;
-  LONG Res = Key.Open(Root, SubKey, READ_CONTROL | WRITE_DAC);
-  if (Res != ERROR_SUCCESS) return Res;
-  SECURITY_DESCRIPTOR Sd;
-  InitializeSecurityDescriptor(&Sd, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&Sd, TRUE, Acl, FALSE);
-  return RegSetKeySecurity(Key, DACL_SECURITY_INFORMATION, &Sd);
-}
-
 // Nobody may do anything with the key: an empty DACL.
 void LockKey(HKEY Root, const std::wstring& SubKey) {
   ACL Empty;

@@ -48,38 +48,6 @@ TEST(IsKeyEmpty, Cases) {
 
 namespace {
 
-// The DACL part of a key's security, as comparable bytes: presence flag, then the ACEs.
-// Owner and group are left out on purpose: some systems reset the owner whenever a
-// DACL is set.
-std::string DaclOf(HKEY Root, const std::wstring& SubKey) {
-  NWindows::CKey Key;
-  if (Key.Open(Root, SubKey, READ_CONTROL) != ERROR_SUCCESS) return "unreadable";
-  std::vector<BYTE> Sd;
-  if (NWindows::GetKeyDacl(Key, Sd) != ERROR_SUCCESS) return "unreadable";
-  BOOL Present = FALSE, Defaulted = FALSE;
-  PACL Acl = nullptr;
-  if (!GetSecurityDescriptorDacl(Sd.data(), &Present, &Acl, &Defaulted)) return "bad descriptor";
-  std::string Out = Present ? (Acl ? "dacl:" : "null dacl") : "no dacl";
-  if (!Acl) return Out;
-  for (DWORD i = 0; i < Acl->AceCount; ++i) {
-    void* Ace = nullptr;
-    if (!GetAce(Acl, i, &Ace)) return "bad ace";
-    const BYTE* Bytes = static_cast<const BYTE*>(Ace);
-    Out.append(reinterpret_cast<const char*>(Bytes), static_cast<const ACE_HEADER*>(Ace)->AceSize);
-  }
-  return Out + ":" + std::to_string(Acl->AceCount);
-}
-
-LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl) {
-  NWindows::CKey Key;
-  LONG Res = Key.Open(Root, SubKey, READ_CONTROL | WRITE_DAC);
-  if (Res != ERROR_SUCCESS) return Res;
-  SECURITY_DESCRIPTOR Sd;
-  InitializeSecurityDescriptor(&Sd, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&Sd, TRUE, Acl, FALSE);
-  return RegSetKeySecurity(Key, DACL_SECURITY_INFORMATION, &Sd);
-}
-
 // The DACL of a loosened key: one entry, everything, for this process's user.
 std::string LoosenedDacl() {
   NWindows::CAccessToken Token;
