@@ -101,18 +101,29 @@ std::string TTextLines::Encode() const {
 
 bool TTextLines::SaveToFile(const std::wstring& FileName) const {
   std::string Bytes = Encode();
-  // Rewritten in place, so the file keeps its attributes and security; a read-only
-  // file is refused.
-  NWindows::CHandle File(
-      CreateFileW(FileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!File) {
-    LastError = GetLastError();
-    return false;
+  // Written beside the file first and then swapped in, so a failure half way leaves
+  // the old file whole. ReplaceFileW keeps the old file's attributes and security; a
+  // read-only file is refused.
+  const std::wstring Temp = FileName + L".vnk-new";
+  {
+    NWindows::CHandle File(
+        CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD Written = 0;
+    if (!File || !WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) ||
+        Written != Bytes.size() || !FlushFileBuffers(File)) {
+      LastError = GetLastError();
+      File.Close();
+      DeleteFileW(Temp.c_str());
+      return false;
+    }
   }
-  DWORD Written = 0;
-  if (!WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) ||
-      Written != Bytes.size() || !SetEndOfFile(File)) {
+  const bool Exists = GetFileAttributesW(FileName.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const bool Swapped = Exists ? ReplaceFileW(FileName.c_str(), Temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                             nullptr, nullptr) != FALSE
+                              : MoveFileExW(Temp.c_str(), FileName.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+  if (!Swapped) {
     LastError = GetLastError();
+    DeleteFileW(Temp.c_str());
     return false;
   }
   return true;
