@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 #include "win/Handle.h"
 
 namespace vnktest {

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 
 namespace vnktest {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "AppFolders.h"
-#include "CodePage.h"
-#include "Logger.h"
-#include "Options.h"
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
+#include "base/Logger.h"
+#include "base/Options.h"
 #include "backup/FolderTree.h"
 #include "system/RegistryUtils.h"
 #include "win/FindFile.h"

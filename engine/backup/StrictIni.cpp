@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "CodePage.h"
+#include "base/CodePage.h"
 #include "win/Handle.h"
 
 namespace {

@@ -10,7 +10,7 @@
 // file - gives SQLITE_NOTADB on page 1 and SQLITE_IOERR_DATA on other pages.
 #include <string>
 
-#include "CodePage.h"
+#include "base/CodePage.h"
 #include "sqlite3.h"
 
 extern const char kCryptVfsName[];

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "AppFolders.h"
-#include "CodePage.h"
-#include "Logger.h"
-#include "Options.h"
-#include "Trim.h"
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
+#include "base/Logger.h"
+#include "base/Options.h"
+#include "base/Trim.h"
 #include "db/EncryptedDatabase.h"
 #include "db/PageCipher.h"
 #include "db/ZipReader.h"

@@ -3,8 +3,8 @@
 
 #include <mutex>
 
-#include "AppFolders.h"
-#include "CodePage.h"
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
 #include "db/Database.h"
 
 namespace {

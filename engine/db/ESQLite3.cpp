@@ -1,7 +1,7 @@
 #include "db/ESQLite3.h"
 
-#include "CodePage.h"
-#include "Format.h"
+#include "base/CodePage.h"
+#include "base/Format.h"
 
 ESQLite3::ESQLite3(int ErrorCode, const std::wstring& Message)
     : std::runtime_error(ToUtf8(Message)), FErrorCode(ErrorCode), FMessage(Message) {}

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <exception>
 
-#include "Format.h"
+#include "base/Format.h"
 #include "iowin32.h"
 
 namespace {

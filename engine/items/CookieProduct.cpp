@@ -1,6 +1,6 @@
 #include "items/CookieProduct.h"
 
-#include "Logger.h"
+#include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
 #include "system/SpecialFolders.h"

@@ -1,7 +1,7 @@
 #include "items/FileProduct.h"
 
-#include "AppFolders.h"
-#include "Logger.h"
+#include "base/AppFolders.h"
+#include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
 #include "system/FileUtils.h"

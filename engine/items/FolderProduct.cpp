@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "AppFolders.h"
-#include "Logger.h"
+#include "base/AppFolders.h"
+#include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "backup/FolderTree.h"
 #include "items/ProductFileOps.h"

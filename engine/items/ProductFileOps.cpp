@@ -1,6 +1,6 @@
 #include "items/ProductFileOps.h"
 
-#include "Logger.h"
+#include "base/Logger.h"
 #include "backup/BackupsManager.h"
 
 namespace ProductFiles {

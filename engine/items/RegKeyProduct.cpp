@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Logger.h"
+#include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
 #include "system/RegistryUtils.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Format.h"
-#include "Logger.h"
+#include "base/Format.h"
+#include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
 #include "system/RegistryUtils.h"

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 
 namespace {
 

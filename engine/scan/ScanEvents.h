@@ -11,7 +11,13 @@
 #include "items/ScanProduct.h"
 
 class TSpyware;
-struct TFileForReport;
+
+// One scanned file kept for the scan report.
+struct TFileForReport {
+  std::wstring MD5;
+  int64_t Size = 0;
+  std::wstring FilePath;
+};
 
 using TFilesForReport = std::vector<std::unique_ptr<TFileForReport>>;
 

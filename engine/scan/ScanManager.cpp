@@ -2,9 +2,8 @@
 
 #include <exception>
 
-#include "Logger.h"
+#include "base/Logger.h"
 #include "items/IntSet.h"
-#include "scan/FilesScanProcessor.h"
 #include "system/Wow64.h"
 
 namespace {
@@ -32,8 +31,6 @@ std::wstring CurrentExceptionText() {
 }
 
 }  // namespace
-
-std::shared_ptr<TScanManager> TScanManager::Create() { return Create(ScanAreas()); }
 
 std::shared_ptr<TScanManager> TScanManager::Create(std::vector<TScanArea> Areas) {
   return std::shared_ptr<TScanManager>(new TScanManager(std::move(Areas)));
@@ -147,11 +144,7 @@ void TScanManager::Execute() {
           FOutcome.FailReason = CurrentExceptionText();
           FActive = false;
         }
-        if (auto* Files = dynamic_cast<TFilesScanProcessor*>(Algorithm->Processor())) {
-          for (auto& Entry : Files->FilesForReport) FFilesForReport.push_back(std::move(Entry));
-          FOutcome.FilesScanned += Files->FilesScanned;
-          FOutcome.BytesHashed += Files->BytesHashed;
-        }
+        Algorithm->Processor()->TakeReport(FFilesForReport, FOutcome);
         if (!FActive) break;
       }
     }

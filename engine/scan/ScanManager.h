@@ -18,7 +18,7 @@
 
 #include "scan/MainThreadCall.h"
 #include "scan/ScanAlgorithm.h"
-#include "scan/ScanAreas.h"
+#include "scan/ScanArea.h"
 #include "scan/ScanEvents.h"
 #include "scan/ScanSettings.h"
 #include "win/Handle.h"
@@ -27,9 +27,8 @@ class TIntSet;
 
 class TScanManager : public std::enable_shared_from_this<TScanManager> {
 public:
-  // A scan over the product's areas, or over the given table (a tool or test that runs
-  // chosen areas only).
-  static std::shared_ptr<TScanManager> Create();
+  // A scan over the given areas: the product's table (areas/ScanAreas.h), or chosen
+  // rows of it for a tool or test.
   static std::shared_ptr<TScanManager> Create(std::vector<TScanArea> Areas);
   ~TScanManager();
   TScanManager(const TScanManager&) = delete;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Options.h"
+#include "base/Options.h"
 
 namespace {
 

@@ -16,6 +16,9 @@ public:
 
   // Runs the whole area.
   virtual void Work() = 0;
+  // After Work: hands what the area keeps for the scan report to the manager (the file
+  // areas list the files they scanned and count them; the others keep nothing).
+  virtual void TakeReport(TFilesForReport& /*Files*/, TScanOutcome& /*Outcome*/) {}
 
   TFoundEvent OnFound;
   TProgressEvent OnProgress;

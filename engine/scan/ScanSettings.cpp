@@ -4,9 +4,9 @@
 
 #include <cwctype>
 
-#include "AppFolders.h"
-#include "Logger.h"
-#include "Options.h"
+#include "base/AppFolders.h"
+#include "base/Logger.h"
+#include "base/Options.h"
 #include "scan/ScanPathes.h"
 #include "system/Drives.h"
 #include "system/FileUtils.h"
@@ -80,11 +80,32 @@ void AddExpressScanPathes(TScanPathList& List) {
   AddMacroFolders(List, {L"%COMMON_STARTUP%", L"%PROGRAMFILES%"}, true);
 }
 
+const std::vector<TAreaSwitch>& AreaSwitches() {
+  static const std::vector<TAreaSwitch> Switches = {
+      {L"ScanFiles", &TScanSettings::Files},
+      {L"ScanProcesses", &TScanSettings::Processes},
+      {L"ScanDeep", &TScanSettings::Folders},
+      {L"ScanRegistry", &TScanSettings::RegKeys},
+      {L"ScanRegistry", &TScanSettings::RegValues},
+      {L"ScanStartup", &TScanSettings::Startup},
+      {L"ScanCookies", &TScanSettings::Cookies},
+      {L"ScanHosts", &TScanSettings::Hosts},
+      {L"ScanAutorunInf", &TScanSettings::AutorunInf},
+  };
+  return Switches;
+}
+
+std::wstring AreaSwitchKey(bool TScanSettings::*Flag) {
+  for (const TAreaSwitch& Switch : AreaSwitches())
+    if (Switch.Flag == Flag) return Switch.Key;
+  return std::wstring();
+}
+
 std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix) {
   auto Settings = std::make_unique<TScanSettings>();
   auto Flag = [&](const wchar_t* Key) { return Options.GetOption(Prefix + Key, true); };
 
-  Settings->Files = Flag(L"ScanFiles");
+  for (const TAreaSwitch& Switch : AreaSwitches()) (*Settings).*Switch.Flag = Flag(Switch.Key);
   Settings->MaxFileSize = Options.GetOption(Prefix + L"MaxFileSize", 12);
   if (Options.GetOption(Prefix + L"ScanMode", 1) == 1) {
     AddExpressScanPathes(Settings->Pathes);
@@ -113,14 +134,6 @@ std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const s
         break;
     }
   }
-  Settings->Folders = Flag(L"ScanDeep");
-  Settings->RegKeys = Flag(L"ScanRegistry");
-  Settings->RegValues = Flag(L"ScanRegistry");
-  Settings->Startup = Flag(L"ScanStartup");
-  Settings->Processes = Flag(L"ScanProcesses");
-  Settings->Cookies = Flag(L"ScanCookies");
-  Settings->Hosts = Flag(L"ScanHosts");
-  Settings->AutorunInf = Flag(L"ScanAutorunInf");
   Settings->Recursive = true;
   return Settings;
 }

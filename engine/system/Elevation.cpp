@@ -2,7 +2,7 @@
 
 #include <versionhelpers.h>
 
-#include "Logger.h"
+#include "base/Logger.h"
 
 namespace {
 

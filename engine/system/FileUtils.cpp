@@ -4,8 +4,8 @@
 
 #include <exception>
 
-#include "AppFolders.h"
-#include "Logger.h"
+#include "base/AppFolders.h"
+#include "base/Logger.h"
 #include "win/FindFile.h"
 #include "win/Handle.h"
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "Trim.h"
+#include "base/Trim.h"
 #include "win/RegKey.h"
 
 namespace {

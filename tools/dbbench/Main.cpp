@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 #include "db/Database.h"
 #include "db/EncryptedDatabase.h"
 #include "db/PageCipher.h"

@@ -16,12 +16,12 @@
 #include <memory>
 #include <string>
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 #include "db/Database.h"
-#include "detect/FilePathesAlgorithm.h"
-#include "detect/ProcessesScanAlgorithm.h"
-#include "detect/RegKeyScanAlgorithm.h"
-#include "detect/RegValueScanAlgorithm.h"
+#include "areas/FilePathesAlgorithm.h"
+#include "areas/ProcessesScanAlgorithm.h"
+#include "areas/RegKeyScanAlgorithm.h"
+#include "areas/RegValueScanAlgorithm.h"
 #include "items/IntSet.h"
 #include "items/ScanProduct.h"
 #include "items/Spyware.h"

@@ -19,12 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "AppFolders.h"
-#include "Options.h"
+#include "base/AppFolders.h"
+#include "base/Options.h"
 #include "db/Database.h"
 #include "db/EncryptedDatabase.h"
 #include "items/Spyware.h"
-#include "scan/FilesScanAlgorithm.h"
+#include "areas/FilesScanAlgorithm.h"
+#include "areas/ScanAreas.h"
 #include "scan/ScanManager.h"
 #include "system/PathMacros.h"
 #include "system/SpecialFolders.h"
@@ -69,29 +70,14 @@ bool OpenSignatures(const std::wstring& Path, const std::string& Password) {
 // Switches on the areas named by their settings keys ("ScanFiles,ScanHosts"); false
 // for a key that names no area.
 bool SelectAreas(const std::wstring& Keys, TScanSettings& Settings) {
-  const struct {
-    const wchar_t* Key;
-    bool TScanSettings::*Flag;
-    bool TScanSettings::*Also;
-  } Areas[] = {
-      {L"ScanFiles", &TScanSettings::Files, nullptr},
-      {L"ScanProcesses", &TScanSettings::Processes, nullptr},
-      {L"ScanDeep", &TScanSettings::Folders, nullptr},
-      {L"ScanRegistry", &TScanSettings::RegKeys, &TScanSettings::RegValues},
-      {L"ScanStartup", &TScanSettings::Startup, nullptr},
-      {L"ScanCookies", &TScanSettings::Cookies, nullptr},
-      {L"ScanHosts", &TScanSettings::Hosts, nullptr},
-      {L"ScanAutorunInf", &TScanSettings::AutorunInf, nullptr},
-  };
   for (size_t Start = 0; Start <= Keys.size();) {
     size_t End = Keys.find(L',', Start);
     if (End == std::wstring::npos) End = Keys.size();
     const std::wstring Key = Keys.substr(Start, End - Start);
     bool Known = false;
-    for (const auto& A : Areas)
-      if (Key == A.Key) {
-        Settings.*A.Flag = true;
-        if (A.Also) Settings.*A.Also = true;
+    for (const TAreaSwitch& Switch : AreaSwitches())
+      if (Key == Switch.Key) {
+        Settings.*Switch.Flag = true;
         Known = true;
       }
     if (!Known) return false;
@@ -147,7 +133,7 @@ int wmain(int argc, wchar_t** argv) {
                      ? TScanManager::Create({{&TScanSettings::Files,
                                               [] { return std::unique_ptr<TScanAlgorithm>(
                                                        std::make_unique<TFilesScanAlgorithm>()); }}})
-                     : TScanManager::Create();
+                     : TScanManager::Create(ScanAreas());
   int Items = 0;
   bool Done = false;
   TScanOutcome Outcome;

@@ -16,9 +16,9 @@
 #include <map>
 #include <string>
 
-#include "AppFolders.h"
-#include "CodePage.h"
-#include "Logger.h"
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
+#include "base/Logger.h"
 #include "ZipWriter.h"
 #include "db/CryptVfs.h"
 #include "db/Database.h"

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 #include "ChildProcess.h"
-#include "Logger.h"
+#include "base/Logger.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "backup/StrictIni.h"

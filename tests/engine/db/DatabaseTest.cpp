@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 #include "DbFixtures.h"
-#include "Logger.h"
+#include "base/Logger.h"
 #include "TestSupport.h"
 #include "db/CryptVfs.h"
 #include "db/Database.h"

@@ -5,16 +5,17 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Logger.h"
+#include "base/Logger.h"
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 #include "db/Database.h"
 #include "items/FileProduct.h"
 #include "items/RegValueProduct.h"
 #include "items/Spyware.h"
-#include "scan/FileDetector.h"
-#include "scan/FilesScanProcessor.h"
-#include "scan/Md5.h"
+#include "areas/FileDetector.h"
+#include "areas/FilesScanProcessor.h"
+#include "areas/Md5.h"
+#include "areas/ScanAreas.h"
 #include "scan/ScanManager.h"
 #include "items/IntSet.h"
 #include "system/PathMacros.h"
@@ -32,7 +33,7 @@ struct TFound {
 
 // Runs one scan to its end on this thread's message loop.
 struct TScanRun {
-  std::shared_ptr<TScanManager> Manager = TScanManager::Create();
+  std::shared_ptr<TScanManager> Manager = TScanManager::Create(ScanAreas());
   std::vector<TFound> Found;
   int Started = 0, Completed = 0;
   TScanOutcome Outcome;
@@ -261,7 +262,7 @@ TEST_F(FileScan, OwnerMayDropTheManagerWhileItRuns) {
   for (int i = 0; i < 50; ++i) MakeFile(Tree() + L"f" + std::to_wstring(i) + L".txt", "x");
   std::weak_ptr<TScanManager> Weak;
   {
-    auto Manager = TScanManager::Create();
+    auto Manager = TScanManager::Create(ScanAreas());
     Weak = Manager;
     ASSERT_TRUE(Manager->Start(TScanRun::FilesOnly(Tree())));
     Manager->Abort();

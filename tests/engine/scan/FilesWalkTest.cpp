@@ -6,8 +6,8 @@
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 #include "items/FileProduct.h"
-#include "scan/CalcFilesCount.h"
-#include "scan/FilesIterator.h"
+#include "areas/CalcFilesCount.h"
+#include "areas/FilesIterator.h"
 #include "scan/StringStack.h"
 
 using namespace vnktest;

@@ -1,7 +1,7 @@
 // Scan settings from options.ini, and the stored custom scan paths.
 #include <gtest/gtest.h>
 
-#include "Options.h"
+#include "base/Options.h"
 #include "TestSupport.h"
 #include "scan/ScanPathes.h"
 #include "scan/ScanSettings.h"

@@ -2,11 +2,11 @@
 
 #include <shlobj.h>
 
-#include "AppFolders.h"
-#include "Logger.h"
+#include "base/AppFolders.h"
+#include "base/Logger.h"
 #include "TestSupport.h"
 #include "db/Database.h"
-#include "scan/Md5.h"
+#include "areas/Md5.h"
 
 namespace vnktest {
 

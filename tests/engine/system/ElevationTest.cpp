@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AppFolders.h"
-#include "Logger.h"
+#include "base/AppFolders.h"
+#include "base/Logger.h"
 #include "TestSupport.h"
 #include "system/Elevation.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 #include "TestSupport.h"
 #include "system/FileUtils.h"
 #include "system/SpecialFolders.h"

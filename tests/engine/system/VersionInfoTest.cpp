@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 #include "TestSupport.h"
 #include "system/VersionInfo.h"
 

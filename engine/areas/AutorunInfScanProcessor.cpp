@@ -1,0 +1,39 @@
+#include "areas/AutorunInfScanProcessor.h"
+
+#include <windows.h>
+
+#include "areas/AutorunInf.h"
+#include "items/FileProduct.h"
+#include "items/Spyware.h"
+#include "system/Drives.h"
+#include "system/SpecialFolders.h"
+
+std::shared_ptr<TSpyware> TAutorunInfScanProcessor::GetAutorunSpyware() {
+  if (!FSpyware) FSpyware = std::make_shared<TSpyware>(L"Autorun.inf infected", L"Trojan", 2);
+  return FSpyware;
+}
+
+bool TAutorunInfScanProcessor::CheckAutorunFile(const std::wstring& FileName) {
+  DWORD Attr = GetFileAttributesW(FileName.c_str());
+  if (Attr == INVALID_FILE_ATTRIBUTES || (Attr & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (!IsInfectedAutorun(FileName)) return false;
+  OnFound(std::make_unique<TFileProduct>(FileName), GetAutorunSpyware());
+  return true;
+}
+
+void TAutorunInfScanProcessor::Work() {
+  if (!FPlaces.empty()) {
+    for (const std::wstring& Place : FPlaces) CheckAutorunFile(Place);
+    return;
+  }
+  // A problem with the two system places must not keep the drives from being checked.
+  for (const std::wstring& Folder : {GetSystemDir(), GetWindowsDir()}) {
+    try {
+      CheckAutorunFile(Folder + L"\\autorun.inf");
+    } catch (...) {
+    }
+  }
+  std::vector<std::wstring> Drives;
+  GetDrivesList(Drives);
+  for (const std::wstring& Drive : Drives) CheckAutorunFile(Drive + L"\\autorun.inf");
+}

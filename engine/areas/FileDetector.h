@@ -1,0 +1,49 @@
+#pragma once
+// Tells whether one file is known spyware: the MD5 digest of the whole file, looked up
+// in the signature database's MD5 table (an index search). The file is read with
+// ReadFile into buffers that are reused for every file: an I/O error then is an error
+// code, where inside a mapped view it would be a fault that kills the scanner.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/SQLiteStatement.h"
+#include "areas/HashPipeline.h"
+
+class TSpyware;
+
+class TFileDetector {
+public:
+  // MaxFileSize: mebibytes, or bytes when 1,048,576 or more. Prepares the lookup on
+  // the process-wide connection; raises ESQLite3 when it cannot (database not open).
+  explicit TFileDetector(int64_t MaxFileSize);
+  ~TFileDetector();
+  TFileDetector(const TFileDetector&) = delete;
+  TFileDetector& operator=(const TFileDetector&) = delete;
+
+  // True when the file's digest is listed for a threat. Files that cannot be read,
+  // are empty or are larger than the limit count as clean (logged). A database error
+  // raises ESQLite3: a scan that cannot look files up must not pass for a clean one.
+  bool IsSpyware(const std::wstring& FilePath);
+
+  // The threat record of the last positive IsSpyware (nullptr after a negative one).
+  const std::shared_ptr<TSpyware>& Spyware() const { return FSpyware; }
+  int64_t Size() const { return FFileSize; }
+  const std::wstring& MD5() const { return FMD5; }
+  void SetMD5(const std::wstring& Value) { FMD5 = Value; }
+  int SpywareId() const { return FSpywareId; }
+
+private:
+  std::shared_ptr<TSpyware> FSpyware;
+  int64_t FFileSize = 0;
+  std::wstring FMD5;
+  int FSpywareId = 0;
+  TSQLiteStatement FSpywareIdsByMD5;
+  int64_t FMaxFileSize;
+  THashPipeline FHasher;
+};
+
+// The digest of the first Size bytes of a file (all of it when Size is negative), as
+// 32 upper-case hexadecimal digits. False (and an empty Hex) when it cannot be read.
+bool MD5OfFile(const std::wstring& FileName, std::wstring& Hex, int64_t Size = -1);

@@ -1,0 +1,121 @@
+#include "areas/FilesScanProcessor.h"
+
+#include "base/AppFolders.h"
+#include "base/Logger.h"
+#include "db/ESQLite3.h"
+#include "items/FileProduct.h"
+#include "items/IntSet.h"
+#include "items/RegValueProduct.h"
+#include "scan/ScanSettings.h"
+#include "system/PathMacros.h"
+
+namespace {
+
+std::wstring MacroValue(const wchar_t* Macro) {
+  for (int i = 0; i < PathMacroCount; ++i)
+    if (wcscmp(PathMacroNames[i], Macro) == 0) return PathMacroValues[i];
+  return std::wstring();
+}
+
+wchar_t LowerAscii(wchar_t C) { return C >= L'A' && C <= L'Z' ? static_cast<wchar_t>(C + 32) : C; }
+
+bool SameAsciiCase(const std::wstring& A, const std::wstring& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (LowerAscii(A[i]) != LowerAscii(B[i])) return false;
+  return true;
+}
+
+int64_t FileSizeOf(const std::wstring& Path) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &Data)) return -1;
+  return (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
+}
+
+// The folder part of Path is a drive root ("C:\name").
+bool IsInDriveRoot(const std::wstring& Path) {
+  return Path.size() > 3 && Path[1] == L':' && Path[2] == L'\\' && Path.find(L'\\', 3) == std::wstring::npos;
+}
+
+}  // namespace
+
+TFilesScanProcessor::TFilesScanProcessor(std::unique_ptr<TScanIterator> Iterator, const std::wstring& ProgressString,
+                                         TIntSet& FoundSpywares, int64_t MaxFileSize)
+    : TScanProcessor(std::move(Iterator)),
+      FMaxFileSize(MaxFileSizeBytes(MaxFileSize)),
+      FProgressString(ProgressString + L": "),
+      FDetector(std::make_unique<TFileDetector>(MaxFileSize)),
+      FFoundSpywares(FoundSpywares),
+      FStartupItems(ReadStartupItems(StartupKeyList())) {
+  for (const wchar_t* Macro : {L"%SYSTEMROOT%", L"%COMMON_APPDATA%", L"%PROFILE%"}) {
+    const std::wstring Folder = MacroValue(Macro);
+    if (!Folder.empty()) FReportFolders.push_back(IncludeTrailingBackslash(Folder));
+  }
+  const std::wstring Profile = MacroValue(L"%PROFILE%");
+  const size_t Slash = Profile.find_last_of(L'\\');
+  if (Slash != std::wstring::npos && Slash > 0) FReportFolders.push_back(Profile.substr(0, Slash + 1));
+}
+
+TFilesScanProcessor::~TFilesScanProcessor() = default;
+
+const TStartupItem* TFilesScanProcessor::FindStartupItem(const std::wstring& FilePath) const {
+  // A command is compared up to its first NUL: data stored as binary or with text
+  // after a zero still names the file that Windows would start.
+  for (const TStartupItem& Item : FStartupItems)
+    if (SameAsciiCase(Item.Data.c_str(), FilePath)) return &Item;
+  return nullptr;
+}
+
+bool TFilesScanProcessor::NeedsReport(const std::wstring& FilePath) const {
+  if (IsInDriveRoot(FilePath)) return true;
+  for (const std::wstring& Folder : FReportFolders)
+    if (FilePath.find(Folder) != std::wstring::npos) return true;
+  return false;
+}
+
+void TFilesScanProcessor::Work() {
+  for (FIterator->First(); !FIterator->IsDone(); FIterator->Next()) {
+    if (OnAbort()) return;
+    std::unique_ptr<TScanProduct> Item = FIterator->ConstructCurrentItem();
+    auto* File = dynamic_cast<TFileProduct*>(Item.get());
+    if (!File) continue;
+    const std::wstring Path = File->FilePath();
+    ++FilesScanned;
+    int64_t Size = -1;
+    try {
+      if (OnAbort()) return;
+      Size = FIterator->CurrentFileSize();
+      if (Size < 0) Size = FileSizeOf(Path);
+      OnProgress(FProgressString, Path, FIterator->ProgressPosition());
+      if (FBackupStore.Contains(Path)) continue;
+      if (Size > FMaxFileSize) continue;
+      if (OnAbort()) return;
+      const bool Found = FDetector->IsSpyware(Path);
+      if (!FDetector->MD5().empty()) BytesHashed += static_cast<uint64_t>(FDetector->Size());
+      if (OnAbort()) return;
+      if (Found) {
+        if (const TStartupItem* Run = FindStartupItem(Path))
+          OnFound(std::make_unique<TRegValueProduct>(Run->RootKey, Run->SubKey, Run->Value, false),
+                  FDetector->Spyware());
+        FFoundSpywares.Add(FDetector->SpywareId());
+      }
+      if (NeedsReport(Path))
+        FilesForReport.push_back(std::make_unique<TFileForReport>(TFileForReport{FDetector->MD5(), FDetector->Size(), Path}));
+      if (Found) OnFound(std::move(Item), FDetector->Spyware());
+    } catch (const ESQLite3&) {
+      // The lookup itself failed: no later file could be checked either.
+      throw;
+    } catch (...) {
+      Log(L"except filepath " + Path);
+      Log(L"except md5 " + FDetector->MD5());
+      Log(L"except filesize " + std::to_wstring(Size));
+    }
+  }
+}
+
+void TFilesScanProcessor::TakeReport(TFilesForReport& Files, TScanOutcome& Outcome) {
+  for (auto& Entry : FilesForReport) Files.push_back(std::move(Entry));
+  FilesForReport.clear();
+  Outcome.FilesScanned += FilesScanned;
+  Outcome.BytesHashed += BytesHashed;
+}

@@ -1,0 +1,66 @@
+#include "areas/FoldersScanIterator.h"
+
+#include <windows.h>
+
+#include "base/Logger.h"
+#include "db/Database.h"
+#include "areas/SignatureRowChecks.h"
+#include "items/FolderProduct.h"
+#include "system/PathMacros.h"
+#include "system/SpecialFolders.h"
+
+namespace {
+
+bool SameFolder(const std::wstring& A, const std::wstring& B) {
+  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(), static_cast<int>(B.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+bool IsDriveRoot(const std::wstring& P) { return P.size() == 3 && P[1] == L':' && P[2] == L'\\'; }
+
+}  // namespace
+
+std::wstring UsableSignatureFolder(const std::wstring& StoredName) {
+  std::wstring Path = StoredName;
+  ExpandPathMacros(Path);
+  // The full form resolves "." and ".." so a row cannot climb to a folder it may not name.
+  std::wstring Folder = Path.empty() ? Path : NormalizeFolderPath(GetFullPath(Path));
+  const wchar_t* Why = nullptr;
+  if (Folder.empty())
+    Why = L"its path is empty here";
+  else if (IsDriveRoot(Folder))
+    Why = L"it names a drive root";
+  else if (!IsAbsoluteLocalPath(Path) || !IsAbsoluteLocalPath(Folder))
+    Why = L"its path is not a full local path";
+  else
+    for (const std::wstring& MacroFolder : PathMacroValues)
+      if (!MacroFolder.empty() && SameFolder(Folder, MacroFolder)) Why = L"it names a whole system folder";
+  if (Why) {
+    Log(L"Folder signature refused, " + std::wstring(Why) + L": " + StoredName);
+    return std::wstring();
+  }
+  return Folder;
+}
+
+TFoldersScanIterator::TFoldersScanIterator()
+    : FStmt(DatabaseConnection, L"SELECT name, spyware_id FROM FOLDER where deletable = 1") {}
+
+int64_t TFoldersScanIterator::ProgressPosition() {
+  return PercentDone(FDoneFolders, FAllFolders);
+}
+
+void TFoldersScanIterator::First() {
+  FAllFolders = GetRowCount(L"FOLDER");
+  FDoneFolders = 0;
+  FProduct.reset();
+  Next();
+}
+
+void TFoldersScanIterator::Next() {
+  FLastResultDone = !FStmt.Step();
+  if (FLastResultDone) return;
+  FPath = UsableSignatureFolder(FStmt.ColumnText16(0));
+  FProduct = FPath.empty() ? nullptr : std::make_unique<TFolderProduct>(FPath);
+  FLastSpywareId = FStmt.ColumnInt(1);
+  ++FDoneFolders;
+}

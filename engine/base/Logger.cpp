@@ -1,0 +1,93 @@
+#include "base/Logger.h"
+
+#include <mutex>
+
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
+#include "win/Handle.h"
+#include "win/RegKey.h"
+
+namespace {
+
+// Set before any second thread starts; read-only afterwards.
+bool gEnabled = false;
+std::wstring gLogFileName;
+std::mutex gWriteLock;
+
+std::wstring ToLocaleTimeSeparator() {
+  wchar_t Sep[8] = L":";
+  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STIME, Sep, 8) <= 1) return L":";
+  return Sep;
+}
+
+}  // namespace
+
+const wchar_t kDebugModeKey[] = L"Software\\Varnokel\\DebugMode";
+
+void InitLogFromRegistry(HKEY RootKey, const std::wstring& Key) {
+  NWindows::CKey K;
+  InitLog(K.Open(RootKey, Key, KEY_READ) == ERROR_SUCCESS);
+}
+
+void InitLog(bool Enabled) {
+  gLogFileName = GetDataFolder() + GetModuleFileNameString().substr(GetAppFolder().size()) + L".log";
+  gEnabled = Enabled;
+}
+
+bool LogEnabled() { return gEnabled; }
+std::wstring GetLogFileName() { return gLogFileName; }
+
+std::wstring LogTimestamp(const SYSTEMTIME& T) {
+  static const std::wstring Sep = ToLocaleTimeSeparator();
+  wchar_t Buf[64];
+  swprintf(Buf, 64, L"%u.%u.%02u %02u%ls%02u%ls%02u.%03u", T.wDay, T.wMonth, T.wYear % 100, T.wHour,
+           Sep.c_str(), T.wMinute, Sep.c_str(), T.wSecond, T.wMilliseconds);
+  return Buf;
+}
+
+// Not Now(): that name is the current TDateTime (DateTime.h).
+static std::wstring NowStamp() {
+  SYSTEMTIME T;
+  GetLocalTime(&T);
+  return LogTimestamp(T);
+}
+
+void Log(const std::wstring& Text) {
+  if (!gEnabled) return;
+  WriteLogLine(NowStamp() + L" " + Text);
+}
+
+void LogFormattedLine(const std::wstring& Text) {
+  if (!gEnabled) return;
+  WriteLogLine(NowStamp() + L"  " + Text);
+}
+
+std::wstring FormatErrorCode(DWORD Code) {
+  wchar_t* Msg = nullptr;
+  DWORD Len = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Msg), 0, nullptr);
+  std::wstring Text(Msg ? Msg : L"", Len);
+  if (Msg) LocalFree(Msg);
+  while (!Text.empty() && (Text.back() <= L' ' || Text.back() == L'.')) Text.pop_back();
+  return Format(L"Error %d: %s", static_cast<int>(Code), Text);
+}
+
+void WriteLogLine(const std::wstring& Text) {
+  if (gLogFileName.empty()) return;
+  const std::string Ansi = ToCodePage(Text + L"\r\n", CP_ACP);
+
+  std::lock_guard<std::mutex> Guard(gWriteLock);
+  // Another process (the elevated copy, the service) may hold the file for a moment.
+  for (int Try = 0; Try < 50; ++Try) {
+    NWindows::CHandle File(CreateFileW(gLogFileName.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (File) {
+      DWORD Written = 0;
+      WriteFile(File, Ansi.data(), static_cast<DWORD>(Ansi.size()), &Written, nullptr);
+      return;
+    }
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return;
+    Sleep(2);
+  }
+}

@@ -1,0 +1,74 @@
+#pragma once
+// One unwanted line of the system's hosts file. Solving an item changes nothing by
+// itself: the solve pass removes the lines of all solved items in one rewrite of the
+// file (THostsEntryRemover). Restoring appends the line again.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/TextLines.h"
+#include "items/ScanProduct.h"
+
+// The system folder + "\drivers\etc", without a trailing backslash.
+std::wstring GetHostsFolder();
+// GetHostsFolder() + "\hosts".
+std::wstring GetHostsFileName();
+
+class THostsScanProduct : public TScanProduct {
+public:
+  THostsScanProduct(const std::wstring& IP, const std::wstring& HostName, int EntryPos);
+  explicit THostsScanProduct(TStreamedTag);
+
+  static const TScanProductClass& Class();
+  const TScanProductClass& ProductClass() const override { return Class(); }
+
+  void Solve() override {}
+  bool Backup(TBackupsManager& BackupsManager) override;
+  // Appends "IP HostName" to the hosts file (a missing file is created) and deletes
+  // the entry. False, with a log line, when the entry does not hold one address and
+  // one host name, or the file cannot be read or written; the entry then stays.
+  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  std::wstring GetBackupDescription() const override;
+  std::wstring GetDescription() const override { return FIP + L" -> " + FHostName; }
+  std::wstring GetType() const override { return L"Hosts entry"; }
+  int GetIcon() const override { return 4; }
+
+  const std::wstring& IP() const { return FIP; }
+  const std::wstring& HostName() const { return FHostName; }
+  int EntryPos() const { return FEntryPos; }
+
+private:
+  std::wstring FIP;
+  std::wstring FHostName;
+  int32_t FEntryPos = 0;
+};
+
+// The solve pass's side of removing hosts entries: Mark the line of every solved item,
+// then Finish removes the marked lines (and any line that already reads "#delete")
+// and writes the file once. Other lines keep their order.
+class THostsEntryRemover {
+public:
+  explicit THostsEntryRemover(std::wstring FileName = GetHostsFileName()) : FFileName(std::move(FileName)) {}
+  ~THostsEntryRemover();
+  THostsEntryRemover(const THostsEntryRemover&) = delete;
+  THostsEntryRemover& operator=(const THostsEntryRemover&) = delete;
+  // Loads the file at the first call (clearing its attributes, so a read-only file
+  // can be rewritten; they are put back afterwards, so a hosts file protected against
+  // changes stays protected). The line is taken at the item's position when that line still
+  // holds the item's address and host name; otherwise the first line that does (the
+  // file changed since the scan); a line holding neither is never touched. False,
+  // with a log line, when no line holds the entry or the file cannot be read.
+  bool Mark(const THostsScanProduct& Item);
+  // True when nothing was marked or the file was written.
+  bool Finish();
+
+private:
+  bool LineHolds(size_t Index, const THostsScanProduct& Item) const;
+
+  std::wstring FFileName;
+  TTextLines FLines;
+  bool FLoaded = false;
+  bool FFailed = false;
+  DWORD FAttributes = INVALID_FILE_ATTRIBUTES;  // as found; put back at the end
+};

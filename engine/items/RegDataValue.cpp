@@ -1,0 +1,68 @@
+#include "items/RegDataValue.h"
+
+#include "base/Logger.h"
+#include "system/RegistryUtils.h"
+#include "win/RegKey.h"
+
+bool RegValueExists(HKEY RootKey, const std::wstring& Key, const std::wstring& Value) {
+  NWindows::CKey Probe;
+  if (Probe.Open(RootKey, Key, KEY_READ) != ERROR_SUCCESS) return false;
+  return RegQueryValueExW(Probe, Value.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+LONG WriteRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
+                   const std::vector<BYTE>& Data) {
+  NWindows::CKey Target;
+  LONG Res = Target.Create(RootKey, Key, KEY_SET_VALUE);
+  if (Res != ERROR_SUCCESS) return Res;
+  return Target.SetValue(Value, Type, Data.data(), static_cast<DWORD>(Data.size()));
+}
+
+void CorrectRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
+                     const std::vector<BYTE>& Data) {
+  if (!RegValueExists(RootKey, Key, Value)) return;
+  LONG Res = WriteRegValue(RootKey, Key, Value, Type, Data);
+  if (Res == ERROR_SUCCESS) return;
+  TSavedKeySecurity Saved;
+  if (SetKeyAccess(RootKey, Key, true, Saved)) {
+    Res = WriteRegValue(RootKey, Key, Value, Type, Data);
+    SetKeyAccess(RootKey, Key, false, Saved);
+    if (Res == ERROR_SUCCESS) return;
+  }
+  const std::wstring Where = RootKeyToName(RootKey) + L"\\" + Key + L" value \"" + Value + L"\"";
+  Log(L"Correcting registry data failed " + FormatErrorCode(static_cast<DWORD>(Res)) + L" " + Where);
+  throw ERegDataWriteError("the registry value keeps its wrong data");
+}
+
+std::vector<BYTE> DwordData(DWORD Value) {
+  const BYTE* P = reinterpret_cast<const BYTE*>(&Value);
+  return std::vector<BYTE>(P, P + sizeof(Value));
+}
+
+std::vector<BYTE> StringData(const std::wstring& Value) {
+  const BYTE* P = reinterpret_cast<const BYTE*>(Value.c_str());
+  return std::vector<BYTE>(P, P + (Value.size() + 1) * sizeof(wchar_t));
+}
+
+std::vector<BYTE> MultiStringData(const std::vector<std::wstring>& List) {
+  std::wstring Text;
+  for (const auto& Item : List) {
+    Text += Item;
+    Text += L'\0';
+  }
+  return StringData(Text);  // adds the NUL that ends the list
+}
+
+std::vector<std::wstring> ParseMultiString(const std::vector<BYTE>& Data) {
+  std::wstring Text(reinterpret_cast<const wchar_t*>(Data.data()), Data.size() / sizeof(wchar_t));
+  std::vector<std::wstring> List;
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t End = Text.find(L'\0', Start);
+    if (End == std::wstring::npos) End = Text.size();
+    if (End == Start) break;  // the empty string ends the list
+    List.push_back(Text.substr(Start, End - Start));
+    Start = End + 1;
+  }
+  return List;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A string value that holds wrong text.
+#include "items/RegDataProduct.h"
+
+class TRegStrDataProduct : public TRegDataProduct {
+public:
+  TRegStrDataProduct(HKEY RootKey, const std::wstring& SubKey, const std::wstring& Value, const std::wstring& Data,
+                     const std::wstring& RightData);
+  explicit TRegStrDataProduct(TStreamedTag);
+
+  static const TScanProductClass& Class();
+  const TScanProductClass& ProductClass() const override { return Class(); }
+
+  const std::wstring& Data() const { return FData; }
+  const std::wstring& RightData() const { return FRightData; }
+
+  void Solve() override;
+  bool Backup(TBackupsManager& BackupsManager) override;
+  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  std::wstring GetDescription() const override;
+  std::wstring GetType() const override { return L"Registry string data"; }
+
+private:
+  std::wstring FData;
+  std::wstring FRightData;
+};

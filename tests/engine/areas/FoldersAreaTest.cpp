@@ -1,0 +1,140 @@
+// The folder area on real folder trees under the temporary folder, named by rows
+// written with the path macros.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "AreaTestSupport.h"
+#include "base/Logger.h"
+#include "TestSupport.h"
+#include "areas/FoldersScanAlgorithm.h"
+#include "areas/FoldersScanIterator.h"
+#include "areas/FoldersScanProcessor.h"
+#include "system/PathMacros.h"
+#include "system/SpecialFolders.h"
+
+using namespace vnktest;
+
+namespace {
+
+class FoldersAreaTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { InitPathMacros(); }
+  void SetUp() override {
+    Db.Exec(
+        "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (5, 'ToolbarX', 'Adware', 1);"
+        "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (6, 'Other', 'Adware', 1);");
+    // The tree lies below the temporary folder, named through its macro.
+    Name = L"VarnokelTest" + UniqueName();
+    Root = GetTempDir() + L"\\" + Name;
+    CreateDirectoryW(Root.c_str(), nullptr);
+  }
+  void TearDown() override { DeleteTree(Root); }
+  void AddRow(const std::wstring& Path, int Id, int Deletable = 1) {
+    Db.Exec("INSERT INTO FOLDER VALUES ('" + Narrow(Path) + "', " + std::to_string(Id) + ", " +
+            std::to_string(Deletable) + ");");
+  }
+  void Scan() {
+    TFoldersScanAlgorithm Algorithm;
+    RunArea(Algorithm, Recorder);
+  }
+  TTestSignatures Db;
+  std::wstring Name, Root;
+  TAreaRecorder Recorder;
+};
+
+TEST_F(FoldersAreaTest, FolderThenItsTreeDepthFirstUnderOneRecord) {
+  std::wstring Tb = Root + L"\\ToolbarX";
+  CreateDirectoryW(Tb.c_str(), nullptr);
+  WriteFileBytes(Tb + L"\\a.dll", "a");
+  CreateDirectoryW((Tb + L"\\data").c_str(), nullptr);
+  WriteFileBytes(Tb + L"\\data\\b.dat", "b");
+  CreateDirectoryW((Tb + L"\\empty").c_str(), nullptr);
+  AddRow(L"%TEMP%\\" + Name + L"\\ToolbarX", 5);
+  AddRow(L"%TEMP%\\" + Name + L"\\Missing", 6);
+  AddRow(L"%TEMP%\\" + Name + L"\\ToolbarX", 6, 0);  // not deletable: not read, but counted
+  Scan();
+  std::vector<std::wstring> D = Recorder.Descriptions();
+  ASSERT_EQ(D.size(), 5u);
+  EXPECT_EQ(D[0], Tb);
+  // Listing order is the file system's; a folder's contents follow it at once.
+  auto Data = std::find(D.begin(), D.end(), Tb + L"\\data");
+  ASSERT_NE(Data, D.end());
+  ASSERT_NE(Data + 1, D.end());
+  EXPECT_EQ(*(Data + 1), Tb + L"\\data\\b.dat");
+  std::vector<std::wstring> Sorted(D.begin() + 1, D.end());
+  std::sort(Sorted.begin(), Sorted.end());
+  EXPECT_EQ(Sorted, (std::vector<std::wstring>{Tb + L"\\a.dll", Tb + L"\\data", Tb + L"\\data\\b.dat",
+                                               Tb + L"\\empty"}));
+  for (const TFound& F : Recorder.Found) EXPECT_EQ(F.Spyware, Recorder.Found[0].Spyware);
+  EXPECT_EQ(Recorder.Found[0].Spyware->Name(), L"ToolbarX");
+  EXPECT_EQ(Recorder.Found[0].Product->ClassName(), L"TFolderProduct");
+  EXPECT_EQ(std::find_if(Recorder.Found.begin(), Recorder.Found.end(),
+                         [&](const TFound& F) { return F.Product->GetDescription() == Tb + L"\\a.dll"; })
+                ->Product->ClassName(),
+            L"TFileProduct");
+  // The missing folder: one event with the "..." title and no path, at 2 of 3 rows.
+  ASSERT_FALSE(Recorder.Progress.empty());
+  const TProgressRecord& Last = Recorder.Progress.back();
+  EXPECT_EQ(Last.Title, L"Scanning folders...");
+  EXPECT_EQ(Last.Path, L"");
+  EXPECT_EQ(Last.Position, 2 * 100 / 3);
+  EXPECT_EQ(Recorder.Progress[0].Title, L"Scanning folders: ");
+  EXPECT_EQ(Recorder.Progress[0].Path, Tb);
+}
+
+TEST_F(FoldersAreaTest, RowsThatNameTooMuchAreRefusedAndLogged) {
+  TTempDataFolder Data;
+  InitLog(true);
+  for (const wchar_t* Row : {L"%TEMP%", L"%TEMP%\\", L"%SYSTEMROOT%", L"%PROGRAMFILES%", L"C:\\", L"",
+                             L"%CONTROLS%\\x", L"relative\\folder", L"%TEMP%\\..", L"%temp%\\x",
+                             L"\\\\server\\share\\x"})
+    AddRow(Row, 6);
+  Scan();
+  InitLog(false);
+  EXPECT_TRUE(Recorder.Found.empty());
+  EXPECT_TRUE(Recorder.Progress.empty()) << "a refused row is no candidate";
+  std::vector<std::string> Lines = SplitLines(ReadFileBytes(GetLogFileName()));
+  size_t Refused = std::count_if(Lines.begin(), Lines.end(), [](const std::string& L) {
+    return L.find("Folder signature refused") != std::string::npos;
+  });
+  EXPECT_EQ(Refused, 11u);
+}
+
+TEST_F(FoldersAreaTest, AbortInsideATreeAndEmptyTable) {
+  Scan();
+  EXPECT_TRUE(Recorder.Found.empty());
+  EXPECT_TRUE(Recorder.Progress.empty());
+
+  for (int i = 0; i < 5; ++i) WriteFileBytes(Root + L"\\f" + std::to_wstring(i), "x");
+  AddRow(L"%TEMP%\\" + Name, 5);
+  AddRow(L"%TEMP%\\" + Name, 5);
+  TAreaRecorder Aborting;
+  Aborting.AbortAfterPolls = 2;
+  TFoldersScanAlgorithm Algorithm;
+  RunArea(Algorithm, Aborting);
+  EXPECT_EQ(Aborting.Found.size(), 3u) << "the folder and two files, then the abort";
+}
+
+TEST_F(FoldersAreaTest, LinksAreReportedButNotEntered) {
+  // Made by the test's fixture on the Unix side: ToolbarX holds a.dll, a link to a
+  // folder outside it and a link back up to its own parent (a loop).
+  const std::wstring Tb = L"C:\\VarnokelTestLinks\\ToolbarX";
+  if (!(GetFileAttributesW((Tb + L"\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      GetFileAttributesW((Tb + L"\\link").c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "the link fixture is missing";
+  AddRow(Tb, 5);
+  Scan();
+  std::vector<std::wstring> D = Recorder.Descriptions();
+  ASSERT_EQ(D.size(), 4u);
+  EXPECT_EQ(D[0], Tb);
+  std::sort(D.begin() + 1, D.end());
+  EXPECT_EQ(D, (std::vector<std::wstring>{Tb, Tb + L"\\a.dll", Tb + L"\\link", Tb + L"\\loop"}));
+  for (const TFound& F : Recorder.Found) {
+    if (F.Product->GetDescription() != Tb + L"\\a.dll") {
+      EXPECT_EQ(F.Product->ClassName(), L"TFolderProduct");
+    }
+  }
+}
+
+}  // namespace

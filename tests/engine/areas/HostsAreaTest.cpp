@@ -1,0 +1,253 @@
+// The hosts file area and the hosts item: lines of a real file judged against the
+// table, the solve pass's rewrite, and the restore into the system's hosts file.
+#include <gtest/gtest.h>
+
+#include "AreaTestSupport.h"
+#include "base/Logger.h"
+#include "TestSupport.h"
+#include "backup/BackupsManager.h"
+#include "areas/HostsScanAlgorithm.h"
+#include "areas/HostsScanProcessor.h"
+#include "items/HostsScanProduct.h"
+
+using namespace vnktest;
+
+namespace {
+
+std::string Lines(const std::vector<std::string>& L) {
+  std::string S;
+  for (const std::string& Line : L) S += Line + "\r\n";
+  return S;
+}
+
+class HostsAreaTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Db.Exec(
+        "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (1, 'Ad Hijack', 'Adware', 2);"
+        "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (2, 'Bad Resolver', 'Trojan', 3);"
+        "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (3, 'Bank Phish', 'Trojan', 3);"
+        "INSERT INTO HOST VALUES ('', 'ads.example', 1);"
+        "INSERT INTO HOST VALUES ('6.6.6.6', NULL, 2);"
+        "INSERT INTO HOST VALUES ('7.7.7.7', 'bank.example', 3);");
+  }
+  void Scan(const std::string& Text) {
+    WriteFileBytes(File, Text);
+    THostsScanProcessor P(std::make_unique<THostsScanIterator>(File));
+    Recorder.Wire(P);
+    P.Work();
+  }
+  const THostsScanProduct& Item(size_t i) { return static_cast<THostsScanProduct&>(*Recorder.Found.at(i).Product); }
+
+  TTestSignatures Db;
+  TTempFolder Folder;
+  std::wstring File = Folder.Path() + L"hosts";
+  TAreaRecorder Recorder;
+};
+
+TEST_F(HostsAreaTest, RowRulesOnRealLines) {
+  Scan(Lines({
+      "# comment 6.6.6.6 ads.example",  // 0
+      "127.0.0.1 ads.example",          // 1 blocking entry: fine
+      "0.0.0.0 ads.example",            // 2 host row
+      "",                               // 3
+      "127.0.0.1 localhost",            // 4
+      " \t6.6.6.6\t\tanything.example", // 5 address row, indented
+      "7.7.7.7 other.example",          // 6 pair row, other host
+      "7.7.7.7 bank.example",           // 7 pair row
+      "6.6.6.6",                        // 8 one field
+      "0.0.0.0 ADS.example",            // 9 letter case differs
+      "1.1.1.1 good.example ads.example # ads.example again", // 10 alias
+  }));
+  ASSERT_EQ(Recorder.Found.size(), 4u);
+  EXPECT_EQ(Item(0).EntryPos(), 2);
+  EXPECT_EQ(Item(0).GetDescription(), L"0.0.0.0 -> ads.example");
+  EXPECT_EQ(Recorder.Found[0].Spyware->Name(), L"Ad Hijack");
+  EXPECT_EQ(Item(1).EntryPos(), 5);
+  EXPECT_EQ(Item(1).HostName(), L"anything.example");
+  EXPECT_EQ(Recorder.Found[1].Spyware->Name(), L"Bad Resolver");
+  EXPECT_EQ(Item(2).EntryPos(), 7);
+  EXPECT_EQ(Recorder.Found[2].Spyware->Name(), L"Bank Phish");
+  EXPECT_EQ(Item(3).EntryPos(), 10);
+  EXPECT_EQ(Item(3).HostName(), L"ads.example") << "reported under the alias that is listed";
+  // Lines with both fields get a progress event; comments, empty and one-field lines not.
+  ASSERT_EQ(Recorder.Progress.size(), 8u);
+  EXPECT_EQ(Recorder.Progress[0].Title, L"Scanning hosts file: ");
+  EXPECT_EQ(Recorder.Progress[0].Path, L"127.0.0.1 -> ads.example");
+  EXPECT_EQ(Recorder.Progress[0].Position, 1 * 100 / 11);
+}
+
+TEST_F(HostsAreaTest, ProgressPositionsAndAbort) {
+  std::vector<std::string> L(200, "# filler");
+  L[0] = "0.0.0.0 ads.example";
+  L[100] = "0.0.0.0 ads.example";
+  Scan(Lines(L));
+  ASSERT_EQ(Recorder.Progress.size(), 2u);
+  EXPECT_EQ(Recorder.Progress[0].Position, 0);
+  EXPECT_EQ(Recorder.Progress[1].Position, 50);
+
+  TAreaRecorder Aborting;
+  Aborting.AbortAfterPolls = 1;
+  THostsScanProcessor P(std::make_unique<THostsScanIterator>(File));
+  Aborting.Wire(P);
+  P.Work();
+  EXPECT_EQ(Aborting.Found.size(), 1u);
+}
+
+TEST_F(HostsAreaTest, EncodingsAndLineEnds) {
+  // UTF-16 with a mark, and the three kinds of line end.
+  std::wstring Text = L"\xFEFF# x\r\n0.0.0.0 ads.example\r127.0.0.1 a\n6.6.6.6 b";
+  Scan(std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * 2));
+  ASSERT_EQ(Recorder.Found.size(), 2u);
+  EXPECT_EQ(Item(0).EntryPos(), 1);
+  EXPECT_EQ(Item(1).EntryPos(), 3);
+}
+
+TEST_F(HostsAreaTest, MissingFileIsEmptyAndLogged) {
+  TTempDataFolder Data;
+  InitLog(true);
+  THostsScanProcessor P(std::make_unique<THostsScanIterator>(Folder.Path() + L"no-hosts"));
+  Recorder.Wire(P);
+  EXPECT_NO_THROW(P.Work());
+  InitLog(false);
+  EXPECT_TRUE(Recorder.Found.empty());
+  EXPECT_NE(ReadFileBytes(GetLogFileName()).find("Hosts file not scanned, taken as empty"), std::string::npos);
+}
+
+TEST_F(HostsAreaTest, SystemHostsFileIsScanned) {
+  THostsFileGuard Guard;
+  WriteFileBytes(Guard.FileName(), Lines({"127.0.0.1 localhost", "0.0.0.0 ads.example"}));
+  THostsScanAlgorithm Algorithm;
+  RunArea(Algorithm, Recorder);
+  ASSERT_EQ(Recorder.Found.size(), 1u);
+  EXPECT_EQ(Item(0).EntryPos(), 1);
+}
+
+TEST(HostsEntryRemover, MarkedLinesGoAndTheRestKeepsItsOrder) {
+  TTempFolder Folder;
+  std::wstring File = Folder.Path() + L"hosts";
+  WriteFileBytes(File, Lines({"# head", "1.1.1.1 a.example", "", "#delete", "keep", "2.2.2.2 b.example", "x",
+                              "y", "# z", "3.3.3.3  c.example d.example", "tail"}));
+  SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY);
+  const DWORD Protected = GetFileAttributesW(File.c_str());
+  THostsEntryRemover Remover(File);
+  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
+  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"2.2.2.2", L"b.example", 5)));
+  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"3.3.3.3", L"d.example", 9)));
+  EXPECT_TRUE(Remover.Finish());
+  EXPECT_EQ(ReadFileBytes(File), Lines({"# head", "", "keep", "x", "y", "# z", "tail"}));
+  EXPECT_EQ(GetFileAttributesW(File.c_str()), Protected) << "still protected";
+  SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(HostsEntryRemover, AFileChangedSinceTheScanLosesOnlyTheItemsLines) {
+  TTempFolder Folder;
+  std::wstring File = Folder.Path() + L"hosts";
+  // Two lines were inserted above the entry after the scan.
+  WriteFileBytes(File, Lines({"new one", "new two", "# head", "1.1.1.1 a.example", "tail"}));
+  THostsEntryRemover Remover(File);
+  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
+  EXPECT_FALSE(Remover.Mark(THostsScanProduct(L"9.9.9.9", L"gone.example", 2)));
+  EXPECT_FALSE(Remover.Mark(THostsScanProduct(L"9.9.9.9", L"gone.example", 1000)));
+  EXPECT_TRUE(Remover.Finish());
+  EXPECT_EQ(ReadFileBytes(File), Lines({"new one", "new two", "# head", "tail"}));
+
+  THostsEntryRemover Nothing(Folder.Path() + L"missing");
+  EXPECT_TRUE(Nothing.Finish());
+  EXPECT_FALSE(Nothing.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 0)));
+  EXPECT_FALSE(Nothing.Finish());
+}
+
+TEST(HostsEntryRemover, TheFileKeepsItsEncoding) {
+  TTempFolder Folder;
+  std::wstring File = Folder.Path() + L"hosts";
+  auto Utf16 = [](const std::wstring& T, bool BigEndian) {
+    std::string B;
+    for (wchar_t C : T) {
+      char Lo = static_cast<char>(C & 0xFF), Hi = static_cast<char>(C >> 8);
+      B += BigEndian ? Hi : Lo;
+      B += BigEndian ? Lo : Hi;
+    }
+    return B;
+  };
+  // The same lines, with a name that has a non-ASCII letter, in each encoding.
+  const std::wstring Before = L"# h\u00F6sts\r\n1.1.1.1 a.example\r\n2.2.2.2 b\u00E9.example\r\n";
+  const std::wstring After = L"# h\u00F6sts\r\n2.2.2.2 b\u00E9.example\r\n";
+  struct {
+    std::string In, Out;
+  } Cases[] = {
+      {"\xEF\xBB\xBF" + Narrow(Before), "\xEF\xBB\xBF" + Narrow(After)},
+      {"\xFF\xFE" + Utf16(Before, false), "\xFF\xFE" + Utf16(After, false)},
+      {"\xFE\xFF" + Utf16(Before, true), "\xFE\xFF" + Utf16(After, true)},
+      {"# h\xF6sts\n1.1.1.1 a.example\r2.2.2.2 b\xE9.example", "# h\xF6sts\r\n2.2.2.2 b\xE9.example\r\n"},  // ANSI 1252
+  };
+  for (const auto& C : Cases) {
+    if (C.In[0] == '#' && GetACP() != 1252) continue;
+    WriteFileBytes(File, C.In);
+    THostsEntryRemover Remover(File);
+    ASSERT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
+    ASSERT_TRUE(Remover.Finish());
+    EXPECT_EQ(ReadFileBytes(File), C.Out);
+  }
+}
+
+TEST(HostsScanProduct, BackupAndRestoreAppendTheLine) {
+  TTempDataFolder Data;
+  THostsFileGuard Guard;
+  WriteFileBytes(Guard.FileName(), Lines({"# hosts", "6.6.6.6 evil.example", "127.0.0.1 localhost"}));
+  THostsScanProduct Item(L"6.6.6.6", L"evil.example", 1);
+  EXPECT_EQ(Item.GetBackupDescription(), L"Unwanted hosts file entry 6.6.6.6 -> evil.example");
+  EXPECT_EQ(Item.GetType(), L"Hosts entry");
+  EXPECT_EQ(Item.GetIcon(), 4);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();  // the solve pass removes the line
+    EXPECT_EQ(Store.GetBackupedString(0, L"Type"), L"THostsScanProduct");
+    EXPECT_EQ(Store.GetBackupedString(0, L"IP"), L"6.6.6.6");
+    EXPECT_EQ(Store.GetBackupedString(0, L"HostName"), L"evil.example");
+    EXPECT_EQ(Store.GetBackupedString(0, L"BackupFolder"), L"");
+  }
+  THostsEntryRemover Remover;
+  ASSERT_TRUE(Remover.Mark(Item));
+  ASSERT_TRUE(Remover.Finish());
+  EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines({"# hosts", "127.0.0.1 localhost"}));
+
+  TBackupsManager Store;
+  ASSERT_TRUE(THostsScanProduct::RestoreBackup(Store, 0));
+  EXPECT_EQ(Store.BackupsCount(), 0);
+  EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines({"# hosts", "127.0.0.1 localhost", "6.6.6.6 evil.example"}));
+}
+
+TEST(HostsScanProduct, RestoreRefusesWhatIsNotOneAddressAndOneName) {
+  TTempDataFolder Data;
+  THostsFileGuard Guard;
+  WriteFileBytes(Guard.FileName(), Lines({"# hosts"}));
+  for (const wchar_t* Host : {L"a.example\r\n6.6.6.6 b.example", L"", L"a b"}) {
+    TBackupsManager Store;
+    THostsScanProduct(L"6.6.6.6", Host, 0).Backup(Store);
+    EXPECT_FALSE(THostsScanProduct::RestoreBackup(Store, 0)) << Narrow(Host);
+    EXPECT_EQ(Store.BackupsCount(), 1) << "the entry stays";
+    Store.DeleteEntry(0);
+  }
+  EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines({"# hosts"}));
+}
+
+TEST(HostsScanProduct, ReadOnlyHostsFileIsNotWrittenAndTheEntryStays) {
+  TTempDataFolder Data;
+  THostsFileGuard Guard;
+  WriteFileBytes(Guard.FileName(), Lines({"# hosts"}));
+  // (Wine run by root may write read-only files all the same; nothing to show then.)
+  SetFileAttributesW(Guard.FileName().c_str(), FILE_ATTRIBUTE_READONLY);
+  HANDLE Probe = CreateFileW(Guard.FileName().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (Probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(Probe);
+    GTEST_SKIP() << "read-only files are writable here";
+  }
+  TBackupsManager Store;
+  THostsScanProduct(L"6.6.6.6", L"b.example", 0).Backup(Store);
+  EXPECT_FALSE(THostsScanProduct::RestoreBackup(Store, 0));
+  EXPECT_EQ(Store.BackupsCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,493 @@
+// The known file paths area and the two registry areas against Wine's real file system
+// and registry, with a signature database of the test's own.
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/AppFolders.h"
+#include "AreaRun.h"
+#include "DetectTestDb.h"
+#include "base/Logger.h"
+#include "TestSupport.h"
+#include "areas/FilePathesAlgorithm.h"
+#include "areas/RegKeyScanAlgorithm.h"
+#include "areas/RegValueScanAlgorithm.h"
+#include "areas/SignatureRowChecks.h"
+#include "items/FileProduct.h"
+#include "items/IntSet.h"
+#include "items/RegKeyProduct.h"
+#include "items/RegValueProduct.h"
+#include "items/Spyware.h"
+#include "areas/Md5.h"
+#include "areas/ScanAreas.h"
+#include "scan/ScanManager.h"
+#include "scan/ScanSettings.h"
+#include "ScanTestSupport.h"
+#include "system/PathMacros.h"
+#include "system/RegistryUtils.h"
+#include "win/RegKey.h"
+
+using namespace vnktest;
+
+namespace {
+
+// One key path below Software\VarnokelTest under several roots at once, removed at the end.
+class TSharedTestKey {
+public:
+  TSharedTestKey() : FPath(L"Software\\VarnokelTest\\" + UniqueName()) {}
+  ~TSharedTestKey() {
+    for (HKEY Root : FRoots) RegDeleteTreeW(Root, FPath.c_str()), RegDeleteKeyW(Root, FPath.c_str());
+  }
+  const std::wstring& Path() const { return FPath; }
+  void Create(HKEY Root, const std::wstring& Sub = L"") {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Create(Root, Sub.empty() ? FPath : FPath + L"\\" + Sub), ERROR_SUCCESS);
+    FRoots.push_back(Root);
+  }
+  void SetString(HKEY Root, const std::wstring& Sub, const std::wstring& Name, const std::wstring& Value,
+                 DWORD Type = REG_SZ) {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Create(Root, Sub.empty() ? FPath : FPath + L"\\" + Sub), ERROR_SUCCESS);
+    ASSERT_EQ(K.SetString(Name, Value, Type), ERROR_SUCCESS);
+    FRoots.push_back(Root);
+  }
+
+private:
+  std::wstring FPath;
+  std::vector<HKEY> FRoots;
+};
+
+std::wstring NewGuidText() {
+  GUID G;
+  CoCreateGuid(&G);
+  wchar_t Buf[64];
+  StringFromGUID2(G, Buf, 64);
+  return Buf;
+}
+
+// A class registration under HKLM\Software\Classes\CLSID (Wine's HKEY_CLASSES_ROOT
+// shows that part), removed at the end.
+class TTestClsid {
+public:
+  TTestClsid() : FClsid(NewGuidText()), FPath(L"Software\\Classes\\CLSID\\" + FClsid) {
+    NWindows::CKey K;
+    EXPECT_EQ(K.Create(HKEY_LOCAL_MACHINE, FPath), ERROR_SUCCESS);
+  }
+  ~TTestClsid() {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, FPath.c_str());
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, FPath.c_str());
+  }
+  const std::wstring& Clsid() const { return FClsid; }
+  void SetServer(const std::wstring& Path, DWORD Type = REG_SZ) {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Create(HKEY_LOCAL_MACHINE, FPath + L"\\InprocServer32"), ERROR_SUCCESS);
+    ASSERT_EQ(K.SetString(L"", Path, Type), ERROR_SUCCESS);
+  }
+
+private:
+  std::wstring FClsid;
+  std::wstring FPath;
+};
+
+std::wstring Md5OfText(const std::string& Bytes) {
+  std::wstring Hex;
+  MD5OfBuffer(Bytes.data(), Bytes.size(), Hex);
+  return Hex;
+}
+
+bool LogHas(const std::string& Part) {
+  for (const auto& Line : SplitLines(ReadFileBytes(GetLogFileName())))
+    if (Line.find(Part) != std::string::npos) return true;
+  return false;
+}
+
+class DetectAreas : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitPathMacros();
+    InitLog(true);
+  }
+  void TearDown() override {
+    CloseTestDatabase();
+    InitLog(false);
+  }
+  TTempDataFolder Data;
+  TScanSettings Settings;
+  TIntSet FoundSpywares{1024};
+};
+
+// ---- known file paths ----
+
+TEST_F(DetectAreas, KnownPathsReportExistingFilesInScanPathsAndFillTheFoundSet) {
+  TTempFolder Dir;  // under %TEMP%
+  const std::wstring Unique = Dir.Path().substr(0, Dir.Path().size() - 1);
+  const std::wstring Name = Unique.substr(Unique.rfind(L'\\') + 1);
+  WriteFileBytes(Dir.Path() + L"bad.exe", "x");
+  CreateDirectoryW((Dir.Path() + L"folder.exe").c_str(), nullptr);
+  TTempFolder Outside;
+  WriteFileBytes(Outside.Path() + L"far.exe", "x");
+  ASSERT_TRUE(OpenSchemaDatabase(
+      ThreatRows(1, 9) +
+      "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(L"%TEMP%\\" + Name) + ", 1);"    // macro, no backslash
+      "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 2);"              // trailing backslash
+      "INSERT INTO FILE_VIEW VALUES ('missing.exe', " + Q(Unique) + ", 3);"              // no such file
+      "INSERT INTO FILE_VIEW VALUES ('folder.exe', " + Q(Unique) + ", 4);"               // a folder
+      "INSERT INTO FILE_VIEW VALUES ('far.exe', " + Q(Outside.Path()) + ", 5);"          // outside the scan paths
+      "INSERT INTO FILE_VIEW VALUES ('..\\bad.exe', " + Q(Unique + L"\\sub") + ", 6);"   // climbs out
+      "INSERT INTO FILE_VIEW VALUES ('sub\\bad.exe', " + Q(Unique) + ", 7);"             // folder part
+      "INSERT INTO FILE_VIEW VALUES ('bad.exe', '%NO_SUCH_MACRO%', 8);"));
+  Settings.Pathes.push_back({Dir.Path(), std::nullopt});
+  TFilePathesScanAlgorithm Area;
+  TAreaRun Run;
+  Run.Run(Area, Settings, FoundSpywares);
+
+  EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{Dir.Path() + L"bad.exe", Dir.Path() + L"bad.exe"}));
+  ASSERT_EQ(Run.Found.size(), 2u);
+  EXPECT_EQ(Run.Found[0].Spyware->Name(), L"Threat 1");
+  EXPECT_EQ(Run.Found[1].Spyware->Name(), L"Threat 2");
+  EXPECT_NE(Run.Found[0].Spyware, Run.Found[1].Spyware);
+  for (int Id = 1; Id <= 8; ++Id) EXPECT_EQ(FoundSpywares.InSet(Id), Id <= 2) << Id;
+  // Progress for the rows inside the scan paths only, always at position 0.
+  ASSERT_EQ(Run.Progress.size(), 4u);
+  for (const auto& P : Run.Progress) {
+    EXPECT_EQ(P.Title, L"Scanning files: ");
+    EXPECT_EQ(P.Position, 0);
+  }
+  EXPECT_TRUE(LogHas("..\\bad.exe"));
+  EXPECT_TRUE(LogHas("sub\\bad.exe"));
+}
+
+TEST_F(DetectAreas, KnownPathsCompareScanPathsWithCase) {
+  TTempFolder Dir;
+  WriteFileBytes(Dir.Path() + L"bad.exe", "x");
+  std::wstring Upper = Dir.Path();
+  CharUpperBuffW(&Upper[0], static_cast<DWORD>(Upper.size()));
+  ASSERT_NE(Upper, Dir.Path());
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 1);"));
+  Settings.Pathes.push_back({Upper, std::nullopt});
+  TFilePathesScanAlgorithm Area;
+  TAreaRun Run;
+  Run.Run(Area, Settings, FoundSpywares);
+  EXPECT_TRUE(Run.Found.empty());
+  EXPECT_TRUE(Run.Progress.empty());
+}
+
+TEST_F(DetectAreas, KnownPathsNeverReportTheBackupStore) {
+  const std::wstring Entry = GetDataFolder() + L"backuped\\0\\";
+  CreateDirectoryW((GetDataFolder() + L"backuped").c_str(), nullptr);
+  CreateDirectoryW(Entry.c_str(), nullptr);
+  WriteFileBytes(Entry + L"bad.exe", "x");
+  std::wstring Upper = Entry;
+  CharUpperBuffW(&Upper[0], static_cast<DWORD>(Upper.size()));
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Entry) + ", 1);" +
+                                 "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Upper) + ", 1);"));
+  Settings.Pathes.push_back({GetDataFolder(), std::nullopt});
+  Settings.Pathes.push_back({Upper, std::nullopt});
+  TFilePathesScanAlgorithm Area;
+  TAreaRun Run;
+  Run.Run(Area, Settings, FoundSpywares);
+  EXPECT_TRUE(Run.Found.empty());
+  EXPECT_FALSE(FoundSpywares.InSet(1));
+}
+
+// ---- registry keys ----
+
+TEST_F(DetectAreas, RegistryKeysOnlyOfFoundThreatsUnderTheFirstRootThatHasThem) {
+  TSharedTestKey Key;
+  Key.Create(HKEY_CURRENT_USER, L"Both");
+  Key.Create(HKEY_LOCAL_MACHINE, L"Both");
+  Key.Create(HKEY_LOCAL_MACHINE, L"MachineOnly");
+  Key.Create(HKEY_CURRENT_USER, L"NotFound");
+  const std::wstring P = Key.Path();
+  ASSERT_TRUE(OpenSchemaDatabase(
+      ThreatRows(1, 9) +
+      "INSERT INTO REG_KEY VALUES (" + Q(P + L"\\Both") + ", 1, 1);"
+      "INSERT INTO REG_KEY VALUES (" + Q(P + L"\\MachineOnly") + ", 2, 1);"
+      "INSERT INTO REG_KEY VALUES (" + Q(P + L"\\NotFound") + ", 3, 1);"       // threat not found in this scan
+      "INSERT INTO REG_KEY VALUES (" + Q(P + L"\\Missing") + ", 1, 1);"        // key not there
+      "INSERT INTO REG_KEY VALUES (" + Q(P + L"\\Both") + ", 1, 0);"           // not deletable
+      "INSERT INTO REG_KEY VALUES ('', 1, 1);"                                 // would be a whole root
+      "INSERT INTO REG_KEY VALUES (NULL, 2, 1);"
+      "INSERT INTO REG_KEY VALUES ('\\', 2, 1);"));
+  FoundSpywares.Add(1);
+  FoundSpywares.Add(2);
+  TRegKeyScanAlgorithm Area;
+  TAreaRun Run;
+  Run.Run(Area, Settings, FoundSpywares);
+
+  EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{L"HKEY_CURRENT_USER\\" + P + L"\\Both",
+                                                    L"HKEY_LOCAL_MACHINE\\" + P + L"\\MachineOnly"}));
+  ASSERT_EQ(Run.Found.size(), 2u);
+  EXPECT_EQ(Run.Found[0].Spyware->Name(), L"Threat 1");
+  EXPECT_EQ(Run.Found[1].Spyware->Name(), L"Threat 2");
+  EXPECT_TRUE(LogHas("refused REG_KEY row of threat 1"));
+  EXPECT_TRUE(LogHas("refused REG_KEY row of threat 2"));
+  // One progress step per deletable row, and the total counts whole tables.
+  ASSERT_EQ(Run.Progress.size(), 7u);
+  EXPECT_EQ(Run.Progress[0].Title, L"Scanning registry keys...");
+  EXPECT_EQ(Run.Progress[0].Path, L"");
+  EXPECT_EQ(Run.Progress[0].Position, 1 * 100 / 8);
+  EXPECT_EQ(Run.Progress[6].Position, 7 * 100 / 8);
+}
+
+TEST_F(DetectAreas, RegistryAreasReportNothingWhenNoThreatWasFound) {
+  TSharedTestKey Key;
+  Key.SetString(HKEY_CURRENT_USER, L"", L"Run", L"x");
+  TTestClsid Clsid;
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) +
+                                 "INSERT INTO REG_KEY VALUES (" + Q(Key.Path()) + ", 1, 1);"
+                                 "INSERT INTO CLSID VALUES (" + Q(Clsid.Clsid()) + ", 1);"
+                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'Run', 1, 1);"));
+  TRegKeyScanAlgorithm Keys;
+  TAreaRun KeyRun;
+  KeyRun.Run(Keys, Settings, FoundSpywares);
+  TRegValueScanAlgorithm Values;
+  TAreaRun ValueRun;
+  ValueRun.Run(Values, Settings, FoundSpywares);
+  EXPECT_TRUE(KeyRun.Found.empty());
+  EXPECT_TRUE(ValueRun.Found.empty());
+  // Every row is still read.
+  EXPECT_EQ(KeyRun.Progress.size(), 2u);
+  EXPECT_EQ(ValueRun.Progress.size(), 1u);
+}
+
+TEST_F(DetectAreas, ClassIdsOfFoundThreatsWithTheirServerFiles) {
+  TTempFolder Dir;
+  const std::string Bad = "a class server of threat 5";
+  WriteFileBytes(Dir.Path() + L"server.dll", Bad);
+  TTestClsid Listed, ExpandSz, Relative, Unc, Clean, FirstIdWins;
+  Listed.SetServer(Dir.Path() + L"server.dll");
+  ExpandSz.SetServer(L"%TEMP%\\" + Dir.Path().substr(Dir.Path().rfind(L'\\', Dir.Path().size() - 2) + 1) +
+                         L"server.dll",
+                     REG_EXPAND_SZ);
+  Relative.SetServer(L"server.dll");
+  Unc.SetServer(L"\\\\127.0.0.1\\share\\server.dll");
+  ASSERT_TRUE(OpenSchemaDatabase(
+      ThreatRows(1, 9) + "INSERT INTO MD5 VALUES (" + Q(Md5OfText(Bad)) + ", 0, 5);" +
+      "INSERT INTO CLSID VALUES (" + Q(Listed.Clsid()) + ", 1);" +
+      "INSERT INTO CLSID VALUES (" + Q(ExpandSz.Clsid()) + ", 1);" +
+      "INSERT INTO CLSID VALUES (" + Q(Relative.Clsid()) + ", 1);" +
+      "INSERT INTO CLSID VALUES (" + Q(Unc.Clsid()) + ", 1);" +
+      "INSERT INTO CLSID VALUES (" + Q(Clean.Clsid()) + ", 2);" +      // threat not found
+      "INSERT INTO CLSID VALUES (" + Q(FirstIdWins.Clsid()) + ", 2);" +  // judged by its first row
+      "INSERT INTO CLSID VALUES (" + Q(FirstIdWins.Clsid()) + ", 1);" +
+      "INSERT INTO CLSID VALUES (" + Q(Listed.Clsid()) + ", 3);" +      // listed twice: probed once
+      "INSERT INTO CLSID VALUES ('', 1);" + "INSERT INTO CLSID VALUES (NULL, 1);"));
+  FoundSpywares.Add(1);
+  // A relative name must not be looked for in our own current folder.
+  wchar_t Previous[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, Previous);
+  SetCurrentDirectoryW(Dir.Path().c_str());
+  TRegKeyScanAlgorithm Area;
+  TAreaRun Run;
+  Run.Run(Area, Settings, FoundSpywares);
+  SetCurrentDirectoryW(Previous);
+
+  EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{
+                             L"HKEY_CLASSES_ROOT\\CLSID\\" + Listed.Clsid(),
+                             Dir.Path() + L"server.dll",
+                             L"HKEY_CLASSES_ROOT\\CLSID\\" + ExpandSz.Clsid(),
+                             L"HKEY_CLASSES_ROOT\\CLSID\\" + Relative.Clsid(),
+                             L"HKEY_CLASSES_ROOT\\CLSID\\" + Unc.Clsid(),
+                         }));
+  ASSERT_EQ(Run.Found.size(), 5u);
+  EXPECT_EQ(Run.Found[0].Spyware->Name(), L"Threat 1");
+  // The server file goes under the threat its digest names, which does not join the set.
+  EXPECT_EQ(Run.Found[1].Spyware->Name(), L"Threat 5");
+  EXPECT_FALSE(FoundSpywares.InSet(5));
+  EXPECT_TRUE(LogHas("refused CLSID row of threat 1"));
+  // One step per distinct clsid ('' and NULL are two); the steps that report done give none.
+  EXPECT_EQ(Run.Progress.size(), 8u);
+}
+
+TEST_F(DetectAreas, AbortStopsTheRegistryAreasAfterTheCurrentRow) {
+  TSharedTestKey Key;
+  Key.Create(HKEY_CURRENT_USER, L"A");
+  Key.Create(HKEY_CURRENT_USER, L"B");
+  Key.SetString(HKEY_CURRENT_USER, L"A", L"V", L"x");
+  Key.SetString(HKEY_CURRENT_USER, L"B", L"V", L"x");
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) +
+                                 "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\A") + ", 1, 1);"
+                                 "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\B") + ", 1, 1);"
+                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path() + L"\\A") + ", 'V', 1, 1);"
+                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path() + L"\\B") + ", 'V', 1, 1);"));
+  FoundSpywares.Add(1);
+  TRegKeyScanAlgorithm Keys;
+  TAreaRun KeyRun;
+  KeyRun.AbortAfter = 1;
+  KeyRun.Run(Keys, Settings, FoundSpywares);
+  EXPECT_EQ(KeyRun.Found.size(), 1u);
+  EXPECT_EQ(KeyRun.Progress.size(), 1u);
+  TRegValueScanAlgorithm Values;
+  TAreaRun ValueRun;
+  ValueRun.AbortAfter = 1;
+  ValueRun.Run(Values, Settings, FoundSpywares);
+  EXPECT_EQ(ValueRun.Found.size(), 1u);
+  EXPECT_EQ(ValueRun.Progress.size(), 1u);
+}
+
+// ---- registry values ----
+
+TEST_F(DetectAreas, RegistryValuesOfFoundThreatsUnderTheFirstRootThatHasThem) {
+  TSharedTestKey Key;
+  Key.SetString(HKEY_CURRENT_USER, L"", L"Both", L"x");
+  Key.SetString(HKEY_LOCAL_MACHINE, L"", L"Both", L"x");
+  Key.SetString(HKEY_CURRENT_USER, L"", L"MachineOnly", L"other value here");
+  Key.SetString(HKEY_LOCAL_MACHINE, L"", L"MachineOnly", L"x");
+  Key.SetString(HKEY_CURRENT_USER, L"Def", L"", L"default value");
+  Key.SetString(HKEY_CURRENT_USER, L"", L"Other", L"x");
+  Key.Create(HKEY_CURRENT_USER, L"NoDefault");
+  const std::wstring P = Key.Path();
+  ASSERT_TRUE(OpenSchemaDatabase(
+      ThreatRows(1, 9) +
+      "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'Both', 1, 1);"
+      "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'machineonly', 1, 1);"           // names ignore case here
+      "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P + L"\\Def\\") + ", '', 2, 1);"         // the default value
+      "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P + L"\\NoDefault") + ", '', 2, 1);"     // no default value set
+      "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'Other', 3, 1);"                 // threat not found
+      "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'Both', 1, 0);"                  // not deletable
+      "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'Missing', 1, 1);"
+      "INSERT INTO REG_VALUE_VIEW VALUES ('', 'Both', 1, 1);"));                          // refused
+  FoundSpywares.Add(1);
+  FoundSpywares.Add(2);
+  TRegValueScanAlgorithm Area;
+  TAreaRun Run;
+  Run.Run(Area, Settings, FoundSpywares);
+
+  EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{L"HKEY_CURRENT_USER\\" + P + L"|Both",
+                                                    L"HKEY_CURRENT_USER\\" + P + L"|machineonly",
+                                                    L"HKEY_CURRENT_USER\\" + P + L"\\Def\\|"}));
+  ASSERT_EQ(Run.Found.size(), 3u);
+  EXPECT_EQ(Run.Found[2].Spyware->Name(), L"Threat 2");
+  EXPECT_TRUE(LogHas("RegValueScan: refused row of threat 1"));
+  ASSERT_EQ(Run.Progress.size(), 7u);
+  EXPECT_EQ(Run.Progress[0].Title, L"Scanning registry values...");
+  EXPECT_EQ(Run.Progress[6].Position, 7 * 100 / 8);
+}
+
+TEST_F(DetectAreas, RegistryValueMissingUnderTheFirstRootIsLookedForUnderTheNext) {
+  TSharedTestKey Key;
+  Key.Create(HKEY_CURRENT_USER);
+  Key.SetString(HKEY_LOCAL_MACHINE, L"", L"V", L"x");
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) +
+                                 ", 'V', 1, 1);"));
+  FoundSpywares.Add(1);
+  TRegValueScanAlgorithm Area;
+  TAreaRun Run;
+  Run.Run(Area, Settings, FoundSpywares);
+  EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{L"HKEY_LOCAL_MACHINE\\" + Key.Path() + L"|V"}));
+}
+
+TEST_F(DetectAreas, EmptyTablesGiveNothingAndFullProgress) {
+  ASSERT_TRUE(OpenSchemaDatabase(""));
+  TFilePathesScanAlgorithm Paths;
+  TRegKeyScanAlgorithm Keys;
+  TRegValueScanAlgorithm Values;
+  TAreaRun PathRun, KeyRun, ValueRun;
+  Settings.Pathes.push_back({L"C:\\", std::nullopt});
+  PathRun.Run(Paths, Settings, FoundSpywares);
+  KeyRun.Run(Keys, Settings, FoundSpywares);
+  ValueRun.Run(Values, Settings, FoundSpywares);
+  EXPECT_TRUE(PathRun.Found.empty() && KeyRun.Found.empty() && ValueRun.Found.empty());
+  EXPECT_TRUE(PathRun.Progress.empty() && KeyRun.Progress.empty() && ValueRun.Progress.empty());
+}
+
+TEST_F(DetectAreas, ADatabaseWithoutTheTablesFailsThePrepare) {
+  CloseTestDatabase();
+  TRegKeyScanAlgorithm Keys;
+  TAreaRun Run;
+  EXPECT_ANY_THROW(Run.Run(Keys, Settings, FoundSpywares));
+}
+
+// ---- the areas in the scan manager's order ----
+
+// The registry areas report only threats that an earlier area of the same scan found.
+TEST_F(DetectAreas, RegistryAreasOfAScanFollowTheThreatsItsFileAreasFound) {
+  TTempFolder Dir;
+  WriteFileBytes(Dir.Path() + L"bad.exe", "x");
+  TSharedTestKey Key;
+  Key.SetString(HKEY_CURRENT_USER, L"", L"Found", L"x");
+  Key.SetString(HKEY_CURRENT_USER, L"", L"NotFound", L"x");
+  Key.Create(HKEY_CURRENT_USER, L"FoundKey");
+  Key.Create(HKEY_CURRENT_USER, L"NotFoundKey");
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(3, 4) +
+                                 "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 3);"
+                                 "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\FoundKey") + ", 3, 1);"
+                                 "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\NotFoundKey") + ", 4, 1);"
+                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'Found', 3, 1);"
+                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'NotFound', 4, 1);"));
+  for (bool Files : {true, false}) {
+    auto Settings = std::make_unique<TScanSettings>();
+    Settings->Files = Files;
+    Settings->RegKeys = Settings->RegValues = true;
+    Settings->Pathes.push_back({Dir.Path(), std::nullopt});
+    std::vector<TFound> Found;
+    bool Completed = false;
+    TScanOutcome Outcome;
+    auto Manager = TScanManager::Create(ScanAreas());
+    Manager->SetOnFound([&](std::unique_ptr<TScanProduct> P, std::shared_ptr<TSpyware> S) {
+      Found.push_back({std::move(P), std::move(S)});
+    });
+    Manager->SetOnCompleted([&](TFilesForReport&, const TScanOutcome& O) {
+      Completed = true;
+      Outcome = O;
+    });
+    ASSERT_TRUE(Manager->Start(std::move(Settings)));
+    ASSERT_TRUE(PumpUntil([&] { return Completed; }));
+    EXPECT_FALSE(Outcome.Failed) << Narrow(Outcome.FailReason);
+    TAreaRun Run;
+    Run.Found = std::move(Found);
+    if (Files) {
+      EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{Dir.Path() + L"bad.exe",
+                                                        L"HKEY_CURRENT_USER\\" + Key.Path() + L"\\FoundKey",
+                                                        L"HKEY_CURRENT_USER\\" + Key.Path() + L"|Found"}));
+      for (const auto& F : Run.Found) EXPECT_EQ(F.Spyware->Name(), L"Threat 3");
+    } else {
+      EXPECT_TRUE(Run.Found.empty());
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SignatureRowChecks, RefuseWhatReachesFurtherThanASignatureMeans) {
+  struct TCase {
+    const wchar_t* Text;
+    bool PlainFileName, UsableKey, AbsoluteLocal;
+  } Cases[] = {
+      {L"bad.exe", true, true, false},
+      {L"bad..exe", false, true, false},
+      {L"..", false, true, false},
+      {L"sub\\bad.exe", false, true, false},
+      {L"sub/bad.exe", false, true, false},
+      {L"good.exe:stream", false, true, false},
+      {L"", false, false, false},
+      {L"\\", false, false, false},
+      {L" \\ ", false, false, false},
+      {L"{0000}", true, true, false},
+      {L"C:\\Windows\\x.dll", false, true, true},
+      {L"c:\\x.dll", false, true, true},
+      {L"C:x.dll", false, true, false},
+      {L"C:\\", false, true, false},
+      {L"\\\\server\\share\\x.dll", false, true, false},
+      {L"\\\\?\\C:\\x.dll", false, true, false},
+      {L"%SystemRoot%\\x.dll", false, true, false},
+      {L"1:\\x.dll", false, true, false},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(IsPlainFileName(C.Text), C.PlainFileName) << Narrow(C.Text);
+    EXPECT_EQ(IsUsableKeyText(C.Text), C.UsableKey) << Narrow(C.Text);
+    EXPECT_EQ(IsAbsoluteLocalPath(C.Text), C.AbsoluteLocal) << Narrow(C.Text);
+  }
+}
+
+}  // namespace

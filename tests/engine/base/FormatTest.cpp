@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "base/Format.h"
+
+TEST(Format, Placeholders) {
+  EXPECT_EQ(Format(L"%d files", 5), L"5 files");
+  EXPECT_EQ(Format(L"%s=%d%%", L"a", -3), L"a=-3%");
+  EXPECT_EQ(Format(L"%.8X|%x", 0x1abu, 255), L"000001AB|ff");
+  EXPECT_EQ(Format(L"[%5s][%-3d]", L"ab", 7), L"[   ab][7  ]");
+  EXPECT_EQ(Format(L"%u", 4000000000u), L"4000000000");
+  // A negative int shows its 32 bits, in decimal as in hexadecimal.
+  EXPECT_EQ(Format(L"%u|%X", -2, -2), L"4294967294|FFFFFFFE");
+  EXPECT_EQ(Format(L"%.2f", 1.255), L"1.25");
+}
+
+TEST(Format, MismatchThrows) {
+  EXPECT_THROW(Format(L"%d", L"x"), EFormatError);
+  EXPECT_THROW(Format(L"%s", 1), EFormatError);
+  EXPECT_THROW(Format(L"%d %d", 1), EFormatError);
+  EXPECT_THROW(Format(L"%q", 1), EFormatError);
+  EXPECT_THROW(Format(L"trailing %"), EFormatError);
+  // The message names the format whole, also beyond ASCII, for the exception log.
+  try {
+    Format(L"Gr\u00F6\u00DFe %d", L"x");
+    ADD_FAILURE() << "no error";
+  } catch (const EFormatError& E) {
+    EXPECT_STREQ(E.what(), "Format 'Gr\xC3\xB6\xC3\x9F" "e %d' invalid or incompatible with argument");
+  }
+}

@@ -1,0 +1,447 @@
+// Backup, solve and restore of file, folder, cookie, registry key and registry value
+// items on the real file system and registry, compared exactly afterwards.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <shlobj.h>
+
+#include "base/AppFolders.h"
+#include "base/Logger.h"
+#include "TestSupport.h"
+#include "backup/BackupsManager.h"
+#include "items/CookieProduct.h"
+#include "items/FileProduct.h"
+#include "items/FolderProduct.h"
+#include "items/RegKeyProduct.h"
+#include "items/RegValueProduct.h"
+#include "system/SpecialFolders.h"
+#include "win/KeySecurity.h"
+#include "win/RegKey.h"
+
+using namespace vnktest;
+
+namespace {
+
+struct TFileState {
+  std::string Bytes;
+  DWORD Attributes;
+  bool operator==(const TFileState& O) const { return Bytes == O.Bytes && Attributes == O.Attributes; }
+};
+
+// Every file and folder below Root by relative path, with bytes and attributes.
+std::map<std::wstring, TFileState> Snapshot(const std::wstring& Root, const std::wstring& Rel = L"") {
+  std::map<std::wstring, TFileState> Result;
+  WIN32_FIND_DATAW Data;
+  HANDLE Find = FindFirstFileW((Root + Rel + L"*").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return Result;
+  do {
+    const std::wstring Name = Data.cFileName;
+    if (Name == L"." || Name == L"..") continue;
+    const std::wstring Path = Rel + Name;
+    if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      Result[Path + L"\\"] = {"", Data.dwFileAttributes};
+      auto Sub = Snapshot(Root, Path + L"\\");
+      Result.insert(Sub.begin(), Sub.end());
+    } else {
+      Result[Path] = {ReadFileBytes(Root + Path), Data.dwFileAttributes};
+    }
+  } while (FindNextFileW(Find, &Data));
+  FindClose(Find);
+  return Result;
+}
+
+void MakeFile(const std::wstring& Path, const std::string& Bytes, DWORD Attributes = 0) {
+  SHCreateDirectoryExW(nullptr, Path.substr(0, Path.find_last_of(L'\\')).c_str(), nullptr);
+  WriteFileBytes(Path, Bytes);
+  if (Attributes) SetFileAttributesW(Path.c_str(), Attributes);
+}
+
+class Items : public ::testing::Test {
+protected:
+  void SetUp() override { InitLog(true); }
+  TTempDataFolder Data;
+  TTempFolder Work;
+};
+
+}  // namespace
+
+TEST_F(Items, FileRoundTripKeepsBytesAttributesAndItsFolder) {
+  const std::wstring Folder = Work.Path() + L"only\\";
+  const std::wstring Path = Folder + L"bad.exe";
+  const DWORD Attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  MakeFile(Path, std::string("MZ\0\1payload", 11), Attributes);
+  const auto Before = Snapshot(Work.Path());
+
+  TFileProduct Item(Path);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+  }
+  EXPECT_FALSE(FileExists(Path));
+  EXPECT_FALSE(FileExists(Folder));  // the folder it emptied goes too
+  {
+    TBackupsManager Store;
+    ASSERT_EQ(Store.BackupsCount(), 1);
+    EXPECT_EQ(Store.GetBackupedString(0, L"Type"), L"TFileProduct");
+    EXPECT_EQ(Store.GetBackupedString(0, L"FilePath"), Path);
+    ASSERT_TRUE(TFileProduct::RestoreBackup(Store, 0));
+    EXPECT_EQ(Store.BackupsCount(), 0);
+  }
+  EXPECT_TRUE(Snapshot(Work.Path()) == Before);
+  SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Items, NothingIsRemovedWithoutABackup) {
+  const std::wstring Path = Work.Path() + L"gone.exe";
+  TFileProduct Missing(Path);
+  TBackupsManager Store;
+  EXPECT_FALSE(Missing.Backup(Store));
+  EXPECT_EQ(Store.BackupsCount(), 0);
+
+  // Solve on an item whose Backup never ran leaves the trace alone.
+  MakeFile(Path, "data");
+  TFileProduct NotBackedUp(Path);
+  NotBackedUp.Solve();
+  EXPECT_TRUE(FileExists(Path));
+
+  TRegKeyProduct Key(HKEY_CURRENT_USER, L"Software\\VarnokelTest\\" + UniqueName(), false);
+  EXPECT_FALSE(Key.Backup(Store));  // a key that is not there
+  EXPECT_EQ(Store.BackupsCount(), 0);
+
+  TTempRegKey Reg;
+  NWindows::CKey K;
+  ASSERT_EQ(K.Open(Reg.Root(), Reg.Path(), KEY_ALL_ACCESS), ERROR_SUCCESS);
+  K.SetString(L"v", L"x");
+  TRegValueProduct Value(Reg.Root(), Reg.Path(), L"v", false);
+  Value.Solve();
+  std::wstring Text;
+  EXPECT_EQ(K.QueryString(L"v", Text), ERROR_SUCCESS);
+}
+
+TEST_F(Items, FolderRoundTripWithAndWithoutTrailingBackslash) {
+  for (const bool Slash : {false, true}) {
+    const std::wstring Folder = Work.Path() + (Slash ? L"withslash" : L"noslash");
+    MakeFile(Folder + L"\\a.txt", "a");
+    MakeFile(Folder + L"\\sub\\b.bin", std::string(70000, 'b'), FILE_ATTRIBUTE_SYSTEM);
+    MakeFile(Folder + L"\\sub\\deeper\\c.txt", "c", FILE_ATTRIBUTE_HIDDEN);
+    CreateDirectoryW((Folder + L"\\empty").c_str(), nullptr);
+    const auto Before = Snapshot(Work.Path());
+
+    TFolderProduct Item(Slash ? Folder + L"\\" : Folder);
+    {
+      TBackupsManager Store;
+      ASSERT_TRUE(Item.Backup(Store));
+      Item.Solve();
+    }
+    EXPECT_FALSE(FileExists(Folder));
+    // Something new at the path is replaced by the backup, not merged with it.
+    MakeFile(Folder + L"\\new.txt", "new");
+    {
+      TBackupsManager Store;
+      ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+    }
+    EXPECT_TRUE(Snapshot(Work.Path()) == Before);
+  }
+}
+
+namespace {
+
+bool IsLink(const std::wstring& Path) {
+  const DWORD Attributes = GetFileAttributesW(Path.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+// Made by the test's fixture on the Unix side: Toolbar holds a.dll and "link", a link
+// to the folder "outside"; "ToolbarLink" is itself a link to "outside".
+TEST_F(Items, FolderLinksAreNeverFollowed) {
+  const std::wstring Root = L"C:\\VarnokelTestFolderItemLinks\\";
+  const std::wstring Precious = Root + L"outside\\precious.doc";
+  if (!IsLink(Root + L"ToolbarLink") || !IsLink(Root + L"Toolbar\\link"))
+    GTEST_SKIP() << "the link fixture is missing";
+  const std::string Bytes = ReadFileBytes(Precious);
+  ASSERT_FALSE(Bytes.empty());
+
+  // An item that is a link: no entry, the link and what it leads to stay.
+  for (const wchar_t* Name : {L"ToolbarLink", L"ToolbarLink\\"}) {
+    TFolderProduct Item(Root + Name);
+    TBackupsManager Store;
+    EXPECT_FALSE(Item.Backup(Store)) << Name;
+    EXPECT_EQ(Store.BackupsCount(), 0);
+    Item.Solve();
+    EXPECT_TRUE(IsLink(Root + L"ToolbarLink"));
+    EXPECT_EQ(ReadFileBytes(Precious), Bytes);
+  }
+
+  // A link inside the item's folder is moved as the link itself or, where the system
+  // cannot open a link as itself (Wine: a Unix link opens as its target), left in place;
+  // what it leads to never moves.
+  TFolderProduct Item(Root + L"Toolbar");
+  bool Moved = false;
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+    std::wstring Entry;
+    ASSERT_TRUE(Store.ReadBackupFolder(Store.BackupsCount() - 1, Entry));
+    EXPECT_EQ(ReadFileBytes(Entry + L"a.dll"), "x\n");
+    Moved = IsLink(Entry + L"link");
+    EXPECT_NE(Moved, IsLink(Root + L"Toolbar\\link"));
+    EXPECT_EQ(Moved, !FileExists(Root + L"Toolbar"));  // the folder goes only once empty
+  }
+  EXPECT_EQ(ReadFileBytes(Precious), Bytes);
+  if (!Moved) return;  // a restore would have to remove the link left in place, which Wine cannot
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+  }
+  EXPECT_TRUE(IsLink(Root + L"Toolbar\\link"));
+  EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\link\\precious.doc"), Bytes);
+  EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\a.dll"), "x\n");
+}
+
+TEST_F(Items, CookieRoundTripAndFailedCopy) {
+  const std::wstring Cookies = GetCookiesDir();
+  ASSERT_FALSE(Cookies.empty());
+  SHCreateDirectoryExW(nullptr, Cookies.c_str(), nullptr);
+  const std::wstring Name = UniqueName() + L"@tracker.txt";
+  const std::wstring Path = Cookies + L"\\" + Name;
+  MakeFile(Path, "cookie\ndata\n", FILE_ATTRIBUTE_READONLY);
+  const std::string Bytes = ReadFileBytes(Path);
+
+  TCookieProduct Item(Name);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+  }
+  EXPECT_FALSE(FileExists(Path));
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(TCookieProduct::RestoreBackup(Store, 0));
+    EXPECT_EQ(Store.BackupsCount(), 0);
+  }
+  EXPECT_EQ(ReadFileBytes(Path), Bytes);
+  EXPECT_EQ(GetFileAttributesW(Path.c_str()) & FILE_ATTRIBUTE_READONLY, DWORD(FILE_ATTRIBUTE_READONLY));
+
+  // A cookie that cannot be copied: no entry, and it stays.
+  HANDLE Held = CreateFileW(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+  TCookieProduct Locked(Name);
+  {
+    TBackupsManager Store;
+    EXPECT_FALSE(Locked.Backup(Store));
+    EXPECT_EQ(Store.BackupsCount(), 0);
+    Locked.Solve();
+  }
+  CloseHandle(Held);
+  EXPECT_TRUE(FileExists(Path));
+  SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(Path.c_str());
+
+  TCookieProduct Escaping(L"..\\outside.txt");
+  TBackupsManager Store;
+  EXPECT_FALSE(Escaping.Backup(Store));
+}
+
+namespace {
+
+struct TRegValueCase {
+  const wchar_t* Name;
+  DWORD Type;
+  std::string Bytes;
+};
+
+const TRegValueCase ValueCases[] = {
+    {L"", REG_SZ, std::string("d\0e\0f\0\0\0", 8)},  // the default value
+    {L"sz", REG_SZ, std::string("a\0\0\0b\0\0\0", 8)},  // an embedded NUL
+    {L"unterminated", REG_SZ, std::string("x\0y\0", 4)},
+    {L"expand", REG_EXPAND_SZ, std::string("%\0T\0%\0\0\0", 8)},
+    {L"multi", REG_MULTI_SZ, std::string("a\0\0\0\0\0b\0\0\0\0\0", 12)},  // an empty element
+    {L"bin", REG_BINARY, std::string("\0\1\2\3\377", 5)},
+    {L"dword", REG_DWORD, std::string("\1\2\3\4", 4)},
+    {L"qword", REG_QWORD, std::string("\1\2\3\4\5\6\7\10", 8)},
+    {L"none", REG_NONE, std::string("\7\7", 2)},
+    {L"empty", REG_BINARY, std::string()},
+};
+
+// The system counts a NUL right after string data into the value: a guard byte that is
+// no NUL keeps the bytes exactly as given.
+LONG SetExactly(NWindows::CKey& K, const TRegValueCase& Case) {
+  const std::string Guarded = Case.Bytes + "\xFF\xFF";
+  return K.SetValue(Case.Name, Case.Type, Guarded.data(), static_cast<DWORD>(Case.Bytes.size()));
+}
+
+}  // namespace
+
+TEST_F(Items, RegistryValuesComeBackWithExactTypeAndBytes) {
+  TTempRegKey Reg;
+  const std::wstring Key = Reg.Path() + L"\\values";
+  NWindows::CKey K;
+  ASSERT_EQ(K.Create(Reg.Root(), Key), ERROR_SUCCESS);
+  for (const TRegValueCase& Case : ValueCases) ASSERT_EQ(SetExactly(K, Case), ERROR_SUCCESS);
+  K.Close();
+
+  for (const TRegValueCase& Case : ValueCases) {
+    TRegValueProduct Item(Reg.Root(), Key, Case.Name, false);
+    {
+      TBackupsManager Store;
+      ASSERT_TRUE(Item.Backup(Store)) << Narrow(Case.Name);
+      Item.Solve();
+    }
+    DWORD Type;
+    std::vector<BYTE> Data;
+    NWindows::CKey Check;
+    if (Check.Open(Reg.Root(), Key, KEY_READ) == ERROR_SUCCESS) {
+      EXPECT_EQ(Check.QueryValue(Case.Name, Type, Data), ERROR_FILE_NOT_FOUND) << Narrow(Case.Name);
+    }
+  }
+  // Solving the last value took the emptied key with it.
+  NWindows::CKey Gone;
+  EXPECT_EQ(Gone.Open(Reg.Root(), Key, KEY_READ), ERROR_FILE_NOT_FOUND);
+
+  TBackupsManager Store;
+  ASSERT_EQ(Store.BackupsCount(), static_cast<int>(std::size(ValueCases)));
+  for (int Index = Store.BackupsCount() - 1; Index >= 0; --Index)
+    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, Index));
+  EXPECT_EQ(Store.BackupsCount(), 0);
+  NWindows::CKey Back;
+  ASSERT_EQ(Back.Open(Reg.Root(), Key, KEY_READ), ERROR_SUCCESS);
+  for (const TRegValueCase& Case : ValueCases) {
+    DWORD Type = 0;
+    std::vector<BYTE> Data;
+    ASSERT_EQ(Back.QueryValue(Case.Name, Type, Data), ERROR_SUCCESS) << Narrow(Case.Name);
+    EXPECT_EQ(Type, Case.Type) << Narrow(Case.Name);
+    EXPECT_EQ(std::string(Data.begin(), Data.end()), Case.Bytes) << Narrow(Case.Name);
+  }
+}
+
+TEST_F(Items, RegistryValueTextsAndRootKeyNumber) {
+  TRegValueProduct Default(HKEY_LOCAL_MACHINE, L"Software\\X", L"", false);
+  EXPECT_EQ(Default.GetDescription(), L"(Default) at key HKEY_LOCAL_MACHINE\\Software\\X");
+  EXPECT_EQ(Default.GetBackupDescription(), L"Registry value (Default) at key HKEY_LOCAL_MACHINE\\Software\\X");
+  TRegValueProduct Compromised(HKEY_CURRENT_USER, L"K", L"v", true);
+  EXPECT_EQ(Compromised.GetDescription(), L"Compromised value v at key HKEY_CURRENT_USER\\K");
+  TRegKeyProduct Key(HKEY_LOCAL_MACHINE, L"Software\\Y", true);
+  EXPECT_EQ(Key.GetDescription(), L"Compromised registry key HKEY_LOCAL_MACHINE\\Software\\Y");
+  EXPECT_EQ(RootKeyToInt(HKEY_LOCAL_MACHINE), -2147483646);
+}
+
+namespace {
+
+// A key tree with every kind of value, two levels of subkeys included.
+void BuildTree(HKEY Root, const std::wstring& Key) {
+  NWindows::CKey K, Sub, Deeper;
+  ASSERT_EQ(K.Create(Root, Key), ERROR_SUCCESS);
+  for (const TRegValueCase& Case : ValueCases) ASSERT_EQ(SetExactly(K, Case), ERROR_SUCCESS);
+  ASSERT_EQ(Sub.Create(K, L"sub"), ERROR_SUCCESS);
+  Sub.SetString(L"s", L"inner");
+  ASSERT_EQ(Deeper.Create(Sub, L"deeper\\deepest"), ERROR_SUCCESS);
+  Deeper.SetDword(L"d", 7);
+}
+
+}  // namespace
+
+TEST_F(Items, RegistryKeyTreeRoundTrip) {
+  TTempRegKey Reg;
+  const std::wstring Key = Reg.Path() + L"\\tree";
+  BuildTree(Reg.Root(), Key);
+  BuildTree(Reg.Root(), Reg.Path() + L"\\expected");  // kept apart for the comparison
+  NWindows::CKey Expected;
+  ASSERT_EQ(Expected.Open(Reg.Root(), Reg.Path() + L"\\expected", KEY_READ), ERROR_SUCCESS);
+
+  TRegKeyProduct Item(Reg.Root(), Key, false);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+  }
+  NWindows::CKey Gone;
+  EXPECT_EQ(Gone.Open(Reg.Root(), Key, KEY_READ), ERROR_FILE_NOT_FOUND);
+
+  // The key stands again with other contents: the backup replaces them.
+  {
+    NWindows::CKey Again;
+    ASSERT_EQ(Again.Create(Reg.Root(), Key + L"\\stray"), ERROR_SUCCESS);
+    Again.SetString(L"stray", L"x");
+  }
+  {
+    TBackupsManager Store;
+    ASSERT_EQ(Store.BackupsCount(), 1);
+    ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, 0)) << ReadFileBytes(GetLogFileName());
+    EXPECT_EQ(Store.BackupsCount(), 0);
+  }
+  NWindows::CKey Back;
+  ASSERT_EQ(Back.Open(Reg.Root(), Key, KEY_READ), ERROR_SUCCESS);
+  EXPECT_TRUE(SameKeyTree(Back, Expected));
+}
+
+namespace {
+
+// Nobody may do anything with the key: an empty DACL.
+void LockKey(HKEY Root, const std::wstring& SubKey) {
+  ACL Empty;
+  ASSERT_TRUE(InitializeAcl(&Empty, sizeof(Empty), ACL_REVISION));
+  ASSERT_EQ(SetDacl(Root, SubKey, &Empty), ERROR_SUCCESS);
+  NWindows::CKey Key;
+  ASSERT_EQ(Key.Open(Root, SubKey, KEY_SET_VALUE), ERROR_ACCESS_DENIED);
+}
+
+}  // namespace
+
+TEST_F(Items, LockedKeysAreChangedAndKeepTheirAccess) {
+  TTempRegKey Reg;
+  const std::wstring Locked = Reg.Path() + L"\\locked";
+  {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Create(Reg.Root(), Locked), ERROR_SUCCESS);
+    K.SetString(L"bad", L"C:\\bad.exe");
+    K.SetString(L"good", L"C:\\good.exe");
+  }
+  LockKey(Reg.Root(), Locked);
+  const std::string Dacl = DaclOf(Reg.Root(), Locked);
+
+  TRegValueProduct Item(Reg.Root(), Locked, L"bad", false);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+  }
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
+  {
+    SetDacl(Reg.Root(), Locked, nullptr);
+    NWindows::CKey K;
+    ASSERT_EQ(K.Open(Reg.Root(), Locked, KEY_READ), ERROR_SUCCESS);
+    std::wstring Text;
+    EXPECT_EQ(K.QueryString(L"bad", Text), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(K.QueryString(L"good", Text), ERROR_SUCCESS);
+  }
+  LockKey(Reg.Root(), Locked);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, 0));
+  }
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
+
+  // A key tree with a locked key inside goes as a whole.
+  TRegKeyProduct Tree(Reg.Root(), Reg.Path(), false);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Tree.Backup(Store));
+    Tree.Solve();
+  }
+  NWindows::CKey Gone;
+  EXPECT_EQ(Gone.Open(Reg.Root(), Reg.Path(), KEY_READ), ERROR_FILE_NOT_FOUND);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+  }
+  SetDacl(Reg.Root(), Locked, nullptr);
+  NWindows::CKey Back;
+  ASSERT_EQ(Back.Open(Reg.Root(), Locked, KEY_READ), ERROR_SUCCESS);
+  std::wstring Text;
+  EXPECT_EQ(Back.QueryString(L"bad", Text), ERROR_SUCCESS);
+  EXPECT_EQ(Text, L"C:\\bad.exe");
+}
