@@ -3,9 +3,11 @@
 #include <atomic>
 #include <thread>
 
+#include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "base/LangTable.h"
 #include "base/Logger.h"
+#include "base/Options.h"
 #include "TestSupport.h"
 
 using namespace vnktest;
@@ -228,6 +230,24 @@ TEST_F(LangTableTest, TheBuiltInTextsAsALanguageFileReadBackUnchanged) {
   ASSERT_TRUE(LoadLanguage(Folder.Path(), kDefaultLanguageID));
   for (const TLangConstant* C : Constants) EXPECT_EQ(LangText(C->Name), C->English) << Narrow(C->Name);
   EXPECT_EQ(LangText(txtTestEscapes), L"Two\nlines, a\ttab and C:\\Windows");
+}
+
+TEST_F(LangTableTest, TheOptionPicksTheLanguageOfTheProgramFolder) {
+  // The program folder is the test program's: a file of a name of its own, removed again.
+  const std::wstring File = GetAppFolder() + UniqueName() + L".lng";
+  struct TRemove {
+    std::wstring Name;
+    ~TRemove() { DeleteFileW(Name.c_str()); }
+  } Remove{File};
+  WriteFileBytes(File, Utf8Bom(GermanFile(L"Hallo")));
+  ASSERT_TRUE(FileExists(File));
+
+  TOptions Options;
+  EXPECT_FALSE(LoadLanguage(Options)) << "no option: English";
+  EXPECT_EQ(LangText(txtTestGreeting), L"Hello");
+  Options.SetOption(L"LanguageID", 1031);
+  EXPECT_TRUE(LoadLanguage(Options));
+  EXPECT_EQ(LangText(txtTestGreeting), L"Hallo");
 }
 
 TEST_F(LangTableTest, TextsAreReadWhileTheLanguageChanges) {
