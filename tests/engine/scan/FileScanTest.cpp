@@ -360,3 +360,44 @@ TEST_F(FileScan, SystemPlacesAreKeptForTheReport) {
   };
   for (const auto& Case : Cases) EXPECT_EQ(Processor.NeedsReport(Case.first), Case.second) << Narrow(Case.first);
 }
+
+namespace {
+
+// What a completed handler holds, and whether it was freed; kept outside the handler so
+// the test can look even after the handler's own captures are gone.
+bool GHeldFreed = false;
+struct THeldByHandler {
+  int Value = 7;
+  ~THeldByHandler() { GHeldFreed = true; }
+};
+std::shared_ptr<TScanManager> GOwnedManager;
+int GValueSeen = 0;
+bool GFreedWhileRunning = false;
+
+}  // namespace
+
+// The window's completed handler clears its own events and lets go of the manager; what
+// it captured must live until it returns.
+TEST_F(FileScan, CompletedHandlerMayClearItselfAndDropTheManager) {
+  ASSERT_TRUE(OpenTestDatabase({}));
+  GHeldFreed = GFreedWhileRunning = false;
+  GValueSeen = 0;
+  GOwnedManager = TScanManager::Create(ScanAreas());
+  std::weak_ptr<TScanManager> Weak = GOwnedManager;
+  auto Held = std::make_shared<THeldByHandler>();
+  GOwnedManager->SetOnCompleted([Held](TFilesForReport&, const TScanOutcome&) {
+    GOwnedManager->SetOnCompleted(nullptr);
+    GOwnedManager->SetOnFound(nullptr);
+    GOwnedManager.reset();
+    GFreedWhileRunning = GHeldFreed;
+    if (!GHeldFreed) GValueSeen = Held->Value;
+  });
+  Held.reset();  // the handler holds the only reference
+  ASSERT_FALSE(GHeldFreed);
+  ASSERT_TRUE(GOwnedManager->Start(std::make_unique<TScanSettings>()));
+  ASSERT_TRUE(PumpUntil([] { return GOwnedManager == nullptr; }));
+  EXPECT_FALSE(GFreedWhileRunning);
+  EXPECT_EQ(GValueSeen, 7);
+  EXPECT_TRUE(GHeldFreed);  // and freed once it returned
+  EXPECT_TRUE(PumpUntil([&] { return Weak.expired(); }));
+}
