@@ -110,6 +110,11 @@ TEST(Md5, KnownDigestsAndBlockBoundaries) {
   EXPECT_EQ(Hex, Md5Of(Big.substr(0, 3)));
   EXPECT_FALSE(MD5OfFile(Folder.Path() + L"none.bin", Hex));
   EXPECT_TRUE(Hex.empty());
+  // An empty file has no digest of its own (the threat details show "0x" for it).
+  WriteFileBytes(Folder.Path() + L"empty.bin", "");
+  Hex = L"stale";
+  EXPECT_FALSE(MD5OfFile(Folder.Path() + L"empty.bin", Hex));
+  EXPECT_TRUE(Hex.empty());
 }
 
 TEST_F(FileScan, ListedFilesOfEveryKindAreFoundAndTheRestIsNot) {
