@@ -346,6 +346,57 @@ TEST_F(FileScan, AnAreaThatFailsEndsTheScanOnceAndLaterAreasDoNotRun) {
                                             "ScanManager: scan failed: area broke"}));
 }
 
+namespace {
+
+// A walk over the test's files that says which of them keep their data elsewhere: no
+// cloud file can be made here, so the test gives what the listing would.
+class TGivenFiles : public TScanIterator {
+public:
+  explicit TGivenFiles(std::vector<std::pair<std::wstring, bool>> Files) : FFiles(std::move(Files)) {}
+  int64_t ProgressPosition() override { return PercentDone(FAt, static_cast<int64_t>(FFiles.size())); }
+  void First() override { FAt = 0; }
+  std::unique_ptr<TScanProduct> ConstructCurrentItem() override {
+    return std::make_unique<TFileProduct>(FFiles[FAt].first);
+  }
+  void Next() override { ++FAt; }
+  bool IsDone() override { return FAt >= FFiles.size(); }
+  bool CurrentFileDataElsewhere() const override { return FFiles[FAt].second; }
+
+private:
+  std::vector<std::pair<std::wstring, bool>> FFiles;
+  size_t FAt = 0;
+};
+
+}  // namespace
+
+// A file whose data is not on this computer is never read (reading would download it):
+// it is walked, skipped, and counted in the outcome.
+TEST_F(FileScan, FileWhoseDataIsElsewhereIsNotReadAndCountedAsSkipped) {
+  const std::string Bad = "bad program";
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}}));
+  MakeFile(Tree() + L"here.exe", Bad);
+  MakeFile(Tree() + L"cloud.exe", Bad);
+  TIntSet Found(1024);
+  TFilesScanProcessor Processor(
+      std::make_unique<TGivenFiles>(std::vector<std::pair<std::wstring, bool>>{
+          {Tree() + L"here.exe", false}, {Tree() + L"cloud.exe", true}}),
+      L"Scanning files", Found, 12);
+  std::vector<std::wstring> Reported;
+  Processor.OnFound = [&](std::unique_ptr<TScanProduct> Item, std::shared_ptr<TSpyware>) {
+    Reported.push_back(Item->GetDescription());
+  };
+  Processor.OnProgress = [](const std::wstring&, const std::wstring&, int64_t) {};
+  Processor.OnAbort = [] { return false; };
+  Processor.Work();
+  TFilesForReport Files;
+  TScanOutcome Outcome;
+  Processor.TakeReport(Files, Outcome);
+  EXPECT_EQ(Reported, std::vector<std::wstring>{Tree() + L"here.exe"});
+  EXPECT_EQ(Outcome.FilesScanned, 2u);
+  EXPECT_EQ(Outcome.FilesSkipped, 1u);
+  EXPECT_EQ(Outcome.BytesHashed, Bad.size());
+}
+
 TEST_F(FileScan, SystemPlacesAreKeptForTheReport) {
   InitPathMacros();
   ASSERT_TRUE(OpenTestDatabase({}));

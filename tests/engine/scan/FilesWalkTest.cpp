@@ -148,3 +148,46 @@ TEST(FilesWalk, ProgressPosition) {
     EXPECT_EQ(TFilesScanIterator::ProgressFor(C.CountDone, C.Count, C.Done, C.Last), C.Expected)
         << C.CountDone << " " << C.Count << " " << C.Done;
 }
+
+// Which folder entries a walk enters and which files it must not read, by the
+// attributes and reparse tag a listing gives (real cloud files cannot be made here).
+TEST(FilesWalk, FoldersEnteredAndFilesNotRead) {
+  const DWORD Dir = FILE_ATTRIBUTE_DIRECTORY, Reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+  // Newer than the headers of this compiler.
+  const DWORD RecallOnOpen = 0x00040000, Pinned = 0x00080000, RecallOnDataAccess = 0x00400000;
+  const DWORD LxSymlink = 0xA000001D;
+  struct TFolderCase {
+    DWORD Attributes, Tag;
+    bool Entered;
+  };
+  const TFolderCase Folders[] = {
+      {Dir, 0, true},                                           // a plain folder
+      {Dir, IO_REPARSE_TAG_SYMLINK, true},                      // the tag means nothing without a reparse point
+      {Dir | Reparse, IO_REPARSE_TAG_SYMLINK, false},           // symbolic link
+      {Dir | Reparse, IO_REPARSE_TAG_MOUNT_POINT, false},       // junction or mount point
+      {Dir | Reparse, LxSymlink, false},                        // another name surrogate
+      {Dir | Reparse, 0, false},                                // tag not given: may be a link
+      {Dir | Reparse, IO_REPARSE_TAG_CLOUD_6, true},            // cloud-synchronised folder
+      {Dir | Reparse | RecallOnOpen, IO_REPARSE_TAG_CLOUD, true},  // ... its listing not here yet
+      {Dir | Reparse, IO_REPARSE_TAG_DEDUP, true},
+      {FILE_ATTRIBUTE_ARCHIVE, 0, false},                       // a file
+  };
+  for (const TFolderCase& C : Folders)
+    EXPECT_EQ(NWindows::CFindFile::IsFolderToEnter(C.Attributes, C.Tag), C.Entered)
+        << std::hex << C.Attributes << " " << C.Tag;
+
+  struct TFileCase {
+    DWORD Attributes;
+    bool Elsewhere;
+  };
+  const TFileCase Files[] = {
+      {FILE_ATTRIBUTE_ARCHIVE, false},
+      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false},
+      {Reparse | Pinned, false},  // a cloud file kept on this computer
+      {Reparse | RecallOnDataAccess, true},
+      {Reparse | RecallOnOpen, true},
+      {FILE_ATTRIBUTE_OFFLINE, true},
+  };
+  for (const TFileCase& C : Files)
+    EXPECT_EQ(NWindows::CFindFile::IsDataElsewhere(C.Attributes), C.Elsewhere) << std::hex << C.Attributes;
+}
