@@ -32,7 +32,8 @@ void TCalcFilesCount::CountFiles(const std::wstring& Path, bool Recursive) {
       if (FStop) return;
       if (!NWindows::CFindFile::IsFolder(Data)) {
         ++FFilesCount;
-      } else if (Recursive && !NWindows::CFindFile::IsDots(Data.cFileName) && !NWindows::CFindFile::IsLink(Data)) {
+      } else if (Recursive && !NWindows::CFindFile::IsDots(Data.cFileName) &&
+                 NWindows::CFindFile::IsFolderToEnter(Data)) {
         std::wstring Sub = Folder + Data.cFileName + L"\\";
         if (!FBackupStore.Contains(Sub)) Pending.push_back(std::move(Sub));
       }

@@ -1,8 +1,9 @@
 #pragma once
 // Counts the files under the scan paths on a thread of its own, beside the walk, so
 // the file scan can give its progress as the share of files done without waiting for
-// a count first. Agrees with the walker: no descent into folder links or the backup
-// store, and none below a path whose info forbids subfolders.
+// a count first. Agrees with the walker: the same folders are entered (no folder links,
+// not the backup store, none below a path whose info forbids subfolders), and every
+// file it walks is counted.
 #include <atomic>
 #include <cstdint>
 #include <thread>

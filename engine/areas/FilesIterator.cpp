@@ -49,6 +49,7 @@ void TFilesScanIterator::Next() {
   if (IsDone()) return;
   FCurrentItem.reset();
   FCurrentSize = -1;
+  FCurrentDataElsewhere = false;
   for (;;) {
     if (!FFind.IsOpen())
       StartNextListing();
@@ -64,7 +65,7 @@ void TFilesScanIterator::Next() {
     if (NWindows::CFindFile::IsFolder(FSearchRecord)) {
       const bool SubFolders = !FCurrentObject || FCurrentObject->SubFolders;
       if (FRecursive && SubFolders && !NWindows::CFindFile::IsDots(FSearchRecord.cFileName) &&
-          !NWindows::CFindFile::IsLink(FSearchRecord)) {
+          NWindows::CFindFile::IsFolderToEnter(FSearchRecord)) {
         std::wstring Sub = FCurrentPath + FSearchRecord.cFileName + L"\\";
         if (!FBackupStore.Contains(Sub)) FPathesStack.Push(Sub);
       }
@@ -72,6 +73,7 @@ void TFilesScanIterator::Next() {
     }
     FCurrentItem = std::make_unique<TFileProduct>(FCurrentPath + FSearchRecord.cFileName);
     FCurrentSize = (static_cast<int64_t>(FSearchRecord.nFileSizeHigh) << 32) | FSearchRecord.nFileSizeLow;
+    FCurrentDataElsewhere = NWindows::CFindFile::IsDataElsewhere(FSearchRecord.dwFileAttributes);
     ++FDoneFiles;
     return;
   }

@@ -3,8 +3,9 @@
 // of folder paths instead of recursion, each given as a new TFileProduct. The scan
 // paths are taken from the last entry to the first; within a folder its own files come
 // first, then its subfolders, the last-listed first. Folder links (junctions, symbolic
-// links) are not entered, so a link loop cannot make the walk endless, and the backup
-// store is never entered.
+// links, mount points) are not entered, so a link loop cannot make the walk endless;
+// other reparse points, such as cloud-synchronised folders, are. The backup store is
+// never entered.
 #include <windows.h>
 
 #include <cstdint>
@@ -32,6 +33,7 @@ public:
   void Next() override;
   bool IsDone() override;
   int64_t CurrentFileSize() const override { return FCurrentSize; }
+  bool CurrentFileDataElsewhere() const override { return FCurrentDataElsewhere; }
 
   // The position for DoneFiles files given: their share of the count once it is
   // complete (100 for an empty count), before that as if there were 65,536 files; it
@@ -53,6 +55,7 @@ private:
   DWORD FLastSearchResult = 0;
   std::unique_ptr<TScanProduct> FCurrentItem;
   int64_t FCurrentSize = -1;
+  bool FCurrentDataElsewhere = false;
   NWindows::CFindFile FFind;
   WIN32_FIND_DATAW FSearchRecord = {};
   TBackupStoreFilter FBackupStore;

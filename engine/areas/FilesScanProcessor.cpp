@@ -88,6 +88,12 @@ void TFilesScanProcessor::Work() {
       if (Size < 0) Size = FileSizeOf(Path);
       OnProgress(FProgressString, Path, FIterator->ProgressPosition());
       if (FBackupStore.Contains(Path)) continue;
+      if (FIterator->CurrentFileDataElsewhere()) {
+        // Reading it would download it: a scan must not fetch the user's cloud files.
+        Log(L"File data is not on this computer, not read " + Path);
+        ++FilesSkipped;
+        continue;
+      }
       if (Size > FMaxFileSize) continue;
       if (OnAbort()) return;
       const bool Found = FDetector->IsSpyware(Path);
@@ -118,4 +124,5 @@ void TFilesScanProcessor::TakeReport(TFilesForReport& Files, TScanOutcome& Outco
   FilesForReport.clear();
   Outcome.FilesScanned += FilesScanned;
   Outcome.BytesHashed += BytesHashed;
+  Outcome.FilesSkipped += FilesSkipped;
 }

@@ -37,6 +37,7 @@ public:
   TFilesForReport FilesForReport;
   uint64_t FilesScanned = 0;
   uint64_t BytesHashed = 0;
+  uint64_t FilesSkipped = 0;
 
 private:
   // The first Run-type value whose data is exactly FilePath (letters A-Z compared

@@ -23,8 +23,9 @@ bool IsDriveRoot(const std::wstring& P) { return P.size() == 3 && P[1] == L':' &
 std::wstring UsableSignatureFolder(const std::wstring& StoredName) {
   std::wstring Path = StoredName;
   ExpandPathMacros(Path);
-  // The full form resolves "." and ".." so a row cannot climb to a folder it may not name.
-  std::wstring Folder = Path.empty() ? Path : NormalizeFolderPath(GetFullPath(Path));
+  // The checks look at the full form, which resolves "." and "..", so a row cannot climb
+  // to a folder it may not name; the item keeps the path as the row gives it.
+  const std::wstring Folder = Path.empty() ? Path : NormalizeFolderPath(GetFullPath(Path));
   const wchar_t* Why = nullptr;
   if (Folder.empty())
     Why = L"its path is empty here";
@@ -39,7 +40,7 @@ std::wstring UsableSignatureFolder(const std::wstring& StoredName) {
     Log(L"Folder signature refused, " + std::wstring(Why) + L": " + StoredName);
     return std::wstring();
   }
-  return Folder;
+  return Path;
 }
 
 TFoldersScanIterator::TFoldersScanIterator()

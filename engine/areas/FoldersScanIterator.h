@@ -8,10 +8,12 @@
 #include "items/ScanProduct.h"
 #include "scan/ScanIterator.h"
 
-// The folder a row names, or empty when the row must not be used: a signature names
-// a threat's own folder, so a row whose path expands to nothing, to a drive root, to
-// one of the macro folders themselves (all of "%PROGRAMFILES%"), or to anything but a
-// full path on a local drive (relative, UNC, network drive) is refused with a log line.
+// The folder a row names, its path macros expanded and nothing else changed (it is what
+// the user sees and what the solve list keeps), or empty when the row must not be used:
+// a signature names a threat's own folder, so a row whose path expands to nothing, to a
+// drive root, to one of the macro folders themselves (all of "%PROGRAMFILES%", also
+// when reached through ".."), or to anything but a full path on a local drive
+// (relative, UNC, network drive) is refused with a log line.
 std::wstring UsableSignatureFolder(const std::wstring& StoredName);
 
 class TFoldersScanIterator : public TScanIterator {

@@ -126,7 +126,9 @@ void TScanManager::Execute() {
     try {
       BuildAlgorithms();
       if (!FAborted) Synchronize([this] {
-          if (FScanStartedEvent) FScanStartedEvent();
+          // A copy: the handler may clear or replace the events while it runs.
+          const TScanStartedEvent Event = FScanStartedEvent;
+          if (Event) Event();
         });
     } catch (...) {
       Failed = true;
@@ -158,7 +160,10 @@ void TScanManager::Execute() {
   if (!FAborted) {
     try {
       Synchronize([this] {
-        if (FCompletedEvent) FCompletedEvent(FFilesForReport, FOutcome);
+        // A copy: the owner clears its events from inside this handler, which would
+        // otherwise destroy the handler and what it captured while it still runs.
+        const TCompletedEvent Event = FCompletedEvent;
+        if (Event) Event(FFilesForReport, FOutcome);
       });
     } catch (...) {
     }
@@ -185,6 +190,8 @@ void TScanManager::DoFound(std::unique_ptr<TScanProduct> Product, std::shared_pt
   // An item that cannot be delivered any more is freed here, with this scope.
   if (FAborted) return;
   Synchronize([&] {
-    if (FFoundEvent) FFoundEvent(std::move(Product), std::move(Spyware));
+    // A copy, for the same reason as the completed event.
+    const TFoundEvent Event = FFoundEvent;
+    if (Event) Event(std::move(Product), std::move(Spyware));
   });
 }

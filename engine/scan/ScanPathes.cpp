@@ -35,6 +35,9 @@ void TScanPathes::Load(const TOptions& Options, const std::wstring& Prefix) {
 void TScanPathes::Save(TOptions& Options, const std::wstring& Prefix) const {
   const int OldCount = StoredCount(Options, Prefix);
   for (int i = 0; i < OldCount; ++i) Options.DeleteKey(PathKey(Prefix, i));
-  Options.SetOption(Prefix + L"ScanIncludePathesCount", static_cast<int>(FPathes.size()));
-  for (size_t i = 0; i < FPathes.size(); ++i) Options.SetOption(PathKey(Prefix, static_cast<int>(i)), FPathes[i]);
+  // No more than a load reads: a key above the cap would never be read, nor deleted by
+  // a later save.
+  const int Count = static_cast<int>(std::min<size_t>(FPathes.size(), MaxPathCount));
+  Options.SetOption(Prefix + L"ScanIncludePathesCount", Count);
+  for (int i = 0; i < Count; ++i) Options.SetOption(PathKey(Prefix, i), FPathes[i]);
 }

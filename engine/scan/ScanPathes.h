@@ -24,7 +24,7 @@ public:
   // Appends the stored paths. An empty stored path is skipped: it would make the
   // file walker list the current folder.
   void Load(const TOptions& Options, const std::wstring& Prefix);
-  // Replaces the stored paths by this object's paths.
+  // Replaces the stored paths by this object's paths, the first MaxPathCount of them.
   void Save(TOptions& Options, const std::wstring& Prefix) const;
 
 private:

@@ -83,6 +83,26 @@ TEST_F(FoldersAreaTest, FolderThenItsTreeDepthFirstUnderOneRecord) {
   EXPECT_EQ(Recorder.Progress[0].Path, Tb);
 }
 
+// The item carries the row's path as expanded, not a rewritten form: it is what the
+// user sees and what the solve list keeps.
+TEST_F(FoldersAreaTest, FolderItemKeepsTheExpandedRowPath) {
+  CreateDirectoryW((Root + L"\\ToolbarX").c_str(), nullptr);
+  const std::wstring Rows[] = {L"\\ToolbarX\\", L"/ToolbarX", L"\\ToolbarX.", L"\\ToolbarX ",
+                               L"\\sub\\..\\ToolbarX"};
+  for (const std::wstring& Row : Rows) {
+    SCOPED_TRACE(Narrow(Row));
+    Db.Exec("DELETE FROM FOLDER;");
+    AddRow(L"%TEMP%\\" + Name + Row, 5);
+    TAreaRecorder Run;
+    TFoldersScanAlgorithm Algorithm;
+    RunArea(Algorithm, Run);
+    ASSERT_EQ(Run.Found.size(), 1u);
+    EXPECT_EQ(Run.Found[0].Product->GetDescription(), Root + Row);
+    ASSERT_FALSE(Run.Progress.empty());
+    EXPECT_EQ(Run.Progress[0].Path, Root + Row);
+  }
+}
+
 TEST_F(FoldersAreaTest, RowsThatNameTooMuchAreRefusedAndLogged) {
   TTempDataFolder Data;
   InitLog(true);

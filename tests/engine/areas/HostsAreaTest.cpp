@@ -9,6 +9,7 @@
 #include "areas/HostsScanAlgorithm.h"
 #include "areas/HostsScanProcessor.h"
 #include "items/HostsScanProduct.h"
+#include "win/Handle.h"
 
 using namespace vnktest;
 
@@ -233,21 +234,38 @@ TEST(HostsScanProduct, RestoreRefusesWhatIsNotOneAddressAndOneName) {
   EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines({"# hosts"}));
 }
 
-TEST(HostsScanProduct, ReadOnlyHostsFileIsNotWrittenAndTheEntryStays) {
+// A hosts file that cannot be written (here another program holds it open for reading
+// without letting anyone write or delete it) is left as it was, and the entry stays for
+// a later restore.
+TEST(HostsScanProduct, UnwritableHostsFileIsLeftAsItWasAndTheEntryStays) {
   TTempDataFolder Data;
+  InitLog(true);
   THostsFileGuard Guard;
-  WriteFileBytes(Guard.FileName(), Lines({"# hosts"}));
-  // (Wine run by root may write read-only files all the same; nothing to show then.)
-  SetFileAttributesW(Guard.FileName().c_str(), FILE_ATTRIBUTE_READONLY);
-  HANDLE Probe = CreateFileW(Guard.FileName().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (Probe != INVALID_HANDLE_VALUE) {
-    CloseHandle(Probe);
-    GTEST_SKIP() << "read-only files are writable here";
-  }
+  const std::string Before = Lines({"# hosts"});
+  WriteFileBytes(Guard.FileName(), Before);
   TBackupsManager Store;
   THostsScanProduct(L"6.6.6.6", L"b.example", 0).Backup(Store);
-  EXPECT_FALSE(THostsScanProduct::RestoreBackup(Store, 0));
+  {
+    NWindows::CHandle Holder(CreateFileW(Guard.FileName().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(Holder);
+    // The file can be read but neither written nor replaced.
+    NWindows::CHandle Writer(CreateFileW(Guard.FileName().c_str(), GENERIC_WRITE | DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    ASSERT_FALSE(Writer);
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+    EXPECT_FALSE(THostsScanProduct::RestoreBackup(Store, 0));
+  }
+  InitLog(false);
   EXPECT_EQ(Store.BackupsCount(), 1);
+  EXPECT_EQ(ReadFileBytes(Guard.FileName()), Before);
+  // It was the write that failed, not the read.
+  bool WriteFailed = false;
+  for (const std::string& Line : SplitLines(ReadFileBytes(GetLogFileName())))
+    if (Line.find("Hosts entry restore failed: cannot write") != std::string::npos) WriteFailed = true;
+  EXPECT_TRUE(WriteFailed) << ReadFileBytes(GetLogFileName());
 }
 
 }  // namespace

@@ -159,8 +159,8 @@ bool IsLink(const std::wstring& Path) {
 TEST_F(Items, FolderLinksAreNeverFollowed) {
   const std::wstring Root = L"C:\\VarnokelTestFolderItemLinks\\";
   const std::wstring Precious = Root + L"outside\\precious.doc";
-  if (!IsLink(Root + L"ToolbarLink") || !IsLink(Root + L"Toolbar\\link"))
-    GTEST_SKIP() << "the link fixture is missing";
+  ASSERT_TRUE(IsLink(Root + L"ToolbarLink")) << "the link fixture is missing";
+  ASSERT_TRUE(IsLink(Root + L"Toolbar\\link")) << "the link fixture is missing";
   const std::string Bytes = ReadFileBytes(Precious);
   ASSERT_FALSE(Bytes.empty());
 
@@ -180,11 +180,11 @@ TEST_F(Items, FolderLinksAreNeverFollowed) {
   // what it leads to never moves.
   TFolderProduct Item(Root + L"Toolbar");
   bool Moved = false;
+  std::wstring Entry;
   {
     TBackupsManager Store;
     ASSERT_TRUE(Item.Backup(Store));
     Item.Solve();
-    std::wstring Entry;
     ASSERT_TRUE(Store.ReadBackupFolder(Store.BackupsCount() - 1, Entry));
     EXPECT_EQ(ReadFileBytes(Entry + L"a.dll"), "x\n");
     Moved = IsLink(Entry + L"link");
@@ -192,14 +192,24 @@ TEST_F(Items, FolderLinksAreNeverFollowed) {
     EXPECT_EQ(Moved, !FileExists(Root + L"Toolbar"));  // the folder goes only once empty
   }
   EXPECT_EQ(ReadFileBytes(Precious), Bytes);
-  if (!Moved) return;  // a restore would have to remove the link left in place, which Wine cannot
+
+  // The restore replaces what stands at the folder's path, so a link left there is
+  // removed as the link, never through it. Where the system cannot do that (Wine acts
+  // on the link's target) the restore fails and the entry keeps what it holds.
+  bool Restored = false;
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+    const int Count = Store.BackupsCount();
+    Restored = TFolderProduct::RestoreBackup(Store, Count - 1);
+    EXPECT_EQ(Store.BackupsCount(), Restored ? Count - 1 : Count);
   }
-  EXPECT_TRUE(IsLink(Root + L"Toolbar\\link"));
-  EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\link\\precious.doc"), Bytes);
-  EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\a.dll"), "x\n");
+  EXPECT_EQ(ReadFileBytes(Precious), Bytes);
+  if (Moved) {
+    EXPECT_TRUE(Restored);
+    EXPECT_TRUE(IsLink(Root + L"Toolbar\\link"));
+    EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\link\\precious.doc"), Bytes);
+  }
+  EXPECT_EQ(ReadFileBytes(Restored ? Root + L"Toolbar\\a.dll" : Entry + L"a.dll"), "x\n");
 }
 
 TEST_F(Items, CookieRoundTripAndFailedCopy) {

@@ -110,6 +110,11 @@ TEST(Md5, KnownDigestsAndBlockBoundaries) {
   EXPECT_EQ(Hex, Md5Of(Big.substr(0, 3)));
   EXPECT_FALSE(MD5OfFile(Folder.Path() + L"none.bin", Hex));
   EXPECT_TRUE(Hex.empty());
+  // An empty file has no digest of its own (the threat details show "0x" for it).
+  WriteFileBytes(Folder.Path() + L"empty.bin", "");
+  Hex = L"stale";
+  EXPECT_FALSE(MD5OfFile(Folder.Path() + L"empty.bin", Hex));
+  EXPECT_TRUE(Hex.empty());
 }
 
 TEST_F(FileScan, ListedFilesOfEveryKindAreFoundAndTheRestIsNot) {
@@ -341,6 +346,57 @@ TEST_F(FileScan, AnAreaThatFailsEndsTheScanOnceAndLaterAreasDoNotRun) {
                                             "ScanManager: scan failed: area broke"}));
 }
 
+namespace {
+
+// A walk over the test's files that says which of them keep their data elsewhere: no
+// cloud file can be made here, so the test gives what the listing would.
+class TGivenFiles : public TScanIterator {
+public:
+  explicit TGivenFiles(std::vector<std::pair<std::wstring, bool>> Files) : FFiles(std::move(Files)) {}
+  int64_t ProgressPosition() override { return PercentDone(FAt, static_cast<int64_t>(FFiles.size())); }
+  void First() override { FAt = 0; }
+  std::unique_ptr<TScanProduct> ConstructCurrentItem() override {
+    return std::make_unique<TFileProduct>(FFiles[FAt].first);
+  }
+  void Next() override { ++FAt; }
+  bool IsDone() override { return FAt >= FFiles.size(); }
+  bool CurrentFileDataElsewhere() const override { return FFiles[FAt].second; }
+
+private:
+  std::vector<std::pair<std::wstring, bool>> FFiles;
+  size_t FAt = 0;
+};
+
+}  // namespace
+
+// A file whose data is not on this computer is never read (reading would download it):
+// it is walked, skipped, and counted in the outcome.
+TEST_F(FileScan, FileWhoseDataIsElsewhereIsNotReadAndCountedAsSkipped) {
+  const std::string Bad = "bad program";
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}}));
+  MakeFile(Tree() + L"here.exe", Bad);
+  MakeFile(Tree() + L"cloud.exe", Bad);
+  TIntSet Found(1024);
+  TFilesScanProcessor Processor(
+      std::make_unique<TGivenFiles>(std::vector<std::pair<std::wstring, bool>>{
+          {Tree() + L"here.exe", false}, {Tree() + L"cloud.exe", true}}),
+      L"Scanning files", Found, 12);
+  std::vector<std::wstring> Reported;
+  Processor.OnFound = [&](std::unique_ptr<TScanProduct> Item, std::shared_ptr<TSpyware>) {
+    Reported.push_back(Item->GetDescription());
+  };
+  Processor.OnProgress = [](const std::wstring&, const std::wstring&, int64_t) {};
+  Processor.OnAbort = [] { return false; };
+  Processor.Work();
+  TFilesForReport Files;
+  TScanOutcome Outcome;
+  Processor.TakeReport(Files, Outcome);
+  EXPECT_EQ(Reported, std::vector<std::wstring>{Tree() + L"here.exe"});
+  EXPECT_EQ(Outcome.FilesScanned, 2u);
+  EXPECT_EQ(Outcome.FilesSkipped, 1u);
+  EXPECT_EQ(Outcome.BytesHashed, Bad.size());
+}
+
 TEST_F(FileScan, SystemPlacesAreKeptForTheReport) {
   InitPathMacros();
   ASSERT_TRUE(OpenTestDatabase({}));
@@ -359,4 +415,45 @@ TEST_F(FileScan, SystemPlacesAreKeptForTheReport) {
       {Windows + L"x\\lookalike.exe", false},  // only the folder itself counts
   };
   for (const auto& Case : Cases) EXPECT_EQ(Processor.NeedsReport(Case.first), Case.second) << Narrow(Case.first);
+}
+
+namespace {
+
+// What a completed handler holds, and whether it was freed; kept outside the handler so
+// the test can look even after the handler's own captures are gone.
+bool GHeldFreed = false;
+struct THeldByHandler {
+  int Value = 7;
+  ~THeldByHandler() { GHeldFreed = true; }
+};
+std::shared_ptr<TScanManager> GOwnedManager;
+int GValueSeen = 0;
+bool GFreedWhileRunning = false;
+
+}  // namespace
+
+// The window's completed handler clears its own events and lets go of the manager; what
+// it captured must live until it returns.
+TEST_F(FileScan, CompletedHandlerMayClearItselfAndDropTheManager) {
+  ASSERT_TRUE(OpenTestDatabase({}));
+  GHeldFreed = GFreedWhileRunning = false;
+  GValueSeen = 0;
+  GOwnedManager = TScanManager::Create(ScanAreas());
+  std::weak_ptr<TScanManager> Weak = GOwnedManager;
+  auto Held = std::make_shared<THeldByHandler>();
+  GOwnedManager->SetOnCompleted([Held](TFilesForReport&, const TScanOutcome&) {
+    GOwnedManager->SetOnCompleted(nullptr);
+    GOwnedManager->SetOnFound(nullptr);
+    GOwnedManager.reset();
+    GFreedWhileRunning = GHeldFreed;
+    if (!GHeldFreed) GValueSeen = Held->Value;
+  });
+  Held.reset();  // the handler holds the only reference
+  ASSERT_FALSE(GHeldFreed);
+  ASSERT_TRUE(GOwnedManager->Start(std::make_unique<TScanSettings>()));
+  ASSERT_TRUE(PumpUntil([] { return GOwnedManager == nullptr; }));
+  EXPECT_FALSE(GFreedWhileRunning);
+  EXPECT_EQ(GValueSeen, 7);
+  EXPECT_TRUE(GHeldFreed);  // and freed once it returned
+  EXPECT_TRUE(PumpUntil([&] { return Weak.expired(); }));
 }

@@ -104,16 +104,20 @@ TEST(FilesWalk, PathsLastFirstMissingSkippedAndNoSubfolders) {
 }
 
 TEST(FilesWalk, FolderLinkLoopIsNotFollowed) {
-  TTempFolder Folder;
-  MakeFile(Folder.Path() + L"a\\file.txt", "x");
-  const std::wstring Link = Folder.Path() + L"a\\loop";
-  if (!CreateSymbolicLinkW(Link.c_str(), (Folder.Path() + L"a").c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
-    GTEST_SKIP() << "no folder links here: " << GetLastError();
-  ASSERT_NE(GetFileAttributesW(Link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-  TScanPathList Pathes{{Folder.Path(), std::nullopt}};
-  EXPECT_EQ(Walk(Pathes), std::vector<std::wstring>{Folder.Path() + L"a\\file.txt"});
+  // Made by the link fixture on the Unix side of the prefix: ToolbarX holds a.dll, a
+  // link to a folder beside it (holding precious.doc) and a link up to its own parent.
+  const std::wstring Root = L"C:\\VarnokelTestLinks\\ToolbarX\\";
+  for (const wchar_t* Link : {L"link", L"loop"}) {
+    const DWORD Attributes = GetFileAttributesW((Root + Link).c_str());
+    ASSERT_NE(Attributes, INVALID_FILE_ATTRIBUTES) << "the link fixture is missing: " << Narrow(Link);
+    ASSERT_NE(Attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << Narrow(Link);
+  }
+  // The links lead somewhere: a walk that followed them would see more.
+  ASSERT_NE(GetFileAttributesW((Root + L"link\\precious.doc").c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_NE(GetFileAttributesW((Root + L"loop\\ToolbarX\\a.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+  TScanPathList Pathes{{Root, std::nullopt}};
+  EXPECT_EQ(Walk(Pathes), std::vector<std::wstring>{Root + L"a.dll"});
   EXPECT_EQ(Count(Pathes), 1u);
-  RemoveDirectoryW(Link.c_str());
 }
 
 TEST(FilesWalk, BackupStoreIsNeverEntered) {
@@ -147,4 +151,47 @@ TEST(FilesWalk, ProgressPosition) {
   for (const TCase& C : Cases)
     EXPECT_EQ(TFilesScanIterator::ProgressFor(C.CountDone, C.Count, C.Done, C.Last), C.Expected)
         << C.CountDone << " " << C.Count << " " << C.Done;
+}
+
+// Which folder entries a walk enters and which files it must not read, by the
+// attributes and reparse tag a listing gives (real cloud files cannot be made here).
+TEST(FilesWalk, FoldersEnteredAndFilesNotRead) {
+  const DWORD Dir = FILE_ATTRIBUTE_DIRECTORY, Reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+  // Newer than the headers of this compiler.
+  const DWORD RecallOnOpen = 0x00040000, Pinned = 0x00080000, RecallOnDataAccess = 0x00400000;
+  const DWORD LxSymlink = 0xA000001D;
+  struct TFolderCase {
+    DWORD Attributes, Tag;
+    bool Entered;
+  };
+  const TFolderCase Folders[] = {
+      {Dir, 0, true},                                           // a plain folder
+      {Dir, IO_REPARSE_TAG_SYMLINK, true},                      // the tag means nothing without a reparse point
+      {Dir | Reparse, IO_REPARSE_TAG_SYMLINK, false},           // symbolic link
+      {Dir | Reparse, IO_REPARSE_TAG_MOUNT_POINT, false},       // junction or mount point
+      {Dir | Reparse, LxSymlink, false},                        // another name surrogate
+      {Dir | Reparse, 0, false},                                // tag not given: may be a link
+      {Dir | Reparse, IO_REPARSE_TAG_CLOUD_6, true},            // cloud-synchronised folder
+      {Dir | Reparse | RecallOnOpen, IO_REPARSE_TAG_CLOUD, true},  // ... its listing not here yet
+      {Dir | Reparse, IO_REPARSE_TAG_DEDUP, true},
+      {FILE_ATTRIBUTE_ARCHIVE, 0, false},                       // a file
+  };
+  for (const TFolderCase& C : Folders)
+    EXPECT_EQ(NWindows::CFindFile::IsFolderToEnter(C.Attributes, C.Tag), C.Entered)
+        << std::hex << C.Attributes << " " << C.Tag;
+
+  struct TFileCase {
+    DWORD Attributes;
+    bool Elsewhere;
+  };
+  const TFileCase Files[] = {
+      {FILE_ATTRIBUTE_ARCHIVE, false},
+      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false},
+      {Reparse | Pinned, false},  // a cloud file kept on this computer
+      {Reparse | RecallOnDataAccess, true},
+      {Reparse | RecallOnOpen, true},
+      {FILE_ATTRIBUTE_OFFLINE, true},
+  };
+  for (const TFileCase& C : Files)
+    EXPECT_EQ(NWindows::CFindFile::IsDataElsewhere(C.Attributes), C.Elsewhere) << std::hex << C.Attributes;
 }

@@ -107,3 +107,25 @@ TEST(ScanPathes, SaveReplacesLoadSkipsEmptyAndCapsCount) {
   EXPECT_EQ(Settings->Pathes[0].Path, L"F:\\only");
   EXPECT_TRUE(Settings->Pathes[0].WalkSubFolders());
 }
+
+// More paths than a load reads: the count and the keys stop at the same cap, so the
+// stored count is what a load reads and a shorter save later leaves no key behind.
+TEST(ScanPathes, SaveOfMoreThanTheCapStoresTheCapAndLeavesNoKeyBehind) {
+  TTempDataFolder Data;
+  TOptions Options;
+  TScanPathes Many;
+  for (int i = 0; i <= TScanPathes::MaxPathCount; ++i) Many.AddPath(L"C:\\p" + std::to_wstring(i));
+  Many.Save(Options, L"");
+  const std::wstring Last = L"ScanIncludePath" + std::to_wstring(TScanPathes::MaxPathCount - 1);
+  const std::wstring Beyond = L"ScanIncludePath" + std::to_wstring(TScanPathes::MaxPathCount);
+  EXPECT_EQ(Options.GetOption(L"ScanIncludePathesCount", 0), TScanPathes::MaxPathCount);
+  EXPECT_EQ(Options.GetOption(Last, L"?"), L"C:\\p" + std::to_wstring(TScanPathes::MaxPathCount - 1));
+  EXPECT_EQ(Options.GetOption(Beyond, L"none"), L"none");
+
+  TScanPathes One;
+  One.AddPath(L"C:\\only");
+  One.Save(Options, L"");
+  EXPECT_EQ(Options.GetOption(L"ScanIncludePathesCount", 0), 1);
+  EXPECT_EQ(Options.GetOption(Last, L"gone"), L"gone");
+  EXPECT_EQ(Options.GetOption(Beyond, L"gone"), L"gone");
+}
