@@ -15,8 +15,6 @@ public:
 
   const std::wstring& FileName() const { return FFileName; }
 
-  void Solve() override;
-  bool Backup(TBackupsManager& BackupsManager) override;
   std::wstring GetBackupDescription() const override { return L"Tracking cookie " + FFileName; }
   std::wstring GetDescription() const override { return FFileName; }
   std::wstring GetType() const override { return L"Cookie"; }
@@ -24,7 +22,10 @@ public:
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
 
+protected:
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  TSolveOutcome DoSolve() override;
+
 private:
   std::wstring FFileName;
-  bool FBackedUp = false;
 };

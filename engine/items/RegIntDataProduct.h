@@ -16,11 +16,13 @@ public:
   uint32_t Data() const { return FData; }
   uint32_t RightData() const { return FRightData; }
 
-  void Solve() override;
-  bool Backup(TBackupsManager& BackupsManager) override;
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   std::wstring GetDescription() const override;
   std::wstring GetType() const override { return L"Registry DWORD data"; }
+
+protected:
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  TSolveOutcome DoSolve() override;
 
 private:
   uint32_t FData = 0;

@@ -304,7 +304,10 @@ TEST_F(RegDataItems, SolveLoosensAKeyThatDeniesWritingAndPutsItsAccessBack) {
   }
 
   TRegIntDataProduct Item(Reg.Root(), Locked, L"Level", 1, 9);
+  TBackupsManager Backups;
+  ASSERT_TRUE(Item.Backup(Backups));
   Item.Solve();
+  EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Solved);
 
   NWindows::CKey K;
   ASSERT_EQ(K.Open(Reg.Root(), Locked, KEY_READ), ERROR_SUCCESS);
