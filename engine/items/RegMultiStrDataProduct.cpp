@@ -3,6 +3,7 @@
 #include "base/Format.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
+#include "items/ProductFileOps.h"
 #include "items/RegDataValue.h"
 #include "items/StringListFile.h"
 #include "win/RegKey.h"
@@ -67,15 +68,15 @@ TBackupOutcome TRegMultiStrDataProduct::DoBackup(TBackupsManager& BackupsManager
   }
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
-  if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
+  const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
   BackupTarget(BackupsManager);
-  if (!SaveStringListFile(BackupPath + kListFileName, Found)) {
-    const DWORD Error = GetLastError();
-    Log(L"Writing " + BackupPath + kListFileName + L" failed " + FormatErrorCode(Error));
-    return BackupFailed(TFailReason::BackupNotWritten, Error);
-  }
-  return BackupKept();
+  DWORD Error = ERROR_SUCCESS;
+  if (FolderMade && SaveStringListFile(BackupPath + kListFileName, Found, Error)) return BackupKept();
+  if (FolderMade) Log(L"Writing " + BackupPath + kListFileName + L" failed " + FormatErrorCode(Error));
+  // Without its folder or list.dat the entry's undo could never work.
+  ProductFiles::DiscardNewestEntry(BackupsManager, BackupFolder);
+  return BackupFailed(TFailReason::BackupNotWritten, Error);
 }
 
 bool TRegMultiStrDataProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
