@@ -53,5 +53,7 @@ std::string Narrow(const std::wstring& Text);                   // UTF-8
 std::string DaclOf(HKEY Root, const std::wstring& SubKey);
 // Sets the key's DACL (nullptr: a NULL DACL, everyone may do everything).
 LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl);
+// Sets the key's DACL from its SDDL form, such as "D:P(A;;KR;;;WD)".
+LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl);
 
 }  // namespace vnktest

@@ -157,8 +157,11 @@ std::wstring TRegKeyProduct::GetBackupDescription() const {
 LONG TRegKeyProduct::SaveKeyToFile(const std::wstring& BackupPath) const {
   NWindows::CPrivilegeScope Backup(L"SeBackupPrivilege");
   if (!Backup.IsEnabled()) return static_cast<LONG>(Backup.Result());
+  // The save reads the tree under the backup privilege, not through the handle's
+  // rights: a key whose access list denies reading (spyware guarding its own key)
+  // still opens with whatever it grants, and nothing needs loosening.
   NWindows::CKey K;
-  LONG Result = K.Open(FRootKey, FKey, KEY_READ);
+  LONG Result = K.Open(FRootKey, FKey, MAXIMUM_ALLOWED);
   if (Result == ERROR_SUCCESS) Result = RegSaveKeyW(K, (BackupPath + HiveFileName).c_str(), nullptr);
   if (Result != ERROR_SUCCESS) Log(L"RegKeyProduct: RegSaveKey failed " + FormatErrorCode(Result));
   return Result;

@@ -1,12 +1,9 @@
 // What Backup and Solve report for each of the ten kinds: a success, failures with
 // their reasons, and removals that wait for the next start of Windows, each against
 // the real file system and registry.
-#include <windows.h>
-
-#include <sddl.h>
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
+
+#include <shlobj.h>
 
 #include <functional>
 #include <memory>
@@ -74,18 +71,6 @@ private:
   DWORD FType = REG_MULTI_SZ;
   std::vector<BYTE> FBytes;
 };
-
-LONG SetSddlDacl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl) {
-  PSECURITY_DESCRIPTOR Sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl, SDDL_REVISION_1, &Sd, nullptr))
-    return static_cast<LONG>(GetLastError());
-  BOOL Present = FALSE, Defaulted = FALSE;
-  PACL Acl = nullptr;
-  GetSecurityDescriptorDacl(Sd, &Present, &Acl, &Defaulted);
-  const LONG Result = SetDacl(Root, SubKey, Acl);
-  LocalFree(Sd);
-  return Result;
-}
 
 // Everything one case may lay down: its own data folder, folder, registry key and
 // hosts file, and files held open for it.
@@ -263,7 +248,7 @@ const TCase Cases[] = {
     {"startup key that refuses the change",
      [](TPlace& P) {
        P.MakeKey(L"Run").SetString(L"Agent", L"a.exe");
-       EXPECT_EQ(SetSddlDacl(P.Reg.Root(), P.Key(L"Run"), L"D:P(A;;KR;;;WD)"), ERROR_SUCCESS);
+       EXPECT_EQ(SetDaclSddl(P.Reg.Root(), P.Key(L"Run"), L"D:P(A;;KR;;;WD)"), ERROR_SUCCESS);
        NWindows::CKey Writer;
        EXPECT_EQ(Writer.Open(P.Reg.Root(), P.Key(L"Run"), KEY_SET_VALUE), ERROR_ACCESS_DENIED);
        return std::make_unique<TNStartupScanProduct>(P.Reg.Root(), P.Key(L"Run"), L"Agent", L"a.exe");
