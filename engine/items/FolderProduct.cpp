@@ -64,10 +64,6 @@ bool MoveLink(const std::wstring& Src, const std::wstring& Dst) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 TFolderMove Worse(TFolderMove A, TFolderMove B) { return A > B ? A : B; }
 
 // Folder, emptied of everything but what moves at the next start of Windows, goes

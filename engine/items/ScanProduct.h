@@ -78,7 +78,7 @@ public:
 
   // Saves everything Solve would remove as a new entry of the backup store, with the
   // class name as the entry's type and GetBackupDescription as its description. True
-  // when the backup was kept; an entry that could not be completed is discarded.
+  // when the backup was kept; an entry whose data could not be saved is discarded.
   // Starts a new Outcome and records this step in it. An error raised on the way (the
   // store's EBackupStoreError) is recorded as a failed backup and passed on.
   bool Backup(TBackupsManager& BackupsManager);
