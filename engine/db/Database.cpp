@@ -4,6 +4,7 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "base/Trim.h"
@@ -26,11 +27,6 @@ namespace {
 const char kUpdateEntryName[] = "database.db";
 
 std::wstring DataFile(const wchar_t* Name) { return GetDataFolder() + Name; }
-
-bool FileExists(const std::wstring& Path) {
-  DWORD Attr = GetFileAttributesW(Path.c_str());
-  return Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::wstring IntText(int Value) { return std::to_wstring(Value); }
 

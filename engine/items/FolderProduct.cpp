@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/AppFolders.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "backup/FolderTree.h"

@@ -1,5 +1,6 @@
 #include "items/ProductFileOps.h"
 
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 
@@ -23,16 +24,6 @@ std::wstring VolumeOf(const std::wstring& Path) {
   wchar_t Volume[MAX_PATH + 1];
   if (!GetVolumePathNameW(Path.c_str(), Volume, MAX_PATH + 1)) return std::wstring();
   return Volume;
-}
-
-bool FileExists(const std::wstring& Path) {
-  const DWORD Attributes = GetFileAttributesW(Path.c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::wstring& Path) {
-  const DWORD Attributes = GetFileAttributesW(Path.c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ForceDirectories(const std::wstring& Folder) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
