@@ -2,25 +2,24 @@
 // A text file as a list of lines, read and written the way the hosts file needs:
 // the encoding comes from a byte-order mark (UTF-8 or UTF-16) or is the ANSI code
 // page, lines end at CR LF, LF or CR, and a save writes the same encoding back (with
-// its mark) and ends every line with CR LF.
+// its mark) and ends every line with CR LF (TextFile.h).
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "base/TextFile.h"
+
 class TTextLines {
 public:
-  enum TEncoding { ANSI, UTF8, UTF16LE, UTF16BE };
-
   // False (with the system error in LastError) when the file cannot be read.
   bool LoadFromFile(const std::wstring& FileName);
   bool SaveToFile(const std::wstring& FileName) const;
-  void SetText(const std::string& Bytes);  // decodes Bytes as LoadFromFile does
 
   std::vector<std::wstring> Lines;
-  TEncoding Encoding = ANSI;
+  TTextEncoding Encoding = TTextEncoding::ANSI;
   mutable DWORD LastError = ERROR_SUCCESS;
 
 private:
-  std::string Encode() const;
+  void SplitLines(const std::wstring& Text);
 };

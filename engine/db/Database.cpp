@@ -8,10 +8,10 @@
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "base/Trim.h"
+#include "base/WholeFile.h"
 #include "db/EncryptedDatabase.h"
 #include "db/PageCipher.h"
 #include "db/ZipReader.h"
-#include "win/Handle.h"
 
 const wchar_t kDatabaseFileName[] = L"database.db";
 const wchar_t kDownloadedUpdateFileName[] = L"dbaseup.db";
@@ -44,18 +44,6 @@ private:
 void DeleteFileLogged(const std::wstring& Path) {
   if (!DeleteFileW(Path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
     LogFmt(L"DeleteFile failed %s Name: %s", FormatErrorCode(GetLastError()), Path);
-}
-
-bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes) {
-  NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  DWORD Written = 0;
-  bool Ok = File && WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) &&
-            Written == Bytes.size() && FlushFileBuffers(File);
-  if (!Ok) {
-    File.Close();
-    DeleteFileW(Path.c_str());
-  }
-  return Ok;
 }
 
 // A database waiting in tempfile.db replaces database.db only once it has shown that
@@ -172,7 +160,8 @@ bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
   if (!IsPlainDatabaseHeader(Bytes.data(), Bytes.size())) {
     // No plain database: it may arrive encrypted with the key already. It is kept as
     // it is, and the check before installing decides.
-    bool Written = WriteWholeFile(Temp, Bytes);
+    DWORD Error;
+    bool Written = WriteWholeFile(Temp, Bytes, Error);
     SecureZeroMemory(&Bytes[0], Bytes.size());
     if (!Written) {
       Log(L"DB tempfile open failed " + IntText(SQLITE_CANTOPEN));
@@ -201,10 +190,11 @@ bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
 }
 
 void MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest) {
-  // One rename over the old file: a process killed at any moment leaves the old or
-  // the new database, and a database in use is not replaced at all.
-  if (!MoveFileExW(Source.c_str(), Dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    LogFmt(L"CopyFile failed %s Src: %s Dest: %s", FormatErrorCode(GetLastError()), Source, Dest);
+  // One swap over the old file: a process killed at any moment leaves the old or the
+  // new database, and a database another scanner keeps open is not replaced at all.
+  DWORD Error;
+  if (!SwapInFile(Source, Dest, Error))
+    LogFmt(L"CopyFile failed %s Src: %s Dest: %s", FormatErrorCode(Error), Source, Dest);
 }
 
 void CreateIndexes(sqlite3* Connection) { CreateMD5Index(Connection); }

@@ -3,16 +3,18 @@
 #include <cstring>
 
 #include "base/Format.h"
+#include "base/WholeFile.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
 #include "system/RegistryUtils.h"
-#include "win/Handle.h"
 #include "win/RegKey.h"
 
 namespace {
 
 const wchar_t DumpFileName[] = L"backuped_value.dat";
+// A registry value holds far less; a bigger dump is not one of ours.
+const LONGLONG kMaxDumpSize = 64ll * 1024 * 1024;
 
 // Reads the value exactly; on a key whose access list shuts us out, once more with
 // the access loosened for the moment of the read.
@@ -46,22 +48,6 @@ LONG WithLoosenedAccess(HKEY Root, const std::wstring& Key, TWrite Write) {
     }
   }
   return Result;
-}
-
-bool WriteWholeFile(const std::wstring& Path, const std::vector<BYTE>& Bytes) {
-  NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!File) return false;
-  DWORD Written = 0;
-  return WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) && Written == Bytes.size();
-}
-
-bool ReadWholeFile(const std::wstring& Path, std::vector<BYTE>& Bytes) {
-  NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  LARGE_INTEGER Size;
-  if (!File || !GetFileSizeEx(File, &Size) || Size.QuadPart > 64 * 1024 * 1024) return false;
-  Bytes.resize(static_cast<size_t>(Size.QuadPart));
-  DWORD Got = 0;
-  return Bytes.empty() || (ReadFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Got, nullptr) && Got == Bytes.size());
 }
 
 }  // namespace
@@ -100,12 +86,13 @@ bool TRegValueProduct::SaveValueToFile(const std::wstring& BackupPath) const {
   DWORD Type = 0;
   std::vector<BYTE> Data;
   if (ReadValue(FRootKey, FKey, FValue, Type, Data) != ERROR_SUCCESS) return false;
-  std::vector<BYTE> Dump(8 + Data.size());
+  std::string Dump(8 + Data.size(), '\0');
   const DWORD Size = static_cast<DWORD>(Data.size());
-  memcpy(Dump.data(), &Type, 4);
-  memcpy(Dump.data() + 4, &Size, 4);
-  if (!Data.empty()) memcpy(Dump.data() + 8, Data.data(), Data.size());
-  return WriteWholeFile(BackupPath + DumpFileName, Dump);
+  memcpy(&Dump[0], &Type, 4);
+  memcpy(&Dump[4], &Size, 4);
+  if (!Data.empty()) memcpy(&Dump[8], Data.data(), Data.size());
+  DWORD Error;
+  return WriteWholeFile(BackupPath + DumpFileName, Dump, Error);
 }
 
 bool TRegValueProduct::Backup(TBackupsManager& BackupsManager) {
@@ -140,8 +127,9 @@ void TRegValueProduct::Solve() {
 
 bool TRegValueProduct::RestoreValueFromFile(HKEY RootKey, const std::wstring& Key, const std::wstring& ValueName,
                                             const std::wstring& BackupPath) {
-  std::vector<BYTE> Dump;
-  if (!ReadWholeFile(BackupPath + DumpFileName, Dump) || Dump.size() < 8) return false;
+  std::string Dump;
+  DWORD Error;
+  if (!ReadWholeFile(BackupPath + DumpFileName, Dump, Error, kMaxDumpSize) || Dump.size() < 8) return false;
   DWORD Type = 0, Size = 0;
   memcpy(&Type, Dump.data(), 4);
   memcpy(&Size, Dump.data() + 4, 4);
