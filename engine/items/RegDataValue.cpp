@@ -21,14 +21,8 @@ LONG WriteRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Va
 void CorrectRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
                      const std::vector<BYTE>& Data) {
   if (!RegValueExists(RootKey, Key, Value)) return;
-  LONG Res = WriteRegValue(RootKey, Key, Value, Type, Data);
+  const LONG Res = WithKeyAccess(RootKey, Key, [&] { return WriteRegValue(RootKey, Key, Value, Type, Data); });
   if (Res == ERROR_SUCCESS) return;
-  TSavedKeySecurity Saved;
-  if (SetKeyAccess(RootKey, Key, true, Saved)) {
-    Res = WriteRegValue(RootKey, Key, Value, Type, Data);
-    SetKeyAccess(RootKey, Key, false, Saved);
-    if (Res == ERROR_SUCCESS) return;
-  }
   const std::wstring Where = RootKeyToName(RootKey) + L"\\" + Key + L" value \"" + Value + L"\"";
   Log(L"Correcting registry data failed " + FormatErrorCode(static_cast<DWORD>(Res)) + L" " + Where);
   throw ERegDataWriteError("the registry value keeps its wrong data");

@@ -16,38 +16,13 @@ const wchar_t DumpFileName[] = L"backuped_value.dat";
 // A registry value holds far less; a bigger dump is not one of ours.
 const LONGLONG kMaxDumpSize = 64ll * 1024 * 1024;
 
-// Reads the value exactly; on a key whose access list shuts us out, once more with
-// the access loosened for the moment of the read.
+// Reads the value exactly, through a key whose access list shuts us out as well.
 LONG ReadValue(HKEY Root, const std::wstring& Key, const std::wstring& Name, DWORD& Type, std::vector<BYTE>& Data) {
-  auto Read = [&] {
+  return WithKeyAccess(Root, Key, [&] {
     NWindows::CKey K;
     LONG Result = K.Open(Root, Key, KEY_QUERY_VALUE);
     return Result == ERROR_SUCCESS ? K.QueryValue(Name, Type, Data) : Result;
-  };
-  LONG Result = Read();
-  if (Result == ERROR_ACCESS_DENIED) {
-    TSavedKeySecurity Saved;
-    if (SetKeyAccess(Root, Key, true, Saved)) {
-      Result = Read();
-      SetKeyAccess(Root, Key, false, Saved);
-    }
-  }
-  return Result;
-}
-
-// Runs Write (which gives a system error code) and, when the key's access list denies
-// it, once more with the access loosened; the former access is put back either way.
-template <typename TWrite>
-LONG WithLoosenedAccess(HKEY Root, const std::wstring& Key, TWrite Write) {
-  LONG Result = Write();
-  if (Result == ERROR_ACCESS_DENIED) {
-    TSavedKeySecurity Saved;
-    if (SetKeyAccess(Root, Key, true, Saved)) {
-      Result = Write();
-      SetKeyAccess(Root, Key, false, Saved);
-    }
-  }
-  return Result;
+  });
 }
 
 }  // namespace
@@ -117,7 +92,7 @@ void TRegValueProduct::Solve() {
     Log(L"RegValueProduct.Solve: no backup, value left in place " + GetBackupDescription());
     return;
   }
-  const LONG Result = WithLoosenedAccess(FRootKey, FKey, [this] {
+  const LONG Result = WithKeyAccess(FRootKey, FKey, [this] {
     NWindows::CKey K;
     LONG R = K.Open(FRootKey, FKey, KEY_SET_VALUE | KEY_QUERY_VALUE);
     return R == ERROR_SUCCESS ? K.DeleteValue(FValue) : R;
@@ -142,7 +117,7 @@ bool TRegValueProduct::RestoreValueFromFile(HKEY RootKey, const std::wstring& Ke
   std::vector<BYTE> Data(Dump.begin() + 8, Dump.end());
   Data.push_back(0xFF);
   Data.push_back(0xFF);
-  const LONG Result = WithLoosenedAccess(RootKey, Key, [&] {
+  const LONG Result = WithKeyAccess(RootKey, Key, [&] {
     NWindows::CKey K;
     LONG R = K.Create(RootKey, Key, KEY_SET_VALUE);
     return R == ERROR_SUCCESS ? K.SetValue(ValueName, Type, Data.data(), Size) : R;
