@@ -17,11 +17,6 @@ using namespace ProductFiles;
 
 namespace {
 
-std::wstring WithoutTrailingBackslash(std::wstring Path) {
-  while (Path.size() > 3 && Path.back() == L'\\') Path.pop_back();
-  return Path;
-}
-
 // A junction or folder link standing at the item's own path. What shows through it is
 // another folder (possibly the user's own data), so its contents are never moved; and the
 // link itself cannot be made again faithfully everywhere (that needs rights and file
@@ -123,7 +118,7 @@ const TScanProductClass& TFolderProduct::Class() {
 bool TFolderProduct::Backup(TBackupsManager& BackupsManager) {
   FBackupPath.clear();
   // Without the trailing backslash the link is asked about, not the folder it leads to.
-  if (IsFolderLink(WithoutTrailingBackslash(FPath))) {
+  if (IsFolderLink(ExcludeTrailingBackslash(FPath))) {
     Log(L"FolderProduct.Backup: the folder is a link, left in place " + FPath);
     return false;
   }
@@ -146,7 +141,7 @@ void TFolderProduct::Solve() {
     Log(L"FolderProduct.Solve: no backup, folder left in place " + FPath);
     return;
   }
-  const std::wstring Folder = WithoutTrailingBackslash(FPath);
+  const std::wstring Folder = ExcludeTrailingBackslash(FPath);
   if (IsFolderLink(Folder)) {  // made a link since the backup
     Log(L"FolderProduct.Solve: the folder is a link, left in place " + FPath);
     return;
@@ -165,7 +160,7 @@ bool TFolderProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
     Log(L"FolderProduct.RestoreBackup: backup folder missing " + BackupPath);
     return false;
   }
-  const std::wstring Folder = WithoutTrailingBackslash(FullFolder);
+  const std::wstring Folder = ExcludeTrailingBackslash(FullFolder);
   // The folder is given back as it was backed up, not merged with what stands there now.
   unsigned long Error = 0;
   if (!DeleteFolderTree(Folder, Error)) {
