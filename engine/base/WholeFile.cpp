@@ -94,9 +94,12 @@ bool SwapInFile(const std::wstring& NewFile, const std::wstring& Path, DWORD& Er
                              nullptr) != FALSE;
       Error = Swapped ? ERROR_SUCCESS : GetLastError();
     }
-    // A replace that removed the old file but could not rename the new one leaves no
-    // file at Path at all: the new one is then moved there like a first one.
-    if (!Swapped && (Old == INVALID_FILE_ATTRIBUTES || GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES)) {
+    // Only a reader that blocks the old file is waited for. Where ReplaceFileW refuses
+    // for another reason (a volume or a form of path it does not handle), and where it
+    // removed the old file but could not rename the new one, a move over the old file
+    // does the swap; the attributes are set again below.
+    if (!Swapped && (Old == INVALID_FILE_ATTRIBUTES || !IsPassingBlock(Error) ||
+                     GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES)) {
       Swapped = MoveFileExW(NewFile.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
       Error = Swapped ? ERROR_SUCCESS : GetLastError();
     }

@@ -98,7 +98,7 @@ int Build(const TArgs& Args) {
   DWORD Error;
   if (!SwapInFile(Temp, Out, Error)) {
     DeleteFileW(Temp.c_str());
-    return Fail(L"cannot write " + Out);
+    return Fail(L"cannot write " + Out + L": " + FormatErrorCode(Error));
   }
   return 0;
 }
