@@ -92,12 +92,19 @@ void TRegValueProduct::Solve() {
     Log(L"RegValueProduct.Solve: no backup, value left in place " + GetBackupDescription());
     return;
   }
-  const LONG Result = WithKeyAccess(FRootKey, FKey, [this] {
-    NWindows::CKey K;
-    LONG R = K.Open(FRootKey, FKey, KEY_SET_VALUE | KEY_QUERY_VALUE);
-    return R == ERROR_SUCCESS ? K.DeleteValue(FValue) : R;
-  });
-  if (Result == ERROR_SUCCESS && IsKeyEmpty(FRootKey, FKey)) RegDeleteKeyW(FRootKey, FKey.c_str());
+  bool Loosened = false;
+  const LONG Result = WithKeyAccess(
+      FRootKey, FKey,
+      [this] {
+        NWindows::CKey K;
+        LONG R = K.Open(FRootKey, FKey, KEY_SET_VALUE | KEY_QUERY_VALUE);
+        return R == ERROR_SUCCESS ? K.DeleteValue(FValue) : R;
+      },
+      &Loosened);
+  // A key left empty goes too, unless its access list had to be loosened: such a key
+  // was locked on purpose, and a restore writes into it with its own access again
+  // where a key made anew would have lost it.
+  if (Result == ERROR_SUCCESS && !Loosened && IsKeyEmpty(FRootKey, FKey)) RegDeleteKeyW(FRootKey, FKey.c_str());
 }
 
 bool TRegValueProduct::RestoreValueFromFile(HKEY RootKey, const std::wstring& Key, const std::wstring& ValueName,
