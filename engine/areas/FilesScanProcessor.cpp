@@ -53,10 +53,10 @@ TFilesScanProcessor::TFilesScanProcessor(std::unique_ptr<TScanIterator> Iterator
 TFilesScanProcessor::~TFilesScanProcessor() = default;
 
 const TStartupItem* TFilesScanProcessor::FindStartupItem(const std::wstring& FilePath) const {
-  // A command is compared up to its first NUL: data stored as binary or with text
-  // after a zero still names the file that Windows would start.
+  // The whole data must be the bare path: text after a NUL inside the data makes it
+  // another value than the one that starts just this file.
   for (const TStartupItem& Item : FStartupItems)
-    if (SameAsciiCase(Item.Data.c_str(), FilePath)) return &Item;
+    if (SameAsciiCase(Item.Data, FilePath)) return &Item;
   return nullptr;
 }
 
