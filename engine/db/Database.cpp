@@ -157,22 +157,28 @@ bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
   if (!Extracted) return false;
 
   std::wstring Temp = DataFile(kTempDatabaseFileName);
-  if (!IsPlainDatabaseHeader(Bytes.data(), Bytes.size())) {
-    // No plain database: it may arrive encrypted with the key already. It is kept as
-    // it is, and the check before installing decides.
+  TSQLiteConnection Image;
+  int rc;
+  if (IsPlainDatabaseHeader(Bytes.data(), Bytes.size())) {
+    rc = OpenDatabaseImage(Image, Bytes);
+    SecureZeroMemory(&Bytes[0], Bytes.size());
+  } else {
+    // No plain database: it may arrive encrypted with the key already. Read through
+    // the key into memory, it takes the same road as a plain one from here. One that
+    // does not read is left for the check before installing, which drops it.
     DWORD Error;
-    bool Written = WriteWholeFile(Temp, Bytes, Error);
+    const bool Written = WriteWholeFile(Temp, Bytes, Error);
     SecureZeroMemory(&Bytes[0], Bytes.size());
     if (!Written) {
       Log(L"DB tempfile open failed " + IntText(SQLITE_CANTOPEN));
       return false;
     }
-    Log(L"DB tempfile rekey failed " + IntText(SQLITE_NOTADB));
-    return false;
+    rc = OpenEncryptedImage(Image, Temp, Password.Text());
+    if (rc != SQLITE_OK) {
+      Log(L"DB tempfile rekey failed " + IntText(rc));
+      return false;
+    }
   }
-  TSQLiteConnection Image;
-  int rc = OpenDatabaseImage(Image, Bytes);
-  SecureZeroMemory(&Bytes[0], Bytes.size());
   if (rc != SQLITE_OK) {
     Log(L"DB tempfile open failed " + IntText(rc));
     return false;
