@@ -458,6 +458,14 @@ TEST_F(DatabaseTest, VnkdbMakesDatabasesAndArchivesTheProductReads) {
             0u);
   EXPECT_EQ(RunProgram(VnkdbPath(), L"open --data-folder " + QuotedFolder(Data.Path())), 1u);
   EXPECT_EQ(RunProgram(VnkdbPath(), L"open --key other --data-folder " + QuotedFolder(Data.Path())), 0u);
+  // A tampered first page: the database does not open, and the exit code says so.
+  std::string Db = ReadFileBytes(Data.Path() + kDatabaseFileName);
+  ASSERT_GT(Db.size(), 200u);
+  Db[150] ^= 0x55;
+  WriteFileBytes(Data.Path() + kDatabaseFileName, Db);
+  std::string Output;
+  EXPECT_EQ(RunProgram(VnkdbPath(), L"open --key other --data-folder " + QuotedFolder(Data.Path()), &Output), 1u);
+  EXPECT_EQ(Output.find("opened=0\n"), 0u) << Output;
   EXPECT_EQ(RunProgram(VnkdbPath(), L"archive --db x"), 2u);  // usage
 }
 
