@@ -24,8 +24,9 @@ bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, DWORD& Error,
 bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes, DWORD& Error);
 
 // Puts the finished file NewFile in place of Path in one step: an existing Path is
-// replaced by ReplaceFileW, which keeps its attributes and security; a new one is
-// moved there, written through. A reader that holds Path without sharing deletion (a
+// replaced by ReplaceFileW, which keeps its attributes and security (where ReplaceFileW
+// refuses the volume or the path, by a move over it, keeping the attributes); a new one
+// is moved there, written through. A reader that holds Path without sharing deletion (a
 // virus scanner, an indexer) blocks the swap for a moment only, so it is tried again
 // for about a second. A read-only Path is refused (ERROR_ACCESS_DENIED), as Windows
 // refuses to replace one. On failure NewFile stays where it is.
