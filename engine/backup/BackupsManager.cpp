@@ -10,6 +10,7 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "backup/FolderTree.h"
@@ -120,7 +121,7 @@ TBackupsManager::TBackupsManager() {
   if (FIniFile.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed)
     Log(L"Backup store: cannot read backups.ini: " + FormatErrorCode(Error));
   const std::wstring Root = BackupRoot();
-  if (GetFileAttributesW(Root.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  if (!DirectoryExists(Root)) {
     int R = SHCreateDirectoryExW(nullptr, Root.substr(0, Root.size() - 1).c_str(), nullptr);
     if (R != ERROR_SUCCESS && R != ERROR_ALREADY_EXISTS)
       Log(L"Backup store: cannot create " + Root + L": " + FormatErrorCode(static_cast<DWORD>(R)));

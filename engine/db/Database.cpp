@@ -4,13 +4,14 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "base/Trim.h"
+#include "base/WholeFile.h"
 #include "db/EncryptedDatabase.h"
 #include "db/PageCipher.h"
 #include "db/ZipReader.h"
-#include "win/Handle.h"
 
 const wchar_t kDatabaseFileName[] = L"database.db";
 const wchar_t kDownloadedUpdateFileName[] = L"dbaseup.db";
@@ -26,11 +27,6 @@ namespace {
 const char kUpdateEntryName[] = "database.db";
 
 std::wstring DataFile(const wchar_t* Name) { return GetDataFolder() + Name; }
-
-bool FileExists(const std::wstring& Path) {
-  DWORD Attr = GetFileAttributesW(Path.c_str());
-  return Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::wstring IntText(int Value) { return std::to_wstring(Value); }
 
@@ -48,18 +44,6 @@ private:
 void DeleteFileLogged(const std::wstring& Path) {
   if (!DeleteFileW(Path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
     LogFmt(L"DeleteFile failed %s Name: %s", FormatErrorCode(GetLastError()), Path);
-}
-
-bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes) {
-  NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  DWORD Written = 0;
-  bool Ok = File && WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) &&
-            Written == Bytes.size() && FlushFileBuffers(File);
-  if (!Ok) {
-    File.Close();
-    DeleteFileW(Path.c_str());
-  }
-  return Ok;
 }
 
 // A database waiting in tempfile.db replaces database.db only once it has shown that
@@ -173,21 +157,28 @@ bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
   if (!Extracted) return false;
 
   std::wstring Temp = DataFile(kTempDatabaseFileName);
-  if (!IsPlainDatabaseHeader(Bytes.data(), Bytes.size())) {
-    // No plain database: it may arrive encrypted with the key already. It is kept as
-    // it is, and the check before installing decides.
-    bool Written = WriteWholeFile(Temp, Bytes);
+  TSQLiteConnection Image;
+  int rc;
+  if (IsPlainDatabaseHeader(Bytes.data(), Bytes.size())) {
+    rc = OpenDatabaseImage(Image, Bytes);
+    SecureZeroMemory(&Bytes[0], Bytes.size());
+  } else {
+    // No plain database: it may arrive encrypted with the key already. Read through
+    // the key into memory, it takes the same road as a plain one from here. One that
+    // does not read is left for the check before installing, which drops it.
+    DWORD Error;
+    const bool Written = WriteWholeFile(Temp, Bytes, Error);
     SecureZeroMemory(&Bytes[0], Bytes.size());
     if (!Written) {
       Log(L"DB tempfile open failed " + IntText(SQLITE_CANTOPEN));
       return false;
     }
-    Log(L"DB tempfile rekey failed " + IntText(SQLITE_NOTADB));
-    return false;
+    rc = OpenEncryptedImage(Image, Temp, Password.Text());
+    if (rc != SQLITE_OK) {
+      Log(L"DB tempfile rekey failed " + IntText(rc));
+      return false;
+    }
   }
-  TSQLiteConnection Image;
-  int rc = OpenDatabaseImage(Image, Bytes);
-  SecureZeroMemory(&Bytes[0], Bytes.size());
   if (rc != SQLITE_OK) {
     Log(L"DB tempfile open failed " + IntText(rc));
     return false;
@@ -205,10 +196,11 @@ bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
 }
 
 void MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest) {
-  // One rename over the old file: a process killed at any moment leaves the old or
-  // the new database, and a database in use is not replaced at all.
-  if (!MoveFileExW(Source.c_str(), Dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    LogFmt(L"CopyFile failed %s Src: %s Dest: %s", FormatErrorCode(GetLastError()), Source, Dest);
+  // One swap over the old file: a process killed at any moment leaves the old or the
+  // new database, and a database another scanner keeps open is not replaced at all.
+  DWORD Error;
+  if (!SwapInFile(Source, Dest, Error))
+    LogFmt(L"CopyFile failed %s Src: %s Dest: %s", FormatErrorCode(Error), Source, Dest);
 }
 
 void CreateIndexes(sqlite3* Connection) { CreateMD5Index(Connection); }

@@ -1,5 +1,6 @@
 #include "items/CookieProduct.h"
 
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"

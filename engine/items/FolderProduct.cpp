@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/AppFolders.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "backup/FolderTree.h"
@@ -15,11 +16,6 @@
 using namespace ProductFiles;
 
 namespace {
-
-std::wstring WithoutTrailingBackslash(std::wstring Path) {
-  while (Path.size() > 3 && Path.back() == L'\\') Path.pop_back();
-  return Path;
-}
 
 // A junction or folder link standing at the item's own path. What shows through it is
 // another folder (possibly the user's own data), so its contents are never moved; and the
@@ -137,7 +133,7 @@ const TScanProductClass& TFolderProduct::Class() {
 TBackupOutcome TFolderProduct::DoBackup(TBackupsManager& BackupsManager) {
   FBackupPath.clear();
   // Without the trailing backslash the link is asked about, not the folder it leads to.
-  if (IsFolderLink(WithoutTrailingBackslash(FPath))) {
+  if (IsFolderLink(ExcludeTrailingBackslash(FPath))) {
     Log(L"FolderProduct.Backup: the folder is a link, left in place " + FPath);
     return BackupFailed(TFailReason::Unsafe);
   }
@@ -156,7 +152,7 @@ TBackupOutcome TFolderProduct::DoBackup(TBackupsManager& BackupsManager) {
 }
 
 TSolveOutcome TFolderProduct::DoSolve() {
-  const std::wstring Folder = WithoutTrailingBackslash(FPath);
+  const std::wstring Folder = ExcludeTrailingBackslash(FPath);
   if (IsFolderLink(Folder)) {  // made a link since the backup
     Log(L"FolderProduct.Solve: the folder is a link, left in place " + FPath);
     return SolveFailed(TFailReason::Unsafe);
@@ -185,7 +181,7 @@ bool TFolderProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
     Log(L"FolderProduct.RestoreBackup: backup folder missing " + BackupPath);
     return false;
   }
-  const std::wstring Folder = WithoutTrailingBackslash(FullFolder);
+  const std::wstring Folder = ExcludeTrailingBackslash(FullFolder);
   // The folder is given back as it was backed up, not merged with what stands there now.
   unsigned long Error = 0;
   if (!DeleteFolderTree(Folder, Error)) {

@@ -21,14 +21,8 @@ LONG WriteRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Va
 LONG CorrectRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
                      const std::vector<BYTE>& Data) {
   if (!RegValueExists(RootKey, Key, Value)) return ERROR_FILE_NOT_FOUND;
-  LONG Res = WriteRegValue(RootKey, Key, Value, Type, Data);
+  const LONG Res = WithKeyAccess(RootKey, Key, [&] { return WriteRegValue(RootKey, Key, Value, Type, Data); });
   if (Res == ERROR_SUCCESS) return Res;
-  TSavedKeySecurity Saved;
-  if (SetKeyAccess(RootKey, Key, true, Saved)) {
-    Res = WriteRegValue(RootKey, Key, Value, Type, Data);
-    SetKeyAccess(RootKey, Key, false, Saved);
-    if (Res == ERROR_SUCCESS) return Res;
-  }
   const std::wstring Where = RootKeyToName(RootKey) + L"\\" + Key + L" value \"" + Value + L"\"";
   Log(L"Correcting registry data failed " + FormatErrorCode(static_cast<DWORD>(Res)) + L" " + Where);
   return Res;

@@ -4,10 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
 #include "system/RegistryUtils.h"
+#include "win/HiveMount.h"
 #include "win/RegKey.h"
 #include "win/Token.h"
 
@@ -65,29 +67,12 @@ std::vector<std::wstring> SortedSubKeys(const NWindows::CKey& K, bool& Ok) {
   return Names;
 }
 
-// Mounts a saved hive for reading under HKEY_USERS for the object's life.
-class THiveMount {
-public:
-  explicit THiveMount(const std::wstring& HiveFile) {
-    wchar_t Name[64];
-    swprintf(Name, 64, L"VarnokelRestore%lu_%lu", GetCurrentProcessId(), GetTickCount());
-    FName = Name;
-    FLoaded = RegLoadKeyW(HKEY_USERS, FName.c_str(), HiveFile.c_str()) == ERROR_SUCCESS;
-    if (FLoaded) FKey.Open(HKEY_USERS, FName, KEY_READ);
-  }
-  ~THiveMount() {
-    FKey.Close();
-    if (FLoaded) RegUnLoadKeyW(HKEY_USERS, FName.c_str());
-  }
-  THiveMount(const THiveMount&) = delete;
-  THiveMount& operator=(const THiveMount&) = delete;
-  const NWindows::CKey& Key() const { return FKey; }
-
-private:
-  std::wstring FName;
-  bool FLoaded = false;
-  NWindows::CKey FKey;
-};
+// A name under HKEY_USERS that no other restore, of this process or another, uses.
+std::wstring MountName() {
+  wchar_t Name[64];
+  swprintf(Name, 64, L"VarnokelRestore%lu_%lu", GetCurrentProcessId(), GetTickCount());
+  return Name;
+}
 
 // Writes every value of Source's tree into Target's tree with its exact bytes. The
 // system's own copy may count a NUL that happens to follow a string's data into the
@@ -217,8 +202,8 @@ bool TRegKeyProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
   if (Target.Create(RootKey, Key, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
   const LONG Restored = RegRestoreKeyW(Target, Hive.c_str(), 0);
   // Some systems report success and restore nothing: believe only what the key holds.
-  THiveMount Saved(Hive);
-  if (!Saved.Key().IsOpen()) {
+  NWindows::CHiveMount Saved;
+  if (Saved.Load(HKEY_USERS, MountName(), Hive) != ERROR_SUCCESS) {
     Log(L"RegKeyProduct.RestoreBackup: cannot load hive " + Hive);
     return false;
   }

@@ -15,12 +15,6 @@
 
 namespace {
 
-std::wstring MacroValue(const wchar_t* Macro) {
-  for (int i = 0; i < PathMacroCount; ++i)
-    if (wcscmp(PathMacroNames[i], Macro) == 0) return PathMacroValues[i];
-  return std::wstring();
-}
-
 void AddFolder(TScanPathList& List, const std::wstring& Folder, bool SubFolders) {
   if (Folder.empty()) return;
   TScanPath Entry{IncludeTrailingBackslash(Folder), std::nullopt};
@@ -29,7 +23,7 @@ void AddFolder(TScanPathList& List, const std::wstring& Folder, bool SubFolders)
 }
 
 void AddMacroFolders(TScanPathList& List, std::initializer_list<const wchar_t*> Macros, bool SubFolders) {
-  for (const wchar_t* Macro : Macros) AddFolder(List, MacroValue(Macro), SubFolders);
+  for (const wchar_t* Macro : Macros) AddFolder(List, PathMacroValue(Macro), SubFolders);
 }
 
 std::wstring Lower(std::wstring Text) {
@@ -63,7 +57,7 @@ void AddExpressScanPathes(TScanPathList& List) {
     AddFolder(List, Root, false);
   }
 
-  const std::wstring WindowsFolder = MacroValue(L"%SYSTEMROOT%");
+  const std::wstring WindowsFolder = PathMacroValue(L"%SYSTEMROOT%");
   if (!WindowsFolder.empty()) {
     std::vector<std::wstring> Subfolders;
     ListSubfolders(WindowsFolder, Subfolders);

@@ -19,6 +19,7 @@
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "base/Logger.h"
+#include "base/WholeFile.h"
 #include "ZipWriter.h"
 #include "db/CryptVfs.h"
 #include "db/Database.h"
@@ -55,17 +56,6 @@ int Fail(const std::wstring& Text) {
   return 1;
 }
 
-bool ReadFileBytes(const std::wstring& Path, std::string& Bytes) {
-  FILE* f = _wfopen(Path.c_str(), L"rb");
-  if (!f) return false;
-  char Buf[65536];
-  size_t n;
-  while ((n = fread(Buf, 1, sizeof(Buf), f)) > 0) Bytes.append(Buf, n);
-  bool Ok = !ferror(f);
-  fclose(f);
-  return Ok;
-}
-
 // Keys and comments are 8-bit text in the system code page, as the product reads them.
 std::string ToAnsi(const std::wstring& Text) { return ToCodePage(Text, CP_ACP); }
 
@@ -74,7 +64,8 @@ std::string Key(const TArgs& Args) { return Args.Has(L"--key") ? ToAnsi(Args.Get
 
 int RunScript(sqlite3* Db, const std::wstring& SqlFile) {
   std::string Sql;
-  if (!ReadFileBytes(SqlFile, Sql)) return Fail(L"cannot read " + SqlFile);
+  DWORD ReadError;
+  if (!ReadWholeFile(SqlFile, Sql, ReadError)) return Fail(L"cannot read " + SqlFile);
   char* Error = nullptr;
   if (sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &Error) != SQLITE_OK) {
     std::wstring Text = FromUtf8(Error ? Error : "");
@@ -101,19 +92,21 @@ int Build(const TArgs& Args) {
   // A shipped database carries the index an update would give it.
   CreateIndexes(Db);
   // Written beside the target and moved over it, so a build never leaves half a file.
-  std::wstring Temp = Out + L".tmp";
+  const std::wstring Temp = NewFileBeside(Out);
   int rc = EncryptDatabaseInto(Db, Temp, Key(Args));
   if (rc != SQLITE_OK) return Fail(L"encryption failed: " + std::to_wstring(rc));
-  if (!MoveFileExW(Temp.c_str(), Out.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  DWORD Error;
+  if (!SwapInFile(Temp, Out, Error)) {
     DeleteFileW(Temp.c_str());
-    return Fail(L"cannot write " + Out);
+    return Fail(L"cannot write " + Out + L": " + FormatErrorCode(Error));
   }
   return 0;
 }
 
 int Archive(const TArgs& Args) {
   std::string Bytes;
-  if (!ReadFileBytes(Args.Get(L"--db"), Bytes)) return Fail(L"cannot read " + Args.Get(L"--db"));
+  DWORD Error;
+  if (!ReadWholeFile(Args.Get(L"--db"), Bytes, Error)) return Fail(L"cannot read " + Args.Get(L"--db"));
   std::wstring Out = Args.Get(L"--out");
   DeleteFileW(Out.c_str());
   TZipWriter Zip;

@@ -229,22 +229,23 @@ TEST_F(DatabaseTest, UpdateCountComesFromTheArchiveComment) {
   ExpectOldDatabaseKept(S);  // start-up goes on and drops the archive
 }
 
-TEST_F(DatabaseTest, UpdateEdgeCasesAreInstalled) {
+TEST_F(DatabaseTest, UpdateEdgeCasesAreInstalledIndexed) {
   struct {
     const char* Name;
     std::function<std::string()> Entry;
-    const char* LogText;
+    const char* LogText;  // nullptr: nothing logged
   } Cases[] = {
       {"index already there",
        [] { return PlainDatabaseBytes(SchemaSql("NEWDB", 3) + "CREATE INDEX MD5_Index ON MD5 (checksum);"); },
        "CreateMD5Index prepare failed 1"},
+      // Without the index; read through the key, it is indexed and written anew.
       {"encrypted with the key already",
        [] {
          TTempFolder Dir;
          WriteEncryptedDatabase(Dir.Path() + L"e.db", SchemaSql("NEWDB", 3), kDefaultKey);
          return ReadFileBytes(Dir.Path() + L"e.db");
        },
-       "DB tempfile rekey failed 26"},
+       nullptr},
   };
   for (auto& c : Cases) {
     SCOPED_TRACE(c.Name);
@@ -253,7 +254,11 @@ TEST_F(DatabaseTest, UpdateEdgeCasesAreInstalled) {
     WriteArchive(S.File(kPendingUpdateFileName), "database.db", c.Entry(), kDefaultKey, "3");
     ASSERT_TRUE(OpenDatabase());
     EXPECT_EQ(GetRowCount(L"MD5"), 3);
-    EXPECT_TRUE(S.LogHas(c.LogText)) << S.Log();
+    EXPECT_EQ(QueryInt(DatabaseConnection, "SELECT count(*) FROM sqlite_master WHERE name = 'MD5_Index'"), 1);
+    if (c.LogText) {
+      EXPECT_TRUE(S.LogHas(c.LogText)) << S.Log();
+    }
+    EXPECT_FALSE(S.LogHas("DB tempfile rekey failed")) << S.Log();
     EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
   }
 }
@@ -438,6 +443,14 @@ TEST_F(DatabaseTest, VnkdbMakesDatabasesAndArchivesTheProductReads) {
             0u);
   EXPECT_EQ(RunProgram(VnkdbPath(), L"open --data-folder " + QuotedFolder(Data.Path())), 1u);
   EXPECT_EQ(RunProgram(VnkdbPath(), L"open --key other --data-folder " + QuotedFolder(Data.Path())), 0u);
+  // A tampered first page: the database does not open, and the exit code says so.
+  std::string Db = ReadFileBytes(Data.Path() + kDatabaseFileName);
+  ASSERT_GT(Db.size(), 200u);
+  Db[150] ^= 0x55;
+  WriteFileBytes(Data.Path() + kDatabaseFileName, Db);
+  std::string Output;
+  EXPECT_EQ(RunProgram(VnkdbPath(), L"open --key other --data-folder " + QuotedFolder(Data.Path()), &Output), 1u);
+  EXPECT_EQ(Output.find("opened=0\n"), 0u) << Output;
   EXPECT_EQ(RunProgram(VnkdbPath(), L"archive --db x"), 2u);  // usage
 }
 

@@ -261,8 +261,8 @@ const TCase Cases[] = {
      }},
     {"hosts file that cannot be written",
      [](TPlace& P) {
-       // A folder stands where the new hosts file is written before it is swapped in.
-       EXPECT_TRUE(CreateDirectoryW((P.Hosts + L".vnk-new").c_str(), nullptr));
+       // Held open by a reader that lets nobody write, move or delete it.
+       P.Hold(P.Hosts, FILE_SHARE_READ);
        return std::make_unique<THostsScanProduct>(L"6.6.6.6", L"evil.example", 1);
      },
      Kept, None, Failed, TFailReason::Refused, [](TPlace& P) { return HostsHolds(P, "evil.example"); }},

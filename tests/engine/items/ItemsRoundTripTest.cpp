@@ -493,3 +493,55 @@ TEST_F(Items, AKeyThatShutsEveryoneOutIsBackedUpAndRemoved) {
     EXPECT_TRUE(SameKeyTree(Back, Expected));
   }
 }
+
+// The last value of a key that may be read and deleted but not changed: the value goes
+// through the loosened access, and the key stays with its own access list, so the
+// restore puts the value back under the same lock.
+TEST_F(Items, EmptiedKeyStaysWhenItsValueNeededLoosenedAccess) {
+  TTempRegKey Reg;
+  const std::wstring Locked = Reg.Path() + L"\\readonly";
+  {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Create(Reg.Root(), Locked), ERROR_SUCCESS);
+    ASSERT_EQ(K.SetString(L"bad", L"C:\\bad.exe"), ERROR_SUCCESS);
+  }
+  BYTE Everyone[SECURITY_MAX_SID_SIZE];
+  DWORD SidSize = sizeof(Everyone);
+  ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, Everyone, &SidSize));
+  std::vector<DWORD> AclBuf(64);
+  PACL Acl = reinterpret_cast<PACL>(AclBuf.data());
+  ASSERT_TRUE(InitializeAcl(Acl, static_cast<DWORD>(AclBuf.size() * sizeof(DWORD)), ACL_REVISION));
+  ASSERT_TRUE(AddAccessAllowedAce(Acl, ACL_REVISION, KEY_READ | DELETE, Everyone));
+  ASSERT_EQ(SetDacl(Reg.Root(), Locked, Acl), ERROR_SUCCESS);
+  {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Open(Reg.Root(), Locked, KEY_SET_VALUE), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(K.Open(Reg.Root(), Locked, KEY_READ | DELETE), ERROR_SUCCESS);
+  }
+  const std::string Dacl = DaclOf(Reg.Root(), Locked);
+
+  TRegValueProduct Item(Reg.Root(), Locked, L"bad", false);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+  }
+  {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Open(Reg.Root(), Locked, KEY_READ), ERROR_SUCCESS) << "the emptied key stays";
+    std::wstring Text;
+    EXPECT_EQ(K.QueryString(L"bad", Text), ERROR_FILE_NOT_FOUND);
+  }
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, 0));
+  }
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
+  NWindows::CKey Back;
+  ASSERT_EQ(Back.Open(Reg.Root(), Locked, KEY_READ), ERROR_SUCCESS);
+  std::wstring Text;
+  EXPECT_EQ(Back.QueryString(L"bad", Text), ERROR_SUCCESS);
+  EXPECT_EQ(Text, L"C:\\bad.exe");
+  SetDacl(Reg.Root(), Locked, nullptr);
+}

@@ -184,27 +184,44 @@ TEST_F(FileScan, FileHeldWithoutSharingIsLoggedAndTheScanGoesOn) {
 TEST_F(FileScan, RunValueStartingAFoundFileIsReportedUnderTheSameThreat) {
   const std::string Bad = "started at logon";
   ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 9}}));
-  MakeFile(Tree() + L"bad.exe", Bad);
   const std::wstring RunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
   const std::wstring Name = UniqueName();
-  std::wstring Upper = Tree() + L"BAD.EXE";
+  // Each found file has one Run value of its own; only data that is the bare path,
+  // whatever its letter case, pairs.
+  const struct {
+    const wchar_t* File;
+    std::wstring Data;
+  } Values[] = {
+      {L"bad.exe", Tree() + L"BAD.EXE"},
+      {L"quoted.exe", L"\"" + Tree() + L"quoted.exe\""},
+      {L"tail.exe", Tree() + L"tail.exe" + std::wstring(1, L'\0') + L"-tail"},  // more after a NUL
+  };
   NWindows::CKey Run;
   ASSERT_EQ(Run.Create(HKEY_CURRENT_USER, RunKey), ERROR_SUCCESS);
-  ASSERT_EQ(Run.SetString(Name, Upper), ERROR_SUCCESS);
-  ASSERT_EQ(Run.SetString(Name + L"q", L"\"" + Tree() + L"bad.exe\""), ERROR_SUCCESS);  // quoted: no pairing
+  for (const auto& V : Values) {
+    MakeFile(Tree() + V.File, Bad);
+    ASSERT_EQ(Run.SetValue(Name + V.File, REG_SZ, V.Data.c_str(),
+                           static_cast<DWORD>((V.Data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
 
   TScanRun Scan;
   Scan.Run(TScanRun::FilesOnly(Tree()));
-  Run.DeleteValue(Name);
-  Run.DeleteValue(Name + L"q");
-  ASSERT_EQ(Scan.Found.size(), 2u);
-  auto* Value = dynamic_cast<TRegValueProduct*>(Scan.Found[0].Item.get());
-  ASSERT_NE(Value, nullptr);
+  for (const auto& V : Values) Run.DeleteValue(Name + V.File);
+  ASSERT_EQ(Scan.FoundFiles().size(), 3u);
+  ASSERT_EQ(Scan.Found.size(), 4u);
+  size_t At = 0;
+  while (At < Scan.Found.size() && !dynamic_cast<TRegValueProduct*>(Scan.Found[At].Item.get())) ++At;
+  ASSERT_LT(At + 1, Scan.Found.size());
+  auto* Value = static_cast<TRegValueProduct*>(Scan.Found[At].Item.get());
   EXPECT_EQ(Value->RootKey(), HKEY_CURRENT_USER);
   EXPECT_EQ(Value->Key(), RunKey);
-  EXPECT_EQ(Value->Value(), Name);
-  EXPECT_NE(dynamic_cast<TFileProduct*>(Scan.Found[1].Item.get()), nullptr);
-  EXPECT_EQ(Scan.Found[0].Spyware, Scan.Found[1].Spyware);
+  EXPECT_EQ(Value->Value(), Name + L"bad.exe");
+  // Reported just before its file, under the same threat record.
+  auto* File = dynamic_cast<TFileProduct*>(Scan.Found[At + 1].Item.get());
+  ASSERT_NE(File, nullptr);
+  EXPECT_EQ(File->FilePath(), Tree() + L"bad.exe");
+  EXPECT_EQ(Scan.Found[At].Spyware, Scan.Found[At + 1].Spyware);
 }
 
 TEST_F(FileScan, EveryAreaOffStillStartsAndCompletes) {
