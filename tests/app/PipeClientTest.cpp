@@ -85,7 +85,10 @@ TEST_F(PipeClientTest, ConnectsWhenTheServiceComesUp) {
 }
 
 TEST_F(PipeClientTest, ConnectsAtOnceToARunningService) {
-  StartConnected();
+  StartServer();
+  ASSERT_TRUE(WaitUntil([&] { return WaitNamedPipeW(PipeName.c_str(), 1) != FALSE; })) << "an instance waits";
+  Client.Start();
+  ASSERT_TRUE(WaitUntil([&] { return Connected.load(); }));
   EXPECT_EQ(LogCount("CreateFile failed"), 0u);
   EXPECT_EQ(LogCount("PipeClient connected"), 1u);
 }
