@@ -10,8 +10,8 @@
 #include "app/PipeClient.h"
 #include "base/AppFolders.h"
 #include "base/PipeProtocol.h"
+#include "SharedDataFolder.h"
 #include "StandIn.h"
-#include "system/SpecialFolders.h"
 #include "TestSupport.h"
 #include "win/ServiceHandle.h"
 
@@ -39,37 +39,6 @@ SYSTEMTIME LocalTimeIn(int Seconds) {
   FileTimeToSystemTime(&Local, &Result);
   return Result;
 }
-
-// The shared data folder's files that the test writes, put back as they were.
-class TSharedFiles {
-public:
-  TSharedFiles() : FFolder(GetSharedDataFolder()), FFolderExisted(FileExists(FFolder)) {
-    for (auto& File : FFiles) {
-      File.Existed = FileExists(FFolder + File.Name);
-      if (File.Existed) File.Bytes = ReadFileBytes(FFolder + File.Name);
-    }
-  }
-  ~TSharedFiles() {
-    for (auto& File : FFiles) {
-      if (File.Existed)
-        WriteFileBytes(FFolder + File.Name, File.Bytes);
-      else
-        DeleteFileW((FFolder + File.Name).c_str());
-    }
-    if (!FFolderExisted) RemoveDirectoryW(FFolder.c_str());
-  }
-  const std::wstring& Folder() const { return FFolder; }
-
-private:
-  struct TFile {
-    const wchar_t* Name;
-    bool Existed = false;
-    std::string Bytes;
-  };
-  std::wstring FFolder;
-  bool FFolderExisted;
-  TFile FFiles[3] = {{L"options.ini"}, {L"scan.now"}, {L"update.now"}};
-};
 
 class ServiceRunTest : public ::testing::Test {
 protected:
@@ -99,7 +68,7 @@ protected:
     return std::count(Starts.begin(), Starts.end(), Switch);
   }
 
-  TSharedFiles Shared;
+  TSharedDataFolder Shared{{L"options.ini", L"scan.now", L"update.now"}};
   TStandInFolder StandIn{L"Program Files Test"};
   std::wstring Name = L"VarnokelTest" + UniqueName();
   CServiceHandle Manager, Service;
