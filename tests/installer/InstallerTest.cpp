@@ -65,7 +65,9 @@ protected:
 
   std::wstring Installer() const { return Folder.Folder() + L"VarnokelInstaller.exe"; }
   std::wstring ServiceProgram() const { return Folder.Folder() + L"VarnokelSchedule.exe"; }
-  bool AddServiceProgram() { return CopyFileW(Built(L"service\\VarnokelSchedule.exe").c_str(), ServiceProgram().c_str(), FALSE); }
+  bool AddServiceProgram() {
+    return CopyFileW(Built(L"service\\VarnokelSchedule.exe").c_str(), ServiceProgram().c_str(), FALSE);
+  }
 
   // Runs the installer with Arguments; its exit code, or -1 when it did not run.
   int Run(const std::wstring& Arguments = L"") {

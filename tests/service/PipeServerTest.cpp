@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,8 +23,7 @@ namespace {
 class PipeServerTest : public ::testing::Test {
 protected:
   PipeServerTest()
-      : PipeName(L"\\\\.\\pipe\\" + UniqueName()), EventName(L"Global\\" + UniqueName()),
-        Server(PipeName, EventName) {
+      : PipeName(L"\\\\.\\pipe\\" + UniqueName()), EventName(L"Global\\" + UniqueName()), Server(PipeName, EventName) {
     Server.OnResponse = [this](const BYTE* Data, DWORD Size) {
       std::lock_guard<std::mutex> Guard(Lock);
       Reads.emplace_back(Data, Data + Size);
@@ -53,8 +53,12 @@ protected:
     std::lock_guard<std::mutex> Guard(Lock);
     return Reads;
   }
-  bool WaitForReads(size_t Count) { return WaitUntil([&] { return ReadsSoFar().size() >= Count; }); }
-  bool WaitForClients(size_t Count) { return WaitUntil([&] { return Server.ClientsCount() == Count; }); }
+  bool WaitForReads(size_t Count) {
+    return WaitUntil([&] { return ReadsSoFar().size() >= Count; });
+  }
+  bool WaitForClients(size_t Count) {
+    return WaitUntil([&] { return Server.ClientsCount() == Count; });
+  }
   size_t LogCount(const std::string& Text) {
     size_t Count = 0;
     for (const std::string& Line : SplitLines(ReadFileBytes(GetLogFileName())))
@@ -89,7 +93,10 @@ TEST_F(PipeServerTest, EachMessageIsOneRead) {
   ASSERT_TRUE(Write(Client, TooLong));
   ASSERT_TRUE(Write(Client, {9, 0, 0, 0, 0}));  // the last one: all before it were read
 
-  ASSERT_TRUE(WaitUntil([&] { auto R = ReadsSoFar(); return !R.empty() && R.back()[0] == 9; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    auto R = ReadsSoFar();
+    return !R.empty() && R.back()[0] == 9;
+  }));
   auto R = ReadsSoFar();
   ASSERT_EQ(R.size(), 5u) << "a message longer than a read is dropped whole";
   EXPECT_EQ(R[0], kUpdated);
@@ -149,6 +156,33 @@ TEST_F(PipeServerTest, StartEventIsSignalledWhenAnInstanceWaits) {
   ASSERT_EQ(WaitForSingleObject(Event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   Server.Start();
   EXPECT_EQ(WaitForSingleObject(Event, 20000), WAIT_OBJECT_0);
+}
+
+TEST_F(PipeServerTest, EveryAccountMayWaitForTheStartEventButNotChangeIt) {
+  Server.Start();
+  CHandle Event;
+  ASSERT_TRUE(WaitUntil([&] {
+    Event.Attach(OpenEventW(READ_CONTROL | SYNCHRONIZE, FALSE, EventName.c_str()));
+    return Event.IsValid();
+  }));
+  PACL Dacl = nullptr;
+  PSECURITY_DESCRIPTOR Descriptor = nullptr;
+  ASSERT_EQ(GetSecurityInfo(Event, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Dacl, nullptr,
+                            &Descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  std::unique_ptr<void, decltype(&LocalFree)> Owned(Descriptor, LocalFree);
+  ASSERT_NE(Dacl, nullptr);
+  BYTE Everyone[SECURITY_MAX_SID_SIZE];
+  DWORD EveryoneSize = sizeof(Everyone);
+  ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, Everyone, &EveryoneSize));
+  DWORD EveryoneAccess = 0;
+  for (WORD i = 0; i < Dacl->AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* Ace = nullptr;
+    ASSERT_TRUE(GetAce(Dacl, i, reinterpret_cast<void**>(&Ace)));
+    if (Ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && EqualSid(&Ace->SidStart, Everyone))
+      EveryoneAccess |= Ace->Mask;
+  }
+  EXPECT_EQ(EveryoneAccess, static_cast<DWORD>(SYNCHRONIZE));
 }
 
 TEST_F(PipeServerTest, AnInstanceThatCannotBeMadeEndsListening) {

@@ -17,7 +17,9 @@ SYSTEMTIME At(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Seco
   return T;
 }
 
-TSchedule Make(int Period, int Day, int Hour, int Min = 0, int Sec = 0) { return TSchedule{true, Period, Day, Hour, Min, Sec}; }
+TSchedule Make(int Period, int Day, int Hour, int Min = 0, int Sec = 0) {
+  return TSchedule{true, Period, Day, Hour, Min, Sec};
+}
 
 }  // namespace
 
@@ -108,16 +110,25 @@ TEST_F(ScheduleLoadTest, DefaultsWithoutOptionsFile) {
 }
 
 TEST_F(ScheduleLoadTest, KeysOfEachSchedule) {
-  for (auto [Key, Value] : {std::pair{L"Schedule", L"1"}, {L"SchedulePeriod", L"2"}, {L"ScheduleDay", L"31"},
-                            {L"ScheduleTime", L"3"}, {L"ScheduleMin", L"4"}, {L"ScheduleSec", L"5"},
-                            {L"UpdateSchedule", L"1"}, {L"UpdatePeriod", L"0"}, {L"UpdateDay", L""},
-                            {L"UpdateTime", L"23"}, {L"UpdateMin", L"59"}, {L"UpdateSec", L"58"}})
+  for (auto [Key, Value] : {std::pair{L"Schedule", L"1"},
+                            {L"SchedulePeriod", L"2"},
+                            {L"ScheduleDay", L"31"},
+                            {L"ScheduleTime", L"3"},
+                            {L"ScheduleMin", L"4"},
+                            {L"ScheduleSec", L"5"},
+                            {L"UpdateSchedule", L"1"},
+                            {L"UpdatePeriod", L"0"},
+                            {L"UpdateDay", L""},
+                            {L"UpdateTime", L"23"},
+                            {L"UpdateMin", L"59"},
+                            {L"UpdateSec", L"58"}})
     Set(Key, Value);
   TSchedule Scan, Update;
   LoadSchedule(TOptions(), kScanScheduleKind, Scan);
   LoadSchedule(TOptions(), kUpdateScheduleKind, Update);
   EXPECT_TRUE(Scan.Enabled);
-  EXPECT_EQ((std::vector<int>{Scan.Period, Scan.Day, Scan.Hour, Scan.Min, Scan.Sec}), (std::vector<int>{2, 31, 3, 4, 5}));
+  EXPECT_EQ((std::vector<int>{Scan.Period, Scan.Day, Scan.Hour, Scan.Min, Scan.Sec}),
+            (std::vector<int>{2, 31, 3, 4, 5}));
   // An empty day (as a daily schedule stores it) reads as the default.
   EXPECT_EQ((std::vector<int>{Update.Period, Update.Day, Update.Hour, Update.Min, Update.Sec}),
             (std::vector<int>{0, 2, 23, 59, 58}));
