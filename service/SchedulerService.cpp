@@ -83,10 +83,10 @@ void TVarnokelSchedulerService::NextTryTimerTimer(const SYSTEMTIME& Now) {
 void TVarnokelSchedulerService::CheckSchedule(const TScheduleKind& Kind, const TSchedule& Schedule,
                                               uint64_t& LastStart, const SYSTEMTIME& Now) {
   int Rule = MatchSchedule(Schedule, Now);
-  // The neighbouring seconds match too; one scheduled time starts the scanner once.
+  // The neighbouring seconds match too; one scheduled time starts the scanner once,
+  // and a start that failed is tried again on the next tick that matches.
   if (Rule == 0 || LastStart == ScheduleMinute(Now)) return;
-  LastStart = ScheduleMinute(Now);
-  ActivateClient(Kind);
+  if (ActivateClient(Kind)) LastStart = ScheduleMinute(Now);
   Log(Kind.ActivateLog + std::to_wstring(Rule));
 }
 
@@ -107,7 +107,7 @@ void TVarnokelSchedulerService::CheckTrigger(TTrigger& Trigger) {
   ActivateClient(Trigger.Kind);
 }
 
-void TVarnokelSchedulerService::ActivateClient(const TScheduleKind& Kind) {
+bool TVarnokelSchedulerService::ActivateClient(const TScheduleKind& Kind) {
   Log(Kind.StartLog);
-  FStarter(L"\"" + GetAppFolder() + L"Varnokel.exe\" " + Kind.Switch);
+  return FStarter(L"\"" + GetAppFolder() + L"Varnokel.exe\" " + Kind.Switch) == ERROR_SUCCESS;
 }

@@ -55,14 +55,14 @@ private:
   void CheckSchedule(const TScheduleKind& Kind, const TSchedule& Schedule, uint64_t& LastStart,
                      const SYSTEMTIME& Now);
   void CheckTrigger(TTrigger& Trigger);
-  // Starts the scanner with the kind's switch.
-  void ActivateClient(const TScheduleKind& Kind);
+  // Starts the scanner with the kind's switch; false when it could not be started.
+  bool ActivateClient(const TScheduleKind& Kind);
 
   std::wstring FPipeName, FStartEventName;
   TProgramStarter FStarter;
   std::unique_ptr<TPipeServer> FPipeServer;
   TSchedule ScanSchedule, UpdateSchedule;
-  // The minute each schedule last started the scanner in.
+  // The minute in which each schedule last started the scanner.
   uint64_t FScanStarted = 0, FUpdateStarted = 0;
   // A trigger file that could not be deleted is reported once, not on every tick.
   bool FUpdateNowStuck = false, FScanNowStuck = false;

@@ -34,7 +34,7 @@ protected:
         Service(PipeName, L"Global\\" + UniqueName(), [this](const std::wstring& CommandLine) {
           std::lock_guard<std::mutex> Guard(Lock);
           Started.push_back(CommandLine);
-          return DWORD(ERROR_SUCCESS);
+          return NobodyLoggedOn ? DWORD(ERROR_NO_TOKEN) : DWORD(ERROR_SUCCESS);
         }) {}
   void SetUp() override { InitLog(true); }
   void TearDown() override {
@@ -65,7 +65,8 @@ protected:
   TTempDataFolder Data;
   std::wstring PipeName;
   std::mutex Lock;
-  std::vector<std::wstring> Started;
+  std::vector<std::wstring> Started;  // every start tried
+  bool NobodyLoggedOn = false;         // the starts fail
   TVarnokelSchedulerService Service;
 };
 
@@ -96,6 +97,19 @@ TEST_F(SchedulerServiceTest, OneStartPerScheduledTimeScanFirst) {
   auto First = std::find(Texts.begin(), Texts.end(), "ActivateClientScan");
   ASSERT_LE(std::distance(First, Texts.end()), 8);
   EXPECT_EQ(std::vector<std::string>(First, First + 4), Expected);
+}
+
+TEST_F(SchedulerServiceTest, AFailedStartIsTriedOnTheNextMatchingTick) {
+  for (auto [Key, Value] : {std::pair{L"Schedule", L"1"}, {L"SchedulePeriod", L"0"}, {L"ScheduleTime", L"14"},
+                            {L"UpdateSchedule", L"0"}})
+    Set(Key, Value);
+  Service.LoadSchedule();
+  NobodyLoggedOn = true;
+  Service.NextTryTimerTimer(At(2024, 6, 3, 14, 0, 0));
+  NobodyLoggedOn = false;
+  Service.NextTryTimerTimer(At(2024, 6, 3, 14, 0, 1));
+  Service.NextTryTimerTimer(At(2024, 6, 3, 14, 0, 1));  // a second tick in the same second
+  EXPECT_EQ(StartedSoFar(), (std::vector<std::wstring>(2, Scanner(L"-scan_schedule"))));
 }
 
 TEST_F(SchedulerServiceTest, WithoutOptionsOnlyTheMondayUpdate) {
