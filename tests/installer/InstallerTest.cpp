@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/AppFolders.h"
+#include "service/ServiceProcess.h"
 #include "service/SharedDataFolder.h"
 #include "service/StandIn.h"
 #include "TestSupport.h"
@@ -21,6 +22,7 @@ using NWindows::CServiceHandle;
 namespace {
 
 const wchar_t kServiceName[] = L"VarnokelSchedulerService";
+const wchar_t kProductKey[] = L"SOFTWARE\\Varnokel";
 const wchar_t kDebugKey[] = L"SOFTWARE\\Varnokel\\DebugMode";
 
 // The programs as built (the build tree mirrors the source tree).
@@ -32,15 +34,17 @@ class TDebugLog {
 public:
   TDebugLog() {
     NWindows::CKey Key;
+    FProductKeyExisted = Key.Open(HKEY_LOCAL_MACHINE, kProductKey, KEY_READ) == ERROR_SUCCESS;
     FExisted = Key.Open(HKEY_LOCAL_MACHINE, kDebugKey, KEY_READ) == ERROR_SUCCESS;
     if (!FExisted) Key.Create(HKEY_LOCAL_MACHINE, kDebugKey);
   }
   ~TDebugLog() {
     if (!FExisted) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kDebugKey);
+    if (!FProductKeyExisted) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProductKey);
   }
 
 private:
-  bool FExisted = false;
+  bool FProductKeyExisted = false, FExisted = false;
 };
 
 class InstallerTest : public ::testing::Test {
@@ -55,12 +59,17 @@ protected:
   void TearDown() override {
     CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_ALL_ACCESS));
     if (!Service) return;
+    Process = ServiceProcess(Service);
     SERVICE_STATUS Status;
     ControlService(Service, SERVICE_CONTROL_STOP, &Status);
     WaitUntil([&] { return State(Service) == SERVICE_STOPPED; });
     DeleteService(Service);
     Service.Close();
     WaitUntil([&] { return Lookup() == ERROR_SERVICE_DOES_NOT_EXIST; });
+  }
+  // The folder of the service's program can go once its process has ended.
+  ~InstallerTest() override {
+    if (Process) WaitForSingleObject(Process, 20000);
   }
 
   std::wstring Installer() const { return Folder.Folder() + L"VarnokelInstaller.exe"; }
@@ -108,6 +117,7 @@ protected:
   TSharedDataFolder Shared{{L"VarnokelInstaller.exe.log", L"scan.now", L"options.ini"}};
   TStandInFolder Folder{L"Program Files Test"};  // blanks in the service's path
   CServiceHandle Manager;
+  NWindows::CHandle Process;  // of the service, while it may run
 };
 
 bool StartsWith(const std::string& Text, const std::string& Head) { return Text.rfind(Head, 0) == 0; }
@@ -119,7 +129,9 @@ TEST_F(InstallerTest, InstallsStartsAndRemovesTheService) {
   ASSERT_EQ(Run(), 0);
   ASSERT_TRUE(WaitForState(SERVICE_RUNNING));
 
-  CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_CONFIG));
+  CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS));
+  Process = ServiceProcess(Service);
+  ASSERT_TRUE(Process.IsValid());
   ASSERT_TRUE(Service.IsValid());
   DWORD Size = 0;
   QueryServiceConfigW(Service, nullptr, 0, &Size);

@@ -10,6 +10,7 @@
 #include "app/PipeClient.h"
 #include "base/AppFolders.h"
 #include "base/PipeProtocol.h"
+#include "ServiceProcess.h"
 #include "SharedDataFolder.h"
 #include "StandIn.h"
 #include "TestSupport.h"
@@ -55,10 +56,12 @@ protected:
   }
   void TearDown() override {
     if (!Service) return;
+    NWindows::CHandle Process = ServiceProcess(Service);
     SERVICE_STATUS Status;
     ControlService(Service, SERVICE_CONTROL_STOP, &Status);
     WaitUntil([&] { return ServiceState(Service) == SERVICE_STOPPED; });
     DeleteService(Service);
+    if (Process) WaitForSingleObject(Process, 20000);  // then its folder can go
   }
   void Option(const wchar_t* Key, const std::wstring& Value) {
     WritePrivateProfileStringW(L"Options", Key, Value.c_str(), (Shared.Folder() + L"options.ini").c_str());
@@ -102,8 +105,11 @@ TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
   ASSERT_TRUE(WaitUntil([&] { return NotifyScheduleUpdated(Client); }));
   ASSERT_TRUE(WaitUntil([&] { return StartsOf("-scan_schedule") == 2; }));
 
+  NWindows::CHandle Process = ServiceProcess(Service);
+  ASSERT_TRUE(Process.IsValid());
   SERVICE_STATUS Status;
   ASSERT_TRUE(ControlService(Service, SERVICE_CONTROL_STOP, &Status));
   ASSERT_TRUE(WaitUntil([&] { return ServiceState(Service) == SERVICE_STOPPED; }));
   EXPECT_FALSE(NotifyScheduleUpdated(Client)) << "the service's pipe ended with it";
+  EXPECT_EQ(WaitForSingleObject(Process, 20000), WAIT_OBJECT_0) << "the program ends after it reported stopped";
 }
