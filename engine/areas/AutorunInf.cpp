@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -27,6 +28,15 @@ std::vector<std::wstring> ReadNameList(const wchar_t* Section, const std::wstrin
   return Names;
 }
 
+// Windows reads the keys of autorun.inf without regard to letter case, so
+// "Shell\Open\Command" starts a program as "shell\open\command" does.
+bool ContainsWord(const std::wstring& Text, const wchar_t* Word) {
+  const int N = static_cast<int>(wcslen(Word));
+  for (size_t i = 0; i + N <= Text.size(); ++i)
+    if (CompareStringOrdinal(Text.data() + i, N, Word, N, TRUE) == CSTR_EQUAL) return true;
+  return false;
+}
+
 std::wstring ReadValue(const wchar_t* Key, const std::wstring& FileName) {
   std::vector<wchar_t> Buf(4096);
   for (;;) {
@@ -45,7 +55,7 @@ bool IsInfectedAutorun(const std::wstring& FileName) {
   if (!ReadValue(L"shellexecute", FileName).empty()) return true;
   for (const std::wstring& Key : ReadNameList(L"autorun", FileName)) {
     std::wstring Line = Key + L"=" + ReadValue(Key.c_str(), FileName);
-    if (Line.find(L"shell") != std::wstring::npos && Line.find(L"command") != std::wstring::npos)
+    if (ContainsWord(Line, L"shell") && ContainsWord(Line, L"command"))
       return true;
   }
   return false;

@@ -25,7 +25,9 @@ TEST(IsInfectedAutorun, ContentDecides) {
       {"[AutoRun]\r\nOPEN=setup.exe\r\n", true},  // names compare without case
       {"[autorun]\r\nshellexecute=x.exe\r\n", true},
       {"[autorun]\r\nshell\\explore\\command=x.exe\r\n", true},
-      {"[autorun]\r\nShell\\Explore\\Command=x.exe\r\n", false},  // the words compare with case
+      {"[autorun]\r\nShell\\Explore\\Command=x.exe\r\n", true},  // Windows reads the words without case
+      {"[autorun]\r\nSHELL\\open\\COMMAND=x.exe\r\n", true},
+      {"[autorun]\r\nshell\\open=x.exe\r\n", false},  // no command
       {"[autorun]\r\naction=command shell\r\n", true},
       {"[other]\r\nopen=x.exe\r\n", false},
       {"", true},                     // no section at all

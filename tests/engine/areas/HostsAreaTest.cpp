@@ -56,10 +56,11 @@ TEST_F(HostsAreaTest, RowRulesOnRealLines) {
       "7.7.7.7 other.example",          // 6 pair row, other host
       "7.7.7.7 bank.example",           // 7 pair row
       "6.6.6.6",                        // 8 one field
-      "0.0.0.0 ADS.example",            // 9 letter case differs
+      "0.0.0.0 ADS.EXAMPLE",            // 9 letter case differs: the same host
       "1.1.1.1 good.example ads.example # ads.example again", // 10 alias
+      "127.0.0.1 Ads.Example",          // 11 blocking entry in other letters: fine
   }));
-  ASSERT_EQ(Recorder.Found.size(), 4u);
+  ASSERT_EQ(Recorder.Found.size(), 5u);
   EXPECT_EQ(Item(0).EntryPos(), 2);
   EXPECT_EQ(Item(0).GetDescription(), L"0.0.0.0 -> ads.example");
   EXPECT_EQ(Recorder.Found[0].Spyware->Name(), L"Ad Hijack");
@@ -68,13 +69,16 @@ TEST_F(HostsAreaTest, RowRulesOnRealLines) {
   EXPECT_EQ(Recorder.Found[1].Spyware->Name(), L"Bad Resolver");
   EXPECT_EQ(Item(2).EntryPos(), 7);
   EXPECT_EQ(Recorder.Found[2].Spyware->Name(), L"Bank Phish");
-  EXPECT_EQ(Item(3).EntryPos(), 10);
-  EXPECT_EQ(Item(3).HostName(), L"ads.example") << "reported under the alias that is listed";
+  EXPECT_EQ(Item(3).EntryPos(), 9);
+  EXPECT_EQ(Item(3).HostName(), L"ADS.EXAMPLE") << "the line's own letters";
+  EXPECT_EQ(Recorder.Found[3].Spyware->Name(), L"Ad Hijack");
+  EXPECT_EQ(Item(4).EntryPos(), 10);
+  EXPECT_EQ(Item(4).HostName(), L"ads.example") << "reported under the alias that is listed";
   // Lines with both fields get a progress event; comments, empty and one-field lines not.
-  ASSERT_EQ(Recorder.Progress.size(), 8u);
+  ASSERT_EQ(Recorder.Progress.size(), 9u);
   EXPECT_EQ(Recorder.Progress[0].Title, L"Scanning hosts file: ");
   EXPECT_EQ(Recorder.Progress[0].Path, L"127.0.0.1 -> ads.example");
-  EXPECT_EQ(Recorder.Progress[0].Position, 1 * 100 / 11);
+  EXPECT_EQ(Recorder.Progress[0].Position, 1 * 100 / 12);
 }
 
 // An address-only row for this computer's own or the unspecified address would take
