@@ -29,8 +29,9 @@ bool ContainsWord(const std::wstring& Text, const wchar_t* Word) {
 
 // The first kMaxAutorunInfBytes bytes of the file; false when it cannot be read.
 bool ReadHead(const std::wstring& FileName, std::string& Bytes) {
-  NWindows::CHandle File(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  NWindows::CHandle File(CreateFileW(FileName.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER Size;
   if (!File || !GetFileSizeEx(File, &Size)) return false;
   if (Size.QuadPart > kMaxAutorunInfBytes)

@@ -98,9 +98,9 @@ TEST(IsInfectedAutorun, HugeFilesAreJudgedOnWhatIsRead) {
   InitLog(false);
   size_t Logged = 0;
   for (const std::string& Line : SplitLines(ReadFileBytes(GetLogFileName())))
-    Logged += Line.find("autorun.inf larger than " + std::to_string(kMaxAutorunInfBytes) + " bytes, judged on its first") !=
-                      std::string::npos &&
-                  Line.find(Narrow(Huge)) != std::string::npos;
+    Logged += Line.find("autorun.inf larger than " + std::to_string(kMaxAutorunInfBytes) +
+                        " bytes, judged on its first") != std::string::npos &&
+              Line.find(Narrow(Huge)) != std::string::npos;
   EXPECT_EQ(Logged, 2u);
   EXPECT_EQ(SplitLines(ReadFileBytes(GetLogFileName())).size(), 2u) << "the files within the cap log nothing";
 }

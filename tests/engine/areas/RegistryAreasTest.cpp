@@ -341,10 +341,11 @@ TEST_F(DetectAreas, ValueRowsWithAControlCharacterAreRefused) {
   const std::wstring Nul(1, L'\0');
   // Cut at the NUL, the first would probe the key's default value, the second the
   // value "V" of the key above.
-  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) +
-                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", " + Q(Nul + L"V") + ", 1, 1);" +
-                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path() + Nul + L"\\Sub") + ", 'V', 1, 1);" +
-                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'V', 1, 1);"));
+  auto Row = [](const std::wstring& K, const std::wstring& V) {
+    return "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(K) + ", " + Q(V) + ", 1, 1);";
+  };
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + Row(Key.Path(), Nul + L"V") + Row(Key.Path() + Nul + L"\\Sub", L"V") +
+                                 Row(Key.Path(), L"V")));
   FoundSpywares.Add(1);
   TRegValueScanAlgorithm Area;
   TAreaRun Run;
@@ -654,9 +655,9 @@ TEST(SignatureRowChecks, ProtectedKeysAndWhatHoldsThem) {
 TEST(SignatureRowChecks, ClassIdsAddressesFileNamesAndFolders) {
   for (const wchar_t* Good : {L"{00000000-0000-0000-0000-000000000001}", L"{AbCdEf01-2345-6789-abcd-EF0123456789}"})
     EXPECT_TRUE(IsWellFormedClsid(Good)) << Narrow(Good);
-  for (const wchar_t* Bad : {L"", L"{}", L"00000000-0000-0000-0000-000000000001", L"{00000000-0000-0000-0000-00000000000G}",
-                             L"{00000000-0000-0000-0000-0000000000001}", L"{00000000-0000-0000-0000-000000000001}\\x",
-                             L"{00000000_0000-0000-0000-000000000001}"})
+  for (const wchar_t* Bad : {L"", L"{}", L"00000000-0000-0000-0000-000000000001",
+                             L"{00000000-0000-0000-0000-00000000000G}", L"{00000000-0000-0000-0000-0000000000001}",
+                             L"{00000000-0000-0000-0000-000000000001}\\x", L"{00000000_0000-0000-0000-000000000001}"})
     EXPECT_FALSE(IsWellFormedClsid(Bad)) << Narrow(Bad);
 
   for (const wchar_t* Own : {L"127.0.0.1", L"127.255.255.254", L"127.1", L"0x7f.0.0.1", L"0177.0.0.1", L"0.0.0.0",
@@ -680,19 +681,26 @@ TEST(SignatureRowChecks, ClassIdsAddressesFileNamesAndFolders) {
     const wchar_t* Folder;
     bool In;
   } Paths[] = {
-      {L"C:\\scan", L"C:\\scan", true},         {L"C:\\scan\\x", L"C:\\scan", true},
-      {L"C:\\scanner", L"C:\\scan", false},     {L"C:\\scanner\\x", L"C:\\scan", false},
-      {L"C:\\x", L"C:", true},                  {L"C:\\", L"C:", true},
-      {L"C:\\x", L"C:\\", true},                {L"D:\\C:\\x", L"C:", false},
-      {L"C:\\Scan\\x", L"C:\\scan", false},     {L"C:\\x", L"", false},
+      {L"C:\\scan", L"C:\\scan", true},
+      {L"C:\\scan\\x", L"C:\\scan", true},
+      {L"C:\\scanner", L"C:\\scan", false},
+      {L"C:\\scanner\\x", L"C:\\scan", false},
+      {L"C:\\x", L"C:", true},
+      {L"C:\\", L"C:", true},
+      {L"C:\\x", L"C:\\", true},
+      {L"D:\\C:\\x", L"C:", false},
+      {L"C:\\Scan\\x", L"C:\\scan", false},
+      {L"C:\\x", L"", false},
       {L"C:\\sc", L"C:\\scan", false},
   };
-  for (const auto& P : Paths) EXPECT_EQ(IsPathInFolder(P.Path, P.Folder), P.In) << Narrow(P.Path) << " in " << Narrow(P.Folder);
+  for (const auto& P : Paths)
+    EXPECT_EQ(IsPathInFolder(P.Path, P.Folder), P.In) << Narrow(P.Path) << " in " << Narrow(P.Folder);
 }
 
 TEST(SignatureRowChecks, ControlCharactersAreRefusedAndShownInTheLog) {
   const std::wstring Nul(1, L'\0');
-  for (const std::wstring& Bad : {Nul, Nul + L"Software", std::wstring(L"a\tb"), std::wstring(L"a\x7F"), std::wstring(L"\x85")})
+  for (const std::wstring& Bad :
+       {Nul, Nul + L"Software", std::wstring(L"a\tb"), std::wstring(L"a\x7F"), std::wstring(L"\x85")})
     EXPECT_TRUE(HasControlCharacter(Bad)) << Narrow(RowTextForLog(Bad));
   EXPECT_FALSE(HasControlCharacter(L"C:\\Program Files\\\u00E9t\u00E9 \u65E5\u672C"));
   EXPECT_EQ(RowTextForLog(L"a" + Nul + L"b\x1F"), L"a<U+0000>b<U+001F>");
