@@ -1,6 +1,6 @@
 #include "base/TextLines.h"
 
-void TTextLines::SplitLines(const std::wstring& Text) {
+void TTextLines::SetText(const std::wstring& Text) {
   Lines.clear();
   size_t Start = 0;
   while (Start < Text.size()) {
@@ -17,7 +17,7 @@ void TTextLines::SplitLines(const std::wstring& Text) {
 bool TTextLines::LoadFromFile(const std::wstring& FileName) {
   std::wstring Text;
   if (!ReadTextFile(FileName, Unmarked, Text, Encoding, LastError)) return false;
-  SplitLines(Text);
+  SetText(Text);
   return true;
 }
 

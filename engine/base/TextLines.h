@@ -15,13 +15,12 @@ public:
   // False (with the system error in LastError) when the file cannot be read.
   bool LoadFromFile(const std::wstring& FileName);
   bool SaveToFile(const std::wstring& FileName) const;
+  // Splits decoded text into Lines, as LoadFromFile does.
+  void SetText(const std::wstring& Text);
 
   std::vector<std::wstring> Lines;
   TTextEncoding Encoding = TTextEncoding::ANSI;
   // How a text without a byte-order mark is read (TextFile.h).
   TUnmarkedText Unmarked = TUnmarkedText::Ansi;
   mutable DWORD LastError = ERROR_SUCCESS;
-
-private:
-  void SplitLines(const std::wstring& Text);
 };

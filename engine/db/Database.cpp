@@ -25,6 +25,8 @@ std::recursive_mutex DatabaseLock;
 namespace {
 
 const char kUpdateEntryName[] = "database.db";
+// Far more threats than any signature database knows, far fewer than overflow a sum.
+const int kMaxKnownThreats = 10000000;
 
 std::wstring DataFile(const wchar_t* Name) { return GetDataFolder() + Name; }
 
@@ -86,7 +88,8 @@ int ReadUpdateCount(const wchar_t* FileName) {
   }
   const std::wstring Text = FromCodePage(Comment, CP_ACP);
   int Count = 0;
-  if (!TryTextToInt(TrimControls(Text), Count)) {
+  // The number of known threats: a negative or absurdly large number is no count.
+  if (!TryTextToInt(TrimControls(Text), Count) || Count < 0 || Count > kMaxKnownThreats) {
     Log(L"Invalid update archieve comment: " + Text + L" file: " + Path);
     return 0;
   }

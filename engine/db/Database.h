@@ -34,7 +34,8 @@ bool CloseDatabase();
 
 bool UpdateRunExists();
 // The threat count in the comment of dbaseup_run.db / dbaseup.db; 0 when the archive
-// is missing, is no ZIP file or its comment is no number. Never raises.
+// is missing, is no ZIP file or its comment is no number from 0 to 10,000,000. Never
+// raises.
 int GetPendingUpdateCount();
 int GetDownloadedUpdateCount();
 

@@ -74,10 +74,11 @@ TEST_F(HostsAreaTest, RowRulesOnRealLines) {
       "7.7.7.7 other.example",          // 6 pair row, other host
       "7.7.7.7 bank.example",           // 7 pair row
       "6.6.6.6",                        // 8 one field
-      "0.0.0.0 ADS.example",            // 9 letter case differs
+      "0.0.0.0 ADS.EXAMPLE",            // 9 letter case differs: the same host
       "1.1.1.1 good.example ads.example # ads.example again", // 10 alias
+      "127.0.0.1 Ads.Example",          // 11 blocking entry in other letters: fine
   }));
-  ASSERT_EQ(Recorder.Found.size(), 4u);
+  ASSERT_EQ(Recorder.Found.size(), 5u);
   EXPECT_EQ(Item(0).EntryPos(), 2);
   EXPECT_EQ(Item(0).GetDescription(), L"0.0.0.0 -> ads.example");
   EXPECT_EQ(Recorder.Found[0].Spyware->Name(), L"Ad Hijack");
@@ -86,13 +87,47 @@ TEST_F(HostsAreaTest, RowRulesOnRealLines) {
   EXPECT_EQ(Recorder.Found[1].Spyware->Name(), L"Bad Resolver");
   EXPECT_EQ(Item(2).EntryPos(), 7);
   EXPECT_EQ(Recorder.Found[2].Spyware->Name(), L"Bank Phish");
-  EXPECT_EQ(Item(3).EntryPos(), 10);
-  EXPECT_EQ(Item(3).HostName(), L"ads.example") << "reported under the alias that is listed";
+  EXPECT_EQ(Item(3).EntryPos(), 9);
+  EXPECT_EQ(Item(3).HostName(), L"ADS.EXAMPLE") << "the line's own letters";
+  EXPECT_EQ(Recorder.Found[3].Spyware->Name(), L"Ad Hijack");
+  EXPECT_EQ(Item(4).EntryPos(), 10);
+  EXPECT_EQ(Item(4).HostName(), L"ads.example") << "reported under the alias that is listed";
   // Lines with both fields get a progress event; comments, empty and one-field lines not.
-  ASSERT_EQ(Recorder.Progress.size(), 8u);
+  ASSERT_EQ(Recorder.Progress.size(), 9u);
   EXPECT_EQ(Recorder.Progress[0].Title, L"Scanning hosts file: ");
   EXPECT_EQ(Recorder.Progress[0].Path, L"127.0.0.1 -> ads.example");
-  EXPECT_EQ(Recorder.Progress[0].Position, 1 * 100 / 11);
+  EXPECT_EQ(Recorder.Progress[0].Position, 1 * 100 / 12);
+}
+
+// An address-only row for this computer's own or the unspecified address would take
+// every such line, "127.0.0.1 localhost" first: refused with the row in the log; the
+// rows next to it still judge their lines.
+TEST_F(HostsAreaTest, AddressRowsForThisComputerAreRefused) {
+  TTempDataFolder Data;
+  InitLog(true);
+  const char* Addresses[] = {"127.0.0.1", "127.4.5.6", "127.1", "0x7f.0.0.1", "0.0.0.0", "::1", "::",
+                             "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1"};
+  Db.Exec("INSERT INTO SPYWARE_NAME_CATEGORY VALUES (9, 'Loopback', 'Trojan', 3);"
+          "INSERT INTO HOST VALUES ('10.1.1.1' || char(0), '', 9);");
+  for (const char* A : Addresses) Db.Exec("INSERT INTO HOST VALUES ('" + std::string(A) + "', '', 9);");
+  std::vector<std::string> L;
+  for (const char* A : Addresses) L.push_back(std::string(A) + " localhost");
+  L.push_back("0.0.0.0 ads.example");
+  L.push_back("6.6.6.6 evil.example");
+  L.push_back("10.1.1.1 other.example");
+  Scan(Lines(L));
+  InitLog(false);
+  ASSERT_EQ(Recorder.Found.size(), 2u);
+  EXPECT_EQ(Item(0).GetDescription(), L"0.0.0.0 -> ads.example");
+  EXPECT_EQ(Item(1).GetDescription(), L"6.6.6.6 -> evil.example");
+  const std::string Log = ReadFileBytes(GetLogFileName());
+  for (const char* A : Addresses)
+    EXPECT_NE(Log.find("HostsScan: refused HOST row of threat 9: an address-only row for this computer's own or the "
+                       "unspecified address: " + std::string(A) + " \r\n"),
+              std::string::npos)
+        << A;
+  EXPECT_NE(Log.find("refused HOST row of threat 9: control character in the row: 10.1.1.1<U+0000> \r\n"),
+            std::string::npos);
 }
 
 TEST_F(HostsAreaTest, ProgressPositionsAndAbort) {

@@ -208,8 +208,12 @@ TEST_F(DatabaseTest, UpdateCountComesFromTheArchiveComment) {
     int Count;
     bool Logged;
   } Cases[] = {
-      {"12345", 12345, false}, {" \r\n\t42 \x01", 42, false}, {"-7", -7, false},
-      {"abc", 0, true},        {"", 0, true},                 {"12 34", 0, true},
+      {"12345", 12345, false}, {" \r\n\t42 \x01", 42, false}, {"abc", 0, true},
+      {"", 0, true},           {"12 34", 0, true},
+      // Only a count in a sane range is a count: anything else is no number.
+      {"0", 0, false},         {"10000000", 10000000, false}, {"-7", 0, true},
+      {"-5", 0, true},         {"2147483647", 0, true},      {"10000001", 0, true},
+      {"4294967295", 0, true},
   };
   for (auto& c : Cases) {
     SCOPED_TRACE(c.Comment);
@@ -227,6 +231,21 @@ TEST_F(DatabaseTest, UpdateCountComesFromTheArchiveComment) {
   WriteFileBytes(S.File(kPendingUpdateFileName), "no zip at all");
   EXPECT_EQ(GetPendingUpdateCount(), 0);
   ExpectOldDatabaseKept(S);  // start-up goes on and drops the archive
+}
+
+// The archive comment may have its largest size, 64 KiB less one byte.
+TEST_F(DatabaseTest, AnArchiveWithTheLargestCommentIsRead) {
+  TDataFolderScope S;
+  S.InstallOld();
+  std::string Comment = "  4242";
+  Comment.resize(0xFFFF, ' ');
+  WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), kDefaultKey,
+               Comment);
+  ASSERT_GE(ReadFileBytes(S.File(kPendingUpdateFileName)).size(), 0xFFFFu + 22);
+  EXPECT_EQ(GetPendingUpdateCount(), 4242);
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_EQ(GetRowCount(L"MD5"), 3) << S.Log();
+  EXPECT_FALSE(UpdateRunExists());
 }
 
 TEST_F(DatabaseTest, UpdateEdgeCasesAreInstalledIndexed) {
@@ -466,4 +485,11 @@ TEST_F(DatabaseTest, KeyComesFromCoreDllBesideTheProgram) {
   };
   EXPECT_EQ(Open("Other#Key-123"), 0u);
   EXPECT_EQ(Open(kDefaultKey), 1u);
+
+  // A long key is read whole, not cut after 255 characters.
+  std::string Long;
+  for (int i = 0; Long.size() < 300; ++i) Long += "k" + std::to_string(i);
+  WriteFileBytes(Program.Path() + L"core.dll", "[SYSTEM]\r\nDatabasePassword=" + Long + "\r\n");
+  EXPECT_EQ(Open(Long), 0u);
+  EXPECT_EQ(Open(Long.substr(0, 255)), 1u);
 }
