@@ -89,12 +89,6 @@ const std::vector<TAreaSwitch>& AreaSwitches() {
   return Switches;
 }
 
-std::wstring AreaSwitchKey(bool TScanSettings::*Flag) {
-  for (const TAreaSwitch& Switch : AreaSwitches())
-    if (Switch.Flag == Flag) return Switch.Key;
-  return std::wstring();
-}
-
 std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix) {
   auto Settings = std::make_unique<TScanSettings>();
   auto Flag = [&](const wchar_t* Key) { return Options.GetOption(Prefix + Key, true); };

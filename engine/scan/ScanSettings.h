@@ -31,14 +31,12 @@ public:
 
 // The options.ini key (without prefix) that switches each area flag on; one key may
 // switch several flags ("ScanRegistry": both registry areas). The one table of these
-// keys: the loader, the area table and the tools read it.
+// keys: the loader and the tools read it.
 struct TAreaSwitch {
   const wchar_t* Key;
   bool TScanSettings::*Flag;
 };
 const std::vector<TAreaSwitch>& AreaSwitches();
-// The key that switches Flag on.
-std::wstring AreaSwitchKey(bool TScanSettings::*Flag);
 
 // The size limit in bytes for a stored MaxFileSize: values of 1,048,576 and more are
 // already bytes, smaller ones count mebibytes.
