@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/AppFolders.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "installer/ServiceUtils.h"
 #include "system/SpecialFolders.h"
@@ -34,24 +35,19 @@ private:
   DWORD FExitCode = ERROR_SUCCESS;
 };
 
-bool IsFile(const std::wstring& Path) {
-  DWORD Attributes = GetFileAttributesW(Path.c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring AppPath = GetAppFolder();
   const std::wstring ServiceExePath = AppPath + L"VarnokelSchedule.exe";
   InitAppFolders(GetSharedDataFolder());
-  InitLogFromRegistry(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Varnokel\\DebugMode");
+  InitLogFromRegistry();
 
   TOutcome Outcome;
   if (argc > 1 && std::wcscmp(argv[1], L"/uninstall") == 0) {
     Outcome.Step(StopService(kServiceName), {ERROR_SERVICE_DOES_NOT_EXIST, ERROR_SERVICE_NOT_ACTIVE});
     Outcome.Step(RemoveService(kServiceName), {ERROR_SERVICE_DOES_NOT_EXIST, ERROR_SERVICE_MARKED_FOR_DELETE});
-  } else if (IsFile(ServiceExePath)) {
+  } else if (FileExists(ServiceExePath)) {
     // The start is tried also when the registration failed: a second run starts the
     // service that is registered already.
     Outcome.Step(InstallService(ServiceExePath, kServiceName, kDisplayName, SERVICE_AUTO_START,

@@ -47,7 +47,7 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
   ReportStatus(SERVICE_START_PENDING);
 
   InitAppFolders(GetSharedDataFolder());
-  InitLogFromRegistry(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Varnokel\\DebugMode");
+  InitLogFromRegistry();
   Log(L"ScheduleActivated");
   InitExceptionLog();
   {
