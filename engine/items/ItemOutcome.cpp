@@ -1,16 +1,8 @@
 #include "items/ItemOutcome.h"
 
-#include "base/LangTable.h"
+#include "items/ItemTexts.h"
 
 namespace {
-
-const TLangConstant txtOutcomeGone(L"Outcome_gone", L"The item is not there any more");
-const TLangConstant txtOutcomeUnsafe(L"Outcome_unsafe", L"Left alone: it cannot be removed without risk");
-const TLangConstant txtOutcomeBackupNotWritten(L"Outcome_backup_not_written", L"The backup could not be written");
-const TLangConstant txtOutcomeNoBackup(L"Outcome_no_backup", L"Not removed, because no backup could be kept");
-const TLangConstant txtOutcomeNoRoom(L"Outcome_no_room", L"Not enough free space for the backup");
-const TLangConstant txtOutcomeRefused(L"Outcome_refused", L"The system refused the change");
-const TLangConstant txtOutcomeRaised(L"Outcome_raised", L"An unexpected error stopped it");
 
 const struct {
   TFailReason Reason;
