@@ -17,7 +17,6 @@
 
 class TIntSet;
 
-
 class TFilesScanProcessor : public TScanProcessor {
 public:
   // MaxFileSize: mebibytes, or bytes when 1,048,576 or more. Takes the snapshot of
