@@ -6,7 +6,7 @@
 
 bool SaveStringListFile(const std::wstring& Path, const std::vector<std::wstring>& Lines) {
   TTextLines Text;
-  Text.Encoding = TTextLines::UTF8;
+  Text.Encoding = TTextLines::UTF16LE;
   Text.Lines = Lines;
   return Text.SaveToFile(Path);
 }
