@@ -1,6 +1,8 @@
 #include "backup/StrictIni.h"
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/TextFile.h"
 
@@ -13,6 +15,16 @@ const LONGLONG kMaxFileSize = 64ll * 1024 * 1024;
 bool SameName(const std::wstring& A, const std::wstring& B) {
   return CompareStringOrdinal(A.data(), static_cast<int>(A.size()), B.data(), static_cast<int>(B.size()),
                               TRUE) == CSTR_EQUAL;
+}
+
+// The one form of every spelling SameName takes for equal: upper case by the
+// system's table (the file-system rules CompareStringOrdinal uses, not a language's).
+std::wstring FoldedName(const std::wstring& Name) {
+  std::wstring Folded(Name);
+  if (!Folded.empty())
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, Name.data(), static_cast<int>(Name.size()), &Folded[0],
+                  static_cast<int>(Folded.size()), nullptr, nullptr, 0);
+  return Folded;
 }
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -77,7 +89,12 @@ bool TStrictIni::IsValidKeyName(const std::wstring& Key) {
 
 void TStrictIni::SetText(const std::wstring& Text) {
   FSections.clear();
+  // Names already seen, so a file of many sections or keys reads in time linear in
+  // its size.
+  std::unordered_map<std::wstring, size_t> SectionIndex;
+  std::vector<std::unordered_set<std::wstring>> KeysSeen;
   TSection* Current = nullptr;
+  std::unordered_set<std::wstring>* CurrentKeys = nullptr;
   size_t Pos = 0;
   while (Pos <= Text.size()) {
     size_t End = Text.find_first_of(L"\r\n", Pos);
@@ -89,21 +106,23 @@ void TStrictIni::SetText(const std::wstring& Text) {
     std::wstring Trimmed = Trim(Line);
     if (Trimmed.size() >= 2 && Trimmed.front() == L'[' && Trimmed.back() == L']') {
       std::wstring Name = Trim(Trimmed.substr(1, Trimmed.size() - 2));
-      Current = Find(Name);  // a repeated section adds to the first one
-      if (!Current) {
+      // A repeated section adds to the first one.
+      auto Seen = SectionIndex.emplace(FoldedName(Name), FSections.size());
+      if (Seen.second) {
         FSections.push_back({Name, {}});
-        Current = &FSections.back();
+        KeysSeen.emplace_back();
       }
+      Current = &FSections[Seen.first->second];
+      CurrentKeys = &KeysSeen[Seen.first->second];
       continue;
     }
     size_t Eq = Line.find(L'=');
     if (!Current || Eq == std::wstring::npos) continue;  // blank lines, comments, stray text
     std::wstring Key = Trim(Line.substr(0, Eq));
     if (Key.empty() || Key.front() == L';') continue;
-    bool Known = false;
-    for (auto& KV : Current->Keys)
-      if (SameName(KV.first, Key)) Known = true;  // the first of repeated keys counts
-    if (!Known) Current->Keys.emplace_back(Key, DecodeIniValue(Line.substr(Eq + 1)));
+    // The first of repeated keys counts.
+    if (CurrentKeys->insert(FoldedName(Key)).second)
+      Current->Keys.emplace_back(Key, DecodeIniValue(Line.substr(Eq + 1)));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "base/WholeFile.h"
 #include "db/EncryptedDatabase.h"
 #include "db/PageCipher.h"
+#include "db/StatementAbort.h"
 #include "db/ZipReader.h"
 
 const wchar_t kDatabaseFileName[] = L"database.db";
@@ -125,6 +126,7 @@ bool OpenDatabase() {
   // Reading the schema needs the right key and a database with the table COOKIE.
   if (rc != SQLITE_OK || !CanSelect(Db, L"COOKIE", L"cookie")) return false;
   DatabaseConnection = Db.Detach();
+  WatchStatementAbort(DatabaseConnection);
   DatabaseOpened = true;
   return true;
 }
@@ -230,14 +232,18 @@ bool CanSelect(sqlite3* Connection, const std::wstring& Table, const std::wstrin
   return rc == SQLITE_OK;
 }
 
+int CountRows(const std::wstring& Table) {
+  TSQLiteStatement Stmt(DatabaseConnection, L"SELECT count(*) FROM " + Table);
+  return Stmt.Step() ? Stmt.ColumnInt(0) : 0;
+}
+
 int GetRowCount(const std::wstring& Table) {
   if (!DatabaseConnection) return 0;
-  std::wstring Sql = L"SELECT count(*) FROM " + Table;
-  sqlite3_stmt* Stmt = nullptr;
-  int Count = 0;
-  if (sqlite3_prepare16_v2(DatabaseConnection, Sql.c_str(), -1, &Stmt, nullptr) == SQLITE_OK &&
-      sqlite3_step(Stmt) == SQLITE_ROW)
-    Count = sqlite3_column_int(Stmt, 0);
-  sqlite3_finalize(Stmt);
-  return Count;
+  try {
+    return CountRows(Table);
+  } catch (const ESQLite3& E) {
+    // Only a progress total hangs on it; the reading that follows fails for itself.
+    Log(L"Row count of " + Table + L" failed: " + E.Message());
+    return 0;
+  }
 }

@@ -27,7 +27,8 @@ extern std::recursive_mutex DatabaseLock;
 
 // Applies a pending dbaseup_run.db, installs a checked tempfile.db, opens database.db
 // with the database key (a plain database.db is replaced by an encrypted copy first)
-// and proves key and schema. True when DatabaseConnection is ready.
+// and proves key and schema. True when DatabaseConnection is ready; its statements
+// then stop when the stepping thread's abort poll says so (db/StatementAbort.h).
 bool OpenDatabase();
 // Clears DatabaseOpened and closes the connection; True when it closed (or was empty).
 bool CloseDatabase();
@@ -50,7 +51,11 @@ void CreateIndexes(sqlite3* Connection);
 void CreateMD5Index(sqlite3* Connection);
 // True when "SELECT <Column> FROM <Table>" can be prepared on Connection.
 bool CanSelect(sqlite3* Connection, const std::wstring& Table, const std::wstring& Column);
-// "SELECT count(*) FROM <Table>" on DatabaseConnection; 0 when it yields no row or fails.
+// "SELECT count(*) FROM <Table>" on DatabaseConnection; raises ESQLite3 when the
+// table is missing or cannot be read (a damaged page), or no database is open.
+int CountRows(const std::wstring& Table);
+// CountRows for a progress total: 0 when no database is open, and 0 with a log line
+// when the count fails.
 int GetRowCount(const std::wstring& Table);
 
 // The database key (setting DatabasePassword, section "SYSTEM" of core.dll beside the

@@ -6,7 +6,7 @@
 
 bool SaveStringListFile(const std::wstring& Path, const std::vector<std::wstring>& Lines, DWORD& Error) {
   TTextLines Text;
-  Text.Encoding = TTextEncoding::UTF8;
+  Text.Encoding = TTextEncoding::UTF16LE;
   Text.Lines = Lines;
   const bool Saved = Text.SaveToFile(Path);
   Error = Saved ? ERROR_SUCCESS : Text.LastError;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/Logger.h"
+#include "db/StatementAbort.h"
 #include "items/IntSet.h"
 #include "system/Wow64.h"
 
@@ -122,6 +123,9 @@ void TScanManager::BuildAlgorithms() {
 void TScanManager::Execute() {
   {
     TWow64RedirectionOff RedirectionOff;
+    // An abort also stops a database statement that is running on this thread; what
+    // it stopped is then no failure of the scan.
+    TStatementAbortScope StopStatements([this] { return IsAborted(); });
     bool Failed = false;
     try {
       BuildAlgorithms();
@@ -132,8 +136,10 @@ void TScanManager::Execute() {
         });
     } catch (...) {
       Failed = true;
-      FOutcome.Failed = true;
-      FOutcome.FailReason = CurrentExceptionText();
+      if (!FAborted) {
+        FOutcome.Failed = true;
+        FOutcome.FailReason = CurrentExceptionText();
+      }
     }
     if (!Failed) {
       Log(L"ScanManager: scan started");
@@ -142,8 +148,10 @@ void TScanManager::Execute() {
         try {
           Algorithm->Processor()->Work();
         } catch (...) {
-          FOutcome.Failed = true;
-          FOutcome.FailReason = CurrentExceptionText();
+          if (!FAborted) {
+            FOutcome.Failed = true;
+            FOutcome.FailReason = CurrentExceptionText();
+          }
           FActive = false;
         }
         Algorithm->Processor()->TakeReport(FFilesForReport, FOutcome);

@@ -8,8 +8,9 @@
 //
 // Without --key the product's key. archive: the entry "database.db" holds DB's bytes,
 // deflated and encrypted with the key (--stored: neither), and the archive comment
-// is N as given. open: prints opened=0|1, pending=N and one TABLE=rows line per
-// schema table; exit code 0 only when opened.
+// is N as given. open: prints opened=0|1, pending=N and, when opened, one line per
+// schema table: TABLE=rows, TABLE=missing, or TABLE=error <message> when the table
+// cannot be read (a damaged page); exit code 0 only when opened and no table failed.
 #include <windows.h>
 
 #include <cstdio>
@@ -124,9 +125,23 @@ int Open(const TArgs& Args) {
   int Pending = UpdateRunExists() ? GetPendingUpdateCount() : 0;
   bool Opened = OpenDatabase();
   wprintf(L"opened=%d\npending=%d\n", Opened ? 1 : 0, Pending);
-  for (const wchar_t* Table : kSchemaTables) wprintf(L"%ls=%d\n", Table, GetRowCount(Table));
+  bool TablesRead = true;
+  for (const wchar_t* Table : kSchemaTables) {
+    if (!Opened) break;
+    if (!CanSelect(DatabaseConnection, Table, L"count(*)")) {
+      wprintf(L"%ls=missing\n", Table);
+      continue;
+    }
+    // count(*) walks a whole tree of the table (its own or an index): damage there shows.
+    try {
+      wprintf(L"%ls=%d\n", Table, CountRows(Table));
+    } catch (const ESQLite3& E) {
+      wprintf(L"%ls=error %ls\n", Table, E.Message().c_str());
+      TablesRead = false;
+    }
+  }
   CloseDatabase();
-  return Opened ? 0 : 1;
+  return Opened && TablesRead ? 0 : 1;
 }
 
 }  // namespace

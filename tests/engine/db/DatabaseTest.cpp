@@ -473,6 +473,27 @@ TEST_F(DatabaseTest, VnkdbMakesDatabasesAndArchivesTheProductReads) {
   EXPECT_EQ(RunProgram(VnkdbPath(), L"archive --db x"), 2u);  // usage
 }
 
+// A damaged page of a table is an error, never an empty table: CountRows raises, a
+// progress total is 0 with a log line, and vnkdb open names the table and fails.
+TEST_F(DatabaseTest, DamagedTablePageIsAnErrorNotAnEmptyTable) {
+  TDataFolderScope S;
+  S.InstallOld();
+  DamageTablePage(S.File(kDatabaseFileName), DatabasePassword(), "COOKIE");
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_EQ(CountRows(L"MD5"), 2);
+  EXPECT_THROW(CountRows(L"COOKIE"), ESQLite3);
+  EXPECT_EQ(GetRowCount(L"COOKIE"), 0);
+  EXPECT_TRUE(S.LogHas("Row count of COOKIE failed: SQLite3 Error")) << S.Log();
+  ASSERT_TRUE(CloseDatabase());
+
+  std::string Output;
+  EXPECT_EQ(RunProgram(VnkdbPath(), L"open --data-folder " + QuotedFolder(S.Data.Path()), &Output), 1u);
+  EXPECT_EQ(Output.find("opened=1\n"), 0u) << Output;
+  EXPECT_NE(Output.find("\nCOOKIE=error SQLite3 Error"), std::string::npos) << Output;
+  EXPECT_NE(Output.find("\nMD5=2\n"), std::string::npos) << Output;
+  EXPECT_NE(Output.find("\nFOLDER=missing\n"), std::string::npos) << Output;
+}
+
 // The key is the setting DatabasePassword in core.dll beside the program.
 TEST_F(DatabaseTest, KeyComesFromCoreDllBesideTheProgram) {
   TTempFolder Program;

@@ -345,7 +345,8 @@ TEST_F(RegDataItems, SolveLoosensAKeyThatDeniesWritingAndPutsItsAccessBack) {
 TEST(StringListFile, KeepsEveryCharacterAndReadsOlderForms) {
   TTempFolder Dir;
   const std::wstring Path = Dir.Path() + L"list.dat";
-  const std::vector<std::wstring> Lines = {L"first", L"", L"\x0436\x20AC\xD83D\xDE00", L"last"};
+  // A registry string may hold a surrogate without its partner; UTF-8 cannot.
+  const std::vector<std::wstring> Lines = {L"first", L"", L"\x0436\x20AC\xD83D\xDE00", L"a\xD800", L"\xDFFFz", L"last"};
   DWORD Error = ERROR_SUCCESS;
   ASSERT_TRUE(SaveStringListFile(Path, Lines, Error));
   std::vector<std::wstring> Read;

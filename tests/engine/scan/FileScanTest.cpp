@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
+#include "base/CodePage.h"
 #include "base/Logger.h"
+#include "DbFixtures.h"
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 #include "db/Database.h"
@@ -473,4 +476,87 @@ TEST_F(FileScan, CompletedHandlerMayClearItselfAndDropTheManager) {
   EXPECT_EQ(GValueSeen, 7);
   EXPECT_TRUE(GHeldFreed);  // and freed once it returned
   EXPECT_TRUE(PumpUntil([&] { return Weak.expired(); }));
+}
+
+// A damaged page of a table a scan reads fails the scan with the reason, instead of
+// leaving the cookie area without patterns or every find without its threat's name.
+TEST_F(FileScan, DamagedTablePagesFailTheScan) {
+  const std::string Bad = "bad program";
+  MakeFile(Tree() + L"bad.exe", Bad);
+  struct {
+    const char* Table;
+    bool TScanSettings::*Area;
+  } Cases[] = {{"COOKIE", &TScanSettings::Cookies}, {"SPYWARE_NAME_CATEGORY", &TScanSettings::Files}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Table);
+    ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}}));
+    CloseTestDatabase();
+    DamageTablePage(Data.Path() + L"database.db", DatabasePassword(), C.Table);
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_THROW(CountRows(FromUtf8(C.Table)), ESQLite3) << "the page is damaged";
+    EXPECT_EQ(CountRows(L"MD5"), 1) << "the rest is not";
+
+    TScanRun Scan;
+    auto Settings = TScanRun::FilesOnly(Tree());
+    Settings->Files = false;
+    (*Settings).*C.Area = true;
+    Scan.Run(std::move(Settings));
+    EXPECT_EQ(Scan.Completed, 1);
+    EXPECT_TRUE(Scan.Outcome.Failed);
+    EXPECT_NE(Scan.Outcome.FailReason.find(L"SQLite3 Error"), std::wstring::npos) << Narrow(Scan.Outcome.FailReason);
+    EXPECT_TRUE(Scan.Found.empty());
+  }
+}
+
+namespace {
+
+// Counts the rows a view of the test walks: a function of every connection opened
+// while it lives.
+std::atomic<long long> GViewRows{0};
+
+void CountViewRow(sqlite3_context* Context, int, sqlite3_value** Args) {
+  ++GViewRows;
+  sqlite3_result_value(Context, Args[0]);
+}
+
+int AddViewRowCounter(sqlite3* Db, const char**, const sqlite3_api_routines*) {
+  return sqlite3_create_function(Db, "vnk_view_row", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, CountViewRow, nullptr,
+                                 nullptr);
+}
+
+class TViewRowCounter {
+public:
+  TViewRowCounter() {
+    GViewRows = 0;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddViewRowCounter));
+  }
+  ~TViewRowCounter() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddViewRowCounter)); }
+};
+
+}  // namespace
+
+// A hostile schema: a view under the cookie table's name whose statement would walk
+// rows for minutes without giving one. The scan's abort stops the running statement;
+// a build that cannot stop it walks every row and fails here, late.
+TEST_F(FileScan, AbortStopsARunningStatement) {
+  const long long kRows = 300000000;
+  TViewRowCounter Counter;
+  ASSERT_TRUE(OpenSchemaDatabase(
+      "DROP TABLE COOKIE;"
+      "CREATE VIEW COOKIE AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+      std::to_string(kRows) + ") SELECT 'never' AS cookie FROM n WHERE vnk_view_row(x) < 0;"));
+  TScanRun Scan;
+  auto Settings = std::make_unique<TScanSettings>();
+  Settings->Cookies = true;
+  ASSERT_TRUE(Scan.Manager->Start(std::move(Settings)));
+  ASSERT_TRUE(PumpUntil([] { return GViewRows > 0; })) << "the statement runs";
+  Scan.Manager->Abort();
+  EXPECT_TRUE(Scan.Manager->WaitFor(INFINITE));
+  EXPECT_LT(GViewRows, kRows);
+  EXPECT_TRUE(Scan.Manager->Aborted());
+  EXPECT_TRUE(Scan.Manager->Completed());
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(Scan.Completed, 0);
+  for (const std::string& Line : ReadLogLines())
+    EXPECT_EQ(Line.find("scan failed"), std::string::npos) << "a stopped statement is no failure: " << Line;
 }
