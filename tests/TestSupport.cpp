@@ -55,6 +55,16 @@ void WriteFileBytes(const std::wstring& Path, const std::string& Bytes) {
   CloseHandle(H);
 }
 
+std::wstring EnvPath(const wchar_t* Name) {
+  wchar_t Buf[MAX_PATH * 2];
+  const DWORD n = GetEnvironmentVariableW(Name, Buf, MAX_PATH * 2);
+  std::wstring Path(Buf, n < MAX_PATH * 2 ? n : 0);
+  if (!Path.empty() && Path[0] == L'/') Path = L"Z:" + Path;
+  for (wchar_t& c : Path)
+    if (c == L'/') c = L'\\';
+  return Path;
+}
+
 bool FileExists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void DeleteTree(const std::wstring& Path) {

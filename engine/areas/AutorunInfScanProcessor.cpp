@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "areas/AreaTexts.h"
 #include "areas/AutorunInf.h"
 #include "items/FileProduct.h"
 #include "items/Spyware.h"
@@ -9,7 +10,7 @@
 #include "system/SpecialFolders.h"
 
 std::shared_ptr<TSpyware> TAutorunInfScanProcessor::GetAutorunSpyware() {
-  if (!FSpyware) FSpyware = std::make_shared<TSpyware>(L"Autorun.inf infected", L"Trojan", 2);
+  if (!FSpyware) FSpyware = std::make_shared<TSpyware>(L"Autorun.inf infected", LangText(txtTrojan), 2);
   return FSpyware;
 }
 

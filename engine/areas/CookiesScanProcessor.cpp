@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "base/Trim.h"
 #include "db/Database.h"
+#include "areas/AreaTexts.h"
 #include "areas/Wildcard.h"
 #include "items/Spyware.h"
 
@@ -35,11 +36,11 @@ void TCookiesScanProcessor::Work() {
   const std::vector<std::wstring> Patterns = LoadCookiePatterns();
   auto& It = static_cast<TCookiesScanIterator&>(*FIterator);
   It.First();
-  auto Spyware = std::make_shared<TSpyware>(L"Tracking cookies", L"Cookies", 0);
+  auto Spyware = std::make_shared<TSpyware>(LangText(txtTrackingCookies), LangText(txtCookies), 0);
   for (; !It.IsDone(); It.Next()) {
     const std::wstring& Name = It.Current();
     if (IsTrackingCookie(Name, Patterns)) OnFound(It.ConstructCurrentItem(), Spyware);
-    OnProgress(L"Scanning cookies: ", Name, It.ProgressPosition());
+    OnProgress(LangText(txtScanningCookies) + L" ", Name, It.ProgressPosition());
     if (OnAbort()) break;
   }
 }

@@ -1,5 +1,6 @@
 #include "areas/FilePathesAlgorithm.h"
 
+#include "areas/AreaTexts.h"
 #include "areas/FilePathesIterator.h"
 #include "areas/FilePathesProcessor.h"
 #include "scan/ScanSettings.h"
@@ -7,5 +8,6 @@
 void TFilePathesScanAlgorithm::Prepare(const TScanAreaInput& Input) {
   auto Iterator = std::make_unique<TFilePathesIterator>();
   Iterator->SetupFilesIterator(Input.Settings.Pathes);
-  SetProcessor(std::make_unique<TFilePathesProcessor>(std::move(Iterator), L"Scanning files", Input.FoundSpywares));
+  SetProcessor(
+      std::make_unique<TFilePathesProcessor>(std::move(Iterator), LangText(txtScanningFiles), Input.FoundSpywares));
 }

@@ -1,5 +1,6 @@
 #include "areas/FilesScanAlgorithm.h"
 
+#include "areas/AreaTexts.h"
 #include "areas/FilesIterator.h"
 #include "areas/FilesScanProcessor.h"
 #include "scan/ScanSettings.h"
@@ -8,6 +9,6 @@ void TFilesScanAlgorithm::Prepare(const TScanAreaInput& Input) {
   auto Iterator = std::make_unique<TFilesScanIterator>(Input.Settings.Recursive);
   // The walk and its counter work on the settings' own list, which outlives the area.
   Iterator->SetupFilesIterator(Input.Settings.Pathes);
-  SetProcessor(std::make_unique<TFilesScanProcessor>(std::move(Iterator), L"Scanning files", Input.FoundSpywares,
-                                                     Input.Settings.MaxFileSize));
+  SetProcessor(std::make_unique<TFilesScanProcessor>(std::move(Iterator), LangText(txtScanningFiles),
+                                                     Input.FoundSpywares, Input.Settings.MaxFileSize));
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "areas/AreaTexts.h"
 #include "base/AppFolders.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
@@ -70,7 +71,7 @@ bool TFoldersScanProcessor::ReportFolderContents(const std::wstring& Folder, con
       } else {
         OnFound(std::make_unique<TFileProduct>(L.Folder + Name), Spyware);
       }
-      OnProgress(L"Scanning folders: ", L.Folder, FIterator->ProgressPosition());
+      OnProgress(LangText(txtScanningFolders) + L" ", L.Folder, FIterator->ProgressPosition());
       if (OnAbort()) return false;
     }
     // Depth first: the subfolder's contents come before the next entry of this one.
@@ -90,12 +91,12 @@ void TFoldersScanProcessor::Work() {
     if (Item) {
       std::wstring Path = It.CurrentPath();
       if (FolderExists(Path)) {
-        OnProgress(L"Scanning folders: ", Path, It.ProgressPosition());
+        OnProgress(LangText(txtScanningFolders) + L" ", Path, It.ProgressPosition());
         std::shared_ptr<TSpyware> Spyware = std::make_shared<TSpyware>(It.LastSpywareId());
         OnFound(std::move(Item), Spyware);
         if (!IsLinkFolder(Path) && !ReportFolderContents(IncludeTrailingBackslash(Path), Spyware)) return;
       } else {
-        OnProgress(L"Scanning folders...", L"", It.ProgressPosition());
+        OnProgress(LangText(txtScanningFoldersDots), L"", It.ProgressPosition());
       }
     }
     if (OnAbort()) break;

@@ -1,5 +1,6 @@
 #include "areas/HostsScanProcessor.h"
 
+#include "areas/AreaTexts.h"
 #include "db/Database.h"
 #include "items/HostsScanProduct.h"
 #include "items/Spyware.h"
@@ -23,7 +24,7 @@ void THostsScanProcessor::Work() {
   for (It.First(); !It.IsDone(); It.Next()) {
     THostsEntry E = It.CurrentEntry();
     if (E.IP.empty() || E.HostName.empty()) continue;
-    OnProgress(L"Scanning hosts file: ", E.IP + L" -> " + E.HostName, It.ProgressPosition());
+    OnProgress(LangText(txtScanningHostsFile) + L" ", E.IP + L" -> " + E.HostName, It.ProgressPosition());
     const THostsRow* Row = Table.Find(E.IP, E.HostName);
     const std::wstring* Host = &E.HostName;
     for (size_t a = 0; !Row && a < E.Aliases.size(); ++a) {

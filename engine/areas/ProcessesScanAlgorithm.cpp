@@ -1,10 +1,11 @@
 #include "areas/ProcessesScanAlgorithm.h"
 
+#include "areas/AreaTexts.h"
 #include "areas/ProcessesScanIterator.h"
 #include "areas/FilesScanProcessor.h"
 
 void TProcessesScanAlgorithm::Prepare(const TScanAreaInput& Input) {
   // A module is never passed over for its size.
   SetProcessor(std::make_unique<TFilesScanProcessor>(std::make_unique<TProcessesScanIterator>(),
-                                                     L"Scanning processes", Input.FoundSpywares, 0x7FFFFFFF));
+                                                     LangText(txtScanningProcesses), Input.FoundSpywares, 0x7FFFFFFF));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/ESQLite3.h"
+#include "areas/AreaTexts.h"
 #include "areas/RegKeyScanIterator.h"
 #include "areas/SignatureRowChecks.h"
 #include "items/FileProduct.h"
@@ -27,7 +28,7 @@ void TRegKeyScanProcessor::Work() {
       std::wstring Server;
       if (IsSpywareServer(Key, Server)) OnFound(std::make_unique<TFileProduct>(Server), FDetector->Spyware());
     }
-    OnProgress(L"Scanning registry keys...", L"", It.ProgressPosition());
+    OnProgress(LangText(txtScanningRegistryKeys), L"", It.ProgressPosition());
     if (OnAbort()) break;
   }
 }

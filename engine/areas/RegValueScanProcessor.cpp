@@ -1,5 +1,6 @@
 #include "areas/RegValueScanProcessor.h"
 
+#include "areas/AreaTexts.h"
 #include "areas/RegValueScanIterator.h"
 
 TRegValueScanProcessor::TRegValueScanProcessor(std::unique_ptr<TRegValueScanIterator> Iterator)
@@ -10,7 +11,7 @@ void TRegValueScanProcessor::Work() {
   for (It.First(); !It.IsDone(); It.Next()) {
     if (std::unique_ptr<TScanProduct> Item = It.ConstructCurrentItem())
       OnFound(std::move(Item), FSpywares.NewSpyware(It.LastSpywareId()));
-    OnProgress(L"Scanning registry values...", L"", It.ProgressPosition());
+    OnProgress(LangText(txtScanningRegistryValues), L"", It.ProgressPosition());
     if (OnAbort()) break;
   }
 }

@@ -1,6 +1,7 @@
 #include "areas/StartupScanProcessor.h"
 
 #include "db/Database.h"
+#include "areas/AreaTexts.h"
 #include "areas/StartupCommand.h"
 #include "areas/Wildcard.h"
 #include "items/Spyware.h"
@@ -49,8 +50,9 @@ void TStartupScanProcessor::Work() {
   for (It.First(); !It.IsDone(); It.Next()) {
     const TStartupItem& R = It.Current();
     const TStartupRule* Rule = Rules.Find(R.Value, CommandFileName(ExtractCommandFile(R.Data)));
-    if (Rule) OnFound(It.ConstructCurrentItem(), std::make_shared<TSpyware>(Rule->ProgramName, L"Problemware", 0));
-    OnProgress(L"Scanning startup items: ", RootKeyToName(R.RootKey) + L"\\" + R.SubKey + L"\\" + R.Value,
+    if (Rule)
+      OnFound(It.ConstructCurrentItem(), std::make_shared<TSpyware>(Rule->ProgramName, LangText(txtProblemware), 0));
+    OnProgress(LangText(txtScanningStartupItems) + L" ", RootKeyToName(R.RootKey) + L"\\" + R.SubKey + L"\\" + R.Value,
                It.ProgressPosition());
     if (OnAbort()) break;
   }

@@ -16,7 +16,7 @@ std::wstring FromUtf16(const char* P, size_t N, bool BigEndian) {
 
 }  // namespace
 
-void TTextLines::SetText(const std::string& Bytes) {
+bool TTextLines::SetText(const std::string& Bytes) {
   const char* P = Bytes.data();
   size_t N = Bytes.size();
   std::wstring Text;
@@ -29,6 +29,12 @@ void TTextLines::SetText(const std::string& Bytes) {
   } else if (N >= 2 && Bytes.compare(0, 2, "\xFE\xFF") == 0) {
     Encoding = UTF16BE;
     Text = FromUtf16(P + 2, N - 2, true);
+  } else if (Unmarked == UTF8) {
+    Encoding = UTF8;
+    if (!TryFromCodePage(P, N, CP_UTF8, MB_ERR_INVALID_CHARS, Text)) {
+      Lines.clear();
+      return false;
+    }
   } else {
     Encoding = ANSI;
     TryFromCodePage(P, N, CP_ACP, 0, Text);
@@ -44,6 +50,7 @@ void TTextLines::SetText(const std::string& Bytes) {
     Lines.push_back(Text.substr(Start, End - Start));
     Start = End + ((Text[End] == L'\r' && End + 1 < Text.size() && Text[End + 1] == L'\n') ? 2 : 1);
   }
+  return true;
 }
 
 bool TTextLines::LoadFromFile(const std::wstring& FileName) {
@@ -70,9 +77,8 @@ bool TTextLines::LoadFromFile(const std::wstring& FileName) {
     Done += Got;
   }
   Bytes.resize(Done);
-  SetText(Bytes);
-  LastError = ERROR_SUCCESS;
-  return true;
+  LastError = SetText(Bytes) ? ERROR_SUCCESS : ERROR_NO_UNICODE_TRANSLATION;
+  return LastError == ERROR_SUCCESS;
 }
 
 std::string TTextLines::Encode() const {

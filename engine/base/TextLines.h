@@ -15,10 +15,16 @@ public:
   // False (with the system error in LastError) when the file cannot be read.
   bool LoadFromFile(const std::wstring& FileName);
   bool SaveToFile(const std::wstring& FileName) const;
-  void SetText(const std::string& Bytes);  // decodes Bytes as LoadFromFile does
+  // Decodes Bytes as LoadFromFile does; false when Unmarked is UTF8 and Bytes without a
+  // mark are no UTF-8 (Lines then empty).
+  bool SetText(const std::string& Bytes);
 
   std::vector<std::wstring> Lines;
   TEncoding Encoding = ANSI;
+  // How a text without a byte-order mark is read: ANSI, or UTF8 for files of our own
+  // format, read strictly, since a text that is no valid UTF-8 was saved in some other
+  // encoding and would be read wrong.
+  TEncoding Unmarked = ANSI;
   mutable DWORD LastError = ERROR_SUCCESS;
 
 private:

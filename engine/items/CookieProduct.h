@@ -3,6 +3,7 @@
 // Its backup is a copy; solving deletes the file only when that copy was made.
 #include <string>
 
+#include "items/ItemTexts.h"
 #include "items/ScanProduct.h"
 
 class TCookieProduct : public TScanProduct {
@@ -17,9 +18,9 @@ public:
 
   void Solve() override;
   bool Backup(TBackupsManager& BackupsManager) override;
-  std::wstring GetBackupDescription() const override { return L"Tracking cookie " + FFileName; }
+  std::wstring GetBackupDescription() const override { return LangText(txtTrackingCookie) + L" " + FFileName; }
   std::wstring GetDescription() const override { return FFileName; }
-  std::wstring GetType() const override { return L"Cookie"; }
+  std::wstring GetType() const override { return LangText(txtCookie); }
   int GetIcon() const override { return 3; }
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);

@@ -3,6 +3,7 @@
 // data folder lies on the same volume); a file is never deleted without a copy.
 #include <string>
 
+#include "items/ItemTexts.h"
 #include "items/ScanProduct.h"
 
 class TFileProduct : public TScanProduct {
@@ -19,7 +20,7 @@ public:
   bool Backup(TBackupsManager& BackupsManager) override;
   std::wstring GetBackupDescription() const override { return FFilePath; }
   std::wstring GetDescription() const override { return FFilePath; }
-  std::wstring GetType() const override { return L"File"; }
+  std::wstring GetType() const override { return LangText(txtFile); }
   int GetIcon() const override { return 2; }
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);

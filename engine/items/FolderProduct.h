@@ -5,6 +5,7 @@
 // junction or folder link is left in place (see IsFolderLink in the source).
 #include <string>
 
+#include "items/ItemTexts.h"
 #include "items/ScanProduct.h"
 
 class TFolderProduct : public TScanProduct {
@@ -19,9 +20,9 @@ public:
 
   void Solve() override;
   bool Backup(TBackupsManager& BackupsManager) override;
-  std::wstring GetBackupDescription() const override { return L"Folder " + FPath; }
+  std::wstring GetBackupDescription() const override { return LangText(txtFolder) + L" " + FPath; }
   std::wstring GetDescription() const override { return FPath; }
-  std::wstring GetType() const override { return L"Folder"; }
+  std::wstring GetType() const override { return LangText(txtFolder); }
   int GetIcon() const override { return 5; }
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);

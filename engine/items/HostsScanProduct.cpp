@@ -41,7 +41,7 @@ const TScanProductClass& THostsScanProduct::Class() {
 }
 
 std::wstring THostsScanProduct::GetBackupDescription() const {
-  return L"Unwanted hosts file entry " + FIP + L" -> " + FHostName;
+  return LangText(txtUnwantedHostsFileEntry) + L" " + FIP + L" -> " + FHostName;
 }
 
 bool THostsScanProduct::Backup(TBackupsManager& BackupsManager) {

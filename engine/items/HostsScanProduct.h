@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/TextLines.h"
+#include "items/ItemTexts.h"
 #include "items/ScanProduct.h"
 
 // The system folder + "\drivers\etc", without a trailing backslash.
@@ -31,7 +32,7 @@ public:
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   std::wstring GetBackupDescription() const override;
   std::wstring GetDescription() const override { return FIP + L" -> " + FHostName; }
-  std::wstring GetType() const override { return L"Hosts entry"; }
+  std::wstring GetType() const override { return LangText(txtHostsEntry); }
   int GetIcon() const override { return 4; }
 
   const std::wstring& IP() const { return FIP; }

@@ -25,7 +25,7 @@ const TScanProductClass& TNStartupScanProduct::Class() {
 }
 
 std::wstring TNStartupScanProduct::GetBackupDescription() const {
-  return L"Non-malicious startup item " + FValue + L" with file name " + FData;
+  return LangText(txtNonMaliciousStartupItem) + L" " + FValue + L" " + LangText(txtWithFileName) + L" " + FData;
 }
 
 void TNStartupScanProduct::Solve() {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "items/ItemTexts.h"
 #include "items/ScanProduct.h"
 
 // A registry change that a solve could not make; the solve pass catches it.
@@ -33,7 +34,7 @@ public:
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   std::wstring GetBackupDescription() const override;
   std::wstring GetDescription() const override { return FValue; }
-  std::wstring GetType() const override { return L"Startup item"; }
+  std::wstring GetType() const override { return LangText(txtStartupItem); }
   int GetIcon() const override { return 6; }
 
   HKEY RootKey() const { return FRootKey; }

@@ -40,5 +40,6 @@ bool TRegIntDataProduct::RestoreBackup(TBackupsManager& BackupsManager, int Inde
 
 std::wstring TRegIntDataProduct::GetDescription() const {
   // The data is shown as a signed number: 4294967295 reads -1.
-  return Format(L"%s %s = \"%d\" %s %s", L"Invalid data", FValue, static_cast<int32_t>(FData), L"at key", KeyText());
+  return Format(L"%s %s = \"%d\" %s %s", LangText(txtInvalidData), FValue, static_cast<int32_t>(FData),
+                LangText(txtAtKey), KeyText());
 }

@@ -2,6 +2,7 @@
 // A DWORD value that holds wrong data.
 #include <cstdint>
 
+#include "items/ItemTexts.h"
 #include "items/RegDataProduct.h"
 
 class TRegIntDataProduct : public TRegDataProduct {
@@ -20,7 +21,7 @@ public:
   bool Backup(TBackupsManager& BackupsManager) override;
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   std::wstring GetDescription() const override;
-  std::wstring GetType() const override { return L"Registry DWORD data"; }
+  std::wstring GetType() const override { return LangText(txtRegistryIntData); }
 
 private:
   uint32_t FData = 0;

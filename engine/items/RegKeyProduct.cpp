@@ -152,7 +152,7 @@ const TScanProductClass& TRegKeyProduct::Class() {
 
 std::wstring TRegKeyProduct::GetBackupDescription() const {
   const std::wstring Text = RootKeyToName(FRootKey) + L"\\" + FKey;
-  return FCompromised ? L"Compromised registry key " + Text : Text;
+  return FCompromised ? LangText(txtCompromisedRegKey) + L" " + Text : Text;
 }
 
 bool TRegKeyProduct::SaveKeyToFile(const std::wstring& BackupPath) const {

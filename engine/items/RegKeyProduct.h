@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "items/ItemTexts.h"
 #include "items/ScanProduct.h"
 
 class TRegKeyProduct : public TScanProduct {
@@ -26,7 +27,7 @@ public:
   bool Backup(TBackupsManager& BackupsManager) override;
   std::wstring GetBackupDescription() const override;
   std::wstring GetDescription() const override { return GetBackupDescription(); }
-  std::wstring GetType() const override { return L"Registry key"; }
+  std::wstring GetType() const override { return LangText(txtRegistryKey); }
   int GetIcon() const override { return 1; }
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);

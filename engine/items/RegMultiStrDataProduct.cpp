@@ -92,5 +92,6 @@ bool TRegMultiStrDataProduct::RestoreBackup(TBackupsManager& BackupsManager, int
 }
 
 std::wstring TRegMultiStrDataProduct::GetDescription() const {
-  return Format(L"%s %s %s %s %s", L"Invalid data", L"of value", FValue, L"at key", KeyText());
+  return Format(L"%s %s %s %s %s", LangText(txtInvalidData), LangText(txtOfValue), FValue, LangText(txtAtKey),
+                KeyText());
 }

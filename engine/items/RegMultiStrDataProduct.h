@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "items/ItemTexts.h"
 #include "items/RegDataProduct.h"
 
 class TRegMultiStrDataProduct : public TRegDataProduct {
@@ -24,7 +25,7 @@ public:
   bool Backup(TBackupsManager& BackupsManager) override;
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   std::wstring GetDescription() const override;
-  std::wstring GetType() const override { return L"Registry multi-string data"; }
+  std::wstring GetType() const override { return LangText(txtRegMultistrData); }
 
   static constexpr const wchar_t* kListFileName = L"list.dat";
 

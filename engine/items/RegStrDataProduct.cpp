@@ -39,5 +39,5 @@ bool TRegStrDataProduct::RestoreBackup(TBackupsManager& BackupsManager, int Inde
 }
 
 std::wstring TRegStrDataProduct::GetDescription() const {
-  return Format(L"%s %s = \"%s\" %s %s", L"Invalid data", FValue, FData, L"at key", KeyText());
+  return Format(L"%s %s = \"%s\" %s %s", LangText(txtInvalidData), FValue, FData, LangText(txtAtKey), KeyText());
 }

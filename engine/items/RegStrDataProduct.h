@@ -1,5 +1,6 @@
 #pragma once
 // A string value that holds wrong text.
+#include "items/ItemTexts.h"
 #include "items/RegDataProduct.h"
 
 class TRegStrDataProduct : public TRegDataProduct {
@@ -18,7 +19,7 @@ public:
   bool Backup(TBackupsManager& BackupsManager) override;
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   std::wstring GetDescription() const override;
-  std::wstring GetType() const override { return L"Registry string data"; }
+  std::wstring GetType() const override { return LangText(txtRegistryStrData); }
 
 private:
   std::wstring FData;

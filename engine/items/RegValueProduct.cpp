@@ -86,14 +86,16 @@ const TScanProductClass& TRegValueProduct::Class() {
 }
 
 std::wstring TRegValueProduct::GetBackupDescription() const {
-  return Format(L"%s %s %s %s\\%s", L"Registry value", ValueDisplayName(FValue), L"at key", RootKeyToName(FRootKey), FKey);
+  return Format(L"%s %s %s %s\\%s", LangText(txtRegistryValueAtKey1), ValueDisplayName(FValue),
+                LangText(txtRegistryValueAtKey2), RootKeyToName(FRootKey), FKey);
 }
 
 std::wstring TRegValueProduct::GetDescription() const {
   if (FCompromised)
-    return Format(L"%s %s %s %s\\%s", L"Compromised value", ValueDisplayName(FValue), L"at key", RootKeyToName(FRootKey),
-                  FKey);
-  return Format(L"%s %s %s\\%s", ValueDisplayName(FValue), L"at key", RootKeyToName(FRootKey), FKey);
+    return Format(L"%s %s %s %s\\%s", LangText(txtCompromisedValue), ValueDisplayName(FValue), LangText(txtAtKey),
+                  RootKeyToName(FRootKey), FKey);
+  return Format(L"%s %s %s\\%s", ValueDisplayName(FValue), LangText(txtRegistryValueAtKey2), RootKeyToName(FRootKey),
+                FKey);
 }
 
 bool TRegValueProduct::SaveValueToFile(const std::wstring& BackupPath) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "items/ItemTexts.h"
 #include "items/ScanProduct.h"
 
 class TRegValueProduct : public TScanProduct {
@@ -30,7 +31,7 @@ public:
   bool Backup(TBackupsManager& BackupsManager) override;
   std::wstring GetBackupDescription() const override;
   std::wstring GetDescription() const override;
-  std::wstring GetType() const override { return L"Registry value"; }
+  std::wstring GetType() const override { return LangText(txtRegistryValue); }
   int GetIcon() const override { return 1; }
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);

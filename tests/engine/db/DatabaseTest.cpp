@@ -20,21 +20,6 @@ namespace {
 
 const char kDefaultKey[] = "Pq7!wLmz#8rTb2e";
 
-std::wstring EnvPath(const wchar_t* Name) {
-  wchar_t Buf[MAX_PATH * 2];
-  DWORD n = GetEnvironmentVariableW(Name, Buf, MAX_PATH * 2);
-  return n ? std::wstring(Buf, n) : std::wstring();
-}
-
-// The Windows form of a path ctest hands over as a Unix path.
-std::wstring FromUnixPath(const std::wstring& Path) {
-  std::wstring Out = Path;
-  if (!Out.empty() && Out[0] == L'/') Out = L"Z:" + Out;
-  for (wchar_t& c : Out)
-    if (c == L'/') c = L'\\';
-  return Out;
-}
-
 // One data folder with the log switched on; the database is closed at the end.
 class TDataFolderScope {
 public:
@@ -335,7 +320,7 @@ TEST_F(DatabaseTest, CloseWhileAStatementIsPreparedFailsBusy) {
 
 // The database the build makes from data/signatures.sql, against the fixture files.
 TEST_F(DatabaseTest, SampleDatabaseKnowsTheFixtureFiles) {
-  std::wstring Build = FromUnixPath(EnvPath(L"VNK_BUILD_DIR")), Source = FromUnixPath(EnvPath(L"VNK_SOURCE_DIR"));
+  std::wstring Build = EnvPath(L"VNK_BUILD_DIR"), Source = EnvPath(L"VNK_SOURCE_DIR");
   ASSERT_FALSE(Build.empty());
   TDataFolderScope S;
   ASSERT_TRUE(CopyFileW((Build + L"\\data\\database.db").c_str(), S.File(kDatabaseFileName).c_str(), FALSE));
@@ -404,7 +389,7 @@ DWORD RunProgram(const std::wstring& Program, const std::wstring& Args, std::str
   return Code;
 }
 
-std::wstring VnkdbPath() { return FromUnixPath(EnvPath(L"VNK_BUILD_DIR")) + L"\\tools\\vnkdb\\vnkdb.exe"; }
+std::wstring VnkdbPath() { return EnvPath(L"VNK_BUILD_DIR") + L"\\tools\\vnkdb\\vnkdb.exe"; }
 
 // "DIR" for a folder path, without the backslash that would escape the quote.
 std::wstring QuotedFolder(const std::wstring& Folder) {

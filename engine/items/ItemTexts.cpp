@@ -1,0 +1,23 @@
+#include "items/ItemTexts.h"
+
+const TLangConstant txtFile(L"File", L"File");
+const TLangConstant txtFolder(L"Folder", L"Folder");
+const TLangConstant txtCookie(L"Cookie", L"Cookie");
+const TLangConstant txtTrackingCookie(L"Tracking_cookie", L"Tracking cookie");
+const TLangConstant txtRegistryKey(L"Registry_key", L"Registry key");
+const TLangConstant txtRegistryValue(L"Registry_value", L"Registry value");
+const TLangConstant txtCompromisedRegKey(L"Compromised_reg_key", L"Compromised registry key");
+const TLangConstant txtRegistryValueAtKey1(L"Registry_value_at_key_1", L"Registry value");
+const TLangConstant txtRegistryValueAtKey2(L"Registry_value_at_key_2", L"at key");
+const TLangConstant txtCompromisedValue(L"Compromised_value", L"Compromised value");
+const TLangConstant txtAtKey(L"at_key", L"at key");
+const TLangConstant txtStartupItem(L"Startup_item", L"Startup item");
+const TLangConstant txtHostsEntry(L"Hosts_entry", L"Hosts entry");
+const TLangConstant txtNonMaliciousStartupItem(L"Non_malicious_startup_item", L"Non-malicious startup item");
+const TLangConstant txtWithFileName(L"with_file_name", L"with file name");
+const TLangConstant txtUnwantedHostsFileEntry(L"Unwanted_hosts_file_entry", L"Unwanted hosts file entry");
+const TLangConstant txtInvalidData(L"Invalid_data", L"Invalid data");
+const TLangConstant txtOfValue(L"of_value", L"of value");
+const TLangConstant txtRegistryIntData(L"Registry_int_data", L"Registry DWORD data");
+const TLangConstant txtRegistryStrData(L"Registry_str_data", L"Registry string data");
+const TLangConstant txtRegMultistrData(L"Reg_multistr_data", L"Registry multi-string data");

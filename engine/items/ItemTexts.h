@@ -1,0 +1,25 @@
+#pragma once
+// The texts the detected items show: their kinds and descriptions.
+#include "base/LangTable.h"
+
+extern const TLangConstant txtFile;
+extern const TLangConstant txtFolder;
+extern const TLangConstant txtCookie;
+extern const TLangConstant txtTrackingCookie;
+extern const TLangConstant txtRegistryKey;
+extern const TLangConstant txtRegistryValue;
+extern const TLangConstant txtCompromisedRegKey;
+extern const TLangConstant txtRegistryValueAtKey1;
+extern const TLangConstant txtRegistryValueAtKey2;
+extern const TLangConstant txtCompromisedValue;
+extern const TLangConstant txtAtKey;
+extern const TLangConstant txtStartupItem;
+extern const TLangConstant txtHostsEntry;
+extern const TLangConstant txtNonMaliciousStartupItem;
+extern const TLangConstant txtWithFileName;
+extern const TLangConstant txtUnwantedHostsFileEntry;
+extern const TLangConstant txtInvalidData;
+extern const TLangConstant txtOfValue;
+extern const TLangConstant txtRegistryIntData;
+extern const TLangConstant txtRegistryStrData;
+extern const TLangConstant txtRegMultistrData;
