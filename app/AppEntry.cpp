@@ -9,6 +9,7 @@
 #include "ScanControl.h"
 #include "SolveList.h"
 #include "base/AppFolders.h"
+#include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "db/Database.h"
@@ -61,6 +62,7 @@ void InitApplication() {
   InitExceptionLog();
   {
     TOptions Options;
+    LoadLanguage(Options);
     if (UpdateRunExists()) Options.SetOption(L"KnownSpywares", GetPendingUpdateCount());
   }
   OpenDatabase();

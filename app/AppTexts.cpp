@@ -1,87 +1,63 @@
 #include "AppTexts.h"
 
-#include <cwchar>
+const TLangConstant txtExpressScanning(L"Express_scanning", L"Express scanning...");
+const TLangConstant txtDeepScanning(L"Deep_scanning", L"Deep scanning...");
+const TLangConstant txtStopScan(L"Stop_scan", L"Stop scan");
+const TLangConstant txtScanYourComputer(L"Scan_your_computer", L"Scan your computer");
+const TLangConstant txtBackToResults(L"Back_to_results", L"Back to results");
+const TLangConstant txtPreparingForScan(L"Preparing_for_scan", L"Preparing for scan...");
+const TLangConstant txtScanTime(L"Scan_time", L"Scanning time:");
+const TLangConstant txtCompletedPercent(L"completed_percent", L"completed. Varnokel");
+const TLangConstant txtScanCompleted(L"Scan_completed", L"Scan completed");
+const TLangConstant txtExamineResults(L"Examine_results", L"Examine results, check necessary ones and click Solve checked problems");
+const TLangConstant txtNever(L"Never", L"Never");
+const TLangConstant txtUnknown(L"Unknown", L"Unknown");
+const TLangConstant txtScanningProcessIsBeingAborted(L"Scanning_process_is_being_aborted", L"Scanning process is being aborted now. Please wait a little and click here again.");
+const TLangConstant txtSelectedDOfDItems(L"Selected_d_of_d_items", L"Selected %d of %d items");
+const TLangConstant txtDMaliciousItemsFound(L"d_malicious_items_found", L"%d malicious items found");
+const TLangConstant txtSolvingIssues(L"Solving_issues_", L"Solving issues...");
+const TLangConstant txtLocation(L"Location", L"Location");
+const TLangConstant txtSeverity(L"Severity", L"Severity");
+const TLangConstant txtType(L"Type", L"Type");
+const TLangConstant txtDetails(L"Details", L"Details");
+const TLangConstant txtTellMeMore(L"Tell_me_more", L"Tell me more");
+const TLangConstant txtSpyware(L"Spyware", L"Spyware");
+const TLangConstant txtMalware(L"Malware", L"Malware");
+const TLangConstant txtAdware(L"Adware", L"Adware");
+const TLangConstant txtSpywareAdware(L"Spyware_adware", L"Spyware\\adware");
+const TLangConstant txtSpywareTrojan(L"Spyware_trojan", L"Spyware\\trojan");
+const TLangConstant txtLow(L"Low", L"Low");
+const TLangConstant txtMedium(L"Medium", L"Medium");
+const TLangConstant txtHigh(L"High", L"High");
+const TLangConstant txtNonMaliciousProblemware(L"Non_malicious_problemware", L"Non-malicious problemware in startup list");
+const TLangConstant txtRegistryKeyLabel(L"Registry_key_", L"Registry key:");
+const TLangConstant txtRegistryValueLabel(L"Registry_value_", L"Registry value:");
+const TLangConstant txtFileNameLabel(L"File_name_", L"File name:");
+const TLangConstant txtChecksumMD5Associated(L"Checksum_MD5_associated", L"Checksum (MD5) associated with file:");
+const TLangConstant txtCaution1(L"Caution1", L"Caution: this is NOT malicious program. This is a legitimate program from known and");
+const TLangConstant txtCaution2(L"Caution2", L"reputable vendor. However, this program is classified as problemware. It means that this");
+const TLangConstant txtCaution3(L"Caution3", L"program is known sometimes to be the source of one of the following problems: error");
+const TLangConstant txtCaution4(L"Caution4", L"messages at Windows startup, error messages while opening folders or browsing the Internet,");
+const TLangConstant txtCaution5(L"Caution5", L"useless icons in the system tray, loss of the performance or overall system unstability. Some");
+const TLangConstant txtCaution6(L"Caution6", L"applications are simply satellites for other programs and consume CPU time,");
+const TLangConstant txtCaution7(L"Caution7", L"system memory and desktop space with little or no use to you and are often excluded from");
+const TLangConstant txtCaution8(L"Caution8", L"autorun list by advanced users.");
+const TLangConstant txtCaution9(L"Caution9", L"If you are not experiencing problems described above and not sure whether you need this");
+const TLangConstant txtCaution10(L"Caution10", L"application or not, then you should leave it untouched, because this is not a threat.");
+const TLangConstant txtCaution11(L"Caution11", L"If you choose to solve this problem, Varnokel will terminate the appropriate process and");
+const TLangConstant txtCaution12(L"Caution12", L"delete its startup entry. Program\u2019s files on your hard drive will remain untoched. As a rule");
+const TLangConstant txtCaution13(L"Caution13", L"you can easily add this program to autorun list again if you need it in the feature.");
+const TLangConstant txtUnwantedHostsFileEntries(L"Unwanted_hosts_file_entries", L"Unwanted hosts file entries");
+const TLangConstant txtChecksumsMD5(L"Checksums_MD5_", L"Checksums (MD5)");
+const TLangConstant txtFilesAndFolders(L"Files_and_folders", L"Files and folders");
+const TLangConstant txtRegistryEntries(L"Registry_entries", L"Registry entries");
+const TLangConstant txtReportDialogTitle(L"Report_dialog_title", L"Choose name of report file");
+const TLangConstant txtReportDialogFilter(L"Report_dialog_filter", L"Varnokel reports (*.txt)|*.txt|All files (*.*)|*.*");
+const TLangConstant txtHideMenuItem(L"HideMenuItem", L"&Hide");
+const TLangConstant txtShowMenuItem(L"ShowMenuItem", L"&Show");
+const TLangConstant txtStop(L"Stop", L"Stop");
+const TLangConstant txtScan(L"Scan", L"Scan");
+const TLangConstant txtDatabaseOutOfDate(L"Database_out_of_date", L"Varnokel's spyware database is out of date.");
+const TLangConstant txtDoYouWantToUpdate(L"Do_you_want_to_update", L"Do you want to update it now?");
 
-namespace {
-
-struct TTextConstant {
-  const wchar_t* Name;
-  const wchar_t* Text;
-};
-
-// clang-format off
-const TTextConstant kAppTexts[] = {
-  // scan control and progress
-  {L"Express_scanning", L"Express scanning..."},
-  {L"Deep_scanning", L"Deep scanning..."},
-  {L"Stop_scan", L"Stop scan"},
-  {L"Scan_your_computer", L"Scan your computer"},
-  {L"Back_to_results", L"Back to results"},
-  {L"Preparing_for_scan", L"Preparing for scan..."},
-  {L"Scan_time", L"Scanning time:"},
-  {L"completed_percent", L"completed. Varnokel"},
-  {L"Scan_completed", L"Scan completed"},
-  {L"Examine_results", L"Examine results, check necessary ones and click Solve checked problems"},
-  {L"Never", L"Never"},
-  {L"Unknown", L"Unknown"},
-  {L"Scanning_process_is_being_aborted",
-   L"Scanning process is being aborted now. Please wait a little and click here again."},
-  {L"Selected_d_of_d_items", L"Selected %d of %d items"},
-  {L"d_malicious_items_found", L"%d malicious items found"},
-  {L"Solving_issues_", L"Solving issues..."},
-  // results tree and threat details
-  {L"Location", L"Location"},
-  {L"Severity", L"Severity"},
-  {L"Type", L"Type"},
-  {L"Details", L"Details"},
-  {L"Tell_me_more", L"Tell me more"},
-  {L"Spyware", L"Spyware"},
-  {L"Malware", L"Malware"},
-  {L"Adware", L"Adware"},
-  {L"Spyware_adware", L"Spyware\\adware"},
-  {L"Spyware_trojan", L"Spyware\\trojan"},
-  {L"Low", L"Low"},
-  {L"Medium", L"Medium"},
-  {L"High", L"High"},
-  {L"Non_malicious_problemware", L"Non-malicious problemware in startup list"},
-  {L"Registry_key_", L"Registry key:"},
-  {L"Registry_value_", L"Registry value:"},
-  {L"File_name_", L"File name:"},
-  {L"Checksum_MD5_associated", L"Checksum (MD5) associated with file:"},
-  {L"Caution1", L"Caution: this is NOT malicious program. This is a legitimate program from known and"},
-  {L"Caution2", L"reputable vendor. However, this program is classified as problemware. It means that this"},
-  {L"Caution3", L"program is known sometimes to be the source of one of the following problems: error"},
-  {L"Caution4", L"messages at Windows startup, error messages while opening folders or browsing the Internet,"},
-  {L"Caution5", L"useless icons in the system tray, loss of the performance or overall system unstability. Some"},
-  {L"Caution6", L"applications are simply satellites for other programs and consume CPU time,"},
-  {L"Caution7", L"system memory and desktop space with little or no use to you and are often excluded from"},
-  {L"Caution8", L"autorun list by advanced users."},
-  {L"Caution9", L"If you are not experiencing problems described above and not sure whether you need this"},
-  {L"Caution10", L"application or not, then you should leave it untouched, because this is not a threat."},
-  {L"Caution11", L"If you choose to solve this problem, Varnokel will terminate the appropriate process and"},
-  {L"Caution12", L"delete its startup entry. Program\u2019s files on your hard drive will remain untoched. As a rule"},
-  {L"Caution13", L"you can easily add this program to autorun list again if you need it in the feature."},
-  {L"Cookie", L"Cookie"},
-  {L"Unwanted_hosts_file_entries", L"Unwanted hosts file entries"},
-  {L"Checksums_MD5_", L"Checksums (MD5)"},
-  {L"Files_and_folders", L"Files and folders"},
-  {L"Registry_entries", L"Registry entries"},
-  {L"Report_dialog_title", L"Choose name of report file"},
-  {L"Report_dialog_filter", L"Varnokel reports (*.txt)|*.txt|All files (*.*)|*.*"},
-  // main window shell
-  {L"HideMenuItem", L"&Hide"},
-  {L"ShowMenuItem", L"&Show"},
-  {L"Stop", L"Stop"},
-  {L"Scan", L"Scan"},
-  {L"Database_out_of_date", L"Varnokel's spyware database is out of date."},
-  {L"Do_you_want_to_update", L"Do you want to update it now?"},
-};
-// clang-format on
-
-}  // namespace
-
-std::wstring Tx(const wchar_t* Name) {
-  for (const TTextConstant& C : kAppTexts)
-    if (wcscmp(C.Name, Name) == 0) return C.Text;
-  return Name;
-}
+const TLangConstant* const txtCautionLines[13] = {&txtCaution1, &txtCaution2, &txtCaution3, &txtCaution4, &txtCaution5, &txtCaution6, &txtCaution7, &txtCaution8, &txtCaution9, &txtCaution10, &txtCaution11, &txtCaution12, &txtCaution13};

@@ -53,7 +53,76 @@ const TLeftLink kLeftLinks[] = {
     {IDC_LABELOPTIONS, L"Help", 226, 16},
     {IDC_GETSUPPORTLABEL, L"Get support", 252, 16},
     {IDC_UPDATEONLINELABEL, L"Update online", 278, 16},
-    {IDC_RUNFACEBOOKLABEL, L"Join the Varnokel community\nfor news and spyware alerts", 520, 30},
+    {IDC_RUNFACEBOOKLABEL, L"Join the Varnokel community for news and spyware alerts", 516, 44},
+};
+
+// The window's controls by component name: a language file gives their captions in
+// the section "TVarnokelMainForm" as "Component.Caption". Page -1 is the window itself.
+struct TComponent {
+  int Page;
+  int Id;
+  const wchar_t* Name;
+};
+
+const TComponent kComponents[] = {
+    {-1, IDC_LABELSTATUS, L"LabelStatus"},
+    {-1, IDC_SCANLABEL, L"ScanLabel"},
+    {-1, IDC_CUSTOMIZELABEL, L"CustomizeLabel"},
+    {-1, IDC_RESTORELABEL, L"RestoreLabel"},
+    {-1, IDC_LABELTOOLS, L"LabelTools"},
+    {-1, IDC_LABELOPTIONS, L"LabelOptions"},
+    {-1, IDC_GETSUPPORTLABEL, L"GetSupportLabel"},
+    {-1, IDC_UPDATEONLINELABEL, L"UpdateOnlineLabel"},
+    {-1, IDC_RUNFACEBOOKLABEL, L"RunFacebookLabel"},
+    {kPageWelcome, IDC_PAGEHEADING, L"WelcomeLabel"},
+    {kPageWelcome, IDC_LABEL2, L"Label2"},
+    {kPageWelcome, IDC_LABEL11, L"Label11"},
+    {kPageWelcome, IDC_LABEL12, L"Label12"},
+    {kPageWelcome, IDC_LASTSCANCAPTION, L"LastScanCaptionLabel"},
+    {kPageWelcome, IDC_LASTUPDATECAPTION, L"LastUpdateCaptionLabel"},
+    {kPageWelcome, IDC_DATABASECOUNTCAPTION, L"DatabaseCountCaptionLabel"},
+    {kPageScan, IDC_PAGEHEADING, L"ScanStatusLabel"},
+    {kPageScan, IDC_SCANDESCLABEL, L"ScanDescLabel"},
+    {kPageScan, IDC_CHECKALLLABEL, L"CheckAllLabel"},
+    {kPageScan, IDC_UNCHECKALLLABEL, L"UncheckAllLabel"},
+    {kPageScan, IDC_SOLVELABEL, L"SolveLabel"},
+    {kPageScan, IDC_EXPORTRESULTSLABEL, L"ExportResultsLabel"},
+    {kPageCustomize, IDC_PAGEHEADING, L"CustomizeTitleLabel"},
+    {kPageRestore, IDC_PAGEHEADING, L"RestoreTitleLabel"},
+    {kPageRestore, IDC_RESTOREDESCLABEL, L"RestoreDescLabel"},
+    {kPageRestore, IDC_UNDOBUTTON, L"UndoButton"},
+    {kPageRestore, IDC_DELETEBUTTON, L"DeleteButton"},
+    {kPageUpdateMain, IDC_PAGEHEADING, L"UpdateMainTitleLabel"},
+    {kPageUpdateProgress, IDC_PAGEHEADING, L"UpdateProgressTitleLabel"},
+    {kPageUpdateSuccess, IDC_PAGEHEADING, L"UpdateSuccessTitleLabel"},
+    {kPageUpdateFailed, IDC_PAGEHEADING, L"UpdateFailedTitleLabel"},
+    {kPageTools, IDC_PAGEHEADING, L"ToolsTitleLabel"},
+    {kPageGetSupport, IDC_PAGEHEADING, L"GetSupportTitleLabel"},
+    {kPageDetectionDetails, IDC_PAGEHEADING, L"DetectionDetailsLabel"},
+    {kPageDetectionDetails, IDC_THREATNAMECAPTION, L"ThreatNameCaptionLabel"},
+    {kPageDetectionDetails, IDC_THREATTYPECAPTION, L"ThreatTypeCaptionLabel"},
+    {kPageDetectionDetails, IDC_SEVERITYCAPTION, L"SeverityCaptionLabel"},
+    {kPageDetectionDetails, IDC_DESCRIPTIONCAPTION, L"DescriptionCaptionLabel"},
+    {kPageDetectionDetails, IDC_RECOMMENDATIONSCAPTION, L"RecommendationsCaptionLabel"},
+    {kPageDetectionDetails, IDC_SCANNINGINPROGRESSLABEL, L"ScanningInProgressLabel"},
+    {kPageDetectionDetails, IDC_BACKTORESULTSLABEL, L"BackToResultsLabel"},
+    {kPageScanSchedule, IDC_PAGEHEADING, L"ScanScheduleTitleLabel"},
+    {kPageUpdateSettings, IDC_PAGEHEADING, L"UpdateSettingsTitleLabel"},
+    {kPageHelp, IDC_PAGEHEADING, L"HelpTitleLabel"},
+};
+
+struct TMenuComponent {
+  int Id;
+  const wchar_t* Name;
+  const wchar_t* Caption;
+};
+
+// The tray menu, in order; 0 is a separator.
+const TMenuComponent kTrayMenu[] = {
+    {IDM_OPEN, L"OpenMenuItem", L"&Open"},     {0, nullptr, nullptr},
+    {IDM_STARTSCAN, L"StartScanMenuItem", L"&Scan"}, {IDM_OPTIONS, L"Options1", L"O&ptions..."},
+    {IDM_WEBSITE, L"Website1", L"&Tools"},     {0, nullptr, nullptr},
+    {IDM_EXIT, L"Exit1", L"&Exit"},
 };
 
 // The messages another copy of the scanner sends: admitted through the message filter
@@ -203,12 +272,13 @@ void TVarnokelMainForm::CreateControls() {
   MapWindowPoints(nullptr, FPages[kPageScan], reinterpret_cast<POINT*>(&TreeRect), 2);
   SetWindowPos(Tree, nullptr, TreeRect.left, TreeRect.top, 482, 265, SWP_NOZORDER | SWP_NOACTIVATE);
   FResultsView.Attach(Tree, gResultsController->Tree(), FInstance);
-  const std::wstring Captions[4] = {Tx(L"Location"), Tx(L"Severity"), Tx(L"Type"), Tx(L"Details")};
+  const std::wstring Captions[4] = {LangText(txtLocation), LangText(txtSeverity), LangText(txtType), LangText(txtDetails)};
   FResultsView.SetColumnCaptions(Captions);
   FResultsView.OnChecked = [this] { UpdateCheckedCountLabel(); };
   FResultsView.OnLinkClick = [this](TSpyware* Spyware) { ShowDetailsPage(Spyware); };
   SendDlgItemMessageW(FPages[kPageScan], IDC_PROGRESSBAR, PBM_SETRANGE32, 0, 100);
   SendDlgItemMessageW(FPages[kPageScan], IDC_SOLVELABEL, WM_SETFONT, reinterpret_cast<WPARAM>(FBoldFont), FALSE);
+  LocalizeCaptions();
   FScanDescText = GetText(PageControl(kPageScan, IDC_SCANDESCLABEL));
   ShowScanNotebookPage(0);
 
@@ -241,14 +311,23 @@ void TVarnokelMainForm::CreateControls() {
 
   FTray = std::make_unique<TTrayIcon>(FHandle, WM_VNK_TRAY, FSmallIcon, kApplicationTitle);
   FTrayMenu = CreatePopupMenu();
-  AppendMenuW(FTrayMenu, MF_STRING, IDM_OPEN, L"&Open");
-  AppendMenuW(FTrayMenu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(FTrayMenu, MF_STRING, IDM_STARTSCAN, L"&Scan");
-  AppendMenuW(FTrayMenu, MF_STRING, IDM_OPTIONS, L"O&ptions...");
-  AppendMenuW(FTrayMenu, MF_STRING, IDM_WEBSITE, L"&Tools");
-  AppendMenuW(FTrayMenu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(FTrayMenu, MF_STRING, IDM_EXIT, L"&Exit");
+  for (const TMenuComponent& Item : kTrayMenu) {
+    if (!Item.Id) {
+      AppendMenuW(FTrayMenu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const std::wstring Caption = LangCaption(kMainWindowClass, Item.Name + std::wstring(L".Caption"), Item.Caption);
+    AppendMenuW(FTrayMenu, MF_STRING, Item.Id, Caption.c_str());
+  }
   SetMenuDefaultItem(FTrayMenu, IDM_OPEN, FALSE);
+}
+
+void TVarnokelMainForm::LocalizeCaptions() {
+  for (const TComponent& C : kComponents) {
+    HWND Control = C.Page < 0 ? LeftLink(C.Id) : PageControl(C.Page, C.Id);
+    const std::wstring Caption = LangCaption(kMainWindowClass, C.Name + std::wstring(L".Caption"), GetText(Control));
+    SetWindowTextW(Control, Caption.c_str());
+  }
 }
 
 void TVarnokelMainForm::CreateLeftLinks() {
@@ -258,7 +337,6 @@ void TVarnokelMainForm::CreateLeftLinks() {
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(Link.Id)), FInstance, nullptr);
     SetLinkFamily(Label, TLinkFamily::LeftMenu);
   }
-  SetScanLabel(Tx(L"Scan_your_computer"));
 }
 
 // ---- painting ----
@@ -479,30 +557,30 @@ void TVarnokelMainForm::ShowPage(int Index) {
 void TVarnokelMainForm::NoteBookPageChanged() {
   if (FActivePage != kPageWelcome) return;
   TOptions Options;
-  SetText(kPageWelcome, IDC_LASTSCANLABEL, Options.GetDateTimeStr(L"LastScan", Tx(L"Never")));
-  SetText(kPageWelcome, IDC_LASTUPDATELABEL, Options.GetDateTimeStr(L"LastUpdate", Tx(L"Never")));
-  SetText(kPageWelcome, IDC_DATABASECOUNTLABEL, Options.GetOption(L"KnownSpywares", Tx(L"Unknown")));
+  SetText(kPageWelcome, IDC_LASTSCANLABEL, Options.GetDateTimeStr(L"LastScan", LangText(txtNever)));
+  SetText(kPageWelcome, IDC_LASTUPDATELABEL, Options.GetDateTimeStr(L"LastUpdate", LangText(txtNever)));
+  SetText(kPageWelcome, IDC_DATABASECOUNTLABEL, Options.GetOption(L"KnownSpywares", LangText(txtUnknown)));
 }
 
 void TVarnokelMainForm::LabelStatusClick() {
   if (FActivePage == kPageWelcome) return;
   ShowPage(kPageWelcome);
-  if (SafeGetScanActive()) SetScanLabel(Tx(L"Back_to_results"));
+  if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
 }
 
 void TVarnokelMainForm::LabelToolsClick() {
   ShowPage(kPageTools);
-  if (SafeGetScanActive()) SetScanLabel(Tx(L"Back_to_results"));
+  if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
 }
 
 void TVarnokelMainForm::LabelOptionsClick() {
   ShowPage(kPageHelp);
-  if (SafeGetScanActive()) SetScanLabel(Tx(L"Back_to_results"));
+  if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
 }
 
 void TVarnokelMainForm::GetSupportLabelClick() {
   ShowPage(kPageGetSupport);
-  if (SafeGetScanActive()) SetScanLabel(Tx(L"Back_to_results"));
+  if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
 }
 
 void TVarnokelMainForm::CustomizeLabelClick() {
@@ -515,7 +593,7 @@ void TVarnokelMainForm::UpdateOnlineLabelClick() {
   if (!gScanManager || gScanManager->Completed())
     ShowPage(kPageUpdateMain);
   else
-    AskUser(Tx(L"Scanning_process_is_being_aborted"), MB_OK);
+    AskUser(LangText(txtScanningProcessIsBeingAborted), MB_OK);
 }
 
 void TVarnokelMainForm::WMUpdate() {
@@ -544,7 +622,7 @@ void TVarnokelMainForm::FormShow() {
     return;
   Options.SetOption(L"LastRemind", Moment);
   if (HasSwitch(FCommandLineParams, L"-update")) return;
-  if (AskUser(Tx(L"Database_out_of_date") + L"\n\r" + Tx(L"Do_you_want_to_update"), MB_YESNO | MB_ICONWARNING) ==
+  if (AskUser(LangText(txtDatabaseOutOfDate) + L"\n\r" + LangText(txtDoYouWantToUpdate), MB_YESNO | MB_ICONWARNING) ==
       IDYES)
     UpdateOnlineLabelClick();
 }
@@ -575,8 +653,8 @@ void TVarnokelMainForm::TrayIconMouseDown() {
 }
 
 void TVarnokelMainForm::TrayPopupMenuPopup() {
-  const std::wstring Open = Tx(IsWindowVisible(FHandle) ? L"HideMenuItem" : L"ShowMenuItem");
-  const std::wstring Scan = Tx(SafeGetScanActive() ? L"Stop" : L"Scan");
+  const std::wstring Open = LangText(IsWindowVisible(FHandle) ? txtHideMenuItem : txtShowMenuItem);
+  const std::wstring Scan = LangText(SafeGetScanActive() ? txtStop : txtScan);
   ModifyMenuW(FTrayMenu, IDM_OPEN, MF_BYCOMMAND | MF_STRING, IDM_OPEN, Open.c_str());
   ModifyMenuW(FTrayMenu, IDM_STARTSCAN, MF_BYCOMMAND | MF_STRING, IDM_STARTSCAN, Scan.c_str());
   SetMenuDefaultItem(FTrayMenu, IDM_OPEN, FALSE);

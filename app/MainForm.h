@@ -141,6 +141,7 @@ private:
   void FormCreate();
   void CreateControls();
   void CreateLeftLinks();
+  void LocalizeCaptions();
   void FormShow();
   void NoteBookPageChanged();
   void Paint();

@@ -69,8 +69,8 @@ bool TVarnokelMainForm::ExportResultsToFile(const std::wstring& FileName) {
 }
 
 void TVarnokelMainForm::ExportResults() {
-  const std::wstring Title = Tx(L"Report_dialog_title");
-  std::wstring Filter = Tx(L"Report_dialog_filter");
+  const std::wstring Title = LangText(txtReportDialogTitle);
+  std::wstring Filter = LangText(txtReportDialogFilter);
   for (wchar_t& C : Filter)
     if (C == L'|') C = L'\0';
   Filter += L'\0';

@@ -72,14 +72,14 @@ void TVarnokelMainForm::PrepareScanPage(const std::wstring& Prefix) {
   TOptions Options;
   Options.SetOption(L"LastScan", Now());
   switch (Options.GetOption(Prefix + L"ScanMode", 1)) {
-    case 1: FProgressScanMode = Tx(L"Express_scanning"); break;
-    case 2: FProgressScanMode = Tx(L"Deep_scanning"); break;
+    case 1: FProgressScanMode = LangText(txtExpressScanning); break;
+    case 2: FProgressScanMode = LangText(txtDeepScanning); break;
   }
   SetText(kPageScan, IDC_PAGEHEADING, FProgressScanMode);
   SetText(kPageScan, IDC_SCANDESCLABEL, FScanDescText);
-  SetScanLabel(Tx(L"Stop_scan"));
-  SetText(kPageScan, IDC_CURRENTITEMLABEL, Tx(L"Preparing_for_scan"));
-  SetText(kPageScan, IDC_DONESCANTIMELABEL, Tx(L"Scan_time") + L" 00:00:00");
+  SetScanLabel(LangText(txtStopScan));
+  SetText(kPageScan, IDC_CURRENTITEMLABEL, LangText(txtPreparingForScan));
+  SetText(kPageScan, IDC_DONESCANTIMELABEL, LangText(txtScanTime) + L" 00:00:00");
   ShowScanNotebookPage(0);
   SendDlgItemMessageW(Page(kPageScan), IDC_PROGRESSBAR, PBM_SETPOS, 0, 0);
   ShowWindow(PageControl(kPageScan, IDC_PROGRESSBAR), SW_SHOW);
@@ -123,9 +123,9 @@ void TVarnokelMainForm::ShowScanProgress() {
   gScanManager->GetProgress(Title, Path, Position);
   SetText(kPageScan, IDC_CURRENTITEMLABEL, Title + MinimizePath(Path, 71));
   SendDlgItemMessageW(Page(kPageScan), IDC_PROGRESSBAR, PBM_SETPOS, static_cast<WPARAM>(Position), 0);
-  SetCaption(Format(L"%d%% %s", Position, Tx(L"completed_percent")));
+  SetCaption(Format(L"%d%% %s", Position, LangText(txtCompletedPercent)));
   SetText(kPageScan, IDC_PAGEHEADING, FProgressScanMode);
-  const std::wstring Time = Tx(L"Scan_time") + L" " + ElapsedText(Now() - FScanStartTime);
+  const std::wstring Time = LangText(txtScanTime) + L" " + ElapsedText(Now() - FScanStartTime);
   SetText(kPageScan, IDC_SCANNINGTIMELABEL, Time);
   SetText(kPageScan, IDC_DONESCANTIMELABEL, Time);
 }
@@ -134,11 +134,11 @@ void TVarnokelMainForm::FinishScan() {
   KillTimer(Handle(), kShowProgressTimer);
   TOptions Options;
   Options.SetOption(L"LastScan", Now());
-  SetText(kPageWelcome, IDC_LASTSCANLABEL, Options.GetDateTimeStr(L"LastScan", Tx(L"Never")));
-  SetText(kPageScan, IDC_PAGEHEADING, Tx(L"Scan_completed"));
-  SetScanLabel(Tx(L"Scan_your_computer"));
+  SetText(kPageWelcome, IDC_LASTSCANLABEL, Options.GetDateTimeStr(L"LastScan", LangText(txtNever)));
+  SetText(kPageScan, IDC_PAGEHEADING, LangText(txtScanCompleted));
+  SetScanLabel(LangText(txtScanYourComputer));
   SetCaption(kApplicationTitle);
-  SetText(kPageScan, IDC_SCANDESCLABEL, Tx(L"Examine_results"));
+  SetText(kPageScan, IDC_SCANDESCLABEL, LangText(txtExamineResults));
   CheckAll();
   ShowScanNotebookPage(1);
   // Let go of the manager; it frees itself when its thread ends. Its events stay
@@ -157,16 +157,16 @@ void TVarnokelMainForm::ToggleScan() {
   switch (ScanStateOf(gScanManager.get())) {
     case TScanState::Scanning: StopScan(); break;
     case TScanState::Idle: StartScan(); break;
-    case TScanState::Stopping: AskUser(Tx(L"Scanning_process_is_being_aborted"), MB_OK); break;
+    case TScanState::Stopping: AskUser(LangText(txtScanningProcessIsBeingAborted), MB_OK); break;
   }
 }
 
 void TVarnokelMainForm::ScanLabelClick() {
-  const bool BackToResults = GetText(LeftLink(IDC_SCANLABEL)) == Tx(L"Back_to_results");
+  const bool BackToResults = GetText(LeftLink(IDC_SCANLABEL)) == LangText(txtBackToResults);
   switch (ScanLinkAction(BackToResults, ScanStateOf(gScanManager.get()))) {
     case TScanLinkAction::BackToResults:
       ShowPage(kPageScan);
-      SetScanLabel(Tx(SafeGetScanActive() ? L"Stop_scan" : L"Scan_your_computer"));
+      SetScanLabel(LangText(SafeGetScanActive() ? txtStopScan : txtScanYourComputer));
       break;
     default:
       ToggleScan();
@@ -193,11 +193,11 @@ void TVarnokelMainForm::CloseApp() {
 }
 
 void TVarnokelMainForm::ShowFoundItems() {
-  SetText(kPageScan, IDC_FOUNDITEMSLABEL, Format(Tx(L"d_malicious_items_found"), gResultsController->ResultsCount()));
+  SetText(kPageScan, IDC_FOUNDITEMSLABEL, Format(LangText(txtDMaliciousItemsFound), gResultsController->ResultsCount()));
 }
 
 void TVarnokelMainForm::UpdateCheckedCountLabel() {
   SetText(kPageScan, IDC_FOUNDITEMSLABEL,
-          Format(Tx(L"Selected_d_of_d_items"), gResultsController->Tree().GetFoundItemsCount(),
+          Format(LangText(txtSelectedDOfDItems), gResultsController->Tree().GetFoundItemsCount(),
                  gResultsController->ResultsCount()));
 }

@@ -53,7 +53,7 @@ void TVarnokelMainForm::SolveCheckedItems() {
   TResultsTree& Tree = Results.Tree();
   ShowScanNotebookPage(0);
   ShowWindow(PageControl(kPageScan, IDC_SCANNINGTIMELABEL), SW_HIDE);
-  SetText(kPageScan, IDC_CURRENTITEMLABEL, Tx(L"Solving_issues_"));
+  SetText(kPageScan, IDC_CURRENTITEMLABEL, LangText(txtSolvingIssues));
 
   // The rows are taken out only once the elevated copy has started: when the user
   // declines elevation or the start fails, the list file goes and every row stays,

@@ -180,7 +180,7 @@ std::wstring TResultsListView::CellText(const TResultsTree::TNode& Node, int Col
   switch (Column) {
     case 0: return Node.Data.Caption;
     case 2: return LocalizeThreatCategory(MapThreatCategory(Node.Data.TypeText));
-    case 3: return Node.IsThreat() ? Tx(L"Tell_me_more") : L" ";
+    case 3: return Node.IsThreat() ? LangText(txtTellMeMore) : L" ";
     default: return L" ";  // the lamp is painted over it
   }
 }
@@ -303,7 +303,7 @@ bool TResultsListView::OnNotify(NMHDR* Header, LRESULT& Result) {
 int TResultsListView::LinkTextWidth() const {
   HDC Dc = GetDC(FList);
   HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(FList, WM_GETFONT, 0, 0)));
-  const std::wstring Text = Tx(L"Tell_me_more");
+  const std::wstring Text = LangText(txtTellMeMore);
   SIZE Size{};
   GetTextExtentPoint32W(Dc, Text.c_str(), static_cast<int>(Text.size()), &Size);
   SelectObject(Dc, Old);

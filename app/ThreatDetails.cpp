@@ -10,6 +10,7 @@
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
 #include "items/HostsScanProduct.h"
+#include "items/ItemTexts.h"
 #include "items/NStartupScanProduct.h"
 #include "items/RegKeyProduct.h"
 #include "items/RegValueProduct.h"
@@ -19,19 +20,19 @@ namespace {
 
 struct TCategoryRow {
   const wchar_t* DisplayCategory;
-  const wchar_t* TextConstant;
+  const TLangConstant& Text;
   std::vector<const wchar_t*> DatabaseCategories;
 };
 
 const std::vector<TCategoryRow>& CategoryTable() {
   static const std::vector<TCategoryRow> Table = {
-      {L"Spyware", L"Spyware", {L"Spyware", L"Trackware"}},
-      {L"Malware", L"Malware",
+      {L"Spyware", txtSpyware, {L"Spyware", L"Trackware"}},
+      {L"Malware", txtMalware,
        {L"Malware", L"Foistware", L"Macro-virus", L"Parasite", L"Vulnerability", L"Worm", L"Trace", L"Rogue",
         L"Application"}},
-      {L"Adware", L"Adware", {L"Adware", L"Hijacker", L"Software", L"Toolbar", L"Browserhijacker"}},
-      {L"Spyware\\adware", L"Spyware_adware", {L"Dialer", L"Misc", L"Spyware\\Adware"}},
-      {L"Spyware\\trojan", L"Spyware_trojan",
+      {L"Adware", txtAdware, {L"Adware", L"Hijacker", L"Software", L"Toolbar", L"Browserhijacker"}},
+      {L"Spyware\\adware", txtSpywareAdware, {L"Dialer", L"Misc", L"Spyware\\Adware"}},
+      {L"Spyware\\trojan", txtSpywareTrojan,
        {L"Backdoor", L"Data miner", L"Keylogger", L"Monitoring tool", L"Trojan", L"TrojanDownloader", L"Virus",
         L"Spyware\\Trojan", L"Rootkit"}},
   };
@@ -88,7 +89,7 @@ std::wstring MapThreatCategory(const std::wstring& Category) {
 
 std::wstring LocalizeThreatCategory(const std::wstring& Category) {
   for (const TCategoryRow& Row : CategoryTable())
-    if (Category == Row.DisplayCategory) return Tx(Row.TextConstant);
+    if (Category == Row.DisplayCategory) return LangText(Row.Text);
   return Category;
 }
 
@@ -102,8 +103,9 @@ void FillThreatDetails(const TSpyware* Spyware, TSpywareDetails& Details) {
   Details.ThreatName = Spyware->Name();
   Details.ThreatCategory = LocalizeThreatCategory(Display);
   Details.Severity = Spyware->Severity();
-  static const wchar_t* const kSeverityTexts[] = {L"Low", L"Medium", L"High"};
-  Details.SeverityDesc = Details.Severity >= 0 && Details.Severity <= 2 ? Tx(kSeverityTexts[Details.Severity]) : L"";
+  static const TLangConstant* const kSeverityTexts[] = {&txtLow, &txtMedium, &txtHigh};
+  Details.SeverityDesc =
+      Details.Severity >= 0 && Details.Severity <= 2 ? LangText(*kSeverityTexts[Details.Severity]) : L"";
   Details.Description = GetThreatDescription(Display);
   Details.Recommendations = GetThreatRecommendations(Display);
   for (int I = 0; I < Spyware->GetPartsCount(); ++I) {
@@ -145,43 +147,43 @@ std::string TDetailsText::Rtf() const {
 
 void WriteThreatDetails(const TSpywareDetails& D, TDetailsText& Box) {
   if (!D.NStartupKeys.empty()) {
-    Box.DrawBold(Tx(L"Non_malicious_problemware"));
+    Box.DrawBold(LangText(txtNonMaliciousProblemware));
     Box.DrawBold(L"");
     for (size_t I = 0; I < D.NStartupKeys.size(); ++I) {
-      Box.DrawBoldWithoutNewLine(Tx(L"Registry_key_"));
+      Box.DrawBoldWithoutNewLine(LangText(txtRegistryKeyLabel));
       Box.DrawNormal(D.NStartupKeys[I]);
-      Box.DrawBoldWithoutNewLine(Tx(L"Registry_value_"));
+      Box.DrawBoldWithoutNewLine(LangText(txtRegistryValueLabel));
       Box.DrawNormal(D.NStartupValues[I]);
-      Box.DrawBoldWithoutNewLine(Tx(L"File_name_"));
+      Box.DrawBoldWithoutNewLine(LangText(txtFileNameLabel));
       Box.DrawNormal(D.NStartupFileNames[I]);
-      Box.DrawBold(Tx(L"Checksum_MD5_associated"));
+      Box.DrawBold(LangText(txtChecksumMD5Associated));
       Box.DrawNormal(D.NStartupChecksums[I]);
       Box.DrawNormal(L"");
     }
     Box.DrawNormal(L"");
-    for (int I = 1; I <= 8; ++I) Box.DrawNormal(Tx((L"Caution" + std::to_wstring(I)).c_str()));
+    for (int I = 0; I < 8; ++I) Box.DrawNormal(LangText(*txtCautionLines[I]));
     Box.DrawNormal(L"");
-    Box.DrawNormal(Tx(L"Caution9"));
-    Box.DrawNormal(Tx(L"Caution10"));
+    Box.DrawNormal(LangText(txtCaution9));
+    Box.DrawNormal(LangText(txtCaution10));
     Box.DrawNormal(L"");
-    Box.DrawNormal(Tx(L"Caution11"));
-    Box.DrawNormal(Tx(L"Caution12"));
-    Box.DrawNormal(Tx(L"Caution13"));
+    Box.DrawNormal(LangText(txtCaution11));
+    Box.DrawNormal(LangText(txtCaution12));
+    Box.DrawNormal(LangText(txtCaution13));
     Box.DrawNormal(L"");
   }
-  for (const std::wstring& Cookie : D.Cookies) Box.DrawNormal(Tx(L"Cookie") + L" " + Cookie);
+  for (const std::wstring& Cookie : D.Cookies) Box.DrawNormal(LangText(txtCookie) + L" " + Cookie);
   struct TSection {
-    const wchar_t* Heading;
+    const TLangConstant& Heading;
     const std::vector<std::wstring>& Lines;
     const wchar_t* Indent;
   };
-  const TSection Sections[] = {{L"Unwanted_hosts_file_entries", D.Hosts, L""},
-                               {L"Checksums_MD5_", D.MD5, L""},
-                               {L"Files_and_folders", D.FilesFolders, L" "},
-                               {L"Registry_entries", D.RegEntries, L""}};
+  const TSection Sections[] = {{txtUnwantedHostsFileEntries, D.Hosts, L""},
+                               {txtChecksumsMD5, D.MD5, L""},
+                               {txtFilesAndFolders, D.FilesFolders, L" "},
+                               {txtRegistryEntries, D.RegEntries, L""}};
   for (const TSection& S : Sections) {
     if (S.Lines.empty()) continue;
-    Box.DrawBold(Tx(S.Heading));
+    Box.DrawBold(LangText(S.Heading));
     Box.DrawBold(L"");
     for (const std::wstring& Line : S.Lines) Box.DrawNormal(S.Indent + Line);
     Box.DrawBold(L"");

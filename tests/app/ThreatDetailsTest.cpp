@@ -2,7 +2,12 @@
 // the details box and its rich text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
+#include "AppTexts.h"
 #include "TestSupport.h"
+#include "base/CodePage.h"
 #include "ThreatDetails.h"
 #include "base/Options.h"
 #include "items/FileProduct.h"
@@ -105,4 +110,19 @@ TEST(ThreatDetails, RichTextSetsTheWeightOnEveryLine) {
   Box.DrawBoldWithoutNewLine(L"Label");
   const std::string Rtf = Box.Rtf();
   EXPECT_NE(Rtf.find("\\b Head \\{x\\}\\par\n\\b0 C:\\\\caf\\u233?\\par\n\\b Label}"), std::string::npos) << Rtf;
+}
+
+TEST(AppTexts, TheEnglishLanguageFileHoldsEveryTextOfTheProgramOnce) {
+  const auto Constants = BuiltInConstants();
+  ASSERT_NE(std::find(Constants.begin(), Constants.end(), &txtScanCompleted), Constants.end());
+  for (size_t I = 1; I < Constants.size(); ++I)
+    EXPECT_NE(CompareStringOrdinal(Constants[I - 1]->Name, -1, Constants[I]->Name, -1, TRUE), CSTR_EQUAL)
+        << "two constants named " << Narrow(Constants[I]->Name);
+  const std::wstring Source = EnvPath(L"VNK_SOURCE_DIR");
+  ASSERT_FALSE(Source.empty());
+  const std::vector<std::string> Lines = SplitLines(ReadFileBytes(Source + L"\\data\\lang\\English.lng"));
+  const std::set<std::string> InFile(Lines.begin(), Lines.end());
+  for (const std::string& Line : SplitLines(ToUtf8(BuiltInLanguageFileText())))
+    EXPECT_EQ(InFile.count(Line), 1u) << "data/lang/English.lng lacks: " << Line;
+  EXPECT_EQ(LangText(txtDatabaseOutOfDate), L"Varnokel's spyware database is out of date.");
 }
