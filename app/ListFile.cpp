@@ -95,23 +95,25 @@ bool TClaimedListFile::Claim(const std::wstring& FileName) {
   return true;
 }
 
+bool IsTrustedListOwner(PSID Owner) {
+  if (!Owner || !IsValidSid(Owner)) return false;
+  if (IsWellKnown(Owner, WinBuiltinAdministratorsSid) || IsWellKnown(Owner, WinLocalSystemSid)) return true;
+  NWindows::CAccessToken Token;
+  std::vector<BYTE> Sid;
+  if (Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Sid) &&
+      EqualSid(Owner, Sid.data()))
+    return true;
+  Sid = SessionUserSid();
+  return !Sid.empty() && EqualSid(Owner, Sid.data());
+}
+
 bool TClaimedListFile::OwnerIsTrusted() const {
   PSID Owner = nullptr;
   PSECURITY_DESCRIPTOR Descriptor = nullptr;
   if (GetSecurityInfo(FFile, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &Owner, nullptr, nullptr, nullptr,
                       &Descriptor) != ERROR_SUCCESS)
     return false;
-  bool Trusted = Owner && (IsWellKnown(Owner, WinBuiltinAdministratorsSid) || IsWellKnown(Owner, WinLocalSystemSid));
-  if (!Trusted && Owner) {
-    NWindows::CAccessToken Token;
-    std::vector<BYTE> Sid;
-    if (Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Sid))
-      Trusted = EqualSid(Owner, Sid.data()) != FALSE;
-  }
-  if (!Trusted && Owner) {
-    std::vector<BYTE> Sid = SessionUserSid();
-    Trusted = !Sid.empty() && EqualSid(Owner, Sid.data()) != FALSE;
-  }
+  const bool Trusted = IsTrustedListOwner(Owner);
   LocalFree(Descriptor);
   return Trusted;
 }

@@ -35,6 +35,10 @@ private:
   std::string FData;
 };
 
+// Whether the pass takes a list from Owner: the user running the pass, the user of
+// the session it runs in, Administrators or SYSTEM.
+bool IsTrustedListOwner(PSID Owner);
+
 // Writes a whole list file for the elevated copy, replacing any file of that name.
 // False (logged) when it cannot be written; nothing of it stays then.
 bool WriteListFile(const std::wstring& FileName, const std::string& Data);
