@@ -40,4 +40,6 @@ mkdir -p "$data"
 if [ ! -f "$data/database.db" ] || [ "$root/build/data/database.db" -nt "$data/database.db" ]; then
   cp "$root/build/data/database.db" "$data/database.db"
 fi
+# The threat descriptions of the details page are read from the data folder.
+cp -n "$root/data/descs_1033.ini" "$data/" 2>/dev/null || true
 exec "$WINE" "$root/build/app/Varnokel.exe" "$@"
