@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include "base/AppFolders.h"
@@ -138,6 +139,18 @@ LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl) {
   Res = RegSetKeySecurity(Key, DACL_SECURITY_INFORMATION, &Sd);
   RegCloseKey(Key);
   return Res;
+}
+
+LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl) {
+  PSECURITY_DESCRIPTOR Sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl, SDDL_REVISION_1, &Sd, nullptr))
+    return static_cast<LONG>(GetLastError());
+  BOOL Present = FALSE, Defaulted = FALSE;
+  PACL Acl = nullptr;
+  GetSecurityDescriptorDacl(Sd, &Present, &Acl, &Defaulted);
+  const LONG Result = SetDacl(Root, SubKey, Acl);
+  LocalFree(Sd);
+  return Result;
 }
 
 }  // namespace vnktest

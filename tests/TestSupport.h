@@ -57,5 +57,7 @@ std::wstring EnvPath(const wchar_t* Name);
 std::string DaclOf(HKEY Root, const std::wstring& SubKey);
 // Sets the key's DACL (nullptr: a NULL DACL, everyone may do everything).
 LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl);
+// Sets the key's DACL from its SDDL form, such as "D:P(A;;KR;;;WD)".
+LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl);
 
 }  // namespace vnktest
