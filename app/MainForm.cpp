@@ -12,9 +12,11 @@
 #include "Reminder.h"
 #include "ResultsController.h"
 #include "TrayIcon.h"
+#include "app/PipeClient.h"
 #include "base/CodePage.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "base/PipeProtocol.h"
 #include "resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
@@ -284,6 +286,8 @@ void TVarnokelMainForm::FormCreate() {
       HasSwitch(FCommandLineParams, L"-update"))
     FApplicationVisible = false;
   gAdd2ResultsListStrategy = std::make_unique<TAdd2ResultsListStrategy>();
+  FPipeClient = std::make_unique<TPipeClient>(kSchedulePipeName, kScheduleStartEventName);
+  FPipeClient->Start();
   for (const std::wstring& Arg : FCommandLineParams) {
     if (CompareStringOrdinal(Arg.c_str(), -1, L"-scan_schedule", -1, TRUE) == CSTR_EQUAL)
       WMScheduleScan();

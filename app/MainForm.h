@@ -20,6 +20,7 @@ class TSpyware;
 class TTrayIcon;
 class TProcessWatch;
 class TAdd2ResultsListStrategy;
+class TPipeClient;
 struct TScanOutcome;
 
 // The notebook's pages, in page order.
@@ -189,6 +190,9 @@ private:
   HICON FIcon = nullptr;
   HICON FSmallIcon = nullptr;
 
+  // The scheduler service's pipe: connects in the background for the life of the
+  // window; the schedule pages tell the service through it.
+  std::unique_ptr<TPipeClient> FPipeClient;
   std::unique_ptr<TTrayIcon> FTray;
   HMENU FTrayMenu = nullptr;
   bool FApplicationVisible = true;

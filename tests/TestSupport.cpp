@@ -14,6 +14,15 @@ std::wstring UniqueName() {
   return Buf;
 }
 
+bool WaitUntil(const std::function<bool()>& Condition, DWORD Timeout) {
+  const ULONGLONG End = GetTickCount64() + Timeout;
+  for (;;) {
+    if (Condition()) return true;
+    if (GetTickCount64() >= End) return false;
+    Sleep(20);
+  }
+}
+
 TTempFolder::TTempFolder() {
   wchar_t Temp[MAX_PATH];
   GetTempPathW(MAX_PATH, Temp);

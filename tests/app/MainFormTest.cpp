@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "TrayIcon.h"
 #include "backup/BackupsManager.h"
+#include "base/AppFolders.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "db/Database.h"
@@ -28,6 +29,7 @@
 #include "scan/ScanPathes.h"
 #include "system/Elevation.h"
 #include "system/Restart.h"
+#include "system/VersionInfo.h"
 
 using namespace vnktest;
 
@@ -385,7 +387,9 @@ TEST_F(MainFormTest, TheReportListsEveryThreatWithItsItems) {
   ASSERT_TRUE(Form->ExportResultsToFile(Report));
   const std::vector<std::string> Lines = SplitLines(ReadFileBytes(Report));
   ASSERT_GE(Lines.size(), 11u);
-  EXPECT_EQ(Lines[0], "Version:\t1.0.0.1");
+  const std::wstring Version = GetVersionInfo(GetModuleFileNameString()).FileVersion;
+  ASSERT_FALSE(Version.empty());
+  EXPECT_EQ(Lines[0], "Version:\t" + Narrow(Version));
   EXPECT_EQ(Lines[1].substr(0, 9), "DB size:\t");
   EXPECT_NE(Lines[1], "DB size:\t-1");
   EXPECT_EQ(Lines[4], "VnkTest.Adware");
