@@ -57,7 +57,7 @@ void RegisterScanProductClasses() {
 }
 
 void InitApplication() {
-  InitAppFolders(GetShellFolder(CSIDL_COMMON_DOCUMENTS) + L"\\Varnokel");
+  InitAppFolders(GetSharedDataFolder());
   InitLogFromRegistry();
   InitExceptionLog();
   {

@@ -53,7 +53,7 @@ protected:
   void SetUp() override {
     Program = EnvPath(L"VNK_BUILD_DIR") + L"\\app\\Varnokel.exe";
     ASSERT_TRUE(FileExists(Program));
-    DataFolder = GetShellFolder(CSIDL_COMMON_DOCUMENTS) + L"\\Varnokel\\";
+    DataFolder = GetSharedDataFolder();
     DeleteTree(DataFolder);
     SetDataFolder(DataFolder);
     RegisterScanProductClasses();
