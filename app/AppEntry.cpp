@@ -1,7 +1,5 @@
 #include "AppEntry.h"
 
-#include <shlobj.h>
-
 #include "CommandLine.h"
 #include "MainForm.h"
 #include "Passes.h"

@@ -2,8 +2,6 @@
 // switches to an open window, and a scheduled scan that closes the program.
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
-
 #include <functional>
 
 #include "AppEntry.h"
