@@ -248,6 +248,7 @@ LRESULT TResultsListView::CustomDraw(NMLVCUSTOMDRAW& Draw) {
     case CDDS_PREPAINT:
       return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT:
+      Draw.nmcd.uItemState &= ~CDIS_FOCUS;  // no focus rectangle
       return CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
       const TResultsTree::TNode* Node = FTree->VisibleRow(static_cast<int>(Draw.nmcd.dwItemSpec));

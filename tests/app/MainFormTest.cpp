@@ -11,6 +11,7 @@
 
 #include "AppEntry.h"
 #include "CommandLine.h"
+#include "LinkLabel.h"
 #include "MainForm.h"
 #include "Passes.h"
 #include "ResultsController.h"
@@ -227,6 +228,31 @@ TEST_F(MainFormTest, StartShowsTheWelcomePageInAFixedWindow) {
   EXPECT_EQ(Form->ActivePage(), kPageWelcome);
   Form->WMUpdate();
   EXPECT_EQ(Form->ActivePage(), kPageUpdateProgress);
+}
+
+TEST_F(MainFormTest, LinksChangeColourUnderThePointerByFamily) {
+  Open();
+  struct TCase {
+    HWND Link;
+    COLORREF Normal;
+  };
+  const TCase Cases[] = {
+      {Form->LeftLink(IDC_SCANLABEL), RGB(0xFF, 0xFF, 0xFF)},
+      {Form->PageControl(kPageWelcome, IDC_LABEL2), RGB(0x54, 0x54, 0x54)},
+      {Form->PageControl(kPageScan, IDC_SOLVELABEL), RGB(0xCC, 0x00, 0x00)},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(LinkTextColour(C.Link), C.Normal);
+    SendMessageW(C.Link, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(LinkTextColour(C.Link), RGB(0xF0, 0x91, 0x00));
+    SendMessageW(C.Link, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(LinkTextColour(C.Link), C.Normal);
+  }
+  // A click on a link reaches its handler, as on the welcome page's scan link.
+  HWND Restore = Form->PageControl(kPageWelcome, IDC_LABEL12);
+  SendMessageW(Restore, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageW(Restore, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_EQ(Form->ActivePage(), kPageRestore);
 }
 
 TEST_F(MainFormTest, TheReminderAsksOncePerPeriodAndNotForAnUpdateStart) {
