@@ -21,6 +21,7 @@
 #include "TrayIcon.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
+#include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "db/Database.h"
@@ -228,6 +229,23 @@ TEST_F(MainFormTest, StartShowsTheWelcomePageInAFixedWindow) {
   EXPECT_EQ(Form->ActivePage(), kPageWelcome);
   Form->WMUpdate();
   EXPECT_EQ(Form->ActivePage(), kPageUpdateProgress);
+}
+
+TEST_F(MainFormTest, ALanguageFileGivesTextsAndCaptions) {
+  TTempFolder Languages, Empty;
+  WriteFileBytes(Languages.Path() + L"Deutsch.lng",
+                 "[Language]\r\nLanguageID=1031\r\nName=Deutsch\r\n[Constants]\r\nNever=Nie\r\n"
+                 "[TVarnokelMainForm]\r\nLabelStatus.Caption=Zustand\r\nExit1.Caption=&Beenden\r\n");
+  ASSERT_TRUE(LoadLanguage(Languages.Path(), 1031));
+  Open();
+  EXPECT_EQ(TextOf(Form->LeftLink(IDC_LABELSTATUS)), L"Zustand");
+  EXPECT_EQ(TextOf(Form->LeftLink(IDC_LABELTOOLS)), L"Tools") << "what the file lacks stays English";
+  EXPECT_EQ(TextOf(Form->PageControl(kPageWelcome, IDC_LASTSCANLABEL)), L"Nie");
+  wchar_t Caption[64];
+  GetMenuStringW(Form->TrayMenu(), IDM_EXIT, Caption, 64, MF_BYCOMMAND);
+  EXPECT_STREQ(Caption, L"&Beenden");
+  Form.reset();
+  LoadLanguage(Empty.Path(), kDefaultLanguageID);
 }
 
 TEST_F(MainFormTest, LinksChangeColourUnderThePointerByFamily) {
