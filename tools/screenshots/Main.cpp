@@ -12,6 +12,7 @@
 #include <string>
 
 #include "AppEntry.h"
+#include "AppTexts.h"
 #include "CommandLine.h"
 #include "MainForm.h"
 #include "ResultsController.h"
@@ -179,8 +180,8 @@ int wmain(int Argc, wchar_t** Argv) {
   Form->ShowPage(kPageScan);
   ShootDialog(L"20-dialog-reminder",
               [] {
-                MessageBoxW(nullptr, L"Varnokel's spyware database is out of date.\n\rDo you want to update it now?",
-                            L"Warning", MB_YESNO | MB_ICONWARNING);
+                const std::wstring Text = LangText(txtDatabaseOutOfDate) + L"\n\r" + LangText(txtDoYouWantToUpdate);
+                MessageBoxW(nullptr, Text.c_str(), L"Warning", MB_YESNO | MB_ICONWARNING);
               },
               IDNO);
   ShootDialog(L"21-dialog-export", [&] { Form->ExportResults(); }, IDCANCEL);
