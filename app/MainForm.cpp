@@ -225,8 +225,11 @@ std::unique_ptr<TVarnokelMainForm> TVarnokelMainForm::Create(HINSTANCE Instance,
   RegisterLinkLabelClass(Instance);
 
   std::unique_ptr<TVarnokelMainForm> Form(new TVarnokelMainForm(Instance, std::move(Args)));
-  Form->FIcon = static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(IDI_VARNOKEL), IMAGE_ICON, 32, 32, 0));
-  Form->FSmallIcon = static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(IDI_VARNOKEL), IMAGE_ICON, 16, 16, 0));
+  // Shared icons: the window class keeps them past any one window.
+  Form->FIcon =
+      static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(IDI_VARNOKEL), IMAGE_ICON, 32, 32, LR_SHARED));
+  Form->FSmallIcon =
+      static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(IDI_VARNOKEL), IMAGE_ICON, 16, 16, LR_SHARED));
   WNDCLASSEXW Class{sizeof(Class)};
   if (!GetClassInfoExW(Instance, kMainWindowClass, &Class)) {
     Class.lpfnWndProc = WindowProc;
@@ -270,8 +273,6 @@ TVarnokelMainForm::~TVarnokelMainForm() {
                          static_cast<HGDIOBJ>(FBanner), static_cast<HGDIOBJ>(FStripBrush),
                          static_cast<HGDIOBJ>(FWhiteBrush)})
     if (Object) DeleteObject(Object);
-  if (FIcon) DestroyIcon(FIcon);
-  if (FSmallIcon) DestroyIcon(FSmallIcon);
 }
 
 // ---- creation ----
