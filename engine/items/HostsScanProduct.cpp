@@ -9,8 +9,6 @@
 
 namespace {
 
-const wchar_t kDeleteMark[] = L"#delete";
-
 // What a restore may append: one field each, so an entry cannot add further lines
 // or fields to the hosts file.
 bool IsHostsField(const std::wstring& Text) {
@@ -79,7 +77,7 @@ bool THostsScanProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index
 }
 
 bool THostsEntryRemover::LineHolds(size_t Index, const THostsScanProduct& Item) const {
-  THostsEntry E = ParseHostsLine(FOriginal[Index]);
+  THostsEntry E = ParseHostsLine(FLines.Lines[Index]);
   if (E.IP != Item.IP()) return false;
   if (E.HostName == Item.HostName()) return true;
   for (const std::wstring& Alias : E.Aliases)
@@ -94,7 +92,7 @@ bool THostsEntryRemover::Mark(THostsScanProduct& Item) {
     FAttributes = GetFileAttributesW(FFileName.c_str());
     SetFileAttributesW(FFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
     FLoaded = FLines.LoadFromFile(FFileName);
-    FOriginal = FLines.Lines;
+    FRemove.assign(FLoaded ? FLines.Lines.size() : 0, false);
     if (!FLoaded) {
       FFailed = true;
       FReadError = FLines.LastError;
@@ -111,7 +109,7 @@ bool THostsEntryRemover::Mark(THostsScanProduct& Item) {
   if (Item.EntryPos() < 0 || Pos >= FLines.Lines.size() || !LineHolds(Pos, Item)) {
     auto Find = [&](bool UnmarkedOnly) {
       size_t At = 0;
-      while (At < FLines.Lines.size() && (!LineHolds(At, Item) || (UnmarkedOnly && FLines.Lines[At] == kDeleteMark)))
+      while (At < FLines.Lines.size() && (!LineHolds(At, Item) || (UnmarkedOnly && FRemove[At])))
         ++At;
       return At;
     };
@@ -123,7 +121,7 @@ bool THostsEntryRemover::Mark(THostsScanProduct& Item) {
       return false;
     }
   }
-  FLines.Lines[Pos] = kDeleteMark;
+  FRemove[Pos] = true;
   FMarked.push_back(&Item);
   return true;
 }
@@ -132,8 +130,8 @@ bool THostsEntryRemover::Finish() {
   if (!FLoaded) return !FFailed;
   std::vector<std::wstring> Kept;
   Kept.reserve(FLines.Lines.size());
-  for (std::wstring& Line : FLines.Lines)
-    if (Line != kDeleteMark) Kept.push_back(std::move(Line));
+  for (size_t I = 0; I < FLines.Lines.size(); ++I)
+    if (!FRemove[I]) Kept.push_back(std::move(FLines.Lines[I]));
   FLines.Lines = std::move(Kept);
   FLoaded = false;
   bool Saved = FLines.SaveToFile(FFileName);

@@ -53,11 +53,12 @@ private:
 };
 
 // The solve pass's side of removing hosts entries: Mark the line of every solved item,
-// then Finish removes the marked lines (and any line that already reads "#delete")
-// and writes the file once. Other lines keep their order. Each item's outcome tells
-// what happened to its line: Solved once the file is written, Failed (Gone) when no
-// line holds it, Failed (Refused) when the file cannot be read or written. The marked
-// items must live until Finish.
+// then Finish removes the marked lines and writes the file once. Lines are marked by
+// their position, never by rewriting their text, so every line of the user's stays,
+// whatever it reads, and two items of one line remove it once. Other lines keep their
+// order. Each item's outcome tells what happened to its line: Solved once the file is
+// written, Failed (Gone) when no line holds it, Failed (Refused) when the file cannot
+// be read or written. The marked items must live until Finish.
 class THostsEntryRemover {
 public:
   explicit THostsEntryRemover(std::wstring FileName = GetHostsFileName()) : FFileName(std::move(FileName)) {}
@@ -82,7 +83,7 @@ private:
 
   std::wstring FFileName;
   TTextLines FLines;
-  std::vector<std::wstring> FOriginal;  // the lines as loaded, marked ones included
+  std::vector<bool> FRemove;  // per line of FLines: marked for removal
   bool FLoaded = false;
   bool FFailed = false;
   DWORD FReadError = ERROR_SUCCESS;
