@@ -279,6 +279,7 @@ void TVarnokelMainForm::CreateControls() {
   SendDlgItemMessageW(FPages[kPageScan], IDC_PROGRESSBAR, PBM_SETRANGE32, 0, 100);
   SendDlgItemMessageW(FPages[kPageScan], IDC_SOLVELABEL, WM_SETFONT, reinterpret_cast<WPARAM>(FBoldFont), FALSE);
   LocalizeCaptions();
+  CreateSettingsPages();
   FScanDescText = GetText(PageControl(kPageScan, IDC_SCANDESCLABEL));
   ShowScanNotebookPage(0);
 
@@ -491,7 +492,7 @@ bool TVarnokelMainForm::PreTranslateMessage(MSG& Msg) {
   return FActivePage >= 0 && IsDialogMessageW(FPages[FActivePage], &Msg);
 }
 
-void TVarnokelMainForm::OnCommand(int Id, int) {
+void TVarnokelMainForm::OnCommand(int Id, int Code) {
   switch (Id) {
     case IDC_LABELSTATUS: LabelStatusClick(); break;
     case IDC_SCANLABEL:
@@ -519,6 +520,7 @@ void TVarnokelMainForm::OnCommand(int Id, int) {
     case IDM_OPTIONS: Options1Click(); break;
     case IDM_WEBSITE: Website1Click(); break;
     case IDM_EXIT: Exit1Click(); break;
+    default: OnSettingsCommand(Id, Code); break;
   }
 }
 
@@ -585,6 +587,7 @@ void TVarnokelMainForm::GetSupportLabelClick() {
 
 void TVarnokelMainForm::CustomizeLabelClick() {
   if (SafeGetScanActive()) return;
+  LoadScanScanSettingsToControls();
   ShowPage(kPageCustomize);
 }
 
@@ -605,6 +608,7 @@ void TVarnokelMainForm::WMUpdate() {
 
 void TVarnokelMainForm::FormShow() {
   FFormShown = true;
+  LoadScanScanSettingsToControls();
   TOptions Options;
   if (Options.GetOption(L"FirstRun", true)) {
     Options.SetOption(L"FirstRun", false);
