@@ -246,6 +246,34 @@ TEST_F(SettingsWindow, CustomizePageShowsLoadsSavesAndCancels) {
   EXPECT_FALSE(Checked(Control(Page, IDC_COOKIESCHECKBOX)));
 }
 
+// The page is loaded when the window is first shown, and what it shows when the scan
+// link is clicked is stored, and scanned, whether or not Save was pressed.
+TEST_F(SettingsWindow, TheScanLinkStoresWhatTheCustomizePageShows) {
+  TOptions Options;
+  for (const wchar_t* Key : {L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup", L"ScanCookies",
+                             L"ScanHosts", L"ScanAutorunInf"})
+    Options.SetOption(Key, false);
+  Options.SetOption(L"ScanMode", 2);
+  Options.SetOption(L"ScanRegion", 3);
+  TScanPathes Stored;
+  Stored.AddPath(Area);
+  Stored.Save(Options, L"");
+  Open();
+  EXPECT_EQ(Form->ActivePage(), kPageWelcome);
+  EXPECT_TRUE(Checked(Control(kPageCustomize, IDC_CUSTOMAREARADIOBUTTON)));
+  EXPECT_FALSE(Checked(Control(kPageCustomize, IDC_COOKIESCHECKBOX)));
+  Form->CustomizeLabelClick();
+  SetWindowTextW(Control(kPageCustomize, IDC_MAXFILESIZEEDIT), L"9");
+  EXPECT_TRUE(IsWindowEnabled(Control(kPageCustomize, IDC_SCANSAVEBUTTON)));
+  Form->ScanLabelClick();
+  ASSERT_TRUE(gScanManager) << "the scan runs";
+  EXPECT_EQ(Options.GetOption(L"MaxFileSize", L"?"), L"9");
+  EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 3);
+  EXPECT_FALSE(Options.GetOption(L"ScanCookies", true));
+  EXPECT_EQ(Options.GetOption(L"ScanIncludePath0", L"?"), Area);
+  ASSERT_TRUE(PumpUntil([] { return !gScanManager; })) << "the scan ends";
+}
+
 TEST_F(SettingsWindow, ScanSchedulePageAndItsCheckBox) {
   Open();
   Form->CustomizeLabelClick();
@@ -419,7 +447,13 @@ TEST_F(SettingsWindow, CustomAreaDialogMarksFoldersAndOnlyOkKeepsThem) {
       EXPECT_EQ(MarkOf(Tree, Root), kMarkPartly) << "reopened: the marks come from the lists";
       EXPECT_EQ(TreeView_GetNextItem(Tree, Root, TVGN_CHILD), TreeView_GetChild(Tree, Root));
       EXPECT_FALSE(TreeView_GetItemState(Tree, Root, TVIS_EXPANDED) & TVIS_EXPANDED) << "collapsed";
-      ClickItem(Tree, Root);
+      // By the mouse, or by the space bar on the selected item.
+      if (Escape) {
+        ClickItem(Tree, Root);
+      } else {
+        TreeView_SelectItem(Tree, Root);
+        SendMessageW(Tree, WM_KEYDOWN, VK_SPACE, 0);
+      }
       EXPECT_EQ(MarkOf(Tree, Root), kMarkUnchecked);
       EXPECT_TRUE(gDialog->Area().IndexList().empty());
       if (Escape) {
