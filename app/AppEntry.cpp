@@ -1,7 +1,5 @@
 #include "AppEntry.h"
 
-#include <shlobj.h>
-
 #include "CommandLine.h"
 #include "MainForm.h"
 #include "Passes.h"
@@ -57,7 +55,7 @@ void RegisterScanProductClasses() {
 }
 
 void InitApplication() {
-  InitAppFolders(GetShellFolder(CSIDL_COMMON_DOCUMENTS) + L"\\Varnokel");
+  InitAppFolders(GetSharedDataFolder());
   InitLogFromRegistry();
   InitExceptionLog();
   {

@@ -24,6 +24,7 @@ class TSpyware;
 class TTrayIcon;
 class TProcessWatch;
 class TAdd2ResultsListStrategy;
+class TPipeClient;
 struct TScanOutcome;
 
 // The notebook's pages, in page order.
@@ -137,8 +138,8 @@ public:
 
   // ---- settings pages and the custom scan area ----
   // Tells the scheduler service that a schedule page was saved, so that it reads the
-  // schedules again. The program sets it to its pipe client's notification; while it
-  // is not set nothing is sent.
+  // schedules again: the window sets it to its pipe client's notification when it is
+  // created. A failed send is dropped; the service reads the schedules at its start.
   std::function<void()> OnScheduleUpdated;
   void NotifyScheduleUpdated();
   // Customize page.
@@ -233,6 +234,9 @@ private:
   HICON FIcon = nullptr;
   HICON FSmallIcon = nullptr;
 
+  // The scheduler service's pipe: connects in the background for the life of the
+  // window; the schedule pages tell the service through it.
+  std::unique_ptr<TPipeClient> FPipeClient;
   std::unique_ptr<TTrayIcon> FTray;
   HMENU FTrayMenu = nullptr;
   bool FApplicationVisible = true;

@@ -1,7 +1,6 @@
 #include "items/RegKeyProduct.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -155,36 +154,35 @@ std::wstring TRegKeyProduct::GetBackupDescription() const {
   return FCompromised ? LangText(txtCompromisedRegKey) + L" " + Text : Text;
 }
 
-bool TRegKeyProduct::SaveKeyToFile(const std::wstring& BackupPath) const {
+LONG TRegKeyProduct::SaveKeyToFile(const std::wstring& BackupPath) const {
   NWindows::CPrivilegeScope Backup(L"SeBackupPrivilege");
-  if (!Backup.IsEnabled()) return false;
+  if (!Backup.IsEnabled()) return static_cast<LONG>(Backup.Result());
+  // The save reads the tree under the backup privilege, not through the handle's
+  // rights: a key whose access list denies reading (spyware guarding its own key)
+  // still opens with whatever it grants, and nothing needs loosening.
   NWindows::CKey K;
-  if (K.Open(FRootKey, FKey, KEY_READ) != ERROR_SUCCESS) return false;
-  const LONG Result = RegSaveKeyW(K, (BackupPath + HiveFileName).c_str(), nullptr);
+  LONG Result = K.Open(FRootKey, FKey, MAXIMUM_ALLOWED);
+  if (Result == ERROR_SUCCESS) Result = RegSaveKeyW(K, (BackupPath + HiveFileName).c_str(), nullptr);
   if (Result != ERROR_SUCCESS) Log(L"RegKeyProduct: RegSaveKey failed " + FormatErrorCode(Result));
-  return Result == ERROR_SUCCESS;
+  return Result;
 }
 
-bool TRegKeyProduct::Backup(TBackupsManager& BackupsManager) {
-  FBackedUp = false;
-  if (KeyIsGone(FRootKey, FKey)) return false;
+TBackupOutcome TRegKeyProduct::DoBackup(TBackupsManager& BackupsManager) {
+  if (KeyIsGone(FRootKey, FKey)) return BackupFailed(TFailReason::Gone);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
   const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
   BackupsManager.BackupInteger(L"RootKey", RootKeyToInt(FRootKey));
   BackupsManager.BackupString(L"Key", FKey);
-  FBackedUp = FolderMade && SaveKeyToFile(BackupPath);
-  if (!FBackedUp) DiscardNewestEntry(BackupsManager, BackupFolder);
-  return FBackedUp;
+  const LONG Saved = FolderMade ? SaveKeyToFile(BackupPath) : ERROR_SUCCESS;
+  if (FolderMade && Saved == ERROR_SUCCESS) return BackupKept();
+  DiscardNewestEntry(BackupsManager, BackupFolder);
+  return BackupFailed(TFailReason::BackupNotWritten, static_cast<DWORD>(Saved));
 }
 
-void TRegKeyProduct::Solve() {
-  if (!FBackedUp) {
-    Log(L"RegKeyProduct.Solve: no backup, key left in place " + GetBackupDescription());
-    return;
-  }
-  if (KeyIsGone(FRootKey, FKey)) return;
+TSolveOutcome TRegKeyProduct::DoSolve() {
+  if (KeyIsGone(FRootKey, FKey)) return SolveFailed(TFailReason::Gone);
   LONG Result = RegDeleteTreeW(FRootKey, FKey.c_str());
   if (Result != ERROR_SUCCESS && !KeyIsGone(FRootKey, FKey)) {
     // Keys whose access shuts us out are loosened for the moment of a second try. Keys
@@ -195,11 +193,9 @@ void TRegKeyProduct::Solve() {
     Result = RegDeleteTreeW(FRootKey, FKey.c_str());
     for (auto It = Saved.rbegin(); It != Saved.rend(); ++It) SetKeyAccess(FRootKey, It->first, false, It->second);
   }
-  if (Result != ERROR_SUCCESS) {
-    const std::wstring Text = L"RegKeyProduct.Solve: cannot delete " + GetBackupDescription() + L" " + FormatErrorCode(Result);
-    Log(Text);
-    throw std::runtime_error("registry key could not be deleted");
-  }
+  if (Result == ERROR_SUCCESS || KeyIsGone(FRootKey, FKey)) return Solved();
+  Log(L"RegKeyProduct.Solve: cannot delete " + GetBackupDescription() + L" " + FormatErrorCode(Result));
+  return SolveFailed(TFailReason::Refused, static_cast<DWORD>(Result));
 }
 
 bool TRegKeyProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {

@@ -110,11 +110,12 @@ bool TRegValueProduct::SaveValueToFile(const std::wstring& BackupPath) const {
   return WriteWholeFile(BackupPath + DumpFileName, Dump);
 }
 
-bool TRegValueProduct::Backup(TBackupsManager& BackupsManager) {
-  FBackedUp = false;
+TBackupOutcome TRegValueProduct::DoBackup(TBackupsManager& BackupsManager) {
   DWORD Type = 0;
   std::vector<BYTE> Data;
-  if (ReadValue(FRootKey, FKey, FValue, Type, Data) != ERROR_SUCCESS) return false;
+  const LONG Read = ReadValue(FRootKey, FKey, FValue, Type, Data);
+  if (Read != ERROR_SUCCESS)
+    return BackupFailed(IsNotFoundError(Read) ? TFailReason::Gone : TFailReason::BackupNotWritten, Read);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
   const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
@@ -122,22 +123,20 @@ bool TRegValueProduct::Backup(TBackupsManager& BackupsManager) {
   BackupsManager.BackupInteger(L"RootKey", RootKeyToInt(FRootKey));
   BackupsManager.BackupString(L"Key", FKey);
   BackupsManager.BackupString(L"Value", FValue);
-  FBackedUp = FolderMade && SaveValueToFile(BackupPath);
-  if (!FBackedUp) ProductFiles::DiscardNewestEntry(BackupsManager, BackupFolder);
-  return FBackedUp;
+  if (FolderMade && SaveValueToFile(BackupPath)) return BackupKept();
+  ProductFiles::DiscardNewestEntry(BackupsManager, BackupFolder);
+  return BackupFailed(TFailReason::BackupNotWritten);
 }
 
-void TRegValueProduct::Solve() {
-  if (!FBackedUp) {
-    Log(L"RegValueProduct.Solve: no backup, value left in place " + GetBackupDescription());
-    return;
-  }
+TSolveOutcome TRegValueProduct::DoSolve() {
   const LONG Result = WithLoosenedAccess(FRootKey, FKey, [this] {
     NWindows::CKey K;
     LONG R = K.Open(FRootKey, FKey, KEY_SET_VALUE | KEY_QUERY_VALUE);
     return R == ERROR_SUCCESS ? K.DeleteValue(FValue) : R;
   });
-  if (Result == ERROR_SUCCESS && IsKeyEmpty(FRootKey, FKey)) RegDeleteKeyW(FRootKey, FKey.c_str());
+  if (Result != ERROR_SUCCESS) return RemovalFailed(static_cast<DWORD>(Result));
+  if (IsKeyEmpty(FRootKey, FKey)) RegDeleteKeyW(FRootKey, FKey.c_str());
+  return Solved();
 }
 
 bool TRegValueProduct::RestoreValueFromFile(HKEY RootKey, const std::wstring& Key, const std::wstring& ValueName,

@@ -202,6 +202,10 @@ TEST(ScanControl, StatesAndWhatTheScanLinkDoes) {
   EXPECT_EQ(ScanLinkAction(false, TScanState::Stopping), TScanLinkAction::ShowAbortingMessage);
   for (TScanState S : {TScanState::Idle, TScanState::Scanning, TScanState::Stopping})
     EXPECT_EQ(ScanLinkAction(true, S), TScanLinkAction::BackToResults);
+
+  EXPECT_EQ(ElapsedTimeText(0), L"00:00:00");
+  EXPECT_EQ(ElapsedTimeText((3600.0 + 2 * 60 + 3) / 86400), L"01:02:03");
+  EXPECT_EQ(ElapsedTimeText(25.0 / 24), L"01:00:00") << "a scan longer than a day shows the hours modulo 24";
 }
 
 TEST(Reminder, PeriodsAndWhenTheyRunOut) {

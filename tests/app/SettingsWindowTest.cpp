@@ -17,12 +17,16 @@
 #include "SettingsResource.h"
 #include "TestSupport.h"
 #include "base/Options.h"
+#include "base/PipeProtocol.h"
 #include "db/Database.h"
 #include "items/ScanProductsList.h"
 #include "resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
+#include "service/PipeServer.h"
 #include "system/Drives.h"
+
+#include <mutex>
 
 using namespace vnktest;
 
@@ -173,10 +177,11 @@ protected:
     gDialog = nullptr;
   }
 
-  void Open() {
+  // Count: the window's notifications are counted here instead of reaching the service.
+  void Open(bool Count = true) {
     Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
     ASSERT_TRUE(Form);
-    Form->OnScheduleUpdated = [this] { ++Notifications; };
+    if (Count) Form->OnScheduleUpdated = [this] { ++Notifications; };
   }
   HWND Control(int Page, int Id) const { return Form->PageControl(Page, Id); }
   // Clicks Link, which opens the dialog, and runs Steps in it.
@@ -504,4 +509,34 @@ TEST_F(SettingsWindow, AScheduledScanWalksTheAreaTheSchedulePageSaved) {
   ASSERT_TRUE(gScanManager) << "the scan runs";
   ASSERT_TRUE(PumpUntil([] { return !gScanManager; })) << "the scan ends";
   EXPECT_EQ(gResultsController->ResultsCount(), 2) << "Keep and Back, not Other";
+}
+
+// Without a stand-in, a save reaches the scheduler service over the pipe as one
+// schedule-changed frame.
+TEST_F(SettingsWindow, ASaveTellsTheServiceOverThePipe) {
+  std::mutex Lock;
+  std::vector<std::vector<BYTE>> Frames;
+  TPipeServer Server(kSchedulePipeName, kScheduleStartEventName);
+  Server.OnResponse = [&](const BYTE* Data, DWORD Size) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Frames.emplace_back(Data, Data + Size);
+  };
+  Server.Start();
+  Open(false);
+  Form->ChangeUpdateSettingsLabelClick();
+  // The window's client connects in the background: save until a frame arrives.
+  auto Received = [&] {
+    std::lock_guard<std::mutex> Guard(Lock);
+    return Frames.size();
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    if (Received() == 0) Form->UpdateSaveSettingsButtonClick();
+    return Received() > 0;
+  }, 20000));
+  const size_t Before = Received();
+  Form->UpdateSaveSettingsButtonClick();
+  ASSERT_TRUE(PumpUntil([&] { return Received() == Before + 1; }, 5000));
+  std::lock_guard<std::mutex> Guard(Lock);
+  EXPECT_EQ(Frames.back(), (std::vector<BYTE>{0, 0, 0, 0, SCHEDULE_UPDATED}));
+  Server.Stop();
 }

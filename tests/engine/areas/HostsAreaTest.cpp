@@ -21,6 +21,23 @@ std::string Lines(const std::vector<std::string>& L) {
   return S;
 }
 
+// Hosts items as the solve pass hands them to the remover: backed up and solved.
+class TSolvedItems {
+public:
+  THostsScanProduct& Add(const wchar_t* IP, const wchar_t* Host, int EntryPos) {
+    Items.push_back(std::make_unique<THostsScanProduct>(IP, Host, EntryPos));
+    TBackupsManager Store;
+    Items.back()->Backup(Store);
+    Items.back()->Solve();
+    EXPECT_EQ(Items.back()->Outcome().Solve.State, TSolveState::Pending);
+    return *Items.back();
+  }
+
+private:
+  TTempDataFolder Data;
+  std::vector<std::unique_ptr<THostsScanProduct>> Items;
+};
+
 class HostsAreaTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -131,11 +148,12 @@ TEST(HostsEntryRemover, MarkedLinesGoAndTheRestKeepsItsOrder) {
                               "y", "# z", "3.3.3.3  c.example d.example", "tail"}));
   SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY);
   const DWORD Protected = GetFileAttributesW(File.c_str());
+  TSolvedItems Solved;
   THostsEntryRemover Remover(File);
-  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
-  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"2.2.2.2", L"b.example", 5)));
-  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"3.3.3.3", L"d.example", 9)));
-  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"3.3.3.3", L"c.example", 9))) << "a second item of one line";
+  EXPECT_TRUE(Remover.Mark(Solved.Add(L"1.1.1.1", L"a.example", 1)));
+  EXPECT_TRUE(Remover.Mark(Solved.Add(L"2.2.2.2", L"b.example", 5)));
+  EXPECT_TRUE(Remover.Mark(Solved.Add(L"3.3.3.3", L"d.example", 9)));
+  EXPECT_TRUE(Remover.Mark(Solved.Add(L"3.3.3.3", L"c.example", 9))) << "a second item of one line";
   EXPECT_TRUE(Remover.Finish());
   // The user's own "#delete" line is a line like any other.
   EXPECT_EQ(ReadFileBytes(File), Lines({"# head", "", "#delete", "keep", "x", "y", "# z", "tail"}));
@@ -148,16 +166,17 @@ TEST(HostsEntryRemover, AFileChangedSinceTheScanLosesOnlyTheItemsLines) {
   std::wstring File = Folder.Path() + L"hosts";
   // Two lines were inserted above the entry after the scan.
   WriteFileBytes(File, Lines({"new one", "new two", "# head", "1.1.1.1 a.example", "tail"}));
+  TSolvedItems Solved;
   THostsEntryRemover Remover(File);
-  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
-  EXPECT_FALSE(Remover.Mark(THostsScanProduct(L"9.9.9.9", L"gone.example", 2)));
-  EXPECT_FALSE(Remover.Mark(THostsScanProduct(L"9.9.9.9", L"gone.example", 1000)));
+  EXPECT_TRUE(Remover.Mark(Solved.Add(L"1.1.1.1", L"a.example", 1)));
+  EXPECT_FALSE(Remover.Mark(Solved.Add(L"9.9.9.9", L"gone.example", 2)));
+  EXPECT_FALSE(Remover.Mark(Solved.Add(L"9.9.9.9", L"gone.example", 1000)));
   EXPECT_TRUE(Remover.Finish());
   EXPECT_EQ(ReadFileBytes(File), Lines({"new one", "new two", "# head", "tail"}));
 
   THostsEntryRemover Nothing(Folder.Path() + L"missing");
   EXPECT_TRUE(Nothing.Finish());
-  EXPECT_FALSE(Nothing.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 0)));
+  EXPECT_FALSE(Nothing.Mark(Solved.Add(L"1.1.1.1", L"a.example", 0)));
   EXPECT_FALSE(Nothing.Finish());
 }
 
@@ -187,8 +206,9 @@ TEST(HostsEntryRemover, TheFileKeepsItsEncoding) {
   for (const auto& C : Cases) {
     if (C.In[0] == '#' && GetACP() != 1252) continue;
     WriteFileBytes(File, C.In);
+    TSolvedItems Solved;
     THostsEntryRemover Remover(File);
-    ASSERT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
+    ASSERT_TRUE(Remover.Mark(Solved.Add(L"1.1.1.1", L"a.example", 1)));
     ASSERT_TRUE(Remover.Finish());
     EXPECT_EQ(ReadFileBytes(File), C.Out);
   }
@@ -206,6 +226,7 @@ TEST(HostsScanProduct, BackupAndRestoreAppendTheLine) {
     TBackupsManager Store;
     ASSERT_TRUE(Item.Backup(Store));
     Item.Solve();  // the solve pass removes the line
+    EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Pending);
     EXPECT_EQ(Store.GetBackupedString(0, L"Type"), L"THostsScanProduct");
     EXPECT_EQ(Store.GetBackupedString(0, L"IP"), L"6.6.6.6");
     EXPECT_EQ(Store.GetBackupedString(0, L"HostName"), L"evil.example");
@@ -214,6 +235,7 @@ TEST(HostsScanProduct, BackupAndRestoreAppendTheLine) {
   THostsEntryRemover Remover;
   ASSERT_TRUE(Remover.Mark(Item));
   ASSERT_TRUE(Remover.Finish());
+  EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Solved);
   EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines({"# hosts", "127.0.0.1 localhost"}));
 
   TBackupsManager Store;

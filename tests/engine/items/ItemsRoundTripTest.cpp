@@ -455,3 +455,41 @@ TEST_F(Items, LockedKeysAreChangedAndKeepTheirAccess) {
   EXPECT_EQ(Back.QueryString(L"bad", Text), ERROR_SUCCESS);
   EXPECT_EQ(Text, L"C:\\bad.exe");
 }
+
+// Spyware guards its own key: the key itself denies reading, or everything, to
+// everyone, the elevated pass included. Its backup still saves it, the lock stays as it
+// was until the solve, and the solve removes it.
+TEST_F(Items, AKeyThatShutsEveryoneOutIsBackedUpAndRemoved) {
+  for (const wchar_t* Lock : {L"D:P(D;;KR;;;WD)(A;;KA;;;WD)", L"D:P(D;;KA;;;WD)"}) {
+    SCOPED_TRACE(Narrow(Lock));
+    TTempRegKey Reg;
+    const std::wstring Key = Reg.Path() + L"\\guarded";
+    BuildTree(Reg.Root(), Key);
+    BuildTree(Reg.Root(), Reg.Path() + L"\\expected");
+    ASSERT_EQ(SetDaclSddl(Reg.Root(), Key, Lock), ERROR_SUCCESS);
+    NWindows::CKey Plain;
+    ASSERT_EQ(Plain.Open(Reg.Root(), Key, KEY_READ), ERROR_ACCESS_DENIED) << "the lock denies a plain open";
+    const std::string Dacl = DaclOf(Reg.Root(), Key);
+
+    TRegKeyProduct Item(Reg.Root(), Key, false);
+    {
+      TBackupsManager Store;
+      ASSERT_TRUE(Item.Backup(Store)) << ReadFileBytes(GetLogFileName());
+      EXPECT_EQ(DaclOf(Reg.Root(), Key), Dacl) << "the save leaves the lock as it was";
+      Item.Solve();
+    }
+    EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Solved);
+    NWindows::CKey Gone;
+    EXPECT_EQ(Gone.Open(Reg.Root(), Key, KEY_READ), ERROR_FILE_NOT_FOUND);
+
+    {
+      TBackupsManager Store;
+      ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+    }
+    SetDacl(Reg.Root(), Key, nullptr);  // a system that restores the saved access list brings the lock back too
+    NWindows::CKey Back, Expected;
+    ASSERT_EQ(Back.Open(Reg.Root(), Key, KEY_READ), ERROR_SUCCESS);
+    ASSERT_EQ(Expected.Open(Reg.Root(), Reg.Path() + L"\\expected", KEY_READ), ERROR_SUCCESS);
+    EXPECT_TRUE(SameKeyTree(Back, Expected));
+  }
+}
