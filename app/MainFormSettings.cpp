@@ -282,9 +282,10 @@ bool TVarnokelMainForm::OnSettingsCommand(int Id, int Code) {
     return true;
   }
   if (Code == CBN_SELCHANGE) {
-    const int Selected = ComboBox_GetCurSel(GetDlgItem(FPages[Id >= IDC_DBUPDATESGROUPBOX ? kPageUpdateSettings
-                                                                                            : kPageScanSchedule],
-                                                       Id));
+    HWND List = nullptr;
+    for (int Of : {kPageScanSchedule, kPageUpdateSettings})
+      if (!List) List = GetDlgItem(FPages[Of], Id);
+    const int Selected = ComboBox_GetCurSel(List);
     switch (Id) {
       case IDC_SCANPERIODCOMBOBOX:
         FScanSchedulePage.Plan.Period = Selected;
