@@ -21,7 +21,6 @@ struct TAreaNode {
   std::vector<std::unique_ptr<TAreaNode>> Children;  // sorted by text
   void* ViewItem = nullptr;
 
-  bool IsRoot() const { return Parent == nullptr; }
   // The child with this text, or nullptr.
   TAreaNode* Child(const std::wstring& Name) const;
 };

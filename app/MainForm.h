@@ -162,8 +162,6 @@ public:
   void UpdateSaveSettingsButtonClick();
   void UpdateCancelSettingsButtonClick();
   const TScanSettingsPage& ScanSettingsPage() const { return FScanSettingsPage; }
-  const TScanSchedulePage& ScanSchedulePage() const { return FScanSchedulePage; }
-  const TUpdateSettingsPage& UpdateSettingsPage() const { return FUpdateSettingsPage; }
   TSelectAreaForm& SelectAreaForm() { return *FSelectAreaForm; }
 
 private:

@@ -40,6 +40,8 @@ public:
   // Every key; mode and region only when a button of theirs is checked. The folder
   // lists are always written, so they are empty when no region is checked.
   void Save(TOptions& Options, const std::wstring& Prefix) const;
+
+private:
   // The folders Save stores for the region: the ready drives as "C:" (no CD-ROM
   // drive), the Windows folder's drive as "C:\", or the custom area's folders in their
   // sorted order with its excluded folders.

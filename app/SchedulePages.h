@@ -79,7 +79,6 @@ public:
   bool RegionGroupEnabled = false;
   bool Edited = false;
 
-  const TWeekDays& Days() const { return FDays; }
   void Load(const TOptions& Options);
   void Save(TOptions& Options) const;
 
@@ -112,7 +111,6 @@ public:
   TSchedulePlan Plan{L"Update", 13};
   bool Edited = false;
 
-  const TWeekDays& Days() const { return FDays; }
   // Never is the text shown when no update was ever made.
   void Load(const TOptions& Options, const std::wstring& Never);
   void Save(TOptions& Options) const;

@@ -29,11 +29,8 @@ public:
   // While the dialog is open: its window and its tree (nullptr otherwise).
   HWND Handle() const { return FHandle; }
   HWND TreeView() const;
-  // The tree's model; the marks it shows and the lists they make.
-  const TAreaTree* Tree() const { return FTree.get(); }
+  // The lists the marks make while the dialog is open.
   const TCustomArea& Area() const { return FArea; }
-  // The view's item of a node (for a test that clicks it).
-  static HTREEITEM ItemOf(const TAreaNode& Node) { return static_cast<HTREEITEM>(Node.ViewItem); }
 
 private:
   static INT_PTR CALLBACK DialogProc(HWND Dialog, UINT Msg, WPARAM W, LPARAM L);

@@ -10,7 +10,6 @@
 
 class TExcludedFolders {
 public:
-  TExcludedFolders() = default;
   // Each folder with or without its trailing backslash; empty entries are dropped.
   explicit TExcludedFolders(const std::vector<std::wstring>& Folders);
 
