@@ -289,6 +289,7 @@ void TVarnokelMainForm::FormCreate() {
   gAdd2ResultsListStrategy = std::make_unique<TAdd2ResultsListStrategy>();
   FPipeClient = std::make_unique<TPipeClient>(kSchedulePipeName, kScheduleStartEventName);
   FPipeClient->Start();
+  OnScheduleUpdated = [this] { ::NotifyScheduleUpdated(*FPipeClient); };
   for (const std::wstring& Arg : FCommandLineParams) {
     if (CompareStringOrdinal(Arg.c_str(), -1, L"-scan_schedule", -1, TRUE) == CSTR_EQUAL)
       WMScheduleScan();
@@ -335,6 +336,7 @@ void TVarnokelMainForm::CreateControls() {
   SendDlgItemMessageW(FPages[kPageScan], IDC_PROGRESSBAR, PBM_SETRANGE32, 0, 100);
   SendDlgItemMessageW(FPages[kPageScan], IDC_SOLVELABEL, WM_SETFONT, reinterpret_cast<WPARAM>(FBoldFont), FALSE);
   LocalizeCaptions();
+  CreateSettingsPages();
   FScanDescText = GetText(PageControl(kPageScan, IDC_SCANDESCLABEL));
   ShowScanNotebookPage(0);
 
@@ -534,7 +536,7 @@ bool TVarnokelMainForm::PreTranslateMessage(MSG& Msg) {
   return FActivePage >= 0 && IsDialogMessageW(FPages[FActivePage], &Msg);
 }
 
-void TVarnokelMainForm::OnCommand(int Id, int) {
+void TVarnokelMainForm::OnCommand(int Id, int Code) {
   switch (Id) {
     case IDC_LABELSTATUS: LabelStatusClick(); break;
     case IDC_SCANLABEL:
@@ -562,6 +564,7 @@ void TVarnokelMainForm::OnCommand(int Id, int) {
     case IDM_OPTIONS: Options1Click(); break;
     case IDM_WEBSITE: Website1Click(); break;
     case IDM_EXIT: Exit1Click(); break;
+    default: OnSettingsCommand(Id, Code); break;
   }
 }
 
@@ -628,6 +631,7 @@ void TVarnokelMainForm::GetSupportLabelClick() {
 
 void TVarnokelMainForm::CustomizeLabelClick() {
   if (SafeGetScanActive()) return;
+  LoadScanScanSettingsToControls();
   ShowPage(kPageCustomize);
 }
 
@@ -648,6 +652,7 @@ void TVarnokelMainForm::WMUpdate() {
 
 void TVarnokelMainForm::FormShow() {
   FFormShown = true;
+  LoadScanScanSettingsToControls();
   TOptions Options;
   if (Options.GetOption(L"FirstRun", true)) {
     Options.SetOption(L"FirstRun", false);

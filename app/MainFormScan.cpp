@@ -153,6 +153,8 @@ void TVarnokelMainForm::ToggleScan() {
 }
 
 void TVarnokelMainForm::ScanLabelClick() {
+  // What the Customize page shows is what the user's scan covers, saved or not.
+  SaveScanScanSettingsFromControls();
   const bool BackToResults = GetText(LeftLink(IDC_SCANLABEL)) == LangText(txtBackToResults);
   switch (ScanLinkAction(BackToResults, ScanStateOf(gScanManager.get()))) {
     case TScanLinkAction::BackToResults:

@@ -4,16 +4,18 @@
 // paths are taken from the last entry to the first; within a folder its own files come
 // first, then its subfolders, the last-listed first. Folder links (junctions, symbolic
 // links, mount points) are not entered, so a link loop cannot make the walk endless;
-// other reparse points, such as cloud-synchronised folders, are. The backup store is
-// never entered.
+// other reparse points, such as cloud-synchronised folders, are. The backup store and
+// the folders the user left out of a custom area are never entered (TWalkFilter).
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "scan/BackupStoreFilter.h"
+#include <vector>
+
 #include "areas/CalcFilesCount.h"
+#include "areas/WalkFilter.h"
 #include "scan/ScanIterator.h"
 #include "scan/StringStack.h"
 #include "win/FindFile.h"
@@ -24,8 +26,9 @@ public:
   ~TFilesScanIterator() override;
 
   // Works on Pathes2Scan itself (which must outlive the iterator): adds a trailing
-  // backslash to each entry, then starts the file counter on the list.
-  void SetupFilesIterator(TScanPathList& Pathes2Scan);
+  // backslash to each entry, then starts the file counter on the list. Neither walk
+  // nor count enters the folders of ExcludePathes.
+  void SetupFilesIterator(TScanPathList& Pathes2Scan, const std::vector<std::wstring>& ExcludePathes = {});
 
   int64_t ProgressPosition() override;
   void First() override;
@@ -58,5 +61,5 @@ private:
   bool FCurrentDataElsewhere = false;
   NWindows::CFindFile FFind;
   WIN32_FIND_DATAW FSearchRecord = {};
-  TBackupStoreFilter FBackupStore;
+  TWalkFilter FFilter{{}};
 };

@@ -116,6 +116,7 @@ std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const s
         TScanPathes Custom;
         Custom.Load(Options, Prefix);
         Settings->Pathes = Custom.ConstructPathesList();
+        Settings->ExcludePathes = Custom.ExcludePathes();
         break;
       }
       default:

@@ -17,6 +17,9 @@ public:
   // As stored: mebibytes, or a byte count when 1,048,576 or more (MaxFileSizeBytes).
   int64_t MaxFileSize = 0;
   TScanPathList Pathes;
+  // Folders inside the paths that the file walk leaves out (a custom area's unchecked
+  // folders); empty for every other region.
+  std::vector<std::wstring> ExcludePathes;
   std::wstring scanType;  // "express" or "deep"
   bool AutorunInf = false;
   bool Cookies = false;

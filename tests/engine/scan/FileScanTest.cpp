@@ -9,6 +9,7 @@
 #include "base/CodePage.h"
 #include "base/Logger.h"
 #include "DbFixtures.h"
+#include "base/Options.h"
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 #include "db/Database.h"
@@ -20,6 +21,8 @@
 #include "areas/Md5.h"
 #include "areas/ScanAreas.h"
 #include "scan/ScanManager.h"
+#include "scan/ScanPathes.h"
+#include "scan/ScanSettings.h"
 #include "items/IntSet.h"
 #include "system/PathMacros.h"
 #include "system/SpecialFolders.h"
@@ -559,4 +562,27 @@ TEST_F(FileScan, AbortStopsARunningStatement) {
   EXPECT_EQ(Scan.Completed, 0);
   for (const std::string& Line : ReadLogLines())
     EXPECT_EQ(Line.find("scan failed"), std::string::npos) << "a stopped statement is no failure: " << Line;
+}
+
+// A deep scan of a custom area, built from options.ini as a scan started by the user:
+// the folder unchecked inside the included one is not scanned, the folder checked again
+// inside it is.
+TEST_F(FileScan, DeepScanOfACustomAreaLeavesOutItsExcludedFolders) {
+  const std::string Bad = "unwanted program";
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 5}}));
+  for (const wchar_t* Name : {L"a.exe", L"excluded\\b.exe", L"excluded\\again\\c.exe", L"excluded\\other\\d.exe"})
+    MakeFile(Tree() + Name, Bad);
+  TOptions Options;
+  for (const TAreaSwitch& Switch : AreaSwitches()) Options.SetOption(Switch.Key, Switch.Flag == &TScanSettings::Files);
+  Options.SetOption(L"ScanMode", 2);
+  Options.SetOption(L"ScanRegion", 3);
+  TScanPathes Area;
+  Area.AddPathes({Tree(), Tree() + L"excluded\\again\\"});
+  Area.AddExcludePathes({Tree() + L"excluded\\"});
+  Area.Save(Options, L"");
+
+  TScanRun Scan;
+  Scan.Run(LoadScanSettings(Options, L""));
+  EXPECT_FALSE(Scan.Outcome.Failed);
+  EXPECT_EQ(Scan.FoundFiles(), (std::vector<std::wstring>{Tree() + L"a.exe", Tree() + L"excluded\\again\\c.exe"}));
 }

@@ -195,3 +195,66 @@ TEST(FilesWalk, FoldersEnteredAndFilesNotRead) {
   for (const TFileCase& C : Files)
     EXPECT_EQ(NWindows::CFindFile::IsDataElsewhere(C.Attributes), C.Elsewhere) << std::hex << C.Attributes;
 }
+
+// A custom area whose user unchecked folders inside an included one: neither the walk
+// nor its count enters them, in whatever letter case they are stored, while a folder
+// inside an excluded one that is a scan path of its own is walked.
+TEST(FilesWalk, ExcludedFoldersAreLeftOut) {
+  TTempFolder Folder;
+  const std::wstring Root = Folder.Path() + L"area\\";
+  MakeFile(Root + L"top.txt", "1");
+  MakeFile(Root + L"keep\\a.txt", "2");
+  MakeFile(Root + L"skip\\b.txt", "3");
+  MakeFile(Root + L"skip\\deeper\\c.txt", "4");
+  MakeFile(Root + L"skip\\back\\d.txt", "5");
+  MakeFile(Root + L"keep\\skiptoo\\e.txt", "6");
+
+  auto Sorted = [](std::vector<std::wstring> Files) {
+    std::sort(Files.begin(), Files.end());
+    return Files;
+  };
+  auto WalkExcluding = [](TScanPathList Pathes, const std::vector<std::wstring>& Excluded) {
+    std::vector<std::wstring> Files;
+    TFilesScanIterator It(true);
+    It.SetupFilesIterator(Pathes, Excluded);
+    for (It.First(); !It.IsDone(); It.Next())
+      Files.push_back(static_cast<TFileProduct&>(*It.ConstructCurrentItem()).FilePath());
+    return Files;
+  };
+  auto CountExcluding = [](const TScanPathList& Pathes, const std::vector<std::wstring>& Excluded) {
+    TCalcFilesCount Counter(Pathes, Excluded);
+    PumpUntil([&] { return Counter.Done(); }, 5000);
+    return Counter.FilesCount();
+  };
+
+  // Without exclusions everything is walked: the fixture holds what the cases leave out.
+  const TScanPathList Area{{Root, std::nullopt}};
+  ASSERT_EQ(WalkExcluding(Area, {}).size(), 6u);
+  ASSERT_EQ(CountExcluding(Area, {}), 6u);
+
+  struct TCase {
+    TScanPathList Pathes;
+    std::vector<std::wstring> Excluded;
+    std::vector<std::wstring> Files;
+  };
+  const TCase Cases[] = {
+      // Stored with and without the trailing backslash, in another letter case.
+      {Area,
+       {Root + L"skip\\", Folder.Path() + L"AREA\\KEEP\\SKIPTOO"},
+       {Root + L"keep\\a.txt", Root + L"top.txt"}},
+      // A folder checked again inside the excluded one is a scan path of its own.
+      {{{Root, std::nullopt}, {Root + L"skip\\back\\", std::nullopt}},
+       {Root + L"skip\\"},
+       {Root + L"keep\\a.txt", Root + L"keep\\skiptoo\\e.txt", Root + L"skip\\back\\d.txt", Root + L"top.txt"}},
+      // An exclusion outside every scan path changes nothing.
+      {{{Root + L"keep\\", std::nullopt}},
+       {Root + L"skip\\"},
+       {Root + L"keep\\a.txt", Root + L"keep\\skiptoo\\e.txt"}},
+      // A scan path that is itself excluded is not walked.
+      {{{Root + L"skip\\", std::nullopt}}, {Root + L"skip\\"}, {}},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(Sorted(WalkExcluding(C.Pathes, C.Excluded)), C.Files) << Narrow(C.Pathes.back().Path);
+    EXPECT_EQ(CountExcluding(C.Pathes, C.Excluded), C.Files.size()) << Narrow(C.Pathes.back().Path);
+  }
+}

@@ -129,3 +129,49 @@ TEST(ScanPathes, SaveOfMoreThanTheCapStoresTheCapAndLeavesNoKeyBehind) {
   EXPECT_EQ(Options.GetOption(Last, L"gone"), L"gone");
   EXPECT_EQ(Options.GetOption(Beyond, L"gone"), L"gone");
 }
+
+// The folders left out of a custom area are stored beside the included ones, under the
+// same prefix, and only a deep scan of the custom area takes them.
+TEST(ScanPathes, ExcludedFoldersStoredBesideTheIncludedOnes) {
+  TTempDataFolder Data;
+  TOptions Options;
+  TScanPathes Area;
+  Area.AddPathes({L"C:\\", L"C:\\Windows\\System32\\"});
+  Area.AddExcludePathes({L"C:\\Windows\\", L"C:\\Temp\\", L"C:\\Old\\"});
+  Area.Save(Options, L"Schedule");
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanExcludePathesCount", 0), 3);
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanExcludePath0", L"?"), L"C:\\Windows\\");
+  EXPECT_EQ(Options.GetOption(L"ScanExcludePathesCount", -1), -1);  // the other prefix untouched
+
+  TScanPathes Fewer;
+  Fewer.AddPath(L"C:\\");
+  Fewer.AddExcludePathes({L"C:\\Windows\\"});
+  Fewer.Save(Options, L"Schedule");
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanExcludePath1", L"gone"), L"gone");
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanExcludePath2", L"gone"), L"gone");
+  TScanPathes Loaded;
+  Loaded.Load(Options, L"Schedule");
+  EXPECT_EQ(Loaded.Pathes(), std::vector<std::wstring>{L"C:\\"});
+  EXPECT_EQ(Loaded.ExcludePathes(), std::vector<std::wstring>{L"C:\\Windows\\"});
+
+  Options.SetOption(L"ScheduleScanMode", 2);
+  for (int Region : {1, 3}) {
+    Options.SetOption(L"ScheduleScanRegion", Region);
+    auto Settings = LoadScanSettings(Options, L"Schedule");
+    EXPECT_EQ(Settings->ExcludePathes, Region == 3 ? std::vector<std::wstring>{L"C:\\Windows\\"}
+                                                   : std::vector<std::wstring>{}) << Region;
+  }
+  Options.SetOption(L"ScheduleScanMode", 1);
+  EXPECT_TRUE(LoadScanSettings(Options, L"Schedule")->ExcludePathes.empty());
+
+  // A file written before exclusions were kept: the custom area as it always was.
+  TOptions Older(Data.Path() + L"older.ini");
+  Older.SetOption(L"ScanMode", 2);
+  Older.SetOption(L"ScanRegion", 3);
+  Older.SetOption(L"ScanIncludePathesCount", 1);
+  Older.SetOption(L"ScanIncludePath0", L"D:\\Data\\");
+  auto Settings = LoadScanSettings(Older, L"");
+  ASSERT_EQ(Settings->Pathes.size(), 1u);
+  EXPECT_EQ(Settings->Pathes[0].Path, L"D:\\Data\\");
+  EXPECT_TRUE(Settings->ExcludePathes.empty());
+}
