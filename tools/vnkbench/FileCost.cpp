@@ -11,10 +11,13 @@
 #include "FileCost.h"
 
 #include <windows.h>
+#include <winternl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "areas/Md5.h"
@@ -88,6 +91,32 @@ int FileCost(const std::wstring& Folder, int Rounds) {
          HANDLE H = INVALID_HANDLE_VALUE;
          const double T = Timed([&] { H = Open(Path, FILE_FLAG_SEQUENTIAL_SCAN); });
          CloseHandle(H);
+         return T;
+       }},
+      {L"NtCreateFile by name relative to an open handle of the folder",
+       [](const std::wstring& Path, std::vector<uint8_t>&) {
+         static std::wstring OpenFolder;
+         static HANDLE Folder = INVALID_HANDLE_VALUE;
+         const std::wstring FolderPath = Path.substr(0, Path.find_last_of(L'\\'));
+         if (FolderPath != OpenFolder) {
+           if (Folder != INVALID_HANDLE_VALUE) CloseHandle(Folder);
+           Folder = CreateFileW(FolderPath.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+           OpenFolder = FolderPath;
+         }
+         const std::wstring Name = Path.substr(FolderPath.size() + 1);
+         UNICODE_STRING NtName;
+         NtName.Buffer = const_cast<wchar_t*>(Name.c_str());
+         NtName.Length = NtName.MaximumLength = static_cast<USHORT>(Name.size() * sizeof(wchar_t));
+         OBJECT_ATTRIBUTES Attributes;
+         InitializeObjectAttributes(&Attributes, &NtName, OBJ_CASE_INSENSITIVE, Folder, nullptr);
+         IO_STATUS_BLOCK Io;
+         HANDLE H = nullptr;
+         const double T = Timed([&] {
+           NtCreateFile(&H, GENERIC_READ | SYNCHRONIZE, &Attributes, &Io, nullptr, 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        FILE_OPEN, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE, nullptr, 0);
+         });
+         if (H) CloseHandle(H);
          return T;
        }},
       {L"GetFileSizeEx",
@@ -179,6 +208,34 @@ int FileCost(const std::wstring& Folder, int Rounds) {
       if (Round == 0 || Sum < Best) Best = Sum;
     }
     wprintf(L"%8.2f us  %ls\n", Best * 1e6 / Files.size(), Step.Name);
+  }
+
+  // The whole read of each file (open, size, read, close) shared out among threads:
+  // how far opening and closing scale when several threads do it at once.
+  for (unsigned Threads : {1u, 2u, 4u, 8u}) {
+    double Best = 0;
+    for (int Round = 0; Round < Rounds; ++Round) {
+      std::atomic<size_t> Next{0};
+      const double Begin = Now();
+      std::vector<std::thread> Pool;
+      for (unsigned t = 0; t < Threads; ++t)
+        Pool.emplace_back([&] {
+          std::vector<uint8_t> Own(64 * 1024);
+          for (size_t i; (i = Next++) < Files.size();) {
+            HANDLE H = Open(Files[i], FILE_FLAG_SEQUENTIAL_SCAN);
+            LARGE_INTEGER Size;
+            GetFileSizeEx(H, &Size);
+            DWORD Got = 0;
+            ReadFile(H, Own.data(), static_cast<DWORD>(Own.size()), &Got, nullptr);
+            CloseHandle(H);
+          }
+        });
+      for (std::thread& T : Pool) T.join();
+      const double Took = Now() - Begin;
+      if (Round == 0 || Took < Best) Best = Took;
+    }
+    wprintf(L"%8.2f us  whole file, %u threads side by side (wall time per file)\n", Best * 1e6 / Files.size(),
+            Threads);
   }
   return 0;
 }

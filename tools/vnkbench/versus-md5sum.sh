@@ -8,9 +8,11 @@
 # set too (every file open goes through it), then ROUNDS rounds of md5sum and vnkbench
 # in turns, each a whole process (for vnkbench: Wine's start included). Medians are
 # printed: md5sum, vnkbench's wall time, its own scan time, md5sum/wall (above 1: the
-# scan is faster), and vnkbench's peak working set.
+# scan is faster), and vnkbench's peak working set. --also EXE adds another vnkbench
+# build (an older one, to compare) to each round, shown in rows of its own.
 #
 #   tools/vnkbench/versus-md5sum.sh [--build DIR] [--rounds N] [--small N] [--pin LIST ...]
+#                                   [--also EXE ...]
 #   default: --rounds 5 --small 20000 --pin 0,1
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,13 +21,15 @@ build="$src/build"
 rounds=5
 small=20000
 pins=()
+also=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --small) small=$2; shift 2 ;;
     --pin) pins+=("$2"); shift 2 ;;
-    *) sed -n '2,15p' "$0" >&2; exit 2 ;;
+    --also) also+=("$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
+    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
   esac
 done
 [ ${#pins[@]} -gt 0 ] || pins=(0,1)
@@ -77,7 +81,8 @@ median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (
 now() { date +%s.%N; }
 
 echo "machine: $(nproc) cores; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-6s %-5s %9s %9s %9s %7s %8s\n' tree cpus md5sum wall scan ratio peak_mb
+benches=("$bench" "${also[@]}")
+printf '%-6s %-5s %-14s %9s %9s %9s %7s %8s\n' tree cpus program md5sum wall scan ratio peak_mb
 for cpus in all "${pins[@]}"; do
   if [ "$cpus" = all ]; then pin=(); else pin=(taskset -c "$cpus"); fi
   "${pin[@]}" "$SERVER" -p </dev/null >/dev/null 2>&1
@@ -85,23 +90,28 @@ for cpus in all "${pins[@]}"; do
   for tree in mixed small; do
     files=$(find "$work/$tree" -type f)
     cat $files > /dev/null  # warm the page cache
-    scan=("${pin[@]}" "$WINE" "$bench" scan --db "$(win "$work/sig.db")" --path "$(win "$work/$tree")"
-          --max-size 12 --data-folder "$(win "$work/data")")
-    "${scan[@]}" > /dev/null  # and Wine
-    : > "$work/m"; : > "$work/w"; : > "$work/s"; : > "$work/p"
+    scan() { "${pin[@]}" "$WINE" "$1" scan --db "$(win "$work/sig.db")" --path "$(win "$work/$tree")" \
+               --max-size 12 --data-folder "$(win "$work/data")"; }
+    for b in "${!benches[@]}"; do scan "${benches[$b]}" > /dev/null; : > "$work/w$b"; : > "$work/s$b"; : > "$work/p$b"; done
+    : > "$work/m"
     for ((r = 0; r < rounds; r++)); do
       t0=$(now); echo "$files" | "${pin[@]}" xargs md5sum > /dev/null; t1=$(now)
-      out=$("${scan[@]}" 2>&1 | tr -d '\r'); t2=$(now)
-      [ "$(grep -c '^FOUND' <<< "$out")" = 1 ] || { echo "expected one find in $tree: $out" >&2; exit 1; }
       echo "$t1 - $t0" | bc -l >> "$work/m"
-      echo "$t2 - $t1" | bc -l >> "$work/w"
-      sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<< "$out" >> "$work/s"
-      sed -n 's/.*peak_mb=\([0-9.]*\).*/\1/p' <<< "$out" >> "$work/p"
+      for b in "${!benches[@]}"; do
+        t1=$(now); out=$(scan "${benches[$b]}" 2>&1 | tr -d '\r'); t2=$(now)
+        [ "$(grep -c '^FOUND' <<< "$out")" = 1 ] || { echo "expected one find in $tree: $out" >&2; exit 1; }
+        echo "$t2 - $t1" | bc -l >> "$work/w$b"
+        sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<< "$out" >> "$work/s$b"
+        sed -n 's/.*peak_mb=\([0-9.]*\).*/\1/p' <<< "$out" >> "$work/p$b"
+      done
     done
-    m=$(median < "$work/m"); w=$(median < "$work/w"); s=$(median < "$work/s")
-    p=$(sort -g "$work/p" | tail -1)
-    printf '%-6s %-5s %8.3fs %8.3fs %8.3fs %7.2f %8s\n' "$tree" "$cpus" "$m" "$w" "$s" \
-      "$(echo "$m / $w" | bc -l)" "$p"
+    m=$(median < "$work/m")
+    for b in "${!benches[@]}"; do
+      w=$(median < "$work/w$b"); s=$(median < "$work/s$b"); p=$(sort -g "$work/p$b" | tail -1)
+      name=$(basename "${benches[$b]}" .exe)
+      printf '%-6s %-5s %-14s %8.3fs %8.3fs %8.3fs %7.2f %8s\n' "$tree" "$cpus" "${name:0:14}" "$m" "$w" "$s" \
+        "$(echo "$m / $w" | bc -l)" "${p:--}"
+    done
   done
   "$SERVER" -k; "$SERVER" -w
 done
