@@ -29,7 +29,10 @@ public:
 
   // One per processor this process may run on, at least one and at most MaxWorkers.
   static unsigned DefaultWorkers();
-  static constexpr unsigned MaxWorkers = 8;
+  // Every open and close goes through one server process under Wine, which serializes
+  // them: measured on 8 cores, a fifth thread and more only contend for it (and on
+  // small files make the scan slower), while four still gain on large files.
+  static constexpr unsigned MaxWorkers = 4;
 
   size_t Capacity() const { return FSlots.size(); }
   size_t InFlight() const { return static_cast<size_t>(FTail - FHead); }
