@@ -3,6 +3,11 @@
 // asks the file detector, reports each find, and pairs a found file with the Run-type
 // registry values that start exactly that file, which are reported under the same
 // threat record. Keeps an entry for the scan report for files in system places.
+//
+// Files are read and hashed on worker threads (areas/HashWorkers.h) while the walk goes
+// on; everything else (the progress, the lookup, the log lines, the finds, the report
+// entries and the counts) happens on the scan's thread, file by file in the walk's
+// order, so the scan sends exactly what reading one file after the other would.
 #include <windows.h>
 
 #include <cstdint>

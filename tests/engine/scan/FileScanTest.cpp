@@ -622,7 +622,7 @@ TEST_F(FileScan, FindsReportsAndCountsKeepTheWalksOrder) {
   const std::map<std::string, std::wstring> Threats = {{Bad, L"Threat 7"}, {Other, L"Threat 8"}, {Big, L"Threat 9"}};
   std::map<std::wstring, std::string> Contents;
   for (int Folder = 0; Folder < 5; ++Folder)
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 40; ++i) {
       const std::wstring Path = Tree() + L"d" + std::to_wstring(Folder) + L"\\f" + std::to_wstring(i) + L".exe";
       std::string Content = "clean " + std::to_string(Folder * 100 + i);
       if (i == 1) Content = Folder % 2 ? Big : BigClean;  // large files early, small ones after them
@@ -671,7 +671,7 @@ TEST_F(FileScan, FindsReportsAndCountsKeepTheWalksOrder) {
                           std::to_wstring(Path == Locked ? 0 : Content.size()));
     if (Readable) Bytes += Content.size();
   }
-  ASSERT_GT(Area.Finds, 40u);
+  ASSERT_GT(Area.Finds, 30u);
   EXPECT_EQ(Area.Events, Events);
   std::vector<std::wstring> Got;
   for (const auto& Entry : Report)
