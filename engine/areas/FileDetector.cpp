@@ -1,11 +1,8 @@
 #include "areas/FileDetector.h"
 
-#include <windows.h>
-
 #include "base/Logger.h"
 #include "db/Database.h"
 #include "items/Spyware.h"
-#include "areas/HashPipeline.h"
 #include "scan/ScanSettings.h"
 #include "win/Handle.h"
 
@@ -18,40 +15,78 @@ NWindows::CHandle OpenForHashing(const std::wstring& FileName) {
 
 }  // namespace
 
-TFileDetector::TFileDetector(int64_t MaxFileSize)
-    : FSpywareIdsByMD5(DatabaseConnection, L"SELECT not_include, spyware_id FROM MD5 WHERE checksum = ?"),
-      FMaxFileSize(MaxFileSizeBytes(MaxFileSize)) {}
-
-TFileDetector::~TFileDetector() = default;
-
-bool TFileDetector::IsSpyware(const std::wstring& FilePath) {
-  FSpyware.reset();
-  FMD5.clear();
-  FFileSize = 0;
-
+TFileDigest TFileHasher::Hash(const std::wstring& FilePath) {
+  TFileDigest Digest;
   NWindows::CHandle File = OpenForHashing(FilePath);
   if (!File) {
-    Log(L"CreateFile failed " + FilePath + L" " + FormatErrorCode(GetLastError()));
-    return false;
+    Digest.Outcome = TFileDigest::OpenFailed;
+    Digest.Error = GetLastError();
+    return Digest;
   }
   LARGE_INTEGER Size;
   if (!GetFileSizeEx(File, &Size)) {
-    Log(L"Can't get file size " + FilePath + L" " + FormatErrorCode(GetLastError()));
-    return false;
+    Digest.Outcome = TFileDigest::SizeFailed;
+    Digest.Error = GetLastError();
+    return Digest;
   }
-  FFileSize = Size.QuadPart;
-  if (FFileSize > FMaxFileSize) {
-    Log(FilePath + L" too big size " + std::to_wstring(FFileSize));
-    return false;
+  Digest.Size = Size.QuadPart;
+  if (Digest.Size > FMaxFileSize) {
+    Digest.Outcome = TFileDigest::TooBig;
+    return Digest;
   }
   // No signature describes an empty file.
-  if (FFileSize == 0) return false;
-  // Reading exactly the measured size spares the read that would only find the end.
-  if (!FHasher.HashFile(File, FFileSize, FMD5)) {
-    Log(L"ReadFile failed " + FilePath + L" " + FormatErrorCode(GetLastError()));
-    FMD5.clear();
-    return false;
+  if (Digest.Size == 0) {
+    Digest.Outcome = TFileDigest::Empty;
+    return Digest;
   }
+  // Reading exactly the measured size spares the read that would only find the end.
+  if (!FPipeline.HashFile(File, Digest.Size, Digest.MD5)) {
+    Digest.Outcome = TFileDigest::ReadFailed;
+    Digest.Error = GetLastError();
+    Digest.MD5.clear();
+    return Digest;
+  }
+  Digest.Outcome = TFileDigest::Hashed;
+  return Digest;
+}
+
+TFileDetector::TFileDetector(int64_t MaxFileSize)
+    : FSpywareIdsByMD5(DatabaseConnection, L"SELECT not_include, spyware_id FROM MD5 WHERE checksum = ?"),
+      FMaxFileSize(MaxFileSizeBytes(MaxFileSize)),
+      FHasher(FMaxFileSize) {}
+
+TFileDetector::~TFileDetector() = default;
+
+bool TFileDetector::IsSpyware(const std::wstring& FilePath) { return Judge(FilePath, FHasher.Hash(FilePath)); }
+
+bool TFileDetector::Judge(const std::wstring& FilePath, const TFileDigest& Digest) {
+  FSpyware.reset();
+  FMD5.clear();
+  FFileSize = 0;
+  if (Digest.Exception) std::rethrow_exception(Digest.Exception);
+
+  switch (Digest.Outcome) {
+    case TFileDigest::OpenFailed:
+      Log(L"CreateFile failed " + FilePath + L" " + FormatErrorCode(Digest.Error));
+      return false;
+    case TFileDigest::SizeFailed:
+      Log(L"Can't get file size " + FilePath + L" " + FormatErrorCode(Digest.Error));
+      return false;
+    case TFileDigest::TooBig:
+      FFileSize = Digest.Size;
+      Log(FilePath + L" too big size " + std::to_wstring(FFileSize));
+      return false;
+    case TFileDigest::Empty:
+      return false;
+    case TFileDigest::ReadFailed:
+      FFileSize = Digest.Size;
+      Log(L"ReadFile failed " + FilePath + L" " + FormatErrorCode(Digest.Error));
+      return false;
+    case TFileDigest::Hashed:
+      break;
+  }
+  FFileSize = Digest.Size;
+  FMD5 = Digest.MD5;
 
   // Only the first row counts; not_include 1 marks a file known to be clean.
   FSpywareIdsByMD5.Reset();

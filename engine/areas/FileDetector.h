@@ -3,15 +3,43 @@
 // in the signature database's MD5 table (an index search). The file is read with
 // ReadFile into buffers that are reused for every file: an I/O error then is an error
 // code, where inside a mapped view it would be a fault that kills the scanner.
+//
+// Reading and hashing (TFileHasher) is apart from judging the digest (TFileDetector):
+// the file scan reads and hashes on worker threads, each with a hasher of its own,
+// while the lookups, the log lines and the finds stay on the scan's thread in the
+// order of the walk.
+#include <windows.h>
+
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "db/SQLiteStatement.h"
 #include "areas/HashPipeline.h"
 
 class TSpyware;
+
+// What reading one file for its digest gave.
+struct TFileDigest {
+  enum TOutcome { Hashed, OpenFailed, SizeFailed, TooBig, Empty, ReadFailed };
+  TOutcome Outcome = OpenFailed;
+  DWORD Error = 0;    // the system's error of the step that failed
+  int64_t Size = 0;   // as measured on the open file
+  std::wstring MD5;   // when Hashed
+  std::exception_ptr Exception;  // raised while reading; the judge raises it again
+};
+
+// Reads and hashes files, one at a time; one per thread.
+class TFileHasher {
+public:
+  explicit TFileHasher(int64_t MaxFileSizeBytes) : FMaxFileSize(MaxFileSizeBytes) {}
+  TFileDigest Hash(const std::wstring& FilePath);
+
+private:
+  int64_t FMaxFileSize;
+  THashPipeline FPipeline;
+};
 
 class TFileDetector {
 public:
@@ -26,6 +54,9 @@ public:
   // are empty or are larger than the limit count as clean (logged). A database error
   // raises ESQLite3: a scan that cannot look files up must not pass for a clean one.
   bool IsSpyware(const std::wstring& FilePath);
+  // IsSpyware for a digest read elsewhere (by another thread's hasher): logs what
+  // failed, raises what was raised while reading, and looks the digest up.
+  bool Judge(const std::wstring& FilePath, const TFileDigest& Digest);
 
   // The threat record of the last positive IsSpyware (nullptr after a negative one).
   const std::shared_ptr<TSpyware>& Spyware() const { return FSpyware; }
@@ -33,6 +64,8 @@ public:
   const std::wstring& MD5() const { return FMD5; }
   void SetMD5(const std::wstring& Value) { FMD5 = Value; }
   int SpywareId() const { return FSpywareId; }
+  // The size limit in bytes, for hashers on other threads.
+  int64_t MaxFileSize() const { return FMaxFileSize; }
 
 private:
   std::shared_ptr<TSpyware> FSpyware;
@@ -41,7 +74,7 @@ private:
   int FSpywareId = 0;
   TSQLiteStatement FSpywareIdsByMD5;
   int64_t FMaxFileSize;
-  THashPipeline FHasher;
+  TFileHasher FHasher;
 };
 
 // The digest of the first Size bytes of a file (all of it when Size is negative), as

@@ -1,5 +1,7 @@
 #include "areas/FilesScanProcessor.h"
 
+#include <deque>
+
 #include "base/AppFolders.h"
 #include "base/Logger.h"
 #include "db/ESQLite3.h"
@@ -68,49 +70,84 @@ bool TFilesScanProcessor::NeedsReport(const std::wstring& FilePath) const {
 }
 
 void TFilesScanProcessor::Work() {
+  // The walk runs ahead of the judging by at most the workers' capacity: files are
+  // read and hashed on the workers meanwhile, and judged here in the walk's order.
+  const unsigned Workers = THashWorkers::DefaultWorkers();
+  THashWorkers Hashers(FDetector->MaxFileSize(), Workers, FilesInFlightPerWorker * Workers);
+  std::deque<TWalkedFile> Walked;
   for (FIterator->First(); !FIterator->IsDone(); FIterator->Next()) {
     if (OnAbort()) return;
     std::unique_ptr<TScanProduct> Item = FIterator->ConstructCurrentItem();
     auto* File = dynamic_cast<TFileProduct*>(Item.get());
     if (!File) continue;
-    const std::wstring Path = File->FilePath();
-    ++FilesScanned;
-    int64_t Size = -1;
-    try {
-      if (OnAbort()) return;
-      Size = FIterator->CurrentFileSize();
-      if (Size < 0) Size = FileSizeOf(Path);
-      OnProgress(FProgressString, Path, FIterator->ProgressPosition());
-      if (FBackupStore.Contains(Path)) continue;
-      if (FIterator->CurrentFileDataElsewhere()) {
-        // Reading it would download it: a scan must not fetch the user's cloud files.
-        Log(L"File data is not on this computer, not read " + Path);
-        ++FilesSkipped;
-        continue;
-      }
-      if (Size > FMaxFileSize) continue;
-      if (OnAbort()) return;
-      const bool Found = FDetector->IsSpyware(Path);
-      if (!FDetector->MD5().empty()) BytesHashed += static_cast<uint64_t>(FDetector->Size());
-      if (OnAbort()) return;
-      if (Found) {
-        if (const TStartupItem* Run = FindStartupItem(Path))
-          OnFound(std::make_unique<TRegValueProduct>(Run->RootKey, Run->SubKey, Run->Value, false),
-                  FDetector->Spyware());
-        FFoundSpywares.Add(FDetector->SpywareId());
-      }
-      if (NeedsReport(Path))
-        FilesForReport.push_back(std::make_unique<TFileForReport>(TFileForReport{FDetector->MD5(), FDetector->Size(), Path}));
-      if (Found) OnFound(std::move(Item), FDetector->Spyware());
-    } catch (const ESQLite3&) {
-      // The lookup itself failed: no later file could be checked either.
-      throw;
-    } catch (...) {
-      Log(L"except filepath " + Path);
-      Log(L"except md5 " + FDetector->MD5());
-      Log(L"except filesize " + std::to_wstring(Size));
+    TWalkedFile Walk;
+    Walk.Path = File->FilePath();
+    Walk.Item = std::move(Item);
+    Walk.Size = FIterator->CurrentFileSize();
+    if (Walk.Size < 0) Walk.Size = FileSizeOf(Walk.Path);
+    Walk.Position = FIterator->ProgressPosition();
+    if (FBackupStore.Contains(Walk.Path))
+      Walk.Pass = TWalkedFile::InBackupStore;
+    else if (FIterator->CurrentFileDataElsewhere())
+      Walk.Pass = TWalkedFile::DataElsewhere;
+    else if (Walk.Size > FMaxFileSize)
+      Walk.Pass = TWalkedFile::TooBig;
+    else
+      Hashers.Push(Walk.Path);
+    Walked.push_back(std::move(Walk));
+    if (Walked.size() >= Hashers.Capacity()) {
+      if (!Judge(Walked.front(), Hashers)) return;
+      Walked.pop_front();
     }
   }
+  for (; !Walked.empty(); Walked.pop_front())
+    if (!Judge(Walked.front(), Hashers)) return;
+}
+
+bool TFilesScanProcessor::Judge(TWalkedFile& Walk, THashWorkers& Hashers) {
+  if (OnAbort()) return false;
+  ++FilesScanned;
+  // Every file given to the workers is taken back, in order, whatever happens next.
+  TFileDigest Digest;
+  if (Walk.Pass == TWalkedFile::Hash && !Hashers.TakeOldest(Digest, OnAbort)) return false;
+  try {
+    if (OnAbort()) return false;
+    OnProgress(FProgressString, Walk.Path, Walk.Position);
+    switch (Walk.Pass) {
+      case TWalkedFile::InBackupStore:
+      case TWalkedFile::TooBig:
+        return true;
+      case TWalkedFile::DataElsewhere:
+        // Reading it would download it: a scan must not fetch the user's cloud files.
+        Log(L"File data is not on this computer, not read " + Walk.Path);
+        ++FilesSkipped;
+        return true;
+      case TWalkedFile::Hash:
+        break;
+    }
+    if (OnAbort()) return false;
+    const bool Found = FDetector->Judge(Walk.Path, Digest);
+    if (!FDetector->MD5().empty()) BytesHashed += static_cast<uint64_t>(FDetector->Size());
+    if (OnAbort()) return false;
+    if (Found) {
+      if (const TStartupItem* Run = FindStartupItem(Walk.Path))
+        OnFound(std::make_unique<TRegValueProduct>(Run->RootKey, Run->SubKey, Run->Value, false),
+                FDetector->Spyware());
+      FFoundSpywares.Add(FDetector->SpywareId());
+    }
+    if (NeedsReport(Walk.Path))
+      FilesForReport.push_back(
+          std::make_unique<TFileForReport>(TFileForReport{FDetector->MD5(), FDetector->Size(), Walk.Path}));
+    if (Found) OnFound(std::move(Walk.Item), FDetector->Spyware());
+  } catch (const ESQLite3&) {
+    // The lookup itself failed: no later file could be checked either.
+    throw;
+  } catch (...) {
+    Log(L"except filepath " + Walk.Path);
+    Log(L"except md5 " + FDetector->MD5());
+    Log(L"except filesize " + std::to_wstring(Walk.Size));
+  }
+  return true;
 }
 
 void TFilesScanProcessor::TakeReport(TFilesForReport& Files, TScanOutcome& Outcome) {

@@ -3,6 +3,11 @@
 // asks the file detector, reports each find, and pairs a found file with the Run-type
 // registry values that start exactly that file, which are reported under the same
 // threat record. Keeps an entry for the scan report for files in system places.
+//
+// Files are read and hashed on worker threads (areas/HashWorkers.h) while the walk goes
+// on; everything else (the progress, the lookup, the log lines, the finds, the report
+// entries and the counts) happens on the scan's thread, file by file in the walk's
+// order, so the scan sends exactly what reading one file after the other would.
 #include <windows.h>
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include "areas/StartupValues.h"
 #include "scan/BackupStoreFilter.h"
 #include "areas/FileDetector.h"
+#include "areas/HashWorkers.h"
 #include "scan/ScanProcessor.h"
 
 class TIntSet;
@@ -39,6 +45,22 @@ public:
   uint64_t FilesSkipped = 0;
 
 private:
+  // A file the walk has given and the scan has not judged yet.
+  struct TWalkedFile {
+    enum TPass { Hash, InBackupStore, DataElsewhere, TooBig };
+    std::unique_ptr<TScanProduct> Item;
+    std::wstring Path;
+    int64_t Size = -1;      // as the walk saw it
+    int64_t Position = 0;   // the progress when it was walked
+    TPass Pass = Hash;      // read and hashed, or why not
+  };
+  // Files walked ahead of the one being judged, for each worker: enough to keep the
+  // workers busy while one of them reads a large file.
+  static constexpr unsigned FilesInFlightPerWorker = 64;
+
+  // Reports the file's progress, its find and its report entry, as the walk gave it;
+  // False when the scan was aborted.
+  bool Judge(TWalkedFile& Walk, THashWorkers& Hashers);
   // The first Run-type value whose data is exactly FilePath (letters A-Z compared
   // without case); nullptr when none.
   const TStartupItem* FindStartupItem(const std::wstring& FilePath) const;

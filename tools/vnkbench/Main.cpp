@@ -6,14 +6,19 @@
 //
 //   vnkbench scan --db DB [--key TEXT] --path DIR [--path DIR ...] [--max-size MB]
 //                 [--data-folder DIR] [--areas KEY[,KEY...]]
+//   vnkbench filecost --path DIR [--db DB] [--key TEXT] [--rounds N]
+//
+// filecost times each step of reading the files of one folder (FileCost.cpp).
 //
 // KEY: ScanFiles, ScanProcesses, ScanDeep, ScanRegistry, ScanStartup, ScanCookies,
 // ScanHosts, ScanAutorunInf. Without --areas only the file area runs; with it the
 // areas of those keys run as in the product (ScanFiles: the known file paths area too).
 //
 // Output: one line per found item, "FOUND<TAB>class<TAB>threat<TAB>description", then
-// "files=N bytes=B seconds=S items=K". Exit code 0 after a scan that did not fail.
+// "files=N bytes=B seconds=S items=K peak_mb=M" (M: the process's peak working set).
+// Exit code 0 after a scan that did not fail.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <string>
@@ -24,6 +29,7 @@
 #include "db/Database.h"
 #include "db/EncryptedDatabase.h"
 #include "items/Spyware.h"
+#include "FileCost.h"
 #include "areas/FilesScanAlgorithm.h"
 #include "areas/ScanAreas.h"
 #include "scan/ScanManager.h"
@@ -42,7 +48,8 @@ void Print(const std::wstring& Text) {
 int Usage() {
   fwprintf(stderr,
            L"usage: vnkbench scan --db DB [--key TEXT] --path DIR [--path DIR ...] [--max-size MB] "
-           L"[--data-folder DIR] [--areas KEY[,KEY...]]\n");
+           L"[--data-folder DIR] [--areas KEY[,KEY...]]\n"
+           L"       vnkbench filecost --path DIR [--db DB] [--key TEXT] [--rounds N]\n");
   return 2;
 }
 
@@ -88,7 +95,36 @@ bool SelectAreas(const std::wstring& Keys, TScanSettings& Settings) {
 
 }  // namespace
 
+// vnkbench filecost --path DIR [--db DB] [--key TEXT] [--rounds N]
+int FileCostCommand(int argc, wchar_t** argv) {
+  std::wstring Path, DbPath, Key;
+  bool HasKey = false;
+  int Rounds = 3;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::wstring Name = argv[i], Value = argv[i + 1];
+    if (Name == L"--path") {
+      Path = Value;
+    } else if (Name == L"--db") {
+      DbPath = Value;
+    } else if (Name == L"--key") {
+      Key = Value;
+      HasKey = true;
+    } else if (Name == L"--rounds") {
+      if (!TryTextToInt(Value, Rounds) || Rounds < 1) return Usage();
+    } else {
+      return Usage();
+    }
+  }
+  if (Path.empty() || argc % 2 != 0) return Usage();
+  if (!DbPath.empty() && !OpenSignatures(DbPath, HasKey ? Narrow(Key) : DatabasePassword()))
+    return Fail(L"cannot open the signature database " + DbPath);
+  const int Code = FileCost(Path, Rounds);
+  CloseDatabase();
+  return Code;
+}
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc >= 2 && std::wstring(argv[1]) == L"filecost") return FileCostCommand(argc, argv);
   if (argc < 2 || std::wstring(argv[1]) != L"scan") return Usage();
   std::wstring DbPath, Key, DataFolder, AreaKeys;
   bool HasKey = false;
@@ -160,9 +196,13 @@ int wmain(int argc, wchar_t** argv) {
   Manager->WaitFor(INFINITE);
   const double Seconds = static_cast<double>(End.QuadPart - Begin.QuadPart) / Frequency.QuadPart;
 
-  wchar_t Line[160];
-  swprintf(Line, 160, L"files=%llu bytes=%llu seconds=%.3f items=%d\n", Outcome.FilesScanned, Outcome.BytesHashed,
-           Seconds, Items);
+  // The process's peak memory, scan and all: the file scan must keep it bounded.
+  PROCESS_MEMORY_COUNTERS Memory = {};
+  Memory.cb = sizeof(Memory);
+  GetProcessMemoryInfo(GetCurrentProcess(), &Memory, sizeof(Memory));
+  wchar_t Line[200];
+  swprintf(Line, 200, L"files=%llu bytes=%llu seconds=%.3f items=%d peak_mb=%.1f\n", Outcome.FilesScanned,
+           Outcome.BytesHashed, Seconds, Items, Memory.PeakWorkingSetSize / 1048576.0);
   Print(Line);
   fflush(stdout);
   CloseDatabase();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "items/RegValueProduct.h"
 #include "items/Spyware.h"
 #include "areas/FileDetector.h"
+#include "areas/FilesIterator.h"
 #include "areas/FilesScanProcessor.h"
 #include "areas/Md5.h"
 #include "areas/ScanAreas.h"
@@ -585,4 +587,158 @@ TEST_F(FileScan, DeepScanOfACustomAreaLeavesOutItsExcludedFolders) {
   Scan.Run(LoadScanSettings(Options, L""));
   EXPECT_FALSE(Scan.Outcome.Failed);
   EXPECT_EQ(Scan.FoundFiles(), (std::vector<std::wstring>{Tree() + L"a.exe", Tree() + L"excluded\\again\\c.exe"}));
+}
+
+namespace {
+
+// The file area's processor over a real walk of Tree, with what it sends recorded in
+// order: "progress <path>", "found file <path> <threat>" and "found value <name> <threat>".
+struct TWalkedArea {
+  TScanPathList Pathes;
+  TIntSet FoundIds{1024};
+  std::unique_ptr<TFilesScanProcessor> Processor;
+  std::vector<std::wstring> Events;
+  size_t Finds = 0;
+
+  explicit TWalkedArea(const std::wstring& Tree) {
+    Pathes.push_back(TScanPath{Tree, std::nullopt});
+    auto Walk = std::make_unique<TFilesScanIterator>(true);
+    Walk->SetupFilesIterator(Pathes);
+    Processor = std::make_unique<TFilesScanProcessor>(std::move(Walk), L"Scanning files", FoundIds, 12);
+    Processor->OnProgress = [this](const std::wstring&, const std::wstring& Path, int64_t) {
+      Events.push_back(L"progress " + Path);
+    };
+    Processor->OnFound = [this](std::unique_ptr<TScanProduct> Item, std::shared_ptr<TSpyware> Spyware) {
+      ++Finds;
+      const std::wstring Threat = L" " + (Spyware ? Spyware->Name() : L"-");
+      if (auto* File = dynamic_cast<TFileProduct*>(Item.get()))
+        Events.push_back(L"found file " + File->FilePath() + Threat);
+      else if (auto* Value = dynamic_cast<TRegValueProduct*>(Item.get()))
+        Events.push_back(L"found value " + Value->Value() + Threat);
+      else
+        Events.push_back(L"found other" + Threat);
+    };
+    Processor->OnAbort = [] { return false; };
+  }
+};
+
+// The files below Tree in the order of a walk on this thread alone.
+std::vector<std::wstring> WalkOrder(const std::wstring& Tree) {
+  TScanPathList Pathes{TScanPath{Tree, std::nullopt}};
+  TFilesScanIterator Walk(true);
+  Walk.SetupFilesIterator(Pathes);
+  std::vector<std::wstring> Files;
+  for (Walk.First(); !Walk.IsDone(); Walk.Next())
+    Files.push_back(static_cast<TFileProduct&>(*Walk.ConstructCurrentItem()).FilePath());
+  return Files;
+}
+
+}  // namespace
+
+// Files are read and hashed on worker threads, large ones beside small ones, yet all
+// the area sends keeps the walk's order, exactly as a scan that reads one file after
+// the other: the progress of every file, each find under its own threat (a Run value
+// that starts a found file just before it), the report entries with each file's own
+// digest and size, and the counts. A file that cannot be opened half-way is logged,
+// kept with no digest, and the scan goes on.
+TEST_F(FileScan, FindsReportsAndCountsKeepTheWalksOrder) {
+  InitPathMacros();
+  const std::string Bad = "bad program", Other = "other threat", Big(1536 * 1024, 'b'), BigClean(1200 * 1024, 'c');
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}, {Md5Of(Other), 0, 8}, {Md5Of(Big), 0, 9}}));
+  const std::map<std::string, std::wstring> Threats = {{Bad, L"Threat 7"}, {Other, L"Threat 8"}, {Big, L"Threat 9"}};
+  std::map<std::wstring, std::string> Contents;
+  for (int Folder = 0; Folder < 5; ++Folder)
+    for (int i = 0; i < 40; ++i) {
+      const std::wstring Path = Tree() + L"d" + std::to_wstring(Folder) + L"\\f" + std::to_wstring(i) + L".exe";
+      std::string Content = "clean " + std::to_string(Folder * 100 + i);
+      if (i == 1) Content = Folder % 2 ? Big : BigClean;  // large files early, small ones after them
+      if (i % 9 == 4) Content = Bad;
+      if (i % 13 == 6) Content = Other;
+      if (i == 30) Content.clear();
+      MakeFile(Path, Content);
+      Contents[Path] = Content;
+    }
+  const std::wstring Locked = Tree() + L"d2\\f22.exe", Started = Tree() + L"d3\\f13.exe";
+  ASSERT_EQ(Contents[Locked], Bad);
+  ASSERT_EQ(Contents[Started], Bad);
+  // The Run-value snapshot is taken when the processor is made, from the real key.
+  NWindows::CKey Run;
+  const std::wstring RunPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", ValueName = UniqueName();
+  ASSERT_EQ(Run.Create(HKEY_CURRENT_USER, RunPath), ERROR_SUCCESS);
+  ASSERT_EQ(Run.SetValue(ValueName, REG_SZ, Started.c_str(), static_cast<DWORD>((Started.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  HANDLE Held = CreateFileW(Locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+
+  TWalkedArea Area(Tree());
+  Run.DeleteValue(ValueName);
+  Area.Processor->Work();
+  CloseHandle(Held);
+  TFilesForReport Report;
+  TScanOutcome Outcome;
+  Area.Processor->TakeReport(Report, Outcome);
+
+  // What reading one file after the other in the walk's order gives.
+  const std::vector<std::wstring> Order = WalkOrder(Tree());
+  ASSERT_EQ(Order.size(), Contents.size());
+  std::vector<std::wstring> Events;
+  std::vector<std::wstring> ReportLines;
+  uint64_t Bytes = 0;
+  for (const std::wstring& Path : Order) {
+    const std::string& Content = Contents.at(Path);
+    const bool Readable = Path != Locked && !Content.empty();
+    Events.push_back(L"progress " + Path);
+    if (Readable && Threats.count(Content)) {
+      if (Path == Started) Events.push_back(L"found value " + ValueName + L" " + Threats.at(Content));
+      Events.push_back(L"found file " + Path + L" " + Threats.at(Content));
+    }
+    ASSERT_TRUE(Area.Processor->NeedsReport(Path)) << "the test's files are kept for the report";
+    ReportLines.push_back(Path + L" " + (Readable ? Md5Of(Content) : L"") + L" " +
+                          std::to_wstring(Path == Locked ? 0 : Content.size()));
+    if (Readable) Bytes += Content.size();
+  }
+  ASSERT_GT(Area.Finds, 30u);
+  EXPECT_EQ(Area.Events, Events);
+  std::vector<std::wstring> Got;
+  for (const auto& Entry : Report)
+    Got.push_back(Entry->FilePath + L" " + Entry->MD5 + L" " + std::to_wstring(Entry->Size));
+  EXPECT_EQ(Got, ReportLines);
+  EXPECT_EQ(Outcome.FilesScanned, Order.size());
+  EXPECT_EQ(Outcome.BytesHashed, Bytes);
+  EXPECT_EQ(Outcome.FilesSkipped, 0u);
+  EXPECT_TRUE(Area.FoundIds.InSet(7) && Area.FoundIds.InSet(8) && Area.FoundIds.InSet(9));
+  bool Logged = false;
+  for (const std::string& Line : ReadLogLines())
+    if (Line.find("CreateFile failed " + Narrow(Locked)) != std::string::npos) Logged = true;
+  EXPECT_TRUE(Logged);
+}
+
+// An abort half-way ends the area at once: nothing is found or shown after it, and
+// the workers, some of them still reading, are stopped and waited for (the test ends).
+TEST_F(FileScan, AbortHalfWayStopsTheWorkersAndSendsNothingMore) {
+  const std::string Bad = "bad program", Big(3 * 1024 * 1024, 'b');
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}}));
+  for (int i = 0; i < 200; ++i)
+    MakeFile(Tree() + L"d" + std::to_wstring(i / 50) + L"\\f" + std::to_wstring(i) + L".exe",
+             i % 50 == 3 ? Big : i % 4 == 0 ? Bad : "clean " + std::to_string(i));
+  TWalkedArea Area(Tree());
+  bool Aborted = false;
+  size_t EventsAtAbort = 0;
+  Area.Processor->OnAbort = [&] { return Aborted; };
+  const TFoundEvent Record = Area.Processor->OnFound;
+  Area.Processor->OnFound = [&](std::unique_ptr<TScanProduct> Item, std::shared_ptr<TSpyware> Spyware) {
+    Record(std::move(Item), std::move(Spyware));
+    if (Area.Finds == 5) {
+      Aborted = true;
+      EventsAtAbort = Area.Events.size();
+    }
+  };
+  Area.Processor->Work();
+  ASSERT_TRUE(Aborted);
+  EXPECT_EQ(Area.Finds, 5u);
+  EXPECT_EQ(Area.Events.size(), EventsAtAbort);
+  TFilesForReport Report;
+  TScanOutcome Outcome;
+  Area.Processor->TakeReport(Report, Outcome);
+  EXPECT_LT(Outcome.FilesScanned, 200u);
 }
