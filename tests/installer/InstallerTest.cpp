@@ -1,19 +1,25 @@
-// VarnokelInstaller.exe as a user runs it, against the real service manager: the
-// product's own service name and the shared data folder, so ctest runs it alone
+// VarnokelInstaller.exe as a user runs it from the package's files, against the real
+// service manager, and the three programs together: the installed service starts the
+// real scanner, whose schedule reaches the service over the pipe. They use the
+// product's own service name, pipe and shared data folder, so ctest runs this alone
 // among the tests that use them (RESOURCE_LOCK). Every test leaves the service
-// unregistered, as it found it.
+// unregistered and the shared data folder as it found them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/QuickScheduledScan.h"
 #include "base/AppFolders.h"
+#include "base/Options.h"
+#include "service/DebugLog.h"
+#include "service/ProductFolder.h"
+#include "service/ScannerWindow.h"
 #include "service/ServiceProcess.h"
 #include "service/SharedDataFolder.h"
-#include "service/StandIn.h"
+#include "SettingsResource.h"
 #include "TestSupport.h"
 #include "win/Handle.h"
-#include "win/RegKey.h"
 #include "win/ServiceHandle.h"
 
 using namespace vnktest;
@@ -22,30 +28,6 @@ using NWindows::CServiceHandle;
 namespace {
 
 const wchar_t kServiceName[] = L"VarnokelSchedulerService";
-const wchar_t kProductKey[] = L"SOFTWARE\\Varnokel";
-const wchar_t kDebugKey[] = L"SOFTWARE\\Varnokel\\DebugMode";
-
-// The programs as built (the build tree mirrors the source tree).
-std::wstring Built(const wchar_t* Path) { return GetAppFolder() + L"..\\..\\" + Path; }
-
-// The debug log switched on for the installer runs of one test, and off again after
-// (unless it was on before).
-class TDebugLog {
-public:
-  TDebugLog() {
-    NWindows::CKey Key;
-    FProductKeyExisted = Key.Open(HKEY_LOCAL_MACHINE, kProductKey, KEY_READ) == ERROR_SUCCESS;
-    FExisted = Key.Open(HKEY_LOCAL_MACHINE, kDebugKey, KEY_READ) == ERROR_SUCCESS;
-    if (!FExisted) Key.Create(HKEY_LOCAL_MACHINE, kDebugKey);
-  }
-  ~TDebugLog() {
-    if (!FExisted) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kDebugKey);
-    if (!FProductKeyExisted) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProductKey);
-  }
-
-private:
-  bool FProductKeyExisted = false, FExisted = false;
-};
 
 class InstallerTest : public ::testing::Test {
 protected:
@@ -53,8 +35,7 @@ protected:
     Manager.Attach(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     ASSERT_TRUE(Manager.IsValid());
     ASSERT_EQ(Lookup(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST)) << "left over by another run";
-    ASSERT_TRUE(Folder.Ready());
-    ASSERT_TRUE(CopyFileW(Built(L"installer\\VarnokelInstaller.exe").c_str(), Installer().c_str(), FALSE));
+    ASSERT_TRUE(Folder.Add(L"VarnokelInstaller.exe"));
   }
   void TearDown() override {
     CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_ALL_ACCESS));
@@ -72,11 +53,9 @@ protected:
     if (Process) WaitForSingleObject(Process, 20000);
   }
 
-  std::wstring Installer() const { return Folder.Folder() + L"VarnokelInstaller.exe"; }
-  std::wstring ServiceProgram() const { return Folder.Folder() + L"VarnokelSchedule.exe"; }
-  bool AddServiceProgram() {
-    return CopyFileW(Built(L"service\\VarnokelSchedule.exe").c_str(), ServiceProgram().c_str(), FALSE);
-  }
+  std::wstring Installer() const { return Folder.Program(L"VarnokelInstaller.exe"); }
+  std::wstring ServiceProgram() const { return Folder.Program(L"VarnokelSchedule.exe"); }
+  bool AddServiceProgram() { return Folder.Add(L"VarnokelSchedule.exe"); }
 
   // Runs the installer with Arguments; its exit code, or -1 when it did not run.
   int Run(const std::wstring& Arguments = L"") {
@@ -113,9 +92,16 @@ protected:
     return Texts;
   }
   void ClearLog() { DeleteFileW((Shared.Folder() + L"VarnokelInstaller.exe.log").c_str()); }
+  // Lines of the service's log that end in Text.
+  size_t ServiceLogCount(const std::string& Text) {
+    size_t Count = 0;
+    for (const std::string& Line : SplitLines(ReadFileBytes(Shared.Folder() + L"VarnokelSchedule.exe.log")))
+      Count += Line.size() >= Text.size() && Line.compare(Line.size() - Text.size(), Text.size(), Text) == 0;
+    return Count;
+  }
 
-  TSharedDataFolder Shared{{L"VarnokelInstaller.exe.log", L"scan.now", L"options.ini"}};
-  TStandInFolder Folder{L"Program Files Test"};  // blanks in the service's path
+  TSharedDataFolder Shared;  // first made, last gone: what the programs write there goes with it
+  TProductFolder Folder{L"Program Files Test"};  // blanks in the service's path
   CServiceHandle Manager;
   NWindows::CHandle Process;  // of the service, while it may run
 };
@@ -145,12 +131,6 @@ TEST_F(InstallerTest, InstallsStartsAndRemovesTheService) {
   EXPECT_EQ(std::wstring(Config->lpDisplayName), L"Varnokel Scheduler");
   EXPECT_EQ(std::wstring(Config->lpServiceStartName), L"LocalSystem");
   Service.Close();
-
-  // The program behind the path with blanks is the one that runs: it starts the
-  // scanner beside it.
-  ASSERT_TRUE(WaitUntil([&] { return FileExists(Shared.Folder()); }));
-  WriteFileBytes(Shared.Folder() + L"scan.now", "");
-  ASSERT_TRUE(WaitUntil([&] { return Folder.Starts() == std::vector<std::string>{"-scan_schedule"}; }));
 
   {
     TDebugLog Debug;
