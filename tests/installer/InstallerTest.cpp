@@ -183,3 +183,59 @@ TEST_F(InstallerTest, AServiceThatCannotStartIsAFailure) {
   EXPECT_EQ(Texts[1], "Service name VarnokelSchedulerService");
   EXPECT_TRUE(StartsWith(Texts[2], "StartService failed VarnokelSchedulerService Error 2: ")) << Texts[2];
 }
+
+// The three programs as a user gets them from the package: the installer registers and
+// starts the service, the service starts the scanner beside it on a trigger file, the
+// schedule the scanner saves reaches the service over the pipe, and "/uninstall"
+// removes the service.
+TEST_F(InstallerTest, InstallerServiceAndScannerWorkTogether) {
+  ASSERT_TRUE(Folder.AddAll());
+  SetDataFolder(Shared.Folder());
+  SetQuickScheduledScan();
+  {
+    // A weekly scan tomorrow, which the test never reaches, and no update by the clock.
+    SYSTEMTIME Today;
+    GetLocalTime(&Today);
+    TOptions Options;
+    Options.SetOption(L"Schedule", true);
+    Options.SetOption(L"SchedulePeriod", 1);
+    Options.SetOption(L"ScheduleDay", (Today.wDayOfWeek + 1) % 7 + 1);
+    Options.SetOption(L"UpdateSchedule", false);
+  }
+  TDebugLog Debug;  // the service's log shows what it loaded
+
+  ASSERT_EQ(Run(), 0);
+  ASSERT_TRUE(WaitForState(SERVICE_RUNNING));
+  {
+    CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_STATUS));
+    Process = ServiceProcess(Service);
+  }
+  ASSERT_TRUE(Process.IsValid());
+  ASSERT_TRUE(WaitUntil([&] { return ServiceLogCount("ScanSchedule.Enabled: 1") == 1; }));
+
+  TScannerWindow Scanner;
+  WriteFileBytes(Shared.Folder() + L"scan.now", "");
+  ASSERT_TRUE(Scanner.WaitForOpen());
+  EXPECT_EQ(CompareStringOrdinal(Scanner.Program().c_str(), -1, Folder.Program(L"Varnokel.exe").c_str(), -1, TRUE),
+            CSTR_EQUAL)
+      << "the scanner beside the service, in the path with blanks: " << Narrow(Scanner.Program());
+  EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(kPageScan) == L"Scan completed"; }, 60000))
+      << Narrow(Scanner.Heading(kPageScan));
+
+  // In the scanner: Customize, the scheduler, the scheduled scan switched off, Save.
+  TScannerWindow::ClickLink(GetDlgItem(Scanner.Handle(), IDC_CUSTOMIZELABEL));
+  TScannerWindow::ClickLink(Scanner.PageControl(kPageCustomize, IDC_CONFIGURESCHEDULERLABEL));
+  ASSERT_TRUE(Scanner.PageShown(kPageScanSchedule));
+  HWND Check = Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULECHECKBOX);
+  ASSERT_EQ(SendMessageW(Check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  SendMessageW(Check, BM_CLICK, 0, 0);
+  SendMessageW(Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+  EXPECT_FALSE(TOptions().GetOption(L"Schedule", true)) << "saved";
+  EXPECT_TRUE(WaitUntil([&] { return ServiceLogCount("ScanSchedule.Enabled: 0") == 1; })) << "the service reloaded";
+  EXPECT_EQ(ServiceLogCount("SCHEDULE_UPDATED"), 1u);
+  ASSERT_TRUE(Scanner.Close());
+
+  ASSERT_EQ(Run(L"/uninstall"), 0);
+  EXPECT_TRUE(WaitUntil([&] { return Lookup() == ERROR_SERVICE_DOES_NOT_EXIST; }));
+  EXPECT_EQ(WaitForSingleObject(Process, 20000), WAIT_OBJECT_0) << "the service's program has ended";
+}
