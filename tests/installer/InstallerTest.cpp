@@ -213,12 +213,10 @@ TEST_F(InstallerTest, InstallerServiceAndScannerWorkTogether) {
   ASSERT_TRUE(Process.IsValid());
   ASSERT_TRUE(WaitUntil([&] { return ServiceLogCount("ScanSchedule.Enabled: 1") == 1; }));
 
-  TScannerWindow Scanner;
+  // The scanner beside the service, in the path with blanks, opens its window.
+  TScannerWindow Scanner(Folder.Program(L"Varnokel.exe"));
   WriteFileBytes(Shared.Folder() + L"scan.now", "");
   ASSERT_TRUE(Scanner.WaitForOpen());
-  EXPECT_EQ(CompareStringOrdinal(Scanner.Program().c_str(), -1, Folder.Program(L"Varnokel.exe").c_str(), -1, TRUE),
-            CSTR_EQUAL)
-      << "the scanner beside the service, in the path with blanks: " << Narrow(Scanner.Program());
   EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(kPageScan) == L"Scan completed"; }, 60000))
       << Narrow(Scanner.Heading(kPageScan));
 

@@ -1,12 +1,16 @@
 #pragma once
-// A scanner window that the test did not start itself (the service started its
-// program in the user's session): found by its class on the test's desktop, read
-// through its controls, and closed the program's own way. Its process never outlives
-// the test: at the end it is closed, and only a program that does not end on that is
-// terminated.
+// The scanner that the test did not start itself (the service started it in the user's
+// session): its process found by its program file, its window by its class on the
+// test's desktop, read through its controls, and closed the program's own way. No
+// copy of the program outlives the test: at the end each one still running is closed,
+// and only one that does not end on that (or has no window to close) is terminated.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CommandLine.h"
 #include "MainForm.h"
@@ -18,24 +22,33 @@ namespace vnktest {
 
 class TScannerWindow {
 public:
-  TScannerWindow() = default;
+  explicit TScannerWindow(std::wstring Program) : FProgram(std::move(Program)) {}
   ~TScannerWindow() {
-    if (FProcess && WaitForSingleObject(FProcess, 0) == WAIT_TIMEOUT && !Close()) {
-      TerminateProcess(FProcess, 1);
-      WaitForSingleObject(FProcess, 10000);
+    for (NWindows::CHandle& Process : Running()) {
+      HWND Window = WindowOf(GetProcessId(Process));
+      if (Window) PostMessageW(Window, WM_CLOSE, 0, 0);
+      if (!Window || WaitForSingleObject(Process, 30000) == WAIT_TIMEOUT) {
+        TerminateProcess(Process, 1);
+        WaitForSingleObject(Process, 10000);
+      }
     }
   }
   TScannerWindow(const TScannerWindow&) = delete;
   TScannerWindow& operator=(const TScannerWindow&) = delete;
 
-  // Waits for a scanner window to open; false when none did in time.
+  // Waits for a copy of the program to open its window on this desktop; false when
+  // none did in time.
   bool WaitForOpen() {
-    if (!WaitUntil([&] { return (FWindow = FindWindowW(kMainWindowClass, nullptr)) != nullptr; }, 30000))
-      return false;
-    DWORD Id = 0;
-    GetWindowThreadProcessId(FWindow, &Id);
-    FProcess.Attach(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Id));
-    return FProcess.IsValid();
+    return WaitUntil(
+        [&] {
+          for (NWindows::CHandle& Process : Running())
+            if ((FWindow = WindowOf(GetProcessId(Process))) != nullptr) {
+              FProcess = std::move(Process);
+              return true;
+            }
+          return false;
+        },
+        30000);
   }
 
   HWND Handle() const { return FWindow; }
@@ -54,12 +67,6 @@ public:
     SendMessageW(Link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
     SendMessageW(Link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   }
-  // The program file of its process.
-  std::wstring Program() const {
-    wchar_t Path[MAX_PATH * 2];
-    DWORD Size = MAX_PATH * 2;
-    return QueryFullProcessImageNameW(FProcess, 0, Path, &Size) ? std::wstring(Path, Size) : std::wstring();
-  }
 
   // Closes it as the system asks a window to close, and waits until the program has
   // ended; false when it did not end.
@@ -69,6 +76,34 @@ public:
   }
 
 private:
+  // The running copies of the program.
+  std::vector<NWindows::CHandle> Running() const {
+    std::vector<NWindows::CHandle> Found;
+    NWindows::CHandle Snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W Entry{sizeof(Entry)};
+    for (BOOL More = Snapshot.IsValid() && Process32FirstW(Snapshot, &Entry); More; More = Process32NextW(Snapshot, &Entry)) {
+      NWindows::CHandle Process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION,
+                                            FALSE, Entry.th32ProcessID));
+      wchar_t Path[MAX_PATH * 2];
+      DWORD Size = MAX_PATH * 2;
+      if (Process && QueryFullProcessImageNameW(Process, 0, Path, &Size) &&
+          CompareStringOrdinal(Path, Size, FProgram.c_str(), -1, TRUE) == CSTR_EQUAL &&
+          WaitForSingleObject(Process, 0) == WAIT_TIMEOUT)
+        Found.push_back(std::move(Process));
+    }
+    return Found;
+  }
+  // The process's scanner window on this desktop, if it has one.
+  static HWND WindowOf(DWORD ProcessId) {
+    for (HWND Window = nullptr; (Window = FindWindowExW(nullptr, Window, kMainWindowClass, nullptr)) != nullptr;) {
+      DWORD Owner = 0;
+      GetWindowThreadProcessId(Window, &Owner);
+      if (Owner == ProcessId) return Window;
+    }
+    return nullptr;
+  }
+
+  std::wstring FProgram;
   HWND FWindow = nullptr;
   NWindows::CHandle FProcess;
 };

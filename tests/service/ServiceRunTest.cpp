@@ -78,12 +78,10 @@ protected:
       Count += Line.size() >= Text.size() && Line.compare(Line.size() - Text.size(), Text.size(), Text) == 0;
     return Count;
   }
-  // The scanner the service started: the program beside the service, its window hidden.
+  // The scanner the service started: the program beside the service, its window on
+  // the user's desktop, hidden.
   void ExpectScannerStarted(TScannerWindow& Scanner) {
     ASSERT_TRUE(Scanner.WaitForOpen());
-    EXPECT_EQ(CompareStringOrdinal(Scanner.Program().c_str(), -1, Product.Program(L"Varnokel.exe").c_str(), -1, TRUE),
-              CSTR_EQUAL)
-        << Narrow(Scanner.Program());
     EXPECT_FALSE(IsWindowVisible(Scanner.Handle())) << "started in the tray";
   }
   // A scheduled scan ran in it to its end.
@@ -108,7 +106,7 @@ TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
 
   // A trigger file: the scanner scans as scheduled, and the file is gone.
   {
-    TScannerWindow Scanner;
+    TScannerWindow Scanner(Product.Program(L"Varnokel.exe"));
     WriteFileBytes(Shared.Folder() + L"scan.now", "");
     ASSERT_NO_FATAL_FAILURE(ExpectScannerStarted(Scanner));
     ExpectScheduledScan(Scanner, 0.0);
@@ -116,7 +114,7 @@ TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
     ASSERT_TRUE(Scanner.Close());
   }
   {
-    TScannerWindow Scanner;
+    TScannerWindow Scanner(Product.Program(L"Varnokel.exe"));
     WriteFileBytes(Shared.Folder() + L"update.now", "");
     ASSERT_NO_FATAL_FAILURE(ExpectScannerStarted(Scanner));
     EXPECT_TRUE(WaitUntil([&] { return Scanner.PageShown(kPageUpdateProgress); })) << "the update pages";
@@ -128,7 +126,7 @@ TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
 
   // A daily scan a few seconds ahead, saved as the scanner saves it and announced over the pipe.
   {
-    TScannerWindow Scanner;
+    TScannerWindow Scanner(Product.Program(L"Varnokel.exe"));
     TPipeClient Client(kSchedulePipeName, kScheduleStartEventName);
     Client.Start();
     const double LastScan = TOptions().GetOption(L"LastScan", 0.0);
