@@ -60,6 +60,11 @@ DWORD StartAsUser(HANDLE Token, const std::wstring& CommandLine) {
   }
   STARTUPINFOW StartupInfo{};
   StartupInfo.cb = sizeof(StartupInfo);
+  // The user's own desktop. Without a name the program would inherit the service's
+  // window station, which nobody sees and which takes no input: the scanner's window
+  // and tray icon would never reach the user.
+  wchar_t Desktop[] = L"winsta0\\default";
+  StartupInfo.lpDesktop = Desktop;
   StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
   StartupInfo.wShowWindow = SW_SHOW;
   PROCESS_INFORMATION Process{};

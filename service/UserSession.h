@@ -10,6 +10,6 @@
 DWORD RunInUserSession(const std::wstring& CommandLine);
 
 // Starts CommandLine as the user of Token, with that user's environment and a shown
-// window. When the environment cannot be built nothing is started (logged): the
-// scanner relies on the user's folders in it.
+// window on the user's desktop. When the environment cannot be built nothing is
+// started (logged): the scanner relies on the user's folders in it.
 DWORD StartAsUser(HANDLE Token, const std::wstring& CommandLine);

@@ -68,7 +68,11 @@ void WriteFileBytes(const std::wstring& Path, const std::string& Bytes) {
 std::wstring EnvPath(const wchar_t* Name) {
   wchar_t Buf[MAX_PATH * 2];
   const DWORD n = GetEnvironmentVariableW(Name, Buf, MAX_PATH * 2);
-  std::wstring Path(Buf, n < MAX_PATH * 2 ? n : 0);
+  return WindowsPath(std::wstring(Buf, n < MAX_PATH * 2 ? n : 0));
+}
+
+std::wstring WindowsPath(const std::wstring& UnixPath) {
+  std::wstring Path = UnixPath;
   if (!Path.empty() && Path[0] == L'/') Path = L"Z:" + Path;
   for (wchar_t& c : Path)
     if (c == L'/') c = L'\\';
@@ -113,6 +117,13 @@ std::string Narrow(const std::wstring& Text) {
   int Len = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
   std::string S(Len, '\0');
   WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &S[0], Len, nullptr, nullptr);
+  return S;
+}
+
+std::wstring Wide(const std::string& Text) {
+  int Len = MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
+  std::wstring S(Len, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &S[0], Len);
   return S;
 }
 

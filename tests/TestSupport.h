@@ -51,9 +51,11 @@ bool FileExists(const std::wstring& Path);
 void DeleteTree(const std::wstring& Path);
 std::vector<std::string> SplitLines(const std::string& Text);  // on CR LF
 std::string Narrow(const std::wstring& Text);                   // UTF-8
+std::wstring Wide(const std::string& Text);                     // from UTF-8
+// A Unix path of this machine in its Windows form (drive Z: is the Linux root).
+std::wstring WindowsPath(const std::wstring& UnixPath);
 // A path ctest hands over as a Unix path in an environment variable (VNK_SOURCE_DIR,
-// VNK_BUILD_DIR), in its Windows form (drive Z: is the Linux root); empty when the
-// variable is not set.
+// VNK_BUILD_DIR), in its Windows form; empty when the variable is not set.
 std::wstring EnvPath(const wchar_t* Name);
 
 // The DACL part of a key's security as comparable bytes: presence, the ACEs, their

@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "MainForm.h"
 #include "Passes.h"
+#include "QuickScheduledScan.h"
 #include "SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
@@ -16,7 +17,6 @@
 #include "items/FileProduct.h"
 #include "items/ScanProductsList.h"
 #include "resource.h"
-#include "scan/ScanPathes.h"
 #include "system/SpecialFolders.h"
 #include "win/Handle.h"
 
@@ -57,18 +57,7 @@ protected:
     RegisterScanProductClasses();
     ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
 
-    // A computer that has seen the window before; scans walk the fixture files alone.
-    TOptions Options;
-    Options.SetOption(L"FirstRun", false);
-    Options.SetOption(L"LastRemind", Now());
-    for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                               L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-      Options.SetOption(std::wstring(L"Schedule") + Key, std::wstring(Key) == L"ScanFiles");
-    Options.SetOption(L"ScheduleScanMode", 2);
-    Options.SetOption(L"ScheduleScanRegion", 3);
-    TScanPathes Pathes;
-    Pathes.AddPath(EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\signatures\\");
-    Pathes.Save(Options, L"Schedule");
+    SetQuickScheduledScan();
     ASSERT_TRUE(CopyFileW((EnvPath(L"VNK_BUILD_DIR") + L"\\data\\database.db").c_str(),
                           (DataFolder + L"database.db").c_str(), FALSE));
   }

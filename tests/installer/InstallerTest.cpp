@@ -1,19 +1,25 @@
-// VarnokelInstaller.exe as a user runs it, against the real service manager: the
-// product's own service name and the shared data folder, so ctest runs it alone
+// VarnokelInstaller.exe as a user runs it from the package's files, against the real
+// service manager, and the three programs together: the installed service starts the
+// real scanner, whose schedule reaches the service over the pipe. They use the
+// product's own service name, pipe and shared data folder, so ctest runs this alone
 // among the tests that use them (RESOURCE_LOCK). Every test leaves the service
-// unregistered, as it found it.
+// unregistered and the shared data folder as it found them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/QuickScheduledScan.h"
 #include "base/AppFolders.h"
+#include "base/Options.h"
+#include "service/DebugLog.h"
+#include "service/ProductFolder.h"
+#include "service/ScannerWindow.h"
 #include "service/ServiceProcess.h"
 #include "service/SharedDataFolder.h"
-#include "service/StandIn.h"
+#include "SettingsResource.h"
 #include "TestSupport.h"
 #include "win/Handle.h"
-#include "win/RegKey.h"
 #include "win/ServiceHandle.h"
 
 using namespace vnktest;
@@ -22,30 +28,6 @@ using NWindows::CServiceHandle;
 namespace {
 
 const wchar_t kServiceName[] = L"VarnokelSchedulerService";
-const wchar_t kProductKey[] = L"SOFTWARE\\Varnokel";
-const wchar_t kDebugKey[] = L"SOFTWARE\\Varnokel\\DebugMode";
-
-// The programs as built (the build tree mirrors the source tree).
-std::wstring Built(const wchar_t* Path) { return GetAppFolder() + L"..\\..\\" + Path; }
-
-// The debug log switched on for the installer runs of one test, and off again after
-// (unless it was on before).
-class TDebugLog {
-public:
-  TDebugLog() {
-    NWindows::CKey Key;
-    FProductKeyExisted = Key.Open(HKEY_LOCAL_MACHINE, kProductKey, KEY_READ) == ERROR_SUCCESS;
-    FExisted = Key.Open(HKEY_LOCAL_MACHINE, kDebugKey, KEY_READ) == ERROR_SUCCESS;
-    if (!FExisted) Key.Create(HKEY_LOCAL_MACHINE, kDebugKey);
-  }
-  ~TDebugLog() {
-    if (!FExisted) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kDebugKey);
-    if (!FProductKeyExisted) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProductKey);
-  }
-
-private:
-  bool FProductKeyExisted = false, FExisted = false;
-};
 
 class InstallerTest : public ::testing::Test {
 protected:
@@ -53,8 +35,7 @@ protected:
     Manager.Attach(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     ASSERT_TRUE(Manager.IsValid());
     ASSERT_EQ(Lookup(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST)) << "left over by another run";
-    ASSERT_TRUE(Folder.Ready());
-    ASSERT_TRUE(CopyFileW(Built(L"installer\\VarnokelInstaller.exe").c_str(), Installer().c_str(), FALSE));
+    ASSERT_TRUE(Folder.Add(L"VarnokelInstaller.exe"));
   }
   void TearDown() override {
     CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_ALL_ACCESS));
@@ -72,11 +53,9 @@ protected:
     if (Process) WaitForSingleObject(Process, 20000);
   }
 
-  std::wstring Installer() const { return Folder.Folder() + L"VarnokelInstaller.exe"; }
-  std::wstring ServiceProgram() const { return Folder.Folder() + L"VarnokelSchedule.exe"; }
-  bool AddServiceProgram() {
-    return CopyFileW(Built(L"service\\VarnokelSchedule.exe").c_str(), ServiceProgram().c_str(), FALSE);
-  }
+  std::wstring Installer() const { return Folder.Program(L"VarnokelInstaller.exe"); }
+  std::wstring ServiceProgram() const { return Folder.Program(L"VarnokelSchedule.exe"); }
+  bool AddServiceProgram() { return Folder.Add(L"VarnokelSchedule.exe"); }
 
   // Runs the installer with Arguments; its exit code, or -1 when it did not run.
   int Run(const std::wstring& Arguments = L"") {
@@ -113,9 +92,16 @@ protected:
     return Texts;
   }
   void ClearLog() { DeleteFileW((Shared.Folder() + L"VarnokelInstaller.exe.log").c_str()); }
+  // Lines of the service's log that end in Text.
+  size_t ServiceLogCount(const std::string& Text) {
+    size_t Count = 0;
+    for (const std::string& Line : SplitLines(ReadFileBytes(Shared.Folder() + L"VarnokelSchedule.exe.log")))
+      Count += Line.size() >= Text.size() && Line.compare(Line.size() - Text.size(), Text.size(), Text) == 0;
+    return Count;
+  }
 
-  TSharedDataFolder Shared{{L"VarnokelInstaller.exe.log", L"scan.now", L"options.ini"}};
-  TStandInFolder Folder{L"Program Files Test"};  // blanks in the service's path
+  TSharedDataFolder Shared;  // first made, last gone: what the programs write there goes with it
+  TProductFolder Folder{L"Program Files Test"};  // blanks in the service's path
   CServiceHandle Manager;
   NWindows::CHandle Process;  // of the service, while it may run
 };
@@ -145,12 +131,6 @@ TEST_F(InstallerTest, InstallsStartsAndRemovesTheService) {
   EXPECT_EQ(std::wstring(Config->lpDisplayName), L"Varnokel Scheduler");
   EXPECT_EQ(std::wstring(Config->lpServiceStartName), L"LocalSystem");
   Service.Close();
-
-  // The program behind the path with blanks is the one that runs: it starts the
-  // scanner beside it.
-  ASSERT_TRUE(WaitUntil([&] { return FileExists(Shared.Folder()); }));
-  WriteFileBytes(Shared.Folder() + L"scan.now", "");
-  ASSERT_TRUE(WaitUntil([&] { return Folder.Starts() == std::vector<std::string>{"-scan_schedule"}; }));
 
   {
     TDebugLog Debug;
@@ -202,4 +182,58 @@ TEST_F(InstallerTest, AServiceThatCannotStartIsAFailure) {
   EXPECT_TRUE(StartsWith(Texts[0], "CreateService failed Error 1073: ")) << Texts[0];
   EXPECT_EQ(Texts[1], "Service name VarnokelSchedulerService");
   EXPECT_TRUE(StartsWith(Texts[2], "StartService failed VarnokelSchedulerService Error 2: ")) << Texts[2];
+}
+
+// The three programs as a user gets them from the package: the installer registers and
+// starts the service, the service starts the scanner beside it on a trigger file, the
+// schedule the scanner saves reaches the service over the pipe, and "/uninstall"
+// removes the service.
+TEST_F(InstallerTest, InstallerServiceAndScannerWorkTogether) {
+  ASSERT_TRUE(Folder.AddAll());
+  SetDataFolder(Shared.Folder());
+  SetQuickScheduledScan();
+  {
+    // A weekly scan tomorrow, which the test never reaches, and no update by the clock.
+    SYSTEMTIME Today;
+    GetLocalTime(&Today);
+    TOptions Options;
+    Options.SetOption(L"Schedule", true);
+    Options.SetOption(L"SchedulePeriod", 1);
+    Options.SetOption(L"ScheduleDay", (Today.wDayOfWeek + 1) % 7 + 1);
+    Options.SetOption(L"UpdateSchedule", false);
+  }
+  TDebugLog Debug;  // the service's log shows what it loaded
+
+  ASSERT_EQ(Run(), 0);
+  ASSERT_TRUE(WaitForState(SERVICE_RUNNING));
+  {
+    CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_STATUS));
+    Process = ServiceProcess(Service);
+  }
+  ASSERT_TRUE(Process.IsValid());
+  ASSERT_TRUE(WaitUntil([&] { return ServiceLogCount("ScanSchedule.Enabled: 1") == 1; }));
+
+  // The scanner beside the service, in the path with blanks, opens its window.
+  TScannerWindow Scanner(Folder.Program(L"Varnokel.exe"));
+  WriteFileBytes(Shared.Folder() + L"scan.now", "");
+  ASSERT_TRUE(Scanner.WaitForOpen());
+  EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(kPageScan) == L"Scan completed"; }, 60000))
+      << Narrow(Scanner.Heading(kPageScan));
+
+  // In the scanner: Customize, the scheduler, the scheduled scan switched off, Save.
+  TScannerWindow::ClickLink(GetDlgItem(Scanner.Handle(), IDC_CUSTOMIZELABEL));
+  TScannerWindow::ClickLink(Scanner.PageControl(kPageCustomize, IDC_CONFIGURESCHEDULERLABEL));
+  ASSERT_TRUE(Scanner.PageShown(kPageScanSchedule));
+  HWND Check = Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULECHECKBOX);
+  ASSERT_EQ(SendMessageW(Check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  SendMessageW(Check, BM_CLICK, 0, 0);
+  SendMessageW(Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+  EXPECT_FALSE(TOptions().GetOption(L"Schedule", true)) << "saved";
+  EXPECT_TRUE(WaitUntil([&] { return ServiceLogCount("ScanSchedule.Enabled: 0") == 1; })) << "the service reloaded";
+  EXPECT_EQ(ServiceLogCount("SCHEDULE_UPDATED"), 1u);
+  ASSERT_TRUE(Scanner.Close());
+
+  ASSERT_EQ(Run(L"/uninstall"), 0);
+  EXPECT_TRUE(WaitUntil([&] { return Lookup() == ERROR_SERVICE_DOES_NOT_EXIST; }));
+  EXPECT_EQ(WaitForSingleObject(Process, 20000), WAIT_OBJECT_0) << "the service's program has ended";
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The scanner's stand-in (Varnokel.exe, built beside the service tests) in a folder of
-// a test's own, and the starts it recorded there.
+// a test's own, and the starts it recorded there: for tests that read the exact
+// command line a program was started with.
 #include <windows.h>
 
 #include <string>
@@ -11,13 +12,8 @@
 
 namespace vnktest {
 
-// The stand-in as built, beside the service tests (the build tree mirrors tests/).
-inline std::wstring BuiltStandIn() {
-  std::wstring Self = GetModuleFileNameString();
-  std::wstring Folder = Self.substr(0, Self.find_last_of(L'\\') + 1);
-  if (FileExists(Folder + L"Varnokel.exe")) return Folder + L"Varnokel.exe";
-  return Folder + L"..\\service\\Varnokel.exe";
-}
+// The stand-in as built, beside the service tests.
+inline std::wstring BuiltStandIn() { return GetAppFolder() + L"Varnokel.exe"; }
 
 // A temporary folder (SubFolder below it, which may hold blanks) with the stand-in in it.
 class TStandInFolder : public TTempFolder {
