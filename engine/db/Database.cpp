@@ -93,23 +93,26 @@ void EncryptPlainDatabase(const std::string& Password) {
 }
 
 int ReadUpdateCount(const wchar_t* FileName) {
-  std::wstring Path = DataFile(FileName);
+  int Count = 0;
+  return ReadUpdateArchiveCount(DataFile(FileName), Count) ? Count : 0;
+}
+
+}  // namespace
+
+bool ReadUpdateArchiveCount(const std::wstring& Path, int& Count) {
   TZipReader Zip;
   std::string Comment;
   if (!Zip.Open(Path) || !Zip.ReadComment(Comment)) {
     Log(L"Update archive unreadable: " + Zip.Error() + L" file: " + Path);
-    return 0;
+    return false;
   }
   const std::wstring Text = FromCodePage(Comment, CP_ACP);
-  int Count = 0;
   if (!TryTextToInt(TrimControls(Text), Count)) {
     Log(L"Invalid update archieve comment: " + Text + L" file: " + Path);
-    return 0;
+    return false;
   }
-  return Count;
+  return true;
 }
-
-}  // namespace
 
 bool UpdateRunExists() { return FileExists(DataFile(kPendingUpdateFileName)); }
 
