@@ -280,6 +280,11 @@ bool ParseTimeStamp(const std::wstring& Text, uint64_t& Value) {
                        Digits(Text, 11, 2), Digits(Text, 14, 2), Digits(Text, 17, 2)};
   for (int P : Parts)
     if (P < 0) return false;
+  static const int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool Leap = (Parts[0] % 4 == 0 && Parts[0] % 100 != 0) || Parts[0] % 400 == 0;
+  if (Parts[0] < 1601 || Parts[1] < 1 || Parts[1] > 12 || Parts[2] < 1 || Parts[2] > kMonthDays[Parts[1] - 1] ||
+      (Parts[1] == 2 && Parts[2] == 29 && !Leap) || Parts[3] > 23 || Parts[4] > 59 || Parts[5] > 59)
+    return false;
   SYSTEMTIME Time = {};
   Time.wYear = static_cast<WORD>(Parts[0]);
   Time.wMonth = static_cast<WORD>(Parts[1]);
@@ -288,7 +293,6 @@ bool ParseTimeStamp(const std::wstring& Text, uint64_t& Value) {
   Time.wMinute = static_cast<WORD>(Parts[4]);
   Time.wSecond = static_cast<WORD>(Parts[5]);
   FILETIME File;
-  // The system checks the calendar: 31 April or 25 o'clock is no time.
   if (!SystemTimeToFileTime(&Time, &File)) return false;
   Value = (static_cast<uint64_t>(File.dwHighDateTime) << 32) | File.dwLowDateTime;
   return true;
