@@ -25,7 +25,12 @@ std::wstring UpdateProgressText(int Percent) {
 
 void RecordDownloadedUpdate(TOptions& Options) {
   Options.SetOption(L"LastUpdate", Now());
-  Options.SetOption(L"KnownSpywares", GetDownloadedUpdateCount());
+  // Without a readable archive (another file arrived, or a broken one that the end of
+  // the run refuses) the count known so far stays.
+  const std::wstring Archive = GetDataFolder() + kDownloadedUpdateFileName;
+  int Count = 0;
+  if (GetFileAttributesW(Archive.c_str()) != INVALID_FILE_ATTRIBUTES && ReadUpdateArchiveCount(Archive, Count))
+    Options.SetOption(L"KnownSpywares", Count);
 }
 
 bool AcceptDownloadedArchive(std::wstring& Error) {

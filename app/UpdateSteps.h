@@ -13,7 +13,7 @@ int UpdateProgressPercent(int64_t Downloaded, int64_t Total);
 std::wstring UpdateProgressText(int Percent);
 
 // A file of the update arrived: LastUpdate := now, KnownSpywares := the count in the
-// comment of dbaseup.db.
+// comment of dbaseup.db when that is a readable update archive (else it stays).
 void RecordDownloadedUpdate(TOptions& Options);
 
 // The end of a successful run: a downloaded dbaseup.db that is a readable ZIP archive
