@@ -9,8 +9,6 @@
 
 namespace {
 
-const wchar_t kDeleteMark[] = L"#delete";
-
 // What a restore may append: one field each, so an entry cannot add further lines
 // or fields to the hosts file.
 bool IsHostsField(const std::wstring& Text) {
@@ -92,6 +90,7 @@ bool THostsEntryRemover::Mark(const THostsScanProduct& Item) {
     FAttributes = GetFileAttributesW(FFileName.c_str());
     SetFileAttributesW(FFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
     FLoaded = FLines.LoadFromFile(FFileName);
+    FMarked.assign(FLoaded ? FLines.Lines.size() : 0, false);
     if (!FLoaded) {
       FFailed = true;
       Log(L"Hosts file cannot be read: " + FFileName + L" " + FormatErrorCode(FLines.LastError));
@@ -107,7 +106,7 @@ bool THostsEntryRemover::Mark(const THostsScanProduct& Item) {
       return false;
     }
   }
-  FLines.Lines[Pos] = kDeleteMark;
+  FMarked[Pos] = true;
   return true;
 }
 
@@ -115,8 +114,8 @@ bool THostsEntryRemover::Finish() {
   if (!FLoaded) return !FFailed;
   std::vector<std::wstring> Kept;
   Kept.reserve(FLines.Lines.size());
-  for (std::wstring& Line : FLines.Lines)
-    if (Line != kDeleteMark) Kept.push_back(std::move(Line));
+  for (size_t I = 0; I < FLines.Lines.size(); ++I)
+    if (!FMarked[I]) Kept.push_back(std::move(FLines.Lines[I]));
   FLines.Lines = std::move(Kept);
   FLoaded = false;
   bool Saved = FLines.SaveToFile(FFileName);

@@ -46,8 +46,10 @@ private:
 };
 
 // The solve pass's side of removing hosts entries: Mark the line of every solved item,
-// then Finish removes the marked lines (and any line that already reads "#delete")
-// and writes the file once. Other lines keep their order.
+// then Finish removes the marked lines and writes the file once. Lines are marked by
+// their position, never by rewriting their text, so every line of the user's stays,
+// whatever it reads, and two items of one line remove it once. Other lines keep their
+// order.
 class THostsEntryRemover {
 public:
   explicit THostsEntryRemover(std::wstring FileName = GetHostsFileName()) : FFileName(std::move(FileName)) {}
@@ -69,6 +71,7 @@ private:
 
   std::wstring FFileName;
   TTextLines FLines;
+  std::vector<bool> FMarked;  // per line of FLines
   bool FLoaded = false;
   bool FFailed = false;
   DWORD FAttributes = INVALID_FILE_ATTRIBUTES;  // as found; put back at the end

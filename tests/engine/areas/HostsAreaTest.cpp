@@ -134,8 +134,10 @@ TEST(HostsEntryRemover, MarkedLinesGoAndTheRestKeepsItsOrder) {
   EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
   EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"2.2.2.2", L"b.example", 5)));
   EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"3.3.3.3", L"d.example", 9)));
+  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"3.3.3.3", L"c.example", 9))) << "a second item of one line";
   EXPECT_TRUE(Remover.Finish());
-  EXPECT_EQ(ReadFileBytes(File), Lines({"# head", "", "keep", "x", "y", "# z", "tail"}));
+  // The user's own "#delete" line is a line like any other.
+  EXPECT_EQ(ReadFileBytes(File), Lines({"# head", "", "#delete", "keep", "x", "y", "# z", "tail"}));
   EXPECT_EQ(GetFileAttributesW(File.c_str()), Protected) << "still protected";
   SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

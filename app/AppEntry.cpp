@@ -1,0 +1,109 @@
+#include "AppEntry.h"
+
+#include <shlobj.h>
+
+#include "CommandLine.h"
+#include "MainForm.h"
+#include "Passes.h"
+#include "ResultsController.h"
+#include "ScanControl.h"
+#include "SolveList.h"
+#include "base/AppFolders.h"
+#include "base/LangTable.h"
+#include "base/Logger.h"
+#include "base/Options.h"
+#include "db/Database.h"
+#include "items/CookieProduct.h"
+#include "items/FileProduct.h"
+#include "items/FolderProduct.h"
+#include "items/HostsScanProduct.h"
+#include "items/NStartupScanProduct.h"
+#include "items/RegIntDataProduct.h"
+#include "items/RegKeyProduct.h"
+#include "items/RegMultiStrDataProduct.h"
+#include "items/RegStrDataProduct.h"
+#include "items/RegValueProduct.h"
+#include "items/ScanProductsList.h"
+#include "system/FileUtils.h"
+#include "system/PathMacros.h"
+#include "system/SpecialFolders.h"
+
+namespace {
+
+// How long shutdown waits for stopped scans to let go of the database.
+constexpr DWORD kStoppedScanWaitMs = 10000;
+
+int RunMessageLoop(TVarnokelMainForm& Form) {
+  MSG Msg;
+  BOOL Got;
+  while ((Got = GetMessageW(&Msg, nullptr, 0, 0)) != 0) {
+    if (Got == -1) break;
+    if (Form.PreTranslateMessage(Msg)) continue;
+    TranslateMessage(&Msg);
+    DispatchMessageW(&Msg);
+  }
+  return static_cast<int>(Msg.wParam);
+}
+
+}  // namespace
+
+void RegisterScanProductClasses() {
+  CreateScanProductClasses();
+  for (const TScanProductClass* Class :
+       {&TFileProduct::Class(), &THostsScanProduct::Class(), &TNStartupScanProduct::Class(), &TFolderProduct::Class(),
+        &TRegKeyProduct::Class(), &TRegValueProduct::Class(), &TRegIntDataProduct::Class(),
+        &TRegStrDataProduct::Class(), &TRegMultiStrDataProduct::Class(), &TCookieProduct::Class()})
+    RegisterScanProductClass(*Class);
+}
+
+void InitApplication() {
+  InitAppFolders(GetShellFolder(CSIDL_COMMON_DOCUMENTS) + L"\\Varnokel");
+  InitLogFromRegistry();
+  InitExceptionLog();
+  {
+    TOptions Options;
+    LoadLanguage(Options);
+    if (UpdateRunExists()) Options.SetOption(L"KnownSpywares", GetPendingUpdateCount());
+  }
+  OpenDatabase();
+  CreateResultsController();
+  InitPathMacros();
+  RegisterScanProductClasses();
+}
+
+void FinalizeApplication() {
+  WaitForStoppedScans(kStoppedScanWaitMs);
+  FreeResultsController();
+  FreeScanProductClasses();
+  CloseDatabase();
+}
+
+int RunVarnokel(HINSTANCE Instance, const std::vector<std::wstring>& Args) {
+  InitApplication();
+  if (FileExistsNoFloppy(GetDataFolder() + kSolveListName)) {
+    const DWORD Code = RunSolvePass();
+    FinalizeApplication();
+    return static_cast<int>(Code);
+  }
+  if (FileExistsNoFloppy(GetDataFolder() + kRestoreListName)) {
+    const DWORD Code = RunRestorePass();
+    FinalizeApplication();
+    return static_cast<int>(Code);
+  }
+  if (HWND Open = FindWindowW(kMainWindowClass, nullptr)) {
+    ForwardToWindow(Open, Args);
+    return 0;
+  }
+  int Code = 0;
+  {
+    std::unique_ptr<TVarnokelMainForm> Form = TVarnokelMainForm::Create(Instance, Args);
+    if (!Form) {
+      Log(L"The main window could not be created: " + FormatErrorCode(GetLastError()));
+      Code = 1;
+    } else {
+      Code = RunMessageLoop(*Form);
+    }
+  }
+  FinalizeApplication();
+  return Code;
+}

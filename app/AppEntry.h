@@ -1,0 +1,22 @@
+#pragma once
+// The scanner program's entry: the start-up steps every start runs, then exactly one
+// road: the solve pass when solve.dat waits in the data folder, else the restore pass
+// when restore.dat waits, else forwarding of the switches to an open scanner window,
+// else the window.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Data folder, log, settings-driven start values, database, results list, path
+// macros and the item classes.
+void InitApplication();
+// Results list, item classes and database are released; a stopped scan still
+// finishing on its own thread is waited for first (a bounded time).
+void FinalizeApplication();
+
+// The ten item classes, registered by name in this order.
+void RegisterScanProductClasses();
+
+// Runs the program: start-up, one road, shutdown. Returns the exit code.
+int RunVarnokel(HINSTANCE Instance, const std::vector<std::wstring>& Args);

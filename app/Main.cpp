@@ -1,0 +1,7 @@
+// Varnokel.exe: the scanner program.
+#include <windows.h>
+
+#include "AppEntry.h"
+#include "CommandLine.h"
+
+int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int) { return RunVarnokel(Instance, CommandLineArgs()); }

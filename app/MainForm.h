@@ -1,0 +1,209 @@
+#pragma once
+// The scanner's main window "TVarnokelMainForm": the left strip with its links, the
+// banner, the notebook of fourteen pages, the tray icon, and the scan, results,
+// details, solve and restore parts of the pages. Everything runs on the main thread.
+#include <windows.h>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ResultsListView.h"
+#include "base/DateTime.h"
+#include "system/Restart.h"
+#include "win/Handle.h"
+
+class TScanManager;
+class TScanProduct;
+class TSpyware;
+class TTrayIcon;
+class TProcessWatch;
+class TAdd2ResultsListStrategy;
+struct TScanOutcome;
+
+// The notebook's pages, in page order.
+enum TPage {
+  kPageWelcome,
+  kPageScan,
+  kPageCustomize,
+  kPageRestore,
+  kPageUpdateMain,
+  kPageUpdateProgress,
+  kPageUpdateSuccess,
+  kPageUpdateFailed,
+  kPageTools,
+  kPageGetSupport,
+  kPageDetectionDetails,
+  kPageScanSchedule,
+  kPageUpdateSettings,
+  kPageHelp,
+  kPageCount
+};
+
+// The manager of the running scan; none when no scan runs. The window never frees a
+// manager: each frees itself when its thread ends and the window has let go.
+extern std::shared_ptr<TScanManager> gScanManager;
+extern std::unique_ptr<TAdd2ResultsListStrategy> gAdd2ResultsListStrategy;
+
+class TVarnokelMainForm {
+public:
+  static constexpr int kClientWidth = 731;
+  static constexpr int kClientHeight = 579;
+  static constexpr int kStripWidth = 190;
+  static constexpr int kBannerHeight = 72;
+
+  // Creates the window with the program's arguments; it is shown unless one of
+  // "-scan", "-scan_schedule" and "-update" asks for a start in the tray.
+  static std::unique_ptr<TVarnokelMainForm> Create(HINSTANCE Instance, std::vector<std::wstring> Args);
+  ~TVarnokelMainForm();
+  TVarnokelMainForm(const TVarnokelMainForm&) = delete;
+  TVarnokelMainForm& operator=(const TVarnokelMainForm&) = delete;
+
+  HWND Handle() const { return FHandle; }
+  HWND Page(int Index) const { return FPages[Index]; }
+  HWND PageControl(int Index, int Id) const { return GetDlgItem(FPages[Index], Id); }
+  HWND LeftLink(int Id) const { return GetDlgItem(FHandle, Id); }
+  // Keyboard navigation inside the shown page; True when the message was taken.
+  bool PreTranslateMessage(MSG& Msg);
+
+  // Message boxes of the window (a question or a notice) go through this, so tests can
+  // answer them; nullptr puts the system's back.
+  static void SetMessageBoxFunc(TMessageBoxFunc Func);
+
+  // ---- shell: navigation, showing, tray ----
+  int ActivePage() const { return FActivePage; }
+  void ShowPage(int Index);
+  void LabelStatusClick();
+  void LabelToolsClick();
+  void LabelOptionsClick();
+  void GetSupportLabelClick();
+  void CustomizeLabelClick();
+  void UpdateOnlineLabelClick();
+  void WMUpdate();
+  void ShowApplication();
+  void HideApplication();
+  bool ApplicationVisible() const { return FApplicationVisible; }
+  void TrayIconMouseDown();
+  void OpenMenuItemClick() { TrayIconMouseDown(); }
+  // Sets the captions the tray menu shows when it opens.
+  void TrayPopupMenuPopup();
+  HMENU TrayMenu() const { return FTrayMenu; }
+  void Options1Click();
+  void Website1Click();
+  void Exit1Click() { CloseApp(); }
+  TTrayIcon* TrayIcon() const { return FTray.get(); }
+
+  // ---- scan control and progress ----
+  void StartScan();
+  void StartScheduleScan();
+  void WMScheduleScan() { StartScheduleScan(); }
+  void ShowProgressTimerTimer();
+  void ToggleScan();
+  void StopScan();
+  void FinishScan();
+  void CloseApp();
+  bool SafeGetScanActive() const;
+  void ScanLabelClick();
+  void StartScanMenuItemClick();
+  void BackToResultsLabelClick();
+  void ShowFoundItems();
+  void UpdateCheckedCountLabel();
+
+  // ---- results tree and details ----
+  void CheckAll();
+  void UncheckAll();
+  void ShowThreatDetails(TSpyware* Spyware);
+  // The report of the last scan into FileName; False when it could not be written.
+  bool ExportResultsToFile(const std::wstring& FileName);
+  void ExportResults();
+  TResultsListView& ResultsView() { return FResultsView; }
+  // The tree's link was clicked for this threat: its details page.
+  void ShowDetailsPage(TSpyware* Spyware);
+
+  // ---- solve and undo ----
+  void SolveLabelClick();
+  void SolveCheckedItems();
+  void RestoreLabelClick();
+  void UndoButtonClick();
+  void DeleteButtonClick();
+  // Whether an elevated copy started by this window still runs.
+  bool ElevatedCopyRunning() const { return !FWatches.empty(); }
+  bool SolveRunning() const;
+
+private:
+  TVarnokelMainForm(HINSTANCE Instance, std::vector<std::wstring> Args);
+  static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
+  static INT_PTR CALLBACK PageProc(HWND Page, UINT Msg, WPARAM W, LPARAM L);
+  LRESULT HandleMessage(UINT Msg, WPARAM W, LPARAM L);
+  INT_PTR HandlePageMessage(HWND Page, UINT Msg, WPARAM W, LPARAM L);
+
+  void FormCreate();
+  void CreateControls();
+  void CreateLeftLinks();
+  void LocalizeCaptions();
+  void FormShow();
+  void NoteBookPageChanged();
+  void Paint();
+  void DrawWelcomePicture(const DRAWITEMSTRUCT& Draw);
+  void DrawSeverityImage(const DRAWITEMSTRUCT& Draw);
+  void OnCommand(int Id, int Code);
+  void OnTrayMessage(LPARAM L);
+  void OnPassEnded(TProcessWatch* Watch);
+  int AskUser(const std::wstring& Text, UINT Flags);
+  void SetCaption(const std::wstring& Caption);
+  void SetText(int PageIndex, int Id, const std::wstring& Text);
+  std::wstring GetText(HWND Control) const;
+  void SetScanLabel(const std::wstring& Caption);
+  void ShowScanNotebookPage(int Index);
+
+  // Scan control.
+  void StartScanWithPrefix(const std::wstring& Prefix);
+  void PrepareScanPage(const std::wstring& Prefix);
+  void ScanManagerStarted();
+  void ScanManagerFound(std::unique_ptr<TScanProduct> Product, std::shared_ptr<TSpyware> Spyware);
+  void ScanManagerCompleted();
+  void ShowScanProgress();
+  bool IsCurrentManager(const TScanManager* Manager) const { return gScanManager.get() == Manager; }
+
+  // Solve and undo.
+  void UpdateSolveProgress();
+  void FillBackupsList();
+  void WatchElevatedCopy(NWindows::CHandle Process, bool Restore);
+  std::vector<int> CheckedBackups() const;
+
+  HINSTANCE FInstance;
+  HWND FHandle = nullptr;
+  HWND FPages[kPageCount] = {};
+  int FActivePage = -1;
+  std::vector<std::wstring> FCommandLineParams;
+
+  HFONT FFont = nullptr;
+  HFONT FBoldFont = nullptr;
+  HFONT FHeadingFont = nullptr;
+  HBITMAP FStrip = nullptr;
+  HBITMAP FBanner = nullptr;
+  HBRUSH FStripBrush = nullptr;
+  HBRUSH FWhiteBrush = nullptr;
+  HIMAGELIST FWelcomeImages = nullptr;
+  HICON FIcon = nullptr;
+  HICON FSmallIcon = nullptr;
+
+  std::unique_ptr<TTrayIcon> FTray;
+  HMENU FTrayMenu = nullptr;
+  bool FApplicationVisible = true;
+  bool FFormShown = false;
+
+  TDateTime FScanStartTime = 0;
+  std::wstring FProgressScanMode;
+  std::wstring FScanDescText;  // the line under the Scan page's title as created
+  int FDetailsSeverity = -1;   // the lamp of the details page; -1 for none
+  TResultsListView FResultsView;
+
+  struct TWatch {
+    std::unique_ptr<TProcessWatch> Process;
+    bool Restore;
+  };
+  std::list<TWatch> FWatches;
+  bool FRestoreRunning = false;
+};

@@ -1,0 +1,111 @@
+#include "Passes.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ListFile.h"
+#include "SolveList.h"
+#include "backup/BackupsManager.h"
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
+#include "base/Logger.h"
+#include "items/HostsScanProduct.h"
+#include "items/ScanProductsList.h"
+#include "system/Restart.h"
+
+namespace {
+
+std::wstring ExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& E) {
+    return FromUtf8(E.what());
+  } catch (...) {
+    return L"unknown error";
+  }
+}
+
+DWORD WithRestart(DWORD Code) { return NeedRestart() ? Code | kPassNeedRestart : Code; }
+
+// Backs up one item and, when the backup was kept, removes it (hosts entries are
+// marked for the rewrite at the end). False when the item stays as it was.
+bool SolveItem(TScanProduct& Item, TBackupsManager& Store, THostsEntryRemover& Hosts) {
+  bool Kept = false;
+  try {
+    Kept = Item.Backup(Store);
+  } catch (...) {
+    Log(L"Backup of " + Item.GetDescription() + L" failed: " + ExceptionText());
+  }
+  if (!Kept) {
+    Log(L"Not removed, no backup was kept: " + Item.GetDescription());
+    return false;
+  }
+  if (auto* HostsItem = dynamic_cast<THostsScanProduct*>(&Item)) return Hosts.Mark(*HostsItem);
+  try {
+    Item.Solve();
+    return true;
+  } catch (...) {
+    Log(L"Removal of " + Item.GetDescription() + L" failed: " + ExceptionText());
+    return false;
+  }
+}
+
+}  // namespace
+
+DWORD RunSolvePass() {
+  TClaimedListFile List;
+  if (!List.Claim(GetDataFolder() + kSolveListName)) return kPassRefused;
+  DWORD Code = 0;
+  try {
+    TBackupsManager Store;
+    THostsEntryRemover Hosts;
+    const std::string& Data = List.Data();
+    size_t Pos = 0;
+    while (Pos < Data.size()) {
+      std::unique_ptr<TScanProduct> Item;
+      try {
+        Item = ReadItemImage(Data, Pos);
+      } catch (const ESolveListError& E) {
+        Log(L"Solve list unreadable at byte " + std::to_wstring(Pos) + L": " + FromUtf8(E.what()));
+        Code |= kPassItemsLeft;
+        break;
+      }
+      if (!SolveItem(*Item, Store, Hosts)) Code |= kPassItemsLeft;
+    }
+    if (!Hosts.Finish()) Code |= kPassItemsLeft;
+  } catch (...) {
+    Log(L"Solve pass failed: " + ExceptionText());
+    Code |= kPassItemsLeft;
+  }
+  return WithRestart(Code);
+}
+
+DWORD RunRestorePass() {
+  TClaimedListFile List;
+  if (!List.Claim(GetDataFolder() + kRestoreListName)) return kPassRefused;
+  std::vector<int32_t> Indexes;
+  if (!DecodeRestoreList(List.Data(), Indexes)) {
+    Log(L"Restore list unreadable: " + std::to_wstring(List.Data().size()) + L" bytes");
+    return kPassItemsLeft;
+  }
+  DWORD Code = 0;
+  try {
+    TBackupsManager Store;
+    for (int32_t Index : Indexes) {
+      const std::wstring Type = Store.GetBackupedString(Index, L"Type");
+      const TScanProductClass* Class = FindScanProductClass(Type);
+      if (!Class) {
+        Log(L"Restore pass ends: backup entry " + std::to_wstring(Index) + L" names no item class (" + Type + L")");
+        Code |= kPassItemsLeft;
+        break;
+      }
+      if (!Class->RestoreBackup(Store, Index)) Code |= kPassItemsLeft;
+    }
+  } catch (...) {
+    Log(L"Restore pass failed: " + ExceptionText());
+    Code |= kPassItemsLeft;
+  }
+  return WithRestart(Code);
+}

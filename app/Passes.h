@@ -1,0 +1,20 @@
+#pragma once
+// The two passes of the elevated copy: it finds a pending list in the data folder at
+// start-up, carries it out without a window and ends. Each returns the exit code the
+// window reads when the copy has ended.
+#include <windows.h>
+
+// Bits of a pass's exit code.
+constexpr DWORD kPassItemsLeft = 1;    // at least one item or entry was left as it was
+constexpr DWORD kPassNeedRestart = 2;  // a removal completes at the next start of Windows
+constexpr DWORD kPassRefused = 4;      // the list was not taken: another copy has it, or it is not trusted
+
+// solve.dat: backs up and removes each listed item. An item is removed only when its
+// backup was kept; one that fails is logged and left, and the pass goes on with the
+// next; only an unreadable item image ends the pass (no later position can be
+// trusted). Hosts entries are removed in one rewrite of the hosts file at the end.
+DWORD RunSolvePass();
+// restore.dat: puts back each listed backup entry, highest index first, through the
+// class named by the entry. An entry whose type names no registered class, or whose
+// restore raises, ends the pass.
+DWORD RunRestorePass();

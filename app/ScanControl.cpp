@@ -1,0 +1,45 @@
+#include "ScanControl.h"
+
+#include <vector>
+
+#include "scan/ScanManager.h"
+
+namespace {
+std::vector<std::shared_ptr<TScanManager>> gStoppedScans;  // main thread only
+}
+
+TScanState ScanStateOf(bool ManagerExists, bool Active, bool Completed) {
+  if (!ManagerExists || Completed) return TScanState::Idle;
+  return Active ? TScanState::Scanning : TScanState::Stopping;
+}
+
+TScanState ScanStateOf(const TScanManager* Manager) {
+  return Manager ? ScanStateOf(true, Manager->Active(), Manager->Completed()) : TScanState::Idle;
+}
+
+TScanLinkAction ScanLinkAction(bool CaptionIsBackToResults, TScanState State) {
+  if (CaptionIsBackToResults) return TScanLinkAction::BackToResults;
+  switch (State) {
+    case TScanState::Scanning: return TScanLinkAction::StopScan;
+    case TScanState::Idle: return TScanLinkAction::StartScan;
+    default: return TScanLinkAction::ShowAbortingMessage;
+  }
+}
+
+void KeepUntilShutdown(std::shared_ptr<TScanManager> Manager) {
+  // Finished scans are let go of here, so the list stays short.
+  std::vector<std::shared_ptr<TScanManager>> Running;
+  for (auto& M : gStoppedScans)
+    if (!M->WaitFor(0)) Running.push_back(std::move(M));
+  Running.push_back(std::move(Manager));
+  gStoppedScans = std::move(Running);
+}
+
+void WaitForStoppedScans(DWORD Milliseconds) {
+  const ULONGLONG Deadline = GetTickCount64() + Milliseconds;
+  for (auto& M : gStoppedScans) {
+    const ULONGLONG Now = GetTickCount64();
+    M->WaitFor(Now < Deadline ? static_cast<DWORD>(Deadline - Now) : 0);
+  }
+  gStoppedScans.clear();
+}

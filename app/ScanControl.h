@@ -1,0 +1,30 @@
+#pragma once
+// The states of the scan control and what a press of the scan link does in each.
+#include <windows.h>
+
+#include <memory>
+
+class TScanManager;
+
+enum class TScanState {
+  Idle,      // no scan yet, or its results are shown
+  Scanning,  // a manager exists and reports itself active
+  Stopping,  // a manager exists that is neither active nor completed
+};
+
+TScanState ScanStateOf(const TScanManager* Manager);
+TScanState ScanStateOf(bool ManagerExists, bool Active, bool Completed);
+
+enum class TScanLinkAction { StartScan, StopScan, ShowAbortingMessage, BackToResults };
+
+// What the scan link does: while it reads "Back to results" it returns to the Scan
+// page; else it stops a running scan, starts one when idle, and asks for patience
+// while a stopped scan is still finishing.
+TScanLinkAction ScanLinkAction(bool CaptionIsBackToResults, TScanState State);
+
+// A scan that was stopped or left behind when the window closed goes on finishing
+// its current item on its own thread. Shutdown waits for such scans (up to
+// Milliseconds in all) before it frees the results list and closes the database they
+// may still use.
+void KeepUntilShutdown(std::shared_ptr<TScanManager> Manager);
+void WaitForStoppedScans(DWORD Milliseconds);

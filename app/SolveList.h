@@ -1,0 +1,34 @@
+#pragma once
+// The pending lists the window writes for the elevated copy, in the data folder:
+//  - solve.dat: one item image per item to solve, back to back. An image is the binary
+//    component-stream form of the item: "TPF0", the class name, an empty component
+//    name, the published properties by name and typed value, and two end bytes.
+//  - restore.dat: backup entry indexes, 32-bit little-endian, highest first.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "items/ScanProduct.h"
+
+extern const wchar_t kSolveListName[];    // "solve.dat"
+extern const wchar_t kRestoreListName[];  // "restore.dat"
+
+// An item image that cannot be read: after it no position in the list can be trusted.
+class ESolveListError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Appends the image of Item to Out.
+void WriteItemImage(std::string& Out, const TScanProduct& Item);
+// Reads the image at Pos of Data through the registered item classes and moves Pos
+// past it. The item has Id 0 and only its published properties set. Raises
+// ESolveListError for a wrong signature, an unregistered class, a property the class
+// does not have, a value form that does not fit the property, or a cut-off image.
+std::unique_ptr<TScanProduct> ReadItemImage(const std::string& Data, size_t& Pos);
+
+std::string EncodeRestoreList(const std::vector<int32_t>& Indexes);
+// False when the length is no multiple of four bytes.
+bool DecodeRestoreList(const std::string& Data, std::vector<int32_t>& Indexes);

@@ -1,0 +1,545 @@
+// The real main window in this process (Wine's null display driver): scans with the
+// real scan manager over the sample signature database, the pages and their texts,
+// solve and undo up to the elevated start, the tray menu.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <functional>
+
+#include "AppEntry.h"
+#include "CommandLine.h"
+#include "MainForm.h"
+#include "Passes.h"
+#include "ResultsController.h"
+#include "ScanControl.h"
+#include "SolveList.h"
+#include "TestSupport.h"
+#include "TrayIcon.h"
+#include "backup/BackupsManager.h"
+#include "base/Logger.h"
+#include "base/Options.h"
+#include "db/Database.h"
+#include "items/ScanProductsList.h"
+#include "resource.h"
+#include "scan/ScanManager.h"
+#include "scan/ScanPathes.h"
+#include "system/Elevation.h"
+#include "system/Restart.h"
+
+using namespace vnktest;
+
+namespace {
+
+// ---- stand-ins for the user and the elevation prompt ----
+
+std::vector<std::wstring> gQuestions;
+int gAnswer = IDNO;
+
+int WINAPI AnswerBox(HWND, LPCWSTR Text, LPCWSTR, UINT) {
+  gQuestions.push_back(Text);
+  return gAnswer;
+}
+
+int gElevations = 0;
+
+BOOL WINAPI DeclineElevation(SHELLEXECUTEINFOW*) {
+  ++gElevations;
+  SetLastError(ERROR_CANCELLED);
+  return FALSE;
+}
+
+// Plays the elevated copy: a program that ends at once with the exit code
+// gElevatedExitCode (the pass's bits).
+DWORD gElevatedExitCode = 0;
+
+BOOL WINAPI StartStandIn(SHELLEXECUTEINFOW* Info) {
+  ++gElevations;
+  std::wstring Cmd = L"cmd.exe /c exit " + std::to_wstring(gElevatedExitCode);
+  STARTUPINFOW Si{sizeof(Si)};
+  PROCESS_INFORMATION Pi{};
+  if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &Si, &Pi))
+    return FALSE;
+  CloseHandle(Pi.hThread);
+  Info->hProcess = Pi.hProcess;
+  return TRUE;
+}
+
+bool PumpUntil(const std::function<bool()>& Done, DWORD TimeoutMs = 30000) {
+  const ULONGLONG End = GetTickCount64() + TimeoutMs;
+  while (!Done()) {
+    if (GetTickCount64() > End) return false;
+    MSG Msg;
+    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&Msg);
+      DispatchMessageW(&Msg);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+
+void PumpFor(DWORD Ms) {
+  const ULONGLONG End = GetTickCount64() + Ms;
+  PumpUntil([&] { return GetTickCount64() > End; }, Ms + 1000);
+}
+
+std::wstring TextOf(HWND Control) {
+  wchar_t Text[1024] = L"";
+  GetWindowTextW(Control, Text, 1024);
+  return Text;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitLog(true);
+    gQuestions.clear();
+    gAnswer = IDNO;
+    gElevations = 0;
+    gElevatedExitCode = 0;
+    TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
+    SetRestartFuncs(AnswerBox, nullptr);
+    SetShellExecuteExFunc(DeclineElevation);
+
+    // The sample signature database and the fixture files it knows, one of them thrice.
+    const std::wstring Build = EnvPath(L"VNK_BUILD_DIR"), Source = EnvPath(L"VNK_SOURCE_DIR");
+    ASSERT_TRUE(CopyFileW((Build + L"\\data\\database.db").c_str(), (Data.Path() + L"database.db").c_str(), FALSE));
+    const std::wstring Fixtures = Source + L"\\tests\\fixtures\\signatures\\";
+    for (const wchar_t* Name : {L"vnk-test-adware.bin", L"vnk-test-trojan.bin", L"vnk-test-clean.bin"})
+      ASSERT_TRUE(CopyFileW((Fixtures + Name).c_str(), (Files.Path() + Name).c_str(), FALSE));
+    for (const wchar_t* Copy : {L"adware-2.bin", L"adware-3.bin"})
+      ASSERT_TRUE(CopyFileW((Fixtures + L"vnk-test-adware.bin").c_str(), (Files.Path() + Copy).c_str(), FALSE));
+    ASSERT_TRUE(OpenDatabase());
+    RegisterScanProductClasses();
+    CreateResultsController();
+
+    // Scans walk only the fixture folder, with the file area alone. This computer has
+    // seen the window before (a first showing stores the whole computer as the scan
+    // area) and was reminded of updates just now.
+    TOptions Options;
+    Options.SetOption(L"FirstRun", false);
+    Options.SetOption(L"LastRemind", Now());
+    for (const std::wstring& Prefix : {std::wstring(), std::wstring(L"Schedule")}) {
+      for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
+                                 L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
+        Options.SetOption(Prefix + Key, std::wstring(Key) == L"ScanFiles");
+      Options.SetOption(Prefix + L"ScanMode", 2);
+      Options.SetOption(Prefix + L"ScanRegion", 3);
+      TScanPathes Pathes;
+      Pathes.AddPath(Files.Path());
+      Pathes.Save(Options, Prefix);
+    }
+  }
+
+  void TearDown() override {
+    Form.reset();
+    if (gScanManager) {
+      gScanManager->Abort();
+      KeepUntilShutdown(gScanManager);
+      gScanManager.reset();
+    }
+    WaitForStoppedScans(10000);
+    FreeResultsController();
+    FreeScanProductClasses();
+    CloseDatabase();
+    SetShellExecuteExFunc(nullptr);
+    SetRestartFuncs(nullptr, nullptr);
+    TVarnokelMainForm::SetMessageBoxFunc(nullptr);
+  }
+
+  void Open(std::vector<std::wstring> Args = {}) {
+    Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), std::move(Args));
+    ASSERT_TRUE(Form);
+  }
+  HWND Scan(int Id) const { return Form->PageControl(kPageScan, Id); }
+  std::wstring ScanLabel() const { return TextOf(Form->LeftLink(IDC_SCANLABEL)); }
+  // A scan from the scan link to its end.
+  void ScanToTheEnd() {
+    Form->ScanLabelClick();
+    ASSERT_TRUE(gScanManager) << "the scan runs";
+    ASSERT_TRUE(PumpUntil([] { return !gScanManager; })) << "the scan ends";
+  }
+  TResultsTree& Tree() { return gResultsController->Tree(); }
+
+  TTempDataFolder Data;
+  TTempFolder Files;
+  std::unique_ptr<TVarnokelMainForm> Form;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, StartShowsTheWelcomePageInAFixedWindow) {
+  TOptions().DeleteKey(L"FirstRun");
+  TOptions().DeleteKey(L"LastRemind");
+  Open();
+  HWND Window = Form->Handle();
+  wchar_t Class[64];
+  GetClassNameW(Window, Class, 64);
+  EXPECT_STREQ(Class, L"TVarnokelMainForm");
+  EXPECT_EQ(FindWindowW(kMainWindowClass, nullptr), Window) << "a second copy finds it by its class";
+  EXPECT_EQ(TextOf(Window), L"Varnokel");
+  RECT Client;
+  GetClientRect(Window, &Client);
+  EXPECT_EQ(Client.right, 731);
+  EXPECT_EQ(Client.bottom, 579);
+  const LONG Style = GetWindowLongW(Window, GWL_STYLE);
+  EXPECT_TRUE(Style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(Style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
+  EXPECT_TRUE(IsWindowVisible(Window));
+
+  EXPECT_EQ(Form->ActivePage(), kPageWelcome);
+  EXPECT_TRUE(IsWindowVisible(Form->Page(kPageWelcome)));
+  EXPECT_EQ(TextOf(Form->PageControl(kPageWelcome, IDC_LASTSCANLABEL)), L"Never");
+  EXPECT_EQ(TextOf(Form->PageControl(kPageWelcome, IDC_LASTUPDATELABEL)), L"Never");
+  EXPECT_EQ(TextOf(Form->PageControl(kPageWelcome, IDC_DATABASECOUNTLABEL)), L"Unknown");
+  EXPECT_EQ(ScanLabel(), L"Scan your computer");
+  ASSERT_TRUE(Form->TrayIcon());
+  EXPECT_EQ(Form->TrayIcon()->Hint(), L"Varnokel");
+
+  // The first showing writes the defaults and asks nothing.
+  TOptions Options;
+  EXPECT_FALSE(Options.GetOption(L"FirstRun", true));
+  EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 1);
+  EXPECT_GT(Options.GetOption(L"LastRemind", 0.0), 0.0);
+  EXPECT_TRUE(gQuestions.empty());
+
+  // Every page can be reached; the pages of later work show their heading.
+  for (int Page = 0; Page < kPageCount; ++Page) {
+    Form->ShowPage(Page);
+    EXPECT_TRUE(IsWindowVisible(Form->Page(Page))) << Page;
+    EXPECT_FALSE(TextOf(Form->PageControl(Page, IDC_PAGEHEADING)).empty()) << Page;
+  }
+  Form->LabelToolsClick();
+  EXPECT_EQ(Form->ActivePage(), kPageTools);
+  Form->LabelOptionsClick();
+  EXPECT_EQ(Form->ActivePage(), kPageHelp);
+  Form->GetSupportLabelClick();
+  EXPECT_EQ(Form->ActivePage(), kPageGetSupport);
+  Form->CustomizeLabelClick();
+  EXPECT_EQ(Form->ActivePage(), kPageCustomize);
+  Form->LabelStatusClick();
+  EXPECT_EQ(Form->ActivePage(), kPageWelcome);
+  Form->WMUpdate();
+  EXPECT_EQ(Form->ActivePage(), kPageUpdateProgress);
+}
+
+TEST_F(MainFormTest, TheReminderAsksOncePerPeriodAndNotForAnUpdateStart) {
+  TOptions Options;
+  Options.SetOption(L"UpdateRemindPeriod", 0);  // 3 days
+  Options.SetOption(L"LastRemind", Now() - 4);
+  gAnswer = IDYES;
+  Open();
+  ASSERT_EQ(gQuestions.size(), 1u);
+  EXPECT_EQ(gQuestions[0], L"Varnokel's spyware database is out of date.\n\rDo you want to update it now?");
+  EXPECT_EQ(Form->ActivePage(), kPageUpdateMain) << "Yes opens the update page";
+  EXPECT_GT(Options.GetOption(L"LastRemind", 0.0), Now() - 1);
+  Form.reset();
+  Open();
+  EXPECT_EQ(gQuestions.size(), 1u) << "the period starts again";
+
+  Form.reset();
+  Options.SetOption(L"LastRemind", Now() - 4);
+  Open({L"-update"});
+  EXPECT_FALSE(IsWindowVisible(Form->Handle()));
+  Form->TrayIconMouseDown();  // the first showing
+  EXPECT_TRUE(IsWindowVisible(Form->Handle()));
+  EXPECT_EQ(gQuestions.size(), 1u) << "no question for a start with -update";
+  EXPECT_GT(Options.GetOption(L"LastRemind", 0.0), Now() - 1) << "but the reminder counts as given";
+}
+
+TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {
+  Open();
+  Form->ScanLabelClick();
+  ASSERT_TRUE(gScanManager);
+  EXPECT_EQ(Form->ActivePage(), kPageScan);
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Deep scanning...");
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Please wait until scan is completed...");
+  EXPECT_EQ(ScanLabel(), L"Stop scan");
+  EXPECT_EQ(TextOf(Scan(IDC_CURRENTITEMLABEL)), L"Preparing for scan...");
+  EXPECT_TRUE(IsWindowVisible(Scan(IDC_PROGRESSBAR)));
+  EXPECT_FALSE(IsWindowVisible(Scan(IDC_SOLVELABEL)));
+  // Once the scan has started, its progress shows in the caption and the time line.
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(Form->Handle()).find(L"% completed. Varnokel") != std::wstring::npos; }))
+      << Narrow(TextOf(Form->Handle()));
+  EXPECT_EQ(TextOf(Scan(IDC_SCANNINGTIMELABEL)).substr(0, 17), L"Scanning time: 00");
+  EXPECT_EQ(Form->TrayIcon()->Hint(), TextOf(Form->Handle()));
+  ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
+
+  EXPECT_EQ(TextOf(Form->Handle()), L"Varnokel");
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Examine results, check necessary ones and click Solve checked problems");
+  EXPECT_EQ(ScanLabel(), L"Scan your computer");
+  EXPECT_TRUE(IsWindowVisible(Scan(IDC_SOLVELABEL)));
+  EXPECT_FALSE(IsWindowVisible(Scan(IDC_PROGRESSBAR)));
+  ASSERT_EQ(Tree().Roots().size(), 2u) << "the adware (three files) and the trojan";
+  EXPECT_EQ(gResultsController->ResultsCount(), 4);
+  EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 4 of 4 items");
+  EXPECT_NE(TextOf(Form->PageControl(kPageWelcome, IDC_LASTSCANLABEL)), L"Never");
+
+  // Unchecking one item leaves its threat mixed; the count follows.
+  TResultsTree::TNode* Threat = Tree().Roots()[0].get();
+  Tree().ToggleCheck(Threat->Children[0].get());
+  Form->UpdateCheckedCountLabel();
+  EXPECT_EQ(Threat->CheckState, TCheckState::Mixed);
+  EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 3 of 4 items");
+  Form->UncheckAll();
+  EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 0 of 4 items");
+
+  // A second scan shows the waiting line again while it runs.
+  Form->ScanLabelClick();
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Please wait until scan is completed...");
+  EXPECT_TRUE(Tree().Roots().empty()) << "a new scan starts with an empty tree";
+  ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
+  EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 4 of 4 items");
+}
+
+TEST_F(MainFormTest, StopKeepsWhatWasFoundAndNothingArrivesAfterIt) {
+  Open();
+  Form->ScanLabelClick();
+  ASSERT_TRUE(Form->SafeGetScanActive());
+  Form->ScanLabelClick();  // "Stop scan", before the scan could report anything
+  EXPECT_FALSE(gScanManager);
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
+  EXPECT_EQ(ScanLabel(), L"Scan your computer");
+  PumpFor(1500);
+  EXPECT_TRUE(Tree().Roots().empty()) << "a stopped scan reports nothing more";
+  EXPECT_EQ(TextOf(Form->Handle()), L"Varnokel");
+}
+
+TEST_F(MainFormTest, OtherPagesDuringAScanOfferTheWayBackToTheResults) {
+  Open();
+  Form->ScanLabelClick();
+  ASSERT_TRUE(Form->SafeGetScanActive());
+  Form->LabelStatusClick();
+  EXPECT_EQ(Form->ActivePage(), kPageWelcome);
+  EXPECT_EQ(ScanLabel(), L"Back to results");
+  Form->LabelStatusClick();  // already there: nothing changes
+  EXPECT_EQ(ScanLabel(), L"Back to results");
+  Form->LabelToolsClick();
+  Form->CustomizeLabelClick();  // refused while a scan runs
+  EXPECT_EQ(Form->ActivePage(), kPageTools);
+  Form->RestoreLabelClick();
+  EXPECT_EQ(Form->ActivePage(), kPageTools);
+
+  TScanManager* Running = gScanManager.get();
+  SendMessageW(Form->Handle(), WM_SCAN_SCHEDULE, 0, 0);
+  EXPECT_EQ(gScanManager.get(), Running) << "a scheduled scan waits for no one: it is ignored";
+
+  Form->ScanLabelClick();
+  EXPECT_EQ(Form->ActivePage(), kPageScan);
+  EXPECT_EQ(ScanLabel(), L"Stop scan");
+  EXPECT_EQ(gScanManager.get(), Running) << "the scan goes on";
+
+  Form->TrayPopupMenuPopup();
+  wchar_t Caption[64];
+  GetMenuStringW(Form->TrayMenu(), IDM_STARTSCAN, Caption, 64, MF_BYCOMMAND);
+  EXPECT_STREQ(Caption, L"Stop");
+  ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
+}
+
+TEST_F(MainFormTest, ThreatDetailsShowTheThreatInBoldAndNormalLines) {
+  Open();
+  ScanToTheEnd();
+  ASSERT_FALSE(Tree().Roots().empty());
+  TSpyware* Adware = Tree().Roots()[0]->Data.Spyware;
+  ASSERT_EQ(Adware->Name(), L"VnkTest.Adware");
+  Form->ShowDetailsPage(Adware);
+  EXPECT_EQ(Form->ActivePage(), kPageDetectionDetails);
+  const auto Details = [&](int Id) { return TextOf(Form->PageControl(kPageDetectionDetails, Id)); };
+  EXPECT_EQ(Details(IDC_THREATNAMELABEL), L"VnkTest.Adware");
+  EXPECT_EQ(Details(IDC_THREATTYPELABEL), L"Adware");
+  EXPECT_EQ(Details(IDC_SEVERITYDESCLABEL), L"Low");
+  EXPECT_FALSE(IsWindowVisible(Form->PageControl(kPageDetectionDetails, IDC_SCANNINGINPROGRESSLABEL)));
+
+  HWND Box = Form->PageControl(kPageDetectionDetails, IDC_DETAILSRICHEDIT);
+  const std::wstring Text = TextOf(Box);
+  EXPECT_EQ(Text.find(L"Checksums (MD5)"), 0u) << Narrow(Text);
+  EXPECT_NE(Text.find(L"0xEDFF0C4EA9C98F4048D8F4AB0A1A185E"), std::wstring::npos);
+  EXPECT_NE(Text.find(L"Files and folders"), std::wstring::npos);
+  // The heading is bold, the checksum under it is not.
+  const auto BoldAt = [&](const std::wstring& Line) {
+    const LONG At = static_cast<LONG>(Text.find(Line));
+    SendMessageW(Box, EM_SETSEL, At, At + 3);
+    CHARFORMAT2W Format{};
+    Format.cbSize = sizeof(Format);
+    Format.dwMask = CFM_BOLD;
+    SendMessageW(Box, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&Format));
+    return (Format.dwEffects & CFE_BOLD) != 0;
+  };
+  EXPECT_TRUE(BoldAt(L"Checksums (MD5)"));
+  EXPECT_FALSE(BoldAt(L"0xEDFF"));
+  EXPECT_TRUE(BoldAt(L"Files and folders"));
+
+  Form->BackToResultsLabelClick();
+  EXPECT_EQ(Form->ActivePage(), kPageScan);
+}
+
+TEST_F(MainFormTest, TheReportListsEveryThreatWithItsItems) {
+  Open();
+  ScanToTheEnd();
+  const std::wstring Report = Files.Path() + L"report.txt";
+  ASSERT_TRUE(Form->ExportResultsToFile(Report));
+  const std::vector<std::string> Lines = SplitLines(ReadFileBytes(Report));
+  ASSERT_GE(Lines.size(), 11u);
+  EXPECT_EQ(Lines[0], "Version:\t1.0.0.1");
+  EXPECT_EQ(Lines[1].substr(0, 9), "DB size:\t");
+  EXPECT_NE(Lines[1], "DB size:\t-1");
+  EXPECT_EQ(Lines[4], "VnkTest.Adware");
+  EXPECT_EQ(Lines[5].substr(0, 1), "\t");
+}
+
+TEST_F(MainFormTest, SolveWithNothingCheckedWritesAndStartsNothing) {
+  Open();
+  ScanToTheEnd();
+  Form->UncheckAll();
+  Form->SolveCheckedItems();
+  EXPECT_EQ(gElevations, 0);
+  EXPECT_FALSE(FileExists(Data.Path() + kSolveListName));
+  EXPECT_TRUE(IsWindowVisible(Scan(IDC_SOLVELABEL))) << "back to the result actions";
+  EXPECT_FALSE(IsWindowVisible(Scan(IDC_PROGRESSBAR)));
+  EXPECT_EQ(gResultsController->ResultsCount(), 4);
+}
+
+TEST_F(MainFormTest, DeclinedElevationPutsEveryRowBack) {
+  Open();
+  ScanToTheEnd();
+  Form->SolveCheckedItems();
+  EXPECT_EQ(gElevations, 1);
+  EXPECT_FALSE(FileExists(Data.Path() + kSolveListName)) << "nothing is removed later without being asked";
+  EXPECT_EQ(Tree().Roots().size(), 2u);
+  EXPECT_EQ(Tree().GetFoundItemsCount(), 4);
+  EXPECT_EQ(gResultsController->ResultsCount(), 4);
+  EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 4 of 4 items");
+}
+
+TEST_F(MainFormTest, SolveStreamsTheCheckedItemsAndLearnsHowThePassEnded) {
+  Open();
+  ScanToTheEnd();
+  SetShellExecuteExFunc(StartStandIn);
+  gElevatedExitCode = kPassNeedRestart;
+  ASSERT_FALSE(NeedRestart());
+  // The adware's second file stays unchecked.
+  TResultsTree::TNode* Adware = Tree().Roots()[0].get();
+  ASSERT_EQ(Adware->Children.size(), 3u);
+  TScanProduct* Kept = Adware->Children[1]->Data.Product;
+  Tree().ToggleCheck(Adware->Children[1].get());
+
+  Form->SolveCheckedItems();
+  ASSERT_EQ(gElevations, 1);
+  const std::string List = ReadFileBytes(Data.Path() + kSolveListName);
+  std::vector<std::wstring> Streamed;
+  size_t Pos = 0;
+  while (Pos < List.size()) Streamed.push_back(ReadItemImage(List, Pos)->GetDescription());
+  ASSERT_EQ(Streamed.size(), 3u) << "the trojan first (threats from the last), then two adware files";
+  EXPECT_EQ(std::count(Streamed.begin(), Streamed.end(), Kept->GetDescription()), 0);
+
+  ASSERT_EQ(Tree().Roots().size(), 1u) << "the emptied threat row goes";
+  EXPECT_EQ(Adware->Children.size(), 1u);
+  EXPECT_EQ(Adware->Children[0]->Data.Product, Kept);
+  EXPECT_EQ(Adware->CheckState, TCheckState::Unchecked);
+  EXPECT_EQ(gResultsController->ResultsCount(), 1);
+  EXPECT_EQ(gResultsController->FixedCount(), 3);
+  EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"1 malicious items found");
+  EXPECT_EQ(gResultsController->GetSpyware(0)->GetPartsCount(), 3) << "the report still lists them";
+  EXPECT_FALSE(IsWindowEnabled(Scan(IDC_SOLVELABEL))) << "one list at a time";
+
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  EXPECT_TRUE(NeedRestart()) << "the pass's restart flag reached the window";
+  EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
+  DeleteFileW((Data.Path() + kSolveListName).c_str());
+}
+
+TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
+  {
+    TBackupsManager Store;
+    for (int I = 0; I < 6; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+  }
+  Open();
+  Form->RestoreLabelClick();
+  EXPECT_EQ(Form->ActivePage(), kPageRestore);
+  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  ASSERT_EQ(ListView_GetItemCount(List), 6);
+  const auto Items = [&] {
+    std::vector<std::wstring> Texts;
+    for (int I = 0; I < ListView_GetItemCount(List); ++I) {
+      wchar_t Text[64];
+      ListView_GetItemText(List, I, 0, Text, 64);
+      Texts.push_back(Text);
+    }
+    return Texts;
+  };
+  EXPECT_EQ(Items()[3], L"entry 3");
+
+  // Declined: the list file goes, the page stays as it was.
+  ListView_SetCheckState(List, 2, TRUE);
+  ListView_SetCheckState(List, 5, TRUE);
+  Form->UndoButtonClick();
+  EXPECT_EQ(gElevations, 1);
+  EXPECT_FALSE(FileExists(Data.Path() + kRestoreListName));
+  EXPECT_EQ(ListView_GetItemCount(List), 6);
+
+  SetShellExecuteExFunc(StartStandIn);
+  Form->UndoButtonClick();
+  EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), std::string("\x05\0\0\0\x02\0\0\0", 8));
+  EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 0", L"entry 1", L"entry 3", L"entry 4"}));
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)))
+      << "no further Undo or Delete before the page knows the store again";
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  EXPECT_EQ(ListView_GetItemCount(List), 6) << "refilled from the store (the stand-in restored nothing)";
+  EXPECT_TRUE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
+  DeleteFileW((Data.Path() + kRestoreListName).c_str());
+
+  ListView_SetCheckState(List, 0, TRUE);
+  ListView_SetCheckState(List, 1, TRUE);
+  Form->DeleteButtonClick();
+  EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 2", L"entry 3", L"entry 4", L"entry 5"}));
+  TBackupsManager Store;
+  ASSERT_EQ(Store.BackupsCount(), 4);
+  EXPECT_EQ(Store.GetBackupedString(0, L"Desc"), L"entry 2");
+}
+
+TEST_F(MainFormTest, TrayMenuAndIconShowAndHideTheWindow) {
+  Open({L"-SCAN"});
+  EXPECT_FALSE(IsWindowVisible(Form->Handle())) << "a start with -scan (any case) stays in the tray";
+  wchar_t Caption[64];
+  const auto MenuCaption = [&](int Id) {
+    GetMenuStringW(Form->TrayMenu(), Id, Caption, 64, MF_BYCOMMAND);
+    return std::wstring(Caption);
+  };
+  Form->TrayPopupMenuPopup();
+  EXPECT_EQ(MenuCaption(IDM_OPEN), L"&Show");
+  EXPECT_EQ(MenuCaption(IDM_STARTSCAN), L"Scan");
+  EXPECT_EQ(MenuCaption(IDM_OPTIONS), L"O&ptions...");
+  EXPECT_EQ(MenuCaption(IDM_WEBSITE), L"&Tools");
+  EXPECT_EQ(MenuCaption(IDM_EXIT), L"&Exit");
+  EXPECT_EQ(GetMenuItemCount(Form->TrayMenu()), 7);
+
+  Form->TrayIconMouseDown();
+  EXPECT_TRUE(IsWindowVisible(Form->Handle())) << "the first left click after a start in the tray shows it";
+  Form->TrayPopupMenuPopup();
+  EXPECT_EQ(MenuCaption(IDM_OPEN), L"&Hide");
+  Form->OpenMenuItemClick();
+  EXPECT_FALSE(IsWindowVisible(Form->Handle()));
+  SendMessageW(Form->Handle(), WM_SHOW_APP, 0, 0);
+  EXPECT_TRUE(IsWindowVisible(Form->Handle()));
+  Form->Website1Click();
+  EXPECT_EQ(Form->ActivePage(), kPageTools);
+  Form->Options1Click();
+  EXPECT_EQ(Form->ActivePage(), kPageCustomize);
+}
+
+TEST_F(MainFormTest, AScheduledStartScansWithTheScheduleSettingsInTheTray) {
+  TOptions Options;
+  Options.SetOption(L"ScheduleScanMode", 2);
+  Options.SetOption(L"ScanMode", 1);
+  Open({L"-scan_schedule"});
+  EXPECT_FALSE(IsWindowVisible(Form->Handle()));
+  ASSERT_TRUE(gScanManager) << "the switch starts the scheduled scan";
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Deep scanning...");
+  ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
+  EXPECT_EQ(gResultsController->ResultsCount(), 4);
+}

@@ -1,0 +1,217 @@
+// The results list, the tree model behind the results tree, the report, the scan
+// control's states and the reminder periods: the window's logic without a window.
+#include <gtest/gtest.h>
+
+#include "Reminder.h"
+#include "Report.h"
+#include "ResultsController.h"
+#include "ScanControl.h"
+#include "TestSupport.h"
+#include "base/AppFolders.h"
+#include "base/Options.h"
+#include "items/FileProduct.h"
+#include "items/RegKeyProduct.h"
+#include "system/VersionInfo.h"
+
+using namespace vnktest;
+using TNode = TResultsTree::TNode;
+
+namespace {
+
+std::shared_ptr<TSpyware> Threat(const std::wstring& Name, const std::wstring& Category = L"Adware") {
+  return std::make_shared<TSpyware>(Name, Category, 1);
+}
+
+std::unique_ptr<TScanProduct> File(const std::wstring& Path) { return std::make_unique<TFileProduct>(Path); }
+
+std::vector<std::wstring> RootCaptions(const TResultsController& R) {
+  std::vector<std::wstring> Captions;
+  for (const auto& Root : R.Tree().Roots()) Captions.push_back(Root->Data.Caption);
+  return Captions;
+}
+
+}  // namespace
+
+TEST(ResultsController, ReportsOfOneThreatAreMergedByNameAndCategory) {
+  TResultsController R;
+  auto A1 = Threat(L"A"), A2 = Threat(L"A");
+  R.AddResult(File(L"c:\\1"), A1);
+  R.AddResult(File(L"c:\\2"), A2);  // another detection, an equal record
+  R.AddResult(File(L"c:\\3"), A1);  // the same record again
+  R.AddResult(File(L"c:\\4"), Threat(L"A", L"Trojan"));
+  R.AddResult(File(L"c:\\5"), Threat(L"a"));
+  EXPECT_EQ(RootCaptions(R), (std::vector<std::wstring>{L"A", L"A", L"a"}));
+  ASSERT_EQ(R.SpywaresCount(), 3);
+  EXPECT_EQ(R.GetSpyware(0), A1.get());
+  EXPECT_EQ(R.GetSpyware(0)->GetPartsCount(), 3);
+  EXPECT_EQ(R.Tree().Roots()[0]->Children.size(), 3u);
+  EXPECT_EQ(R.GetSpyware(1)->Category(), L"Trojan");
+  EXPECT_EQ(R.ResultsCount(), 5);
+  // The merged record stays usable by its sender, which may hand it in again.
+  R.AddResult(File(L"c:\\6"), A2);
+  EXPECT_EQ(R.GetSpyware(0)->GetPartsCount(), 4);
+  EXPECT_EQ(R.FindSpyware(L"a"), R.GetSpyware(2));
+  EXPECT_EQ(R.FindSpywareById(A1->Id()), A1.get());
+
+  const TNode& Item = *R.Tree().Roots()[0]->Children[1];
+  EXPECT_EQ(Item.Data.Caption, L"c:\\2");
+  EXPECT_EQ(Item.Data.ImageIndex, 2);
+  EXPECT_EQ(Item.Data.TypeText, L"File");
+  EXPECT_EQ(Item.Data.Spyware, A1.get());
+  const TNode& Root = *R.Tree().Roots()[0];
+  EXPECT_EQ(Root.Data.TypeText, L"Adware");
+  EXPECT_EQ(Root.Data.Product, nullptr);
+
+  R.ClearAll();
+  EXPECT_EQ(R.SpywaresCount(), 0);
+  EXPECT_EQ(R.ResultsCount(), 0);
+  EXPECT_TRUE(R.Tree().Roots().empty());
+}
+
+TEST(ResultsController, FixedItemsLeaveTheCountButStayInTheReport) {
+  TTempDataFolder Data;
+  TResultsController R;
+  R.AddResult(File(L"c:\\1"), Threat(L"A"));
+  R.AddResult(File(L"c:\\2"), Threat(L"B"));
+  R.AddResult(File(L"c:\\3"), Threat(L"B"));
+  R.StartFixing();
+  TNode* B = R.SpywareNodes()[1];
+  R.ItemFixed(B->Children[0].get());
+  R.ItemFixed(B->Children[0].get());
+  EXPECT_EQ(R.ResultsCount(), 1);
+  EXPECT_EQ(R.FixedCount(), 2);
+  EXPECT_TRUE(B->Children.empty());
+
+  std::vector<std::wstring> Report;
+  R.ExportResultsList(Report);
+  ASSERT_EQ(Report.size(), 4u + 3u + 4u);
+  const std::wstring Version = GetVersionInfo(GetModuleFileNameString()).FileVersion;
+  ASSERT_FALSE(Version.empty()) << "the program carries the scanner's version resource";
+  EXPECT_EQ(Report[0], L"Version:\t" + Version);
+  EXPECT_EQ(Report[1], L"DB size:\t-1") << "no database.db in the data folder";
+  EXPECT_EQ(Report[2], L"Last update:\t");
+  EXPECT_EQ(std::vector<std::wstring>(Report.begin() + 3, Report.end()),
+            (std::vector<std::wstring>{L"", L"A", L"\tc:\\1", L"", L"B", L"\tc:\\2", L"\tc:\\3", L""}));
+}
+
+TEST(ResultsController, EmptyReportIsTheHeaderAndOneEmptyLine) {
+  TTempDataFolder Data;
+  WriteFileBytes(Data.Path() + L"database.db", std::string(1234, 'x'));
+  TOptions().SetOption(L"LastUpdate", 45000.5);
+  TResultsController R;
+  std::vector<std::wstring> Report;
+  R.ExportResultsList(Report);
+  ASSERT_EQ(Report.size(), 4u);
+  EXPECT_EQ(Report[1], L"DB size:\t1234");
+  EXPECT_EQ(Report[2], L"Last update:\t" + DateTimeToLocaleText(45000.5));
+  EXPECT_EQ(Report[3], L"");
+}
+
+TEST(ResultsTree, ChecksSpreadDownAndSumUp) {
+  TResultsTree Tree;
+  int Changes = 0;
+  Tree.OnChanged = [&] { ++Changes; };
+  TNode* T = Tree.AddRoot({L"T"});
+  TNode* I1 = Tree.AddChild(T, {L"1"});
+  TNode* I2 = Tree.AddChild(T, {L"2"});
+  TNode* U = Tree.AddRoot({L"U"});
+  TNode* J1 = Tree.AddChild(U, {L"j"});
+  EXPECT_EQ(T->CheckState, TCheckState::Checked) << "new rows start checked";
+  EXPECT_EQ(Tree.GetFoundItemsCount(), 3);
+
+  Tree.ToggleCheck(I2);
+  EXPECT_EQ(T->CheckState, TCheckState::Mixed);
+  EXPECT_EQ(Tree.GetFoundItemsCount(), 2) << "mixed threat rows do not count";
+  Tree.ToggleCheck(T);  // a mixed row becomes checked with all below it
+  EXPECT_EQ(I2->CheckState, TCheckState::Checked);
+  Tree.ToggleCheck(I1);
+  Tree.ToggleCheck(I2);
+  EXPECT_EQ(T->CheckState, TCheckState::Unchecked);
+
+  // Uncheck all, then one threat: only its items count.
+  Tree.SetChildrenCheckState(nullptr, TCheckState::Unchecked);
+  EXPECT_EQ(Tree.GetFoundItemsCount(), 0);
+  Tree.ToggleCheck(U);
+  EXPECT_EQ(J1->CheckState, TCheckState::Checked);
+  EXPECT_EQ(Tree.GetFoundItemsCount(), 1);
+  EXPECT_GT(Changes, 0);
+
+  // A new item takes its threat's state; under a mixed threat it starts checked.
+  EXPECT_EQ(Tree.AddChild(T, {L"3"})->CheckState, TCheckState::Unchecked);
+  Tree.ToggleCheck(J1);
+  Tree.AddChild(U, {L"k"});
+  Tree.ToggleCheck(U->Children[1].get());
+  ASSERT_EQ(U->CheckState, TCheckState::Mixed);
+  EXPECT_EQ(Tree.AddChild(U, {L"l"})->CheckState, TCheckState::Checked);
+}
+
+TEST(ResultsTree, VisibleRowsFollowExpansionAndDeletion) {
+  TResultsTree Tree;
+  TNode* T = Tree.AddRoot({L"T"});
+  Tree.AddChild(T, {L"1"});
+  TNode* I2 = Tree.AddChild(T, {L"2"});
+  TNode* U = Tree.AddRoot({L"U"});
+  EXPECT_EQ(Tree.VisibleCount(), 2) << "threats start collapsed";
+  Tree.SetExpanded(T, true);
+  ASSERT_EQ(Tree.VisibleCount(), 4);
+  EXPECT_EQ(Tree.VisibleRow(2), I2);
+  EXPECT_EQ(Tree.VisibleRow(3), U);
+  EXPECT_EQ(Tree.VisibleRow(4), nullptr);
+  EXPECT_EQ(Tree.VisibleIndexOf(U), 3);
+  EXPECT_EQ(I2->Level(), 1);
+  Tree.DeleteNode(I2);
+  EXPECT_EQ(Tree.VisibleCount(), 3);
+  Tree.DeleteNode(T);
+  EXPECT_EQ(Tree.VisibleRow(0), U);
+  EXPECT_EQ(Tree.VisibleIndexOf(I2), -1);
+}
+
+TEST(Report, AnsiWhenItHoldsEveryCharacterElseUtf8WithMark) {
+  TTempFolder Folder;
+  const std::wstring File = Folder.Path() + L"report.txt";
+  ASSERT_TRUE(SaveReport(File, {L"Version:\t1", L"C:\\plain.exe"}));
+  EXPECT_EQ(ReadFileBytes(File), "Version:\t1\r\nC:\\plain.exe\r\n");
+  ASSERT_TRUE(SaveReport(File, {L"C:\\\u65E5\u672C.exe"}));
+  EXPECT_EQ(ReadFileBytes(File), "\xEF\xBB\xBF" "C:\\\xE6\x97\xA5\xE6\x9C\xAC.exe\r\n");
+}
+
+TEST(Report, AFailedWriteLeavesTheOldReportWhole) {
+  TTempFolder Folder;
+  const std::wstring File = Folder.Path() + L"report.txt";
+  WriteFileBytes(File, "old report\r\n");
+  // The new report is written beside the old one first: a folder in its way fails it.
+  ASSERT_TRUE(CreateDirectoryW((File + L".vnk-new").c_str(), nullptr));
+  EXPECT_FALSE(SaveReport(File, {L"new"}));
+  EXPECT_EQ(ReadFileBytes(File), "old report\r\n");
+}
+
+TEST(ScanControl, StatesAndWhatTheScanLinkDoes) {
+  struct TCase {
+    bool Exists, Active, Completed;
+    TScanState State;
+  };
+  const TCase States[] = {
+      {false, false, false, TScanState::Idle},    {true, true, false, TScanState::Scanning},
+      {true, false, true, TScanState::Idle},      {true, false, false, TScanState::Stopping},
+  };
+  for (const TCase& C : States) EXPECT_EQ(ScanStateOf(C.Exists, C.Active, C.Completed), C.State);
+  EXPECT_EQ(ScanStateOf(nullptr), TScanState::Idle);
+
+  EXPECT_EQ(ScanLinkAction(false, TScanState::Idle), TScanLinkAction::StartScan);
+  EXPECT_EQ(ScanLinkAction(false, TScanState::Scanning), TScanLinkAction::StopScan);
+  EXPECT_EQ(ScanLinkAction(false, TScanState::Stopping), TScanLinkAction::ShowAbortingMessage);
+  for (TScanState S : {TScanState::Idle, TScanState::Scanning, TScanState::Stopping})
+    EXPECT_EQ(ScanLinkAction(true, S), TScanLinkAction::BackToResults);
+}
+
+TEST(Reminder, PeriodsAndWhenTheyRunOut) {
+  const int Days[] = {3, 7, 14, 21, 30, 60, 90, 180, 365, 0};
+  for (int I = 0; I <= 9; ++I) EXPECT_EQ(RemindPeriodDays(I), Days[I]) << I;
+  EXPECT_EQ(RemindPeriodDays(-1), 0);
+  EXPECT_EQ(RemindPeriodDays(10), 0);
+  EXPECT_FALSE(ReminderDue(0, 103.0, 100.0)) << "exactly the period is not yet past";
+  EXPECT_TRUE(ReminderDue(0, 103.01, 100.0));
+  EXPECT_TRUE(ReminderDue(2, 45000.0, 0.0)) << "never reminded: due at once";
+  EXPECT_FALSE(ReminderDue(9, 45000.0, 0.0));
+  EXPECT_FALSE(ReminderDue(42, 45000.0, 0.0));
+}
