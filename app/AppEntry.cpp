@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "CommandLine.h"
+#include "HTMLHelp.h"
 #include "MainForm.h"
 #include "Passes.h"
 #include "ResultsController.h"
@@ -69,6 +70,7 @@ void InitApplication() {
   CreateResultsController();
   InitPathMacros();
   RegisterScanProductClasses();
+  SetHelpFile(GetAppFolder() + L"help.chm");
 }
 
 void FinalizeApplication() {

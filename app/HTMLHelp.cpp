@@ -1,7 +1,6 @@
 #include "HTMLHelp.h"
 
-#include <shellapi.h>
-
+#include "Links.h"
 #include "base/Logger.h"
 
 const wchar_t kIntroductionTopic[] = L"::/Source\\Introducing the Varnokel\\Introduction.htm";
@@ -40,6 +39,6 @@ HWND ShowHelpTopic(HWND Window, const std::wstring& Topic, UINT Command, DWORD_P
   // best it can show.
   const DWORD Attr = GetFileAttributesW(gHelpFileName.c_str());
   if (Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY))
-    ShellExecuteW(Window, L"open", gHelpFileName.c_str(), nullptr, nullptr, SW_SHOW);
+    ShellOpen(Window, L"open", gHelpFileName, SW_SHOW);
   return nullptr;
 }

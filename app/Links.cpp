@@ -5,6 +5,7 @@
 namespace {
 
 int gWaitCount = 0;
+TShellOpenFunc gShellOpen = nullptr;
 
 bool HasScheme(const std::wstring& Address, const wchar_t* Scheme) {
   const size_t Len = wcslen(Scheme);
@@ -16,6 +17,12 @@ bool HasScheme(const std::wstring& Address, const wchar_t* Scheme) {
 
 }  // namespace
 
+void SetShellOpenFunc(TShellOpenFunc Func) { gShellOpen = Func; }
+
+HINSTANCE ShellOpen(HWND Owner, const wchar_t* Verb, const std::wstring& File, int Show) {
+  return (gShellOpen ? gShellOpen : ShellExecuteW)(Owner, Verb, File.c_str(), nullptr, nullptr, Show);
+}
+
 bool IsWebAddress(const std::wstring& Address) {
   for (wchar_t C : Address)
     if (C <= L' ') return false;  // blanks and control characters make no single address
@@ -25,13 +32,13 @@ bool IsWebAddress(const std::wstring& Address) {
 void OpenURL(const std::wstring& Address) {
   if (!IsWebAddress(Address)) return;
   StartWait();
-  ShellExecuteW(nullptr, L"Open", Address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ShellOpen(nullptr, L"Open", Address, SW_SHOWNORMAL);
   StopWait();
 }
 
 void OpenLink(HWND Owner, const std::wstring& Address) {
   if (!IsWebAddress(Address)) return;
-  ShellExecuteW(Owner, L"open", Address.c_str(), nullptr, nullptr, SW_SHOW);
+  ShellOpen(Owner, L"open", Address, SW_SHOW);
 }
 
 void StartWait() {

@@ -7,6 +7,13 @@
 
 #include <string>
 
+// The shell's execute operation (ShellExecuteW). Tests put a recorder in its place;
+// nullptr puts the system's back.
+using TShellOpenFunc = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+void SetShellOpenFunc(TShellOpenFunc Func);
+// Hands File to the shell's Verb with no parameters and no folder; the shell's result.
+HINSTANCE ShellOpen(HWND Owner, const wchar_t* Verb, const std::wstring& File, int Show);
+
 // True for "http://host..." and "https://host..." (scheme in any letter case).
 bool IsWebAddress(const std::wstring& Address);
 

@@ -312,7 +312,7 @@ bool ParseSize(const TUpdateItem& Item, uint64_t& Size) {
   return true;
 }
 
-bool IsPlainFileName(const std::wstring& Name) {
+bool IsSafeLocalFileName(const std::wstring& Name) {
   if (Name.empty() || Name.size() > 200) return false;
   for (wchar_t C : Name)
     if (C < 32 || wcschr(L"\\/:*?\"<>|", C)) return false;

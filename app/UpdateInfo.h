@@ -44,6 +44,6 @@ bool IsTerminateSet(const TUpdateItem& Item);
 bool ParseSize(const TUpdateItem& Item, uint64_t& Size);
 // A plain file name to store a download under: no folder part, no "..", no device
 // name, no alternate data stream, nothing a file name cannot hold.
-bool IsPlainFileName(const std::wstring& Name);
+bool IsSafeLocalFileName(const std::wstring& Name);
 // True when the script has a line that is not blank.
 bool HasScript(const TUpdateItem& Item);

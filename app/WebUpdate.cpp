@@ -262,7 +262,7 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     const TUpdateItem& Item = Items[i];
     const int No = static_cast<int>(i);
     uint64_t Stamp = 0, Size = 0;
-    if (!IsPlainFileName(Item.LocalFile)) return Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
+    if (!IsSafeLocalFileName(Item.LocalFile)) return Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
     if (!IsWebUrl(ResolveUrl(UpdateURL, Item.Url))) return Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
     if (!ParseTimeStamp(Item.Version, Stamp)) return Fail(No, L"no time stamp: " + Item.Version, ERROR_INVALID_DATA);
     if (Item.Sha256.size() != 64) return Fail(No, L"no SHA-256 for " + Item.LocalFile, ERROR_INVALID_DATA);

@@ -8,6 +8,7 @@
 #define IDB_WELCOME 12
 #define IDB_STRIP 13
 #define IDB_BANNER 14
+#define IDB_HELP 15
 
 // Notebook pages, in page order: template IDD_PAGE_FIRST + index. As a child of the
 // main window a page has the control id IDC_PAGE_FIRST + index.
@@ -26,6 +27,7 @@
 #define IDD_SCANSCHEDULE 211
 #define IDD_UPDATESETTINGS 212
 #define IDD_HELP 213
+#define IDD_ABOUT 220
 #define IDC_PAGE_FIRST 100
 
 // Main window: the left-hand links.
@@ -90,6 +92,65 @@
 #define IDC_DETAILSRICHEDIT 1071
 #define IDC_BACKTORESULTSLABEL 1072
 #define IDC_SCANNINGINPROGRESSLABEL 1073
+
+// Update start page (its heading: "Welcome to the Database Update").
+#define IDC_UPDATEWIZARDLABEL 1080
+#define IDC_CLICKTOUPDATELABEL 1081
+#define IDC_STARTINETUPDATELABEL 1082
+#define IDC_CHANGEUPDATESETTINGSLABEL 1083
+
+// Update progress, success and failure pages.
+#define IDC_UPDATEWELCOMELABEL 1085
+#define IDC_UPDATEPROGRESSBAR 1086
+#define IDC_UPDATELOGMEMO 1087
+#define IDC_UPDATECANCELBUTTON 1088
+#define IDC_UPDATEUPTODATELABEL 1090
+#define IDC_UPDATEADVICELABEL 1092
+#define IDC_BEFORECONTACTINGLABEL 1093
+#define IDC_CHECKCONNECTIONLABEL 1094
+#define IDC_CHECKFIREWALLLABEL 1095
+
+// Tools page: the nine tools' links and their descriptions, in order.
+#define IDC_LABELTOOLS1 1100
+#define IDC_TOOLSDESC1 1110
+
+// Get support page. A "...LINE" is a sentence with a gap that its link fills.
+#define IDC_SUPPORTINTROLABEL 1120
+#define IDC_HELPFILELINE 1121
+#define IDC_HELPFILELABEL 1122
+#define IDC_SUPPORTTICKETLINE 1123
+#define IDC_OPENSUPPORTTICKETLABEL 1124
+#define IDC_TIPSHEADING 1125
+#define IDC_HOWREGISTERLABEL 1126
+#define IDC_HOWGETREFUNDLABEL 1127
+#define IDC_CANTUPDATELABEL 1128
+#define IDC_FEATURESHEADING 1129
+#define IDC_LABEL39 1130
+#define IDC_LABEL40 1131
+#define IDC_LABEL41 1132
+#define IDC_SUBMITLINE 1133
+#define IDC_SUBMITSUPPORTTICKETLABEL 1134
+
+// Help page: seven pictures and the seven links beside them, in order.
+#define IDC_HELPPICTURE1 1140
+#define IDC_LABEL4 1150
+#define IDC_LABEL3 1151
+#define IDC_LABEL6 1152
+#define IDC_LABEL7 1153
+#define IDC_LABEL10 1154
+#define IDC_LABEL30 1155
+#define IDC_LABEL32 1156
+
+// The about box (its button is IDOK).
+#define IDC_ABOUTICON 1160
+#define IDC_ABOUTAPPNAME 1161
+#define IDC_ABOUTVERSION 1162
+#define IDC_ABOUTCOPYRIGHT 1163
+#define IDC_ABOUTWARNING 1164
+#define IDC_ABOUTWEB 1165
+
+// The rest of a gap sentence, after its link: the sentence's id + this.
+#define IDC_GAPTAIL_OFFSET 2000
 
 // Tray menu.
 #define IDM_OPEN 400

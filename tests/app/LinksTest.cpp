@@ -6,6 +6,7 @@
 #include "HTMLHelp.h"
 #include "Links.h"
 #include "TestSupport.h"
+#include "system/VersionInfo.h"
 
 namespace {
 
@@ -75,6 +76,11 @@ TEST(CoreIni, BuiltFileCarriesTheProductVersionAndLinks) {
   ASSERT_TRUE(vnktest::FileExists(Core)) << "the build makes core.dll in the scanner's folder";
   LoadGlobalVars(Core);
   EXPECT_EQ(GlobalVars.Version, VNK_VERSION_TEXT);
+  // The about box's version is the program's own.
+  const TVersionInfo Program = GetVersionInfo(vnktest::EnvPath(L"VNK_BUILD_DIR") + L"\\app\\Varnokel.exe");
+  ASSERT_TRUE(Program.Gathered);
+  EXPECT_EQ(GlobalVars.Version, Program.FileVersion);
+  EXPECT_EQ(GlobalVars.Version, Program.ProductVersion);
   EXPECT_FALSE(GlobalVars.CopyRight.empty());
   for (const std::wstring* Link : {&GlobalVars.HelpContectLink, &GlobalVars.HelpHowTosTutorialVideosLink,
                                    &GlobalVars.HelpHomePageLink, &GlobalVars.HelpMoreFreeToolsLink,

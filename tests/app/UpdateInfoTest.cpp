@@ -132,7 +132,7 @@ TEST(UpdateInfo, OnlyPlainFileNamesAreStored) {
       {L"a?b", false},            {L"a|b", false},             {L"a\"b", false},
       {L"a<b", false},            {L"a\tb", false},            {L"com10", true},
   };
-  for (const TCase& C : Cases) EXPECT_EQ(IsPlainFileName(C.Name), C.Plain) << C.Name;
+  for (const TCase& C : Cases) EXPECT_EQ(IsSafeLocalFileName(C.Name), C.Plain) << C.Name;
 }
 
 }  // namespace

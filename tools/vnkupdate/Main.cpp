@@ -120,7 +120,7 @@ int Make(const TArgs& Args) {
     TUpdateSetFile File;
     std::wstring Path;
     if (!SplitPair(Range.first->second, File.LocalFile, Path)) return Usage();
-    if (!IsPlainFileName(File.LocalFile)) return Fail(L"not a plain file name: " + File.LocalFile);
+    if (!IsSafeLocalFileName(File.LocalFile)) return Fail(L"not a plain file name: " + File.LocalFile);
     if (!ReadBytes(Path, File.Bytes)) return Fail(L"cannot read " + Path);
     Files.push_back(File);
   }
