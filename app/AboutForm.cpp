@@ -16,6 +16,18 @@ const wchar_t kApplicationTitle[] = L"Varnokel";
 const int kClientWidth = 362;
 const int kClientHeight = 226;
 
+// The box's controls in pixels of its fixed client area, so no font's dialog units
+// can push one out of it.
+struct TPlace {
+  int Id, Left, Top, Width, Height;
+};
+const TPlace kPlaces[] = {
+    {IDC_ABOUTICON, 16, 16, 32, 32},       {IDC_ABOUTAPPNAME, 64, 16, 282, 16},
+    {IDC_ABOUTVERSION, 64, 36, 282, 16},   {IDC_ABOUTCOPYRIGHT, 64, 56, 282, 16},
+    {IDC_ABOUTWARNING, 16, 84, 330, 84},   {IDC_ABOUTWEB, 16, 176, 220, 16},
+    {IDOK, 270, 188, 76, 24},
+};
+
 std::wstring TextOf(HWND Window) {
   std::wstring Text(GetWindowTextLengthW(Window) + 1, L'\0');
   Text.resize(GetWindowTextW(Window, &Text[0], static_cast<int>(Text.size())));
@@ -89,6 +101,8 @@ void TAboutForm::FormCreate() {
   GetWindowRect(FOwner, &Owner);
   const POINT At = CentredOn(Owner, Width, Height);
   SetWindowPos(FHandle, nullptr, At.x, At.y, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const TPlace& P : kPlaces)
+    SetWindowPos(GetDlgItem(FHandle, P.Id), nullptr, P.Left, P.Top, P.Width, P.Height, SWP_NOZORDER | SWP_NOACTIVATE);
 
   // The captions are the formats; the built-in ones stand in for a translation that
   // does not fit.

@@ -5,7 +5,7 @@
 
 #include "AboutForm.h"
 #include "CoreIni.h"
-#include "GapLine.h"
+#include "PageLayout.h"
 #include "HTMLHelp.h"
 #include "Links.h"
 #include "MainForm.h"
@@ -51,9 +51,10 @@ void TVarnokelMainForm::CreateHelpPages() {
   ImageList_AddMasked(FHelpImages, Pictures, RGB(255, 0, 255));
   DeleteObject(Pictures);
 
+  for (int Page : {kPageHelp, kPageGetSupport, kPageTools}) FitControlsToPage(FPages[Page]);
   RECT Page;
   GetClientRect(FPages[kPageGetSupport], &Page);
-  const int RightEdge = Page.right - 20;
+  const int RightEdge = Page.right - kPageMargin;
   PlaceLinkInGap(PageControl(kPageGetSupport, IDC_HELPFILELINE), PageControl(kPageGetSupport, IDC_HELPFILELABEL),
                  RightEdge);
   PlaceLinkInGap(PageControl(kPageGetSupport, IDC_SUPPORTTICKETLINE),

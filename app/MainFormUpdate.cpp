@@ -4,7 +4,7 @@
 #include <commctrl.h>
 
 #include "CoreIni.h"
-#include "GapLine.h"
+#include "PageLayout.h"
 #include "MainForm.h"
 #include "UpdateSteps.h"
 #include "WebUpdate.h"
@@ -33,10 +33,12 @@ void TVarnokelMainForm::CreateWebUpdate() {
 }
 
 void TVarnokelMainForm::CreateUpdatePages() {
+  for (int Page : {kPageUpdateMain, kPageUpdateProgress, kPageUpdateSuccess, kPageUpdateFailed})
+    FitControlsToPage(FPages[Page]);
   RECT Page;
   GetClientRect(FPages[kPageUpdateMain], &Page);
   PlaceLinkInGap(PageControl(kPageUpdateMain, IDC_CLICKTOUPDATELABEL),
-                 PageControl(kPageUpdateMain, IDC_STARTINETUPDATELABEL), Page.right - 20);
+                 PageControl(kPageUpdateMain, IDC_STARTINETUPDATELABEL), Page.right - kPageMargin);
   SendDlgItemMessageW(FPages[kPageUpdateProgress], IDC_UPDATEPROGRESSBAR, PBM_SETRANGE32, 0, 100);
 }
 

@@ -86,6 +86,19 @@ void Click(HWND Link) {
   SendMessageW(Link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
 }
 
+// Whether every control of Window lies inside its client area.
+bool AllInside(HWND Window) {
+  RECT Client;
+  GetClientRect(Window, &Client);
+  for (HWND Child = GetWindow(Window, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
+    RECT R;
+    GetWindowRect(Child, &R);
+    MapWindowPoints(nullptr, Window, reinterpret_cast<POINT*>(&R), 2);
+    if (R.left < 0 || R.top < 0 || R.right > Client.right || R.bottom > Client.bottom) return false;
+  }
+  return true;
+}
+
 RECT RectIn(HWND Control, HWND Parent) {
   RECT R;
   GetWindowRect(Control, &R);
@@ -268,7 +281,8 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
     EXPECT_EQ(gShellCalls[0].WaitCount, C.Hourglass ? 1 : 0);
   }
 
-  // Each sentence with a gap reads on: its words, the link right after them, the rest.
+  // Each sentence with a gap reads on: its words, the link after them, the rest after
+  // the link and on the next line; nothing reaches past the page.
   struct TGap {
     int Page, Line, Link;
     const wchar_t *Head, *Tail;
@@ -286,18 +300,35 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
     SCOPED_TRACE(Narrow(G.Head));
     HWND Page = Form->Page(G.Page);
     HWND Line = Control(G.Page, G.Line), Link = Control(G.Page, G.Link);
-    HWND Tail = Control(G.Page, G.Line + IDC_GAPTAIL_OFFSET);
-    ASSERT_TRUE(Tail) << "the rest of the sentence has its own line";
+    HWND OnLine = Control(G.Page, G.Line + IDC_GAPTAIL_OFFSET);
+    HWND NextLine = Control(G.Page, G.Line + IDC_GAPTAIL_OFFSET + 1);
+    ASSERT_TRUE(OnLine || NextLine) << "the rest of the sentence is shown";
     EXPECT_EQ(TextOf(Line), G.Head);
-    EXPECT_EQ(TextOf(Tail), G.Tail);
-    const RECT L = RectIn(Line, Page), K = RectIn(Link, Page), T = RectIn(Tail, Page);
-    EXPECT_EQ(K.top, L.top);
-    EXPECT_GE(K.left, L.right - 1);
-    EXPECT_LE(K.left, L.right + 8);
-    EXPECT_TRUE(T.top > K.top || T.left >= K.right) << "the rest follows the link";
+    const std::wstring Rest = TextOf(OnLine) + (OnLine && NextLine ? L" " : L"") + TextOf(NextLine);
+    EXPECT_EQ(Rest, G.Tail);
     RECT Client;
     GetClientRect(Page, &Client);
-    EXPECT_LE(T.right, Client.right);
+    const RECT L = RectIn(Line, Page), K = RectIn(Link, Page);
+    if (K.top == L.top) {
+      EXPECT_GE(K.left, L.right - 1);
+      EXPECT_LE(K.left, L.right + 8);
+    } else {
+      EXPECT_EQ(K.left, L.left) << "a link that does not fit starts the next line";
+      EXPECT_GT(K.top, L.top);
+    }
+    EXPECT_LE(K.right, Client.right);
+    if (OnLine) {
+      const RECT T = RectIn(OnLine, Page);
+      EXPECT_EQ(T.top, K.top);
+      EXPECT_GE(T.left, K.right - 1);
+      EXPECT_LE(T.right, Client.right);
+    }
+    if (NextLine) {
+      const RECT N = RectIn(NextLine, Page);
+      EXPECT_GT(N.top, K.top);
+      EXPECT_EQ(N.left, L.left);
+      EXPECT_LE(N.right, Client.right);
+    }
   }
 
   Form->LabelToolsClick();
@@ -315,6 +346,11 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
   }
   std::sort(Seen.begin(), Seen.end());
   EXPECT_EQ(std::unique(Seen.begin(), Seen.end()), Seen.end()) << "each tool has its own page";
+
+  // Whatever size the font gives the controls, they stay on their pages.
+  for (int Page : {kPageHelp, kPageGetSupport, kPageTools, kPageUpdateMain, kPageUpdateProgress, kPageUpdateSuccess,
+                   kPageUpdateFailed})
+    EXPECT_TRUE(AllInside(Form->Page(Page))) << Page;
 }
 
 TEST_F(MainFormHelpUpdateTest, EmptyLocalOrMissingAddressesNeverReachTheShell) {
@@ -349,6 +385,7 @@ TEST_F(MainFormHelpUpdateTest, AboutBoxShowsTitleVersionYearAndHomePage) {
     std::wstring Caption, AppName, Version, CopyRight, Web, Ok;
     RECT Box{}, Client{};
     bool OwnerDisabled = false;
+    bool Inside = false;
     LONG AppNameWeight = 0;
     bool Icon = false;
     size_t ShellCallsAfterWeb = 0;
@@ -388,6 +425,7 @@ TEST_F(MainFormHelpUpdateTest, AboutBoxShowsTitleVersionYearAndHomePage) {
     GetWindowRect(Box, &Seen.Box);
     GetClientRect(Box, &Seen.Client);
     Seen.OwnerDisabled = !IsWindowEnabled(Owner);
+    Seen.Inside = AllInside(Box);
     Click(GetDlgItem(Box, IDC_ABOUTWEB));
     Seen.ShellCallsAfterWeb = gShellCalls.size();
     SendDlgItemMessageW(Box, IDOK, BM_CLICK, 0, 0);
@@ -409,6 +447,7 @@ TEST_F(MainFormHelpUpdateTest, AboutBoxShowsTitleVersionYearAndHomePage) {
   EXPECT_TRUE(Seen.OwnerDisabled) << "modal";
   EXPECT_EQ(Seen.Client.right, 362);
   EXPECT_EQ(Seen.Client.bottom, 226);
+  EXPECT_TRUE(Seen.Inside) << "every control inside the box";
   RECT Main;
   GetWindowRect(Form->Handle(), &Main);
   EXPECT_EQ(Seen.Box.left, Main.left + ((Main.right - Main.left) - (Seen.Box.right - Seen.Box.left)) / 2);
@@ -525,3 +564,4 @@ TEST_F(MainFormHelpUpdateTest, WMUpdateDuringAScanStartsTheUpdateAndTheScanGoesO
 }
 
 }  // namespace
+
