@@ -10,8 +10,6 @@
 #include "win/CngHash.h"
 #include "win/FindFile.h"
 
-const wchar_t kDefaultUpdateURL[] = L"https://update.varnokel.example/VarnokUpdateDB/webupdate.xml";
-
 namespace {
 
 const wchar_t kRecordFileName[] = L"lastupdate.xml";
@@ -215,6 +213,7 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
                 static_cast<int>(Http.Error() ? Http.Error() : Http.HttpStatus()));
   };
   if (!FStopEvent) return Fail(-1, L"no stop event", ERROR_OUTOFMEMORY);
+  if (UpdateURL.empty()) return Fail(-1, L"no update address (UpdateURL in core.dll)", ERROR_INVALID_PARAMETER);
 
   // Downloads a killed run left behind. One that another process is still writing
   // is open without sharing, so it cannot be deleted here.
@@ -359,6 +358,5 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
 
 void ConfigureWebUpdate(TWebUpdate& Update, const std::wstring& CoreIniPath) {
   Update.UpdateURL = ReadCoreString(L"UpdateURL", CoreIniPath);
-  if (Update.UpdateURL.empty()) Update.UpdateURL = kDefaultUpdateURL;
   Update.PublicKey = ReadCoreString(kUpdatePublicKeyName, CoreIniPath);
 }

@@ -95,7 +95,6 @@ private:
   bool FInEvent = false;  // the owning thread is inside an event handler
 };
 
-// What a run of the update needs from core.dll: UpdateURL (the built-in address when
-// not set) and UpdatePublicKey.
-extern const wchar_t kDefaultUpdateURL[];
+// What a run of the update needs from core.dll: UpdateURL and UpdatePublicKey. Without
+// an address every run fails at once.
 void ConfigureWebUpdate(TWebUpdate& Update, const std::wstring& CoreIniPath);

@@ -512,10 +512,19 @@ TEST_F(MainFormHelpUpdateTest, UpdateFromCoreDllAddressShowsProgressAndSuccess) 
 }
 
 TEST_F(MainFormHelpUpdateTest, FailedUpdateShowsTheAdviceAndCancelGoesBack) {
+  // Without core.dll there is no address: the update fails at once.
+  ASSERT_FALSE(FileExists(GetCoreIniPath()));
   Open();
+  EXPECT_EQ(Form->WebUpdate().UpdateURL, L"");
+  Form->UpdateOnlineLabelClick();
+  Form->StartInetUpdateLabelClick();
+  ASSERT_TRUE(UpdateEnded());
+  EXPECT_EQ(Form->ActivePage(), kPageUpdateFailed);
+
   Form->WebUpdate().UpdateURL = HttpsUrl(L"missing.xml");
   Form->UpdateOnlineLabelClick();
   Form->StartInetUpdateLabelClick();
+  EXPECT_EQ(Form->ActivePage(), kPageUpdateProgress);
   ASSERT_TRUE(UpdateEnded());
   EXPECT_EQ(Form->ActivePage(), kPageUpdateFailed);
   EXPECT_EQ(TextOf(Control(kPageUpdateFailed, IDC_PAGEHEADING)), L"An error occured while updating database");
