@@ -1,7 +1,5 @@
 #include "AppEntry.h"
 
-#include <shlobj.h>
-
 #include "CommandLine.h"
 #include "HTMLHelp.h"
 #include "MainForm.h"
@@ -58,7 +56,7 @@ void RegisterScanProductClasses() {
 }
 
 void InitApplication() {
-  InitAppFolders(GetShellFolder(CSIDL_COMMON_DOCUMENTS) + L"\\Varnokel");
+  InitAppFolders(GetSharedDataFolder());
   InitLogFromRegistry();
   InitExceptionLog();
   {

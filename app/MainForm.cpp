@@ -15,9 +15,11 @@
 #include "ResultsController.h"
 #include "TrayIcon.h"
 #include "WebUpdate.h"
+#include "app/PipeClient.h"
 #include "base/CodePage.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "base/PipeProtocol.h"
 #include "resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
@@ -165,6 +167,59 @@ const TComponent kComponents[] = {
     {kPageHelp, IDC_LABEL32, L"Label32"},
 };
 
+// Where the controls of the built pages stand, in pixels of the page (541 x 507): the
+// dialog units of the templates grow and shrink with the font, the results tree and
+// the backups list have sizes of their own.
+struct TPlace {
+  int Page;
+  int Id;
+  int X, Y, W, H;
+};
+
+const TPlace kPlaces[] = {
+    {kPageWelcome, IDC_SCANPICTURE, 34, 56, 100, 56},
+    {kPageWelcome, IDC_CUSTOMIZEPICTURE, 200, 56, 100, 56},
+    {kPageWelcome, IDC_RESTOREPICTURE, 366, 56, 100, 56},
+    {kPageWelcome, IDC_LABEL2, 14, 116, 140, 16},
+    {kPageWelcome, IDC_LABEL11, 180, 116, 140, 16},
+    {kPageWelcome, IDC_LABEL12, 346, 116, 140, 16},
+    {kPageWelcome, IDC_LASTSCANCAPTION, 28, 180, 280, 16},
+    {kPageWelcome, IDC_LASTSCANLABEL, 310, 180, 200, 16},
+    {kPageWelcome, IDC_LASTUPDATECAPTION, 28, 206, 280, 16},
+    {kPageWelcome, IDC_LASTUPDATELABEL, 310, 206, 200, 16},
+    {kPageWelcome, IDC_DATABASECOUNTCAPTION, 28, 232, 280, 16},
+    {kPageWelcome, IDC_DATABASECOUNTLABEL, 310, 232, 200, 16},
+    {kPageScan, IDC_SCANDESCLABEL, 28, 42, 490, 16},
+    {kPageScan, IDC_RESULTSTREEVIEW, 28, 64, 482, 265},
+    {kPageScan, IDC_PROGRESSBAR, 28, 340, 482, 16},
+    {kPageScan, IDC_CURRENTITEMLABEL, 28, 362, 482, 16},
+    {kPageScan, IDC_SCANNINGTIMELABEL, 28, 384, 482, 16},
+    {kPageScan, IDC_CHECKALLLABEL, 28, 340, 70, 16},
+    {kPageScan, IDC_UNCHECKALLLABEL, 104, 340, 80, 16},
+    {kPageScan, IDC_FOUNDITEMSLABEL, 250, 340, 260, 16},
+    {kPageScan, IDC_SOLVELABEL, 28, 366, 200, 16},
+    {kPageScan, IDC_EXPORTRESULTSLABEL, 28, 392, 220, 16},
+    {kPageScan, IDC_DONESCANTIMELABEL, 250, 392, 260, 16},
+    {kPageRestore, IDC_RESTOREDESCLABEL, 28, 42, 482, 30},
+    {kPageRestore, IDC_BACKUPSLISTBOX, 28, 78, 472, 292},
+    {kPageRestore, IDC_UNDOBUTTON, 28, 380, 90, 26},
+    {kPageRestore, IDC_DELETEBUTTON, 410, 380, 90, 26},
+    {kPageDetectionDetails, IDC_THREATNAMECAPTION, 28, 50, 110, 16},
+    {kPageDetectionDetails, IDC_THREATNAMELABEL, 140, 50, 370, 16},
+    {kPageDetectionDetails, IDC_THREATTYPECAPTION, 28, 72, 110, 16},
+    {kPageDetectionDetails, IDC_THREATTYPELABEL, 140, 72, 370, 16},
+    {kPageDetectionDetails, IDC_SEVERITYCAPTION, 28, 94, 110, 16},
+    {kPageDetectionDetails, IDC_SEVERITYIMAGE, 140, 94, 16, 16},
+    {kPageDetectionDetails, IDC_SEVERITYDESCLABEL, 162, 94, 200, 16},
+    {kPageDetectionDetails, IDC_DESCRIPTIONCAPTION, 28, 118, 110, 16},
+    {kPageDetectionDetails, IDC_DESCRIPTIONLABEL, 140, 118, 370, 48},
+    {kPageDetectionDetails, IDC_RECOMMENDATIONSCAPTION, 28, 170, 110, 16},
+    {kPageDetectionDetails, IDC_RECOMMENDATIONSLABEL, 140, 170, 370, 48},
+    {kPageDetectionDetails, IDC_DETAILSRICHEDIT, 28, 224, 482, 220},
+    {kPageDetectionDetails, IDC_SCANNINGINPROGRESSLABEL, 28, 450, 482, 16},
+    {kPageDetectionDetails, IDC_BACKTORESULTSLABEL, 28, 474, 120, 16},
+};
+
 struct TMenuComponent {
   int Id;
   const wchar_t* Name;
@@ -224,8 +279,11 @@ std::unique_ptr<TVarnokelMainForm> TVarnokelMainForm::Create(HINSTANCE Instance,
   RegisterLinkLabelClass(Instance);
 
   std::unique_ptr<TVarnokelMainForm> Form(new TVarnokelMainForm(Instance, std::move(Args)));
-  Form->FIcon = static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(IDI_VARNOKEL), IMAGE_ICON, 32, 32, 0));
-  Form->FSmallIcon = static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(IDI_VARNOKEL), IMAGE_ICON, 16, 16, 0));
+  // Shared icons: the window class keeps them past any one window.
+  Form->FIcon =
+      static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(IDI_VARNOKEL), IMAGE_ICON, 32, 32, LR_SHARED));
+  Form->FSmallIcon =
+      static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(IDI_VARNOKEL), IMAGE_ICON, 16, 16, LR_SHARED));
   WNDCLASSEXW Class{sizeof(Class)};
   if (!GetClassInfoExW(Instance, kMainWindowClass, &Class)) {
     Class.lpfnWndProc = WindowProc;
@@ -272,8 +330,6 @@ TVarnokelMainForm::~TVarnokelMainForm() {
                          static_cast<HGDIOBJ>(FBanner), static_cast<HGDIOBJ>(FStripBrush),
                          static_cast<HGDIOBJ>(FWhiteBrush)})
     if (Object) DeleteObject(Object);
-  if (FIcon) DestroyIcon(FIcon);
-  if (FSmallIcon) DestroyIcon(FSmallIcon);
 }
 
 // ---- creation ----
@@ -290,6 +346,9 @@ void TVarnokelMainForm::FormCreate() {
       HasSwitch(FCommandLineParams, L"-update"))
     FApplicationVisible = false;
   gAdd2ResultsListStrategy = std::make_unique<TAdd2ResultsListStrategy>();
+  FPipeClient = std::make_unique<TPipeClient>(kSchedulePipeName, kScheduleStartEventName);
+  FPipeClient->Start();
+  OnScheduleUpdated = [this] { ::NotifyScheduleUpdated(*FPipeClient); };
   for (const std::wstring& Arg : FCommandLineParams) {
     if (CompareStringOrdinal(Arg.c_str(), -1, L"-scan_schedule", -1, TRUE) == CSTR_EQUAL)
       WMScheduleScan();
@@ -320,17 +379,15 @@ void TVarnokelMainForm::CreateControls() {
     SetWindowPos(Page, nullptr, kStripWidth, kBannerHeight, kClientWidth - kStripWidth,
                  kClientHeight - kBannerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     SendDlgItemMessageW(Page, IDC_PAGEHEADING, WM_SETFONT, reinterpret_cast<WPARAM>(FHeadingFont), FALSE);
+    SetWindowPos(GetDlgItem(Page, IDC_PAGEHEADING), nullptr, 28, 16, 490, 24, SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  for (const TPlace& P : kPlaces)
+    SetWindowPos(PageControl(P.Page, P.Id), nullptr, P.X, P.Y, P.W, P.H, SWP_NOZORDER | SWP_NOACTIVATE);
   for (int Id : {IDC_LABEL2, IDC_LABEL11, IDC_LABEL12})
     SetLinkFamily(PageControl(kPageWelcome, Id), TLinkFamily::Welcome);
 
-  // Scan page: the results tree at its fixed size, the progress bar, the result actions.
-  HWND Tree = PageControl(kPageScan, IDC_RESULTSTREEVIEW);
-  RECT TreeRect;
-  GetWindowRect(Tree, &TreeRect);
-  MapWindowPoints(nullptr, FPages[kPageScan], reinterpret_cast<POINT*>(&TreeRect), 2);
-  SetWindowPos(Tree, nullptr, TreeRect.left, TreeRect.top, 482, 265, SWP_NOZORDER | SWP_NOACTIVATE);
-  FResultsView.Attach(Tree, gResultsController->Tree(), FInstance);
+  // Scan page: the results tree, the progress bar, the result actions.
+  FResultsView.Attach(PageControl(kPageScan, IDC_RESULTSTREEVIEW), gResultsController->Tree(), FInstance);
   const std::wstring Captions[4] = {LangText(txtLocation), LangText(txtSeverity), LangText(txtType), LangText(txtDetails)};
   FResultsView.SetColumnCaptions(Captions);
   FResultsView.OnChecked = [this] { UpdateCheckedCountLabel(); };
@@ -338,31 +395,19 @@ void TVarnokelMainForm::CreateControls() {
   SendDlgItemMessageW(FPages[kPageScan], IDC_PROGRESSBAR, PBM_SETRANGE32, 0, 100);
   SendDlgItemMessageW(FPages[kPageScan], IDC_SOLVELABEL, WM_SETFONT, reinterpret_cast<WPARAM>(FBoldFont), FALSE);
   LocalizeCaptions();
+  CreateSettingsPages();
   CreateHelpPages();
   CreateUpdatePages();
   FScanDescText = GetText(PageControl(kPageScan, IDC_SCANDESCLABEL));
   ShowScanNotebookPage(0);
 
-  // Restore page: a list with check boxes at its fixed size.
+  // Restore page: a list with check boxes.
   HWND Backups = PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
-  RECT ListRect;
-  GetWindowRect(Backups, &ListRect);
-  MapWindowPoints(nullptr, FPages[kPageRestore], reinterpret_cast<POINT*>(&ListRect), 2);
-  SetWindowPos(Backups, nullptr, ListRect.left, ListRect.top, 472, 292, SWP_NOZORDER | SWP_NOACTIVATE);
   ListView_SetExtendedListViewStyle(Backups, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
   LVCOLUMNW Column{};
   Column.mask = LVCF_WIDTH;
   Column.cx = 472 - GetSystemMetrics(SM_CXVSCROLL) - 4;
   ListView_InsertColumn(Backups, 0, &Column);
-  GetWindowRect(Backups, &ListRect);
-  MapWindowPoints(nullptr, FPages[kPageRestore], reinterpret_cast<POINT*>(&ListRect), 2);
-  HWND Undo = PageControl(kPageRestore, IDC_UNDOBUTTON), Delete = PageControl(kPageRestore, IDC_DELETEBUTTON);
-  RECT Button;
-  GetWindowRect(Delete, &Button);
-  const int ButtonWidth = Button.right - Button.left, ButtonHeight = Button.bottom - Button.top;
-  SetWindowPos(Undo, nullptr, ListRect.left, ListRect.bottom + 8, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  SetWindowPos(Delete, nullptr, ListRect.right - ButtonWidth, ListRect.bottom + 8, ButtonWidth, ButtonHeight,
-               SWP_NOZORDER);
 
   // Details page: the box writes in the window's font.
   HWND Details = PageControl(kPageDetectionDetails, IDC_DETAILSRICHEDIT);
@@ -563,7 +608,7 @@ bool TVarnokelMainForm::PreTranslateMessage(MSG& Msg) {
   return FActivePage >= 0 && IsDialogMessageW(FPages[FActivePage], &Msg);
 }
 
-void TVarnokelMainForm::OnCommand(int Id, int) {
+void TVarnokelMainForm::OnCommand(int Id, int Code) {
   switch (Id) {
     case IDC_LABELSTATUS: LabelStatusClick(); break;
     case IDC_SCANLABEL:
@@ -592,7 +637,8 @@ void TVarnokelMainForm::OnCommand(int Id, int) {
     case IDM_WEBSITE: Website1Click(); break;
     case IDM_EXIT: Exit1Click(); break;
     default:
-      if (!OnHelpCommand(Id)) OnUpdateCommand(Id);
+      if (!OnHelpCommand(Id) && !OnUpdateCommand(Id)) OnSettingsCommand(Id, Code);
+      break;
   }
 }
 
@@ -660,6 +706,7 @@ void TVarnokelMainForm::GetSupportLabelClick() {
 
 void TVarnokelMainForm::CustomizeLabelClick() {
   if (SafeGetScanActive()) return;
+  LoadScanScanSettingsToControls();
   ShowPage(kPageCustomize);
 }
 
@@ -681,6 +728,7 @@ void TVarnokelMainForm::WMUpdate() {
 
 void TVarnokelMainForm::FormShow() {
   FFormShown = true;
+  LoadScanScanSettingsToControls();
   TOptions Options;
   if (Options.GetOption(L"FirstRun", true)) {
     Options.SetOption(L"FirstRun", false);

@@ -4,12 +4,16 @@
 // details, solve and restore parts of the pages. Everything runs on the main thread.
 #include <windows.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ResultsListView.h"
+#include "ScanSettingsPage.h"
+#include "SchedulePages.h"
+#include "SelectAreaForm.h"
 #include "base/DateTime.h"
 #include "system/Restart.h"
 #include "win/Handle.h"
@@ -20,6 +24,7 @@ class TSpyware;
 class TTrayIcon;
 class TProcessWatch;
 class TAdd2ResultsListStrategy;
+class TPipeClient;
 class TWebUpdate;
 struct TScanOutcome;
 
@@ -148,6 +153,34 @@ public:
   bool ElevatedCopyRunning() const { return !FWatches.empty(); }
   bool SolveRunning() const;
 
+  // ---- settings pages and the custom scan area ----
+  // Tells the scheduler service that a schedule page was saved, so that it reads the
+  // schedules again: the window sets it to its pipe client's notification when it is
+  // created. A failed send is dropped; the service reads the schedules at its start.
+  std::function<void()> OnScheduleUpdated;
+  void NotifyScheduleUpdated();
+  // Customize page.
+  void LoadScanScanSettingsToControls();
+  void SaveScanScanSettingsFromControls();
+  void ScanSaveButtonClick();
+  void ScanCancelButtonClick();
+  void SelectCustomScanLabelClick();
+  // Scan schedule page.
+  void ConfigureSchedulerLabelClick();
+  void LoadScanScheduleSettingsToControls();
+  void SaveScanScheduleSettingsFromControls();
+  void ScanScheduleSaveButtonClick();
+  void ScanScheduleCancelButtonClick();
+  void ScanScheduleSelectAreaLabelClick();
+  // Database update settings page.
+  void ChangeUpdateSettingsLabelClick();
+  void LoadUpdateSettingsToControls();
+  void SaveUpdateSettingsFromControls();
+  void UpdateSaveSettingsButtonClick();
+  void UpdateCancelSettingsButtonClick();
+  const TScanSettingsPage& ScanSettingsPage() const { return FScanSettingsPage; }
+  TSelectAreaForm& SelectAreaForm() { return *FSelectAreaForm; }
+
 private:
   TVarnokelMainForm(HINSTANCE Instance, std::vector<std::wstring> Args);
   static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
@@ -165,6 +198,16 @@ private:
   void DrawWelcomePicture(const DRAWITEMSTRUCT& Draw);
   void DrawSeverityImage(const DRAWITEMSTRUCT& Draw);
   void OnCommand(int Id, int Code);
+  // The settings pages' controls; False for another control.
+  bool OnSettingsCommand(int Id, int Code);
+  void CreateSettingsPages();
+  // A page's controls from its model: everything, or only what is enabled.
+  void ShowScanSettingsPage();
+  void EnableScanSettingsPage();
+  void ShowScanSchedulePage();
+  void EnableScanSchedulePage();
+  void ShowUpdateSettingsPage();
+  void EnableUpdateSettingsPage();
   void OnTrayMessage(LPARAM L);
   void OnPassEnded(TProcessWatch* Watch);
   int AskUser(const std::wstring& Text, UINT Flags);
@@ -220,6 +263,9 @@ private:
   HICON FIcon = nullptr;
   HICON FSmallIcon = nullptr;
 
+  // The scheduler service's pipe: connects in the background for the life of the
+  // window; the schedule pages tell the service through it.
+  std::unique_ptr<TPipeClient> FPipeClient;
   std::unique_ptr<TTrayIcon> FTray;
   HMENU FTrayMenu = nullptr;
   bool FApplicationVisible = true;
@@ -237,6 +283,14 @@ private:
   };
   std::list<TWatch> FWatches;
   bool FRestoreRunning = false;
+
+  TScanSettingsPage FScanSettingsPage;
+  TScanSchedulePage FScanSchedulePage{[this] { NotifyScheduleUpdated(); }, TWeekDays::OfLocale(GetThreadLocale())};
+  TUpdateSettingsPage FUpdateSettingsPage{[this] { NotifyScheduleUpdated(); }, TWeekDays::OfLocale(GetThreadLocale())};
+  std::unique_ptr<TSelectAreaForm> FSelectAreaForm;
+  // Set while a page's controls are filled from its model: their notifications then
+  // are no edits of the user.
+  bool FShowingSettings = false;
 
   // The web-update component; its events come to this window's handlers.
   std::unique_ptr<TWebUpdate> clWebUpdate;

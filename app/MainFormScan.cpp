@@ -22,15 +22,6 @@ constexpr UINT kShowProgressIntervalMs = 1000;
 
 const wchar_t kApplicationTitle[] = L"Varnokel";
 
-// Hours, minutes and seconds of an elapsed time; the hours wrap at 24.
-std::wstring ElapsedText(TDateTime Elapsed) {
-  if (Elapsed < 0) Elapsed = 0;
-  const long long Seconds = static_cast<long long>(Elapsed * 86400.0 + 0.5);
-  wchar_t Text[16];
-  swprintf(Text, 16, L"%02lld:%02lld:%02lld", (Seconds / 3600) % 24, (Seconds / 60) % 60, Seconds % 60);
-  return Text;
-}
-
 }  // namespace
 
 bool TVarnokelMainForm::SafeGetScanActive() const { return gScanManager && gScanManager->Active(); }
@@ -125,7 +116,7 @@ void TVarnokelMainForm::ShowScanProgress() {
   SendDlgItemMessageW(Page(kPageScan), IDC_PROGRESSBAR, PBM_SETPOS, static_cast<WPARAM>(Position), 0);
   SetCaption(Format(L"%d%% %s", Position, LangText(txtCompletedPercent)));
   SetText(kPageScan, IDC_PAGEHEADING, FProgressScanMode);
-  const std::wstring Time = LangText(txtScanTime) + L" " + ElapsedText(Now() - FScanStartTime);
+  const std::wstring Time = LangText(txtScanTime) + L" " + ElapsedTimeText(Now() - FScanStartTime);
   SetText(kPageScan, IDC_SCANNINGTIMELABEL, Time);
   SetText(kPageScan, IDC_DONESCANTIMELABEL, Time);
 }
@@ -162,6 +153,8 @@ void TVarnokelMainForm::ToggleScan() {
 }
 
 void TVarnokelMainForm::ScanLabelClick() {
+  // What the Customize page shows is what the user's scan covers, saved or not.
+  SaveScanScanSettingsFromControls();
   const bool BackToResults = GetText(LeftLink(IDC_SCANLABEL)) == LangText(txtBackToResults);
   switch (ScanLinkAction(BackToResults, ScanStateOf(gScanManager.get()))) {
     case TScanLinkAction::BackToResults:

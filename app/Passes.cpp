@@ -29,27 +29,25 @@ std::wstring ExceptionText() {
 
 DWORD WithRestart(DWORD Code) { return NeedRestart() ? Code | kPassNeedRestart : Code; }
 
-// Backs up one item and, when the backup was kept, removes it (hosts entries are
-// marked for the rewrite at the end). False when the item stays as it was.
-bool SolveItem(TScanProduct& Item, TBackupsManager& Store, THostsEntryRemover& Hosts) {
-  bool Kept = false;
+// Backs up one item and removes it when its backup was kept; a hosts item's line is
+// only marked here and goes in the rewrite at the end. What happened is in the
+// item's outcome; an error raised on the way is recorded there and logged here.
+void SolveItem(TScanProduct& Item, TBackupsManager& Store) {
   try {
-    Kept = Item.Backup(Store);
+    Item.Backup(Store);
   } catch (...) {
     Log(L"Backup of " + Item.GetDescription() + L" failed: " + ExceptionText());
   }
-  if (!Kept) {
-    Log(L"Not removed, no backup was kept: " + Item.GetDescription());
-    return false;
-  }
-  if (auto* HostsItem = dynamic_cast<THostsScanProduct*>(&Item)) return Hosts.Mark(*HostsItem);
   try {
     Item.Solve();
-    return true;
   } catch (...) {
     Log(L"Removal of " + Item.GetDescription() + L" failed: " + ExceptionText());
-    return false;
   }
+}
+
+DWORD OutcomeCode(const TScanProduct& Item) {
+  const TItemOutcome& Outcome = Item.Outcome();
+  return (Outcome.Solved() ? 0 : kPassItemsLeft) | (Outcome.NeedsRestart() ? kPassNeedRestart : 0);
 }
 
 }  // namespace
@@ -61,6 +59,8 @@ DWORD RunSolvePass() {
   try {
     TBackupsManager Store;
     THostsEntryRemover Hosts;
+    // Hosts items learn how they went when the file is written at the end.
+    std::vector<std::unique_ptr<TScanProduct>> HostsItems;
     const std::string& Data = List.Data();
     size_t Pos = 0;
     while (Pos < Data.size()) {
@@ -72,9 +72,16 @@ DWORD RunSolvePass() {
         Code |= kPassItemsLeft;
         break;
       }
-      if (!SolveItem(*Item, Store, Hosts)) Code |= kPassItemsLeft;
+      SolveItem(*Item, Store);
+      if (auto* HostsItem = dynamic_cast<THostsScanProduct*>(Item.get())) {
+        Hosts.Mark(*HostsItem);
+        HostsItems.push_back(std::move(Item));
+      } else {
+        Code |= OutcomeCode(*Item);
+      }
     }
-    if (!Hosts.Finish()) Code |= kPassItemsLeft;
+    Hosts.Finish();
+    for (const auto& Item : HostsItems) Code |= OutcomeCode(*Item);
   } catch (...) {
     Log(L"Solve pass failed: " + ExceptionText());
     Code |= kPassItemsLeft;

@@ -24,7 +24,7 @@ bool AnsiHoldsAll(const std::vector<std::wstring>& Lines) {
 bool SaveReport(const std::wstring& FileName, const std::vector<std::wstring>& Lines) {
   TTextLines Text;
   Text.Lines = Lines;
-  Text.Encoding = AnsiHoldsAll(Lines) ? TTextLines::ANSI : TTextLines::UTF8;
+  Text.Encoding = AnsiHoldsAll(Lines) ? TTextEncoding::ANSI : TTextEncoding::UTF8;
   if (Text.SaveToFile(FileName)) return true;
   Log(L"Cannot save the report " + FileName + L": " + FormatErrorCode(Text.LastError));
   return false;

@@ -248,12 +248,25 @@ LRESULT TResultsListView::CustomDraw(NMLVCUSTOMDRAW& Draw) {
     case CDDS_PREPAINT:
       return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT:
+      Draw.nmcd.uItemState &= ~CDIS_FOCUS;  // no focus rectangle
       return CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
       const TResultsTree::TNode* Node = FTree->VisibleRow(static_cast<int>(Draw.nmcd.dwItemSpec));
       Draw.clrText = GetSysColor(COLOR_WINDOWTEXT);
       Draw.clrTextBk = Draw.iSubItem == 0 ? kLocationBackground : GetSysColor(COLOR_WINDOW);
       HFONT Font = reinterpret_cast<HFONT>(SendMessageW(FList, WM_GETFONT, 0, 0));
+      if (Draw.iSubItem == 0 && !(Draw.nmcd.uItemState & CDIS_SELECTED)) {
+        // The whole Location cell takes its colour, the indent and pictures included.
+        RECT Row, Column;
+        const int Item = static_cast<int>(Draw.nmcd.dwItemSpec);
+        if (ListView_GetItemRect(FList, Item, &Row, LVIR_BOUNDS) &&
+            Header_GetItemRect(ListView_GetHeader(FList), 0, &Column)) {
+          RECT Cell{Row.left + Column.left, Row.top, Row.left + Column.right, Row.bottom};
+          HBRUSH Brush = CreateSolidBrush(kLocationBackground);
+          FillRect(Draw.nmcd.hdc, &Cell, Brush);
+          DeleteObject(Brush);
+        }
+      }
       if (Node && Draw.iSubItem == 3 && Node->IsThreat()) {
         Draw.clrText = Node == FHotNode ? kHotLinkColour : kLinkColour;
         Font = FLinkFont;

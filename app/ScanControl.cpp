@@ -1,5 +1,6 @@
 #include "ScanControl.h"
 
+#include <cwchar>
 #include <vector>
 
 #include "scan/ScanManager.h"
@@ -24,6 +25,14 @@ TScanLinkAction ScanLinkAction(bool CaptionIsBackToResults, TScanState State) {
     case TScanState::Idle: return TScanLinkAction::StartScan;
     default: return TScanLinkAction::ShowAbortingMessage;
   }
+}
+
+std::wstring ElapsedTimeText(double Days) {
+  if (Days < 0) Days = 0;
+  const long long Seconds = static_cast<long long>(Days * 86400.0 + 0.5);
+  wchar_t Text[16];
+  swprintf(Text, 16, L"%02lld:%02lld:%02lld", (Seconds / 3600) % 24, (Seconds / 60) % 60, Seconds % 60);
+  return Text;
 }
 
 void KeepUntilShutdown(std::shared_ptr<TScanManager> Manager) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 class TScanManager;
 
@@ -21,6 +22,9 @@ enum class TScanLinkAction { StartScan, StopScan, ShowAbortingMessage, BackToRes
 // page; else it stops a running scan, starts one when idle, and asks for patience
 // while a stopped scan is still finishing.
 TScanLinkAction ScanLinkAction(bool CaptionIsBackToResults, TScanState State);
+
+// An elapsed time as "hh:mm:ss"; the hours wrap at 24, as a clock shows them.
+std::wstring ElapsedTimeText(double Days);
 
 // A scan that was stopped or left behind when the window closed goes on finishing
 // its current item on its own thread. Shutdown waits for such scans (up to

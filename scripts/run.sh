@@ -40,4 +40,15 @@ mkdir -p "$data"
 if [ ! -f "$data/database.db" ] || [ "$root/build/data/database.db" -nt "$data/database.db" ]; then
   cp "$root/build/data/database.db" "$data/database.db"
 fi
+# A new data folder gets scan settings that walk the harmless sample files the sample
+# database knows, so "Scan your computer" finds something at once; the update reminder
+# counts from today (a day number as the settings store dates).
+if [ ! -f "$data/options.ini" ]; then
+  fixtures="Z:${root//\//\\}\\tests\\fixtures\\signatures\\"
+  today=$(( $(date +%s) / 86400 + 25569 ))
+  printf '[Options]\r\nFirstRun=0\r\nLastRemind=%s\r\nScanMode=2\r\nScanRegion=3\r\nScanIncludePathesCount=1\r\nScanIncludePath0=%s\r\n' \
+    "$today" "$fixtures" > "$data/options.ini"
+fi
+# The threat descriptions of the details page are read from the data folder.
+cp -n "$root/data/descs_1033.ini" "$data/" 2>/dev/null || true
 exec "$WINE" "$root/build/app/Varnokel.exe" "$@"

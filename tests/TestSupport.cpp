@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include "base/AppFolders.h"
@@ -11,6 +12,15 @@ std::wstring UniqueName() {
   wchar_t Buf[64];
   swprintf(Buf, 64, L"vnk%lu_%lu_%lu", GetCurrentProcessId(), GetTickCount(), InterlockedIncrement(&Counter));
   return Buf;
+}
+
+bool WaitUntil(const std::function<bool()>& Condition, DWORD Timeout) {
+  const ULONGLONG End = GetTickCount64() + Timeout;
+  for (;;) {
+    if (Condition()) return true;
+    if (GetTickCount64() >= End) return false;
+    Sleep(20);
+  }
 }
 
 TTempFolder::TTempFolder() {
@@ -138,6 +148,18 @@ LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl) {
   Res = RegSetKeySecurity(Key, DACL_SECURITY_INFORMATION, &Sd);
   RegCloseKey(Key);
   return Res;
+}
+
+LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl) {
+  PSECURITY_DESCRIPTOR Sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl, SDDL_REVISION_1, &Sd, nullptr))
+    return static_cast<LONG>(GetLastError());
+  BOOL Present = FALSE, Defaulted = FALSE;
+  PACL Acl = nullptr;
+  GetSecurityDescriptorDacl(Sd, &Present, &Acl, &Defaulted);
+  const LONG Result = SetDacl(Root, SubKey, Acl);
+  LocalFree(Sd);
+  return Result;
 }
 
 }  // namespace vnktest

@@ -3,6 +3,7 @@
 // removed afterwards, so test programs can run in parallel in one Wine prefix.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ private:
 };
 
 std::wstring UniqueName();
+// Polls Condition until it holds (true) or Timeout has passed (false): for what another
+// thread or process does in its own time.
+bool WaitUntil(const std::function<bool()>& Condition, DWORD Timeout = 20000);
 std::string ReadFileBytes(const std::wstring& Path);
 void WriteFileBytes(const std::wstring& Path, const std::string& Bytes);
 bool FileExists(const std::wstring& Path);
@@ -57,5 +61,7 @@ std::wstring EnvPath(const wchar_t* Name);
 std::string DaclOf(HKEY Root, const std::wstring& SubKey);
 // Sets the key's DACL (nullptr: a NULL DACL, everyone may do everything).
 LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl);
+// Sets the key's DACL from its SDDL form, such as "D:P(A;;KR;;;WD)".
+LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl);
 
 }  // namespace vnktest

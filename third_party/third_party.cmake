@@ -25,6 +25,10 @@ endif()
 # minizip from zlib's Debian source package, over the mingw zlib (libz-mingw-w64-dev).
 # Debian's unzip.c switches traditional ZIP decryption off unconditionally; the
 # update archives are encrypted, so the build compiles a copy with that switch removed.
+# Its search for the end record looks back only as far as the largest comment (64 KiB
+# less one byte), 22 bytes short of the record in front of such a comment (and 20 more
+# of the zip64 locator before it), so an archive with that comment would not open: the
+# copy looks back that far.
 set(VNK_MINIZIP_DIR "${VNK_DEPS_CACHE}/zlib-src/contrib/minizip")
 if(NOT EXISTS "${VNK_MINIZIP_DIR}/unzip.c")
   message(FATAL_ERROR "minizip sources missing in ${VNK_MINIZIP_DIR}: run scripts/setup.sh first")
@@ -33,6 +37,11 @@ file(READ "${VNK_MINIZIP_DIR}/unzip.c" _vnk_unzip)
 string(REGEX REPLACE "#ifndef NOUNCRYPT[ \t\r\n]+#define NOUNCRYPT[ \t\r\n]+#endif" "" _vnk_unzip_patched "${_vnk_unzip}")
 if(_vnk_unzip_patched STREQUAL _vnk_unzip)
   message(FATAL_ERROR "minizip unzip.c: the NOUNCRYPT switch was not found; check the patch")
+endif()
+set(_vnk_unzip "${_vnk_unzip_patched}")
+string(REPLACE "uMaxBack=0xffff;" "uMaxBack=0xffff+22+20;" _vnk_unzip_patched "${_vnk_unzip}")
+if(_vnk_unzip_patched STREQUAL _vnk_unzip)
+  message(FATAL_ERROR "minizip unzip.c: the end record search was not found; check the patch")
 endif()
 file(WRITE "${CMAKE_BINARY_DIR}/minizip/unzip.c.new" "${_vnk_unzip_patched}")
 configure_file("${CMAKE_BINARY_DIR}/minizip/unzip.c.new" "${CMAKE_BINARY_DIR}/minizip/unzip.c" COPYONLY)

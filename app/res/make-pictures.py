@@ -7,6 +7,9 @@ the files it writes:
 
   results.bmp   nine 16x16 node images side by side (threat, registry, file, cookie,
                 hosts entry, folder, green gear, red gear, check mark), magenta = clear
+  areatree.bmp  eight 16x16 pictures of the custom scan area tree by index: 1 checked,
+                2 partly checked, 3 unchecked, 4 drive, 7 folder (0, 5, 6 empty),
+                magenta = clear
   lamps.bmp     three 16x16 severity lamps (green, yellow, red), white = clear
   welcome.bmp   three 48x48 pictures of the Welcome page (scan, customize, restore),
                 magenta = clear
@@ -196,6 +199,30 @@ def draw_check(c):
     c.fill(segment(6.5, 12.5, 13.8, 3.2, 1.8), (80, 200, 70))
 
 
+def draw_box(mark):
+    """A check box: empty, ticked or with a filled square (partly checked)."""
+    def draw(c):
+        c.fill(rect(2, 2, 14, 14), (70, 80, 100))
+        c.fill(rect(3, 3, 13, 13), lambda x, y: gradient((255, 255, 255), (222, 228, 238), (x + y) / 26))
+        if mark == "check":
+            c.fill(segment(4.6, 8.2, 7, 10.8, 1.9), (20, 110, 30))
+            c.fill(segment(7, 10.8, 11.6, 5, 1.9), (20, 110, 30))
+        elif mark == "partly":
+            c.fill(rect(5, 5, 11, 11), (60, 150, 60))
+    return draw
+
+
+def draw_drive(c):
+    c.fill(rounded(1, 5, 15, 12, 1.5), (90, 95, 110))
+    c.fill(rounded(1.8, 5.8, 14.2, 11.2, 1), lambda x, y: gradient((225, 228, 235), (160, 165, 178), (y - 5) / 7))
+    c.fill(rect(3, 9.2, 9, 10), (110, 115, 130))
+    c.fill(circle(12.2, 9.6, 0.9), (40, 190, 60))
+
+
+def draw_nothing(c):
+    pass
+
+
 def draw_lamp(colour):
     def draw(c):
         c.fill(circle(8, 8, 6.2), tuple(v * 2 // 5 for v in colour))
@@ -374,6 +401,9 @@ def main():
     node_images = [draw_threat, draw_registry, draw_file, draw_cookie, draw_hosts, draw_folder,
                    draw_gear((60, 160, 60)), draw_gear((200, 50, 40)), draw_check]
     write_bmp(os.path.join(HERE, "results.bmp"), strip_of(node_images, 16, magenta))
+    tree_images = [draw_nothing, draw_box("check"), draw_box("partly"), draw_box(""), draw_drive, draw_nothing,
+                   draw_nothing, draw_folder]
+    write_bmp(os.path.join(HERE, "areatree.bmp"), strip_of(tree_images, 16, magenta))
     lamps = [draw_lamp((40, 170, 40)), draw_lamp((230, 190, 0)), draw_lamp((210, 30, 20))]
     write_bmp(os.path.join(HERE, "lamps.bmp"), strip_of(lamps, 16, white, white))
     write_bmp(os.path.join(HERE, "welcome.bmp"), strip_of([draw_magnifier, draw_tools, draw_restore], 48, magenta))

@@ -2,51 +2,96 @@
 
 #include <windows.h>
 
-#include <vector>
+#include <string>
+
+#include "base/Logger.h"
+#include "base/TextLines.h"
+#include "base/Trim.h"
+#include "win/Handle.h"
+
+const DWORD kMaxAutorunInfBytes = 4u << 20;
 
 namespace {
 
-// A profile call's list of zero-terminated names, read with a buffer that grows until
-// the whole list fits.
-std::vector<std::wstring> ReadNameList(const wchar_t* Section, const std::wstring& FileName) {
-  std::vector<wchar_t> Buf(4096);
-  DWORD Len;
-  for (;;) {
-    DWORD Size = static_cast<DWORD>(Buf.size());
-    Len = Section ? GetPrivateProfileStringW(Section, nullptr, L"", Buf.data(), Size, FileName.c_str())
-                  : GetPrivateProfileSectionNamesW(Buf.data(), Size, FileName.c_str());
-    if (Len < Size - 2 || Buf.size() >= (1u << 24)) break;
-    Buf.resize(Buf.size() * 4);
-  }
-  std::vector<std::wstring> Names;
-  for (DWORD i = 0; i < Len && Buf[i];) {
-    std::wstring Name(&Buf[i]);
-    i += static_cast<DWORD>(Name.size()) + 1;
-    Names.push_back(std::move(Name));
-  }
-  return Names;
+bool SameName(const std::wstring& A, const wchar_t* B) {
+  return CompareStringOrdinal(A.data(), static_cast<int>(A.size()), B, -1, TRUE) == CSTR_EQUAL;
 }
 
-std::wstring ReadValue(const wchar_t* Key, const std::wstring& FileName) {
-  std::vector<wchar_t> Buf(4096);
-  for (;;) {
-    DWORD Size = static_cast<DWORD>(Buf.size());
-    DWORD Len = GetPrivateProfileStringW(L"autorun", Key, L"", Buf.data(), Size, FileName.c_str());
-    if (Len < Size - 1 || Buf.size() >= (1u << 24)) return std::wstring(Buf.data(), Len);
-    Buf.resize(Buf.size() * 4);
+// Windows reads the keys of autorun.inf without regard to letter case, so
+// "Shell\Open\Command" starts a program as "shell\open\command" does.
+bool ContainsWord(const std::wstring& Text, const wchar_t* Word) {
+  const size_t N = wcslen(Word);
+  for (size_t i = 0; i + N <= Text.size(); ++i)
+    if (CompareStringOrdinal(Text.data() + i, static_cast<int>(N), Word, static_cast<int>(N), TRUE) == CSTR_EQUAL)
+      return true;
+  return false;
+}
+
+// The first kMaxAutorunInfBytes bytes of the file; false when it cannot be read.
+bool ReadHead(const std::wstring& FileName, std::string& Bytes) {
+  NWindows::CHandle File(CreateFileW(FileName.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER Size;
+  if (!File || !GetFileSizeEx(File, &Size)) return false;
+  if (Size.QuadPart > kMaxAutorunInfBytes)
+    Log(L"autorun.inf larger than " + std::to_wstring(kMaxAutorunInfBytes) + L" bytes, judged on its first " +
+        std::to_wstring(kMaxAutorunInfBytes) + L": " + FileName);
+  Bytes.assign(static_cast<size_t>(Size.QuadPart < kMaxAutorunInfBytes ? Size.QuadPart : kMaxAutorunInfBytes), '\0');
+  size_t Done = 0;
+  while (Done < Bytes.size()) {
+    DWORD Got = 0;
+    if (!ReadFile(File, &Bytes[Done], static_cast<DWORD>(Bytes.size() - Done), &Got, nullptr)) return false;
+    if (Got == 0) break;
+    Done += Got;
   }
+  Bytes.resize(Done);
+  return true;
+}
+
+// A value as the profile functions give it: without blanks around it and without one
+// pair of quotes around it.
+std::wstring ProfileValue(const std::wstring& Text) {
+  std::wstring Value = TrimControls(Text);
+  if (Value.size() >= 2 && (Value.front() == L'"' || Value.front() == L'\'') && Value.back() == Value.front())
+    Value = Value.substr(1, Value.size() - 2);
+  return Value;
 }
 
 }  // namespace
 
 bool IsInfectedAutorun(const std::wstring& FileName) {
-  if (ReadNameList(nullptr, FileName).empty()) return true;
-  if (!ReadValue(L"open", FileName).empty()) return true;
-  if (!ReadValue(L"shellexecute", FileName).empty()) return true;
-  for (const std::wstring& Key : ReadNameList(L"autorun", FileName)) {
-    std::wstring Line = Key + L"=" + ReadValue(Key.c_str(), FileName);
-    if (Line.find(L"shell") != std::wstring::npos && Line.find(L"command") != std::wstring::npos)
-      return true;
+  std::string Bytes;
+  if (!ReadHead(FileName, Bytes)) return true;  // unreadable: no section to be read
+  std::wstring Decoded;
+  TTextEncoding Encoding;
+  DecodeText(Bytes, TUnmarkedText::Ansi, Decoded, Encoding);
+  TTextLines Text;
+  Text.SetText(Decoded);
+  // One pass over the lines, read as the profile functions read them: "[name]" starts
+  // a section, ";" a comment, a key is the text before the first "=" of a line.
+  bool HasSection = false, InAutorun = false;
+  for (const std::wstring& Raw : Text.Lines) {
+    const std::wstring Line = TrimControls(Raw);
+    if (Line.empty() || Line[0] == L';') continue;
+    if (Line[0] == L'[') {
+      const size_t Close = Line.find(L']');
+      if (Close == std::wstring::npos) continue;  // no section line at all
+      const std::wstring Name = TrimControls(Line.substr(1, Close - 1));
+      if (Name.empty()) continue;
+      HasSection = true;
+      // Every [autorun] section counts, not only the first.
+      InAutorun = SameName(Name, L"autorun");
+      continue;
+    }
+    const size_t Eq = Line.find(L'=');
+    if (!InAutorun || Eq == std::wstring::npos) continue;
+    const std::wstring Key = TrimControls(Line.substr(0, Eq));
+    if (Key.empty()) continue;
+    const std::wstring Value = ProfileValue(Line.substr(Eq + 1));
+    if ((SameName(Key, L"open") || SameName(Key, L"shellexecute")) && !Value.empty()) return true;
+    const std::wstring Entry = Key + L"=" + Value;
+    if (ContainsWord(Entry, L"shell") && ContainsWord(Entry, L"command")) return true;
   }
-  return false;
+  return !HasSection;
 }

@@ -4,6 +4,7 @@
 
 #include "areas/AreaTexts.h"
 #include "areas/AutorunInf.h"
+#include "base/FileExists.h"
 #include "items/FileProduct.h"
 #include "items/Spyware.h"
 #include "system/Drives.h"
@@ -15,9 +16,7 @@ std::shared_ptr<TSpyware> TAutorunInfScanProcessor::GetAutorunSpyware() {
 }
 
 bool TAutorunInfScanProcessor::CheckAutorunFile(const std::wstring& FileName) {
-  DWORD Attr = GetFileAttributesW(FileName.c_str());
-  if (Attr == INVALID_FILE_ATTRIBUTES || (Attr & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  if (!IsInfectedAutorun(FileName)) return false;
+  if (!FileExists(FileName) || !IsInfectedAutorun(FileName)) return false;
   OnFound(std::make_unique<TFileProduct>(FileName), GetAutorunSpyware());
   return true;
 }

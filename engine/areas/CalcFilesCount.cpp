@@ -4,7 +4,8 @@
 
 #include "win/FindFile.h"
 
-TCalcFilesCount::TCalcFilesCount(const TScanPathList& Pathes) : FPathes(Pathes) {
+TCalcFilesCount::TCalcFilesCount(const TScanPathList& Pathes, const std::vector<std::wstring>& ExcludePathes)
+    : FPathes(Pathes), FFilter(ExcludePathes) {
   FThread = std::thread([this] { Execute(); });
 }
 
@@ -21,7 +22,8 @@ void TCalcFilesCount::Execute() {
 
 void TCalcFilesCount::CountFiles(const std::wstring& Path, bool Recursive) {
   // A stack of folders rather than recursion: a deep tree costs no call stack.
-  std::vector<std::wstring> Pending{Path};
+  std::vector<std::wstring> Pending;
+  if (FFilter.ListsScanPath(Path)) Pending.push_back(Path);
   WIN32_FIND_DATAW Data;
   while (!Pending.empty() && !FStop) {
     const std::wstring Folder = std::move(Pending.back());
@@ -32,9 +34,9 @@ void TCalcFilesCount::CountFiles(const std::wstring& Path, bool Recursive) {
       if (FStop) return;
       if (!NWindows::CFindFile::IsFolder(Data)) {
         ++FFilesCount;
-      } else if (Recursive && !NWindows::CFindFile::IsDots(Data.cFileName) && !NWindows::CFindFile::IsLink(Data)) {
+      } else if (Recursive) {
         std::wstring Sub = Folder + Data.cFileName + L"\\";
-        if (!FBackupStore.Contains(Sub)) Pending.push_back(std::move(Sub));
+        if (FFilter.EntersSubfolder(Data, Sub)) Pending.push_back(std::move(Sub));
       }
     } while (Find.FindNext(Data));
   }

@@ -1,20 +1,24 @@
 #pragma once
 // Counts the files under the scan paths on a thread of its own, beside the walk, so
 // the file scan can give its progress as the share of files done without waiting for
-// a count first. Agrees with the walker: no descent into folder links or the backup
-// store, and none below a path whose info forbids subfolders.
+// a count first. Agrees with the walker: the same folders are entered (those its
+// TWalkFilter lets in, none below a path whose info forbids subfolders), and every
+// file it walks is counted.
 #include <atomic>
 #include <cstdint>
 #include <thread>
 
-#include "scan/BackupStoreFilter.h"
+#include <string>
+#include <vector>
+
+#include "areas/WalkFilter.h"
 #include "scan/ScanPath.h"
 
 class TCalcFilesCount {
 public:
-  // Starts counting at once. Pathes must stay unchanged and alive until this object
-  // is destroyed.
-  explicit TCalcFilesCount(const TScanPathList& Pathes);
+  // Starts counting at once, leaving out the folders of ExcludePathes. Pathes must stay
+  // unchanged and alive until this object is destroyed.
+  TCalcFilesCount(const TScanPathList& Pathes, const std::vector<std::wstring>& ExcludePathes = {});
   // Asks the thread to stop and waits for it.
   ~TCalcFilesCount();
   TCalcFilesCount(const TCalcFilesCount&) = delete;
@@ -32,6 +36,6 @@ private:
   std::atomic<uint64_t> FFilesCount{0};
   std::atomic<bool> FStop{false};
   const TScanPathList& FPathes;
-  TBackupStoreFilter FBackupStore;
+  const TWalkFilter FFilter;
   std::thread FThread;
 };

@@ -1,6 +1,5 @@
 #include "areas/CookiesScanProcessor.h"
 
-#include "base/Logger.h"
 #include "base/Trim.h"
 #include "db/Database.h"
 #include "areas/AreaTexts.h"
@@ -14,12 +13,9 @@ namespace {
 std::vector<std::wstring> LoadCookiePatterns() {
   std::vector<std::wstring> Patterns;
   TSQLiteStatement Stmt(DatabaseConnection, L"SELECT cookie FROM COOKIE");
-  try {
-    while (Stmt.Step()) Patterns.push_back(TrimControls(Stmt.ColumnText16(0)));
-  } catch (const ESQLite3& E) {
-    // The rows up to the failing step are the patterns a cookie could be matched with.
-    LogFmt(L"Cookie patterns read up to row %u: %s", static_cast<unsigned>(Patterns.size()), E.Message());
-  }
+  // A failing step raises: judging cookies on part of the table would miss trackers
+  // without saying so.
+  while (Stmt.Step()) Patterns.push_back(TrimControls(Stmt.ColumnText16(0)));
   return Patterns;
 }
 

@@ -16,7 +16,7 @@ class TCookiesScanProcessor : public TScanProcessor {
 public:
   explicit TCookiesScanProcessor(std::unique_ptr<TCookiesScanIterator> Iterator)
       : TScanProcessor(std::move(Iterator)) {}
-  // Reads the cookie patterns once (a failed preparation raises ESQLite3; a failing
-  // step ends the list there), then judges every cookie file against them.
+  // Reads the cookie patterns once (raises ESQLite3 when the table cannot be read
+  // whole), then judges every cookie file against them.
   void Work() override;
 };

@@ -70,8 +70,11 @@ bool TFileDetector::IsSpyware(const std::wstring& FilePath) {
 bool MD5OfFile(const std::wstring& FileName, std::wstring& Hex, int64_t Size) {
   Hex.clear();
   NWindows::CHandle File = OpenForHashing(FileName);
+  // An empty file has no digest of its own: it is never detected either.
+  LARGE_INTEGER FileSize;
+  if (!File || !GetFileSizeEx(File, &FileSize) || FileSize.QuadPart == 0) return false;
   THashPipeline Hasher;
-  if (!File || !Hasher.HashFile(File, Size, Hex)) {
+  if (!Hasher.HashFile(File, Size, Hex)) {
     Hex.clear();
     return false;
   }

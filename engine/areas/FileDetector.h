@@ -45,5 +45,6 @@ private:
 };
 
 // The digest of the first Size bytes of a file (all of it when Size is negative), as
-// 32 upper-case hexadecimal digits. False (and an empty Hex) when it cannot be read.
+// 32 upper-case hexadecimal digits. False (and an empty Hex) when it cannot be read or
+// is empty.
 bool MD5OfFile(const std::wstring& FileName, std::wstring& Hex, int64_t Size = -1);

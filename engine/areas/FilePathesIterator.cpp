@@ -5,6 +5,17 @@
 #include "areas/SignatureRowChecks.h"
 #include "items/FileProduct.h"
 #include "system/PathMacros.h"
+#include "system/SpecialFolders.h"
+
+namespace {
+
+// "C:\..." or "\\server\share\...".
+bool IsFullPathText(const std::wstring& Path) {
+  if (Path.size() >= 3 && Path[1] == L':' && Path[2] == L'\\') return true;
+  return Path.size() > 2 && Path[0] == L'\\' && Path[1] == L'\\';
+}
+
+}  // namespace
 
 TFilePathesIterator::TFilePathesIterator()
     : FileStmt(DatabaseConnection, L"SELECT name, folder_name, spyware_id FROM FILE_VIEW") {}
@@ -19,7 +30,7 @@ void TFilePathesIterator::SetupFilesIterator(const TScanPathList& Pathes2Scan) {
 
 bool TFilePathesIterator::IsInScanPathes(const std::wstring& Folder) const {
   for (const auto& Path : FScanPathes)
-    if (Folder.find(Path) != std::wstring::npos) return true;
+    if (IsPathInFolder(Folder, Path)) return true;
   return false;
 }
 
@@ -37,15 +48,24 @@ void TFilePathesIterator::Next() {
     return;
   }
   std::wstring Name = FileStmt.ColumnText16(0);
-  std::wstring Folder = FileStmt.ColumnText16(1);
+  const std::wstring StoredFolder = FileStmt.ColumnText16(1);
+  std::wstring Folder = StoredFolder;
   int SpywareId = FileStmt.ColumnInt(2);
-  // A folder whose macro means nothing here cannot lie in a scan path.
-  if (!ExpandPathMacros(Folder) || !IsInScanPathes(Folder)) return;
-  if (!IsPlainFileName(Name)) {
-    Log(L"FilePathes: refused row of threat " + std::to_wstring(SpywareId) + L", file name is no plain name: " + Name);
-    return;
-  }
-  if (Folder.empty() || Folder.back() != L'\\') Folder += L'\\';
+  auto Refuse = [&](const wchar_t* Why) {
+    Log(L"FilePathes: refused row of threat " + std::to_wstring(SpywareId) + L", " + Why + L": " +
+        RowTextForLog(StoredFolder) + L" " + RowTextForLog(Name));
+  };
+  // A NUL would cut the folder short where the system reads it.
+  if (HasControlCharacter(Folder)) return Refuse(L"control character in the folder");
+  // A folder whose macro means nothing here, or that is no full path (which would be
+  // read against our own current folder), cannot lie in a scan path.
+  if (!ExpandPathMacros(Folder) || !IsFullPathText(Folder)) return;
+  // Whole components after '.' and '..' are resolved: "scan\..\victim" and
+  // "scanner" do not lie in the scan path "scan".
+  Folder = NormalizeFolderPath(GetFullPath(Folder));
+  if (!IsInScanPathes(Folder)) return;
+  if (const wchar_t* Why = FileNameRowRefusal(Name)) return Refuse(Why);
+  if (Folder.back() != L'\\') Folder += L'\\';
   FProduct = std::make_unique<TFileProduct>(Folder + Name);
   FLastSpywareId = SpywareId;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Walks the known file paths of the signature database (FILE_VIEW): for every row whose
-// folder, macros expanded, lies in one of the scan paths, a file item for that path.
+// folder, macros expanded and '.' and '..' resolved, lies in one of the scan paths, a
+// file item for that path. A row whose file name is no plain name or names a device, or
+// that holds a control character, is refused with a log line.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +26,8 @@ public:
   bool IsDone() override { return FDone; }
 
   int LastSpywareId() const { return FLastSpywareId; }
-  // True when some scan path occurs in Folder (case-sensitive, anywhere in it).
+  // True when Folder is some scan path or lies below it (whole path components, with
+  // letter case).
   bool IsInScanPathes(const std::wstring& Folder) const;
 
 private:

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "areas/FilePathesIterator.h"
+#include "base/FileExists.h"
 #include "items/FileProduct.h"
 #include "items/IntSet.h"
 
@@ -18,9 +19,8 @@ void TFilePathesProcessor::Work() {
     if (std::unique_ptr<TScanProduct> Item = It.ConstructCurrentItem()) {
       const std::wstring Path = static_cast<TFileProduct&>(*Item).FilePath();
       OnProgress(FProgressString + L": ", Path, It.ProgressPosition());
-      DWORD Attr = GetFileAttributesW(Path.c_str());
       // What earlier solves put into the backup store is never reported again.
-      if (Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY) && !FBackupStore.Contains(Path)) {
+      if (FileExists(Path) && !FBackupStore.Contains(Path)) {
         FFoundSpywares.Add(It.LastSpywareId());
         OnFound(std::move(Item), FSpywares.NewSpyware(It.LastSpywareId()));
       }

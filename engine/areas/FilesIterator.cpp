@@ -10,10 +10,11 @@ TFilesScanIterator::~TFilesScanIterator() {
   FCalcFilesCount.reset();
 }
 
-void TFilesScanIterator::SetupFilesIterator(TScanPathList& Pathes2Scan) {
+void TFilesScanIterator::SetupFilesIterator(TScanPathList& Pathes2Scan, const std::vector<std::wstring>& ExcludePathes) {
   FScanPathes = &Pathes2Scan;
   for (TScanPath& Entry : Pathes2Scan) Entry.Path = IncludeTrailingBackslash(Entry.Path);
-  FCalcFilesCount = std::make_unique<TCalcFilesCount>(Pathes2Scan);
+  FFilter = TWalkFilter(ExcludePathes);
+  FCalcFilesCount = std::make_unique<TCalcFilesCount>(Pathes2Scan, ExcludePathes);
   FDoneFiles = 0;
   FLastProgress = 0;
   FLastSearchResult = 0;
@@ -38,8 +39,9 @@ void TFilesScanIterator::StartNextListing() {
   FCurrentObject = FPathesStack.PopObject();
   FCurrentPath = FPathesStack.Pop();
   FLastSearchResult = FFind.FindFirst(FCurrentPath + L"*.*", FSearchRecord) ? 0 : GetLastError();
-  if (FLastSearchResult == 0 && FBackupStore.Contains(FCurrentPath)) {
-    // A scan path inside the backup store: nothing of it is scanned.
+  if (FLastSearchResult == 0 && !FFilter.ListsScanPath(FCurrentPath)) {
+    // A scan path inside the backup store, or one the user left out: nothing of it is
+    // scanned.
     FFind.Close();
     FLastSearchResult = ERROR_NO_MORE_FILES;
   }
@@ -49,6 +51,7 @@ void TFilesScanIterator::Next() {
   if (IsDone()) return;
   FCurrentItem.reset();
   FCurrentSize = -1;
+  FCurrentDataElsewhere = false;
   for (;;) {
     if (!FFind.IsOpen())
       StartNextListing();
@@ -63,15 +66,15 @@ void TFilesScanIterator::Next() {
     }
     if (NWindows::CFindFile::IsFolder(FSearchRecord)) {
       const bool SubFolders = !FCurrentObject || FCurrentObject->SubFolders;
-      if (FRecursive && SubFolders && !NWindows::CFindFile::IsDots(FSearchRecord.cFileName) &&
-          !NWindows::CFindFile::IsLink(FSearchRecord)) {
+      if (FRecursive && SubFolders) {
         std::wstring Sub = FCurrentPath + FSearchRecord.cFileName + L"\\";
-        if (!FBackupStore.Contains(Sub)) FPathesStack.Push(Sub);
+        if (FFilter.EntersSubfolder(FSearchRecord, Sub)) FPathesStack.Push(Sub);
       }
       continue;
     }
     FCurrentItem = std::make_unique<TFileProduct>(FCurrentPath + FSearchRecord.cFileName);
     FCurrentSize = (static_cast<int64_t>(FSearchRecord.nFileSizeHigh) << 32) | FSearchRecord.nFileSizeLow;
+    FCurrentDataElsewhere = NWindows::CFindFile::IsDataElsewhere(FSearchRecord.dwFileAttributes);
     ++FDoneFiles;
     return;
   }

@@ -3,16 +3,19 @@
 // of folder paths instead of recursion, each given as a new TFileProduct. The scan
 // paths are taken from the last entry to the first; within a folder its own files come
 // first, then its subfolders, the last-listed first. Folder links (junctions, symbolic
-// links) are not entered, so a link loop cannot make the walk endless, and the backup
-// store is never entered.
+// links, mount points) are not entered, so a link loop cannot make the walk endless;
+// other reparse points, such as cloud-synchronised folders, are. The backup store and
+// the folders the user left out of a custom area are never entered (TWalkFilter).
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "scan/BackupStoreFilter.h"
+#include <vector>
+
 #include "areas/CalcFilesCount.h"
+#include "areas/WalkFilter.h"
 #include "scan/ScanIterator.h"
 #include "scan/StringStack.h"
 #include "win/FindFile.h"
@@ -23,8 +26,9 @@ public:
   ~TFilesScanIterator() override;
 
   // Works on Pathes2Scan itself (which must outlive the iterator): adds a trailing
-  // backslash to each entry, then starts the file counter on the list.
-  void SetupFilesIterator(TScanPathList& Pathes2Scan);
+  // backslash to each entry, then starts the file counter on the list. Neither walk
+  // nor count enters the folders of ExcludePathes.
+  void SetupFilesIterator(TScanPathList& Pathes2Scan, const std::vector<std::wstring>& ExcludePathes = {});
 
   int64_t ProgressPosition() override;
   void First() override;
@@ -32,6 +36,7 @@ public:
   void Next() override;
   bool IsDone() override;
   int64_t CurrentFileSize() const override { return FCurrentSize; }
+  bool CurrentFileDataElsewhere() const override { return FCurrentDataElsewhere; }
 
   // The position for DoneFiles files given: their share of the count once it is
   // complete (100 for an empty count), before that as if there were 65,536 files; it
@@ -53,7 +58,8 @@ private:
   DWORD FLastSearchResult = 0;
   std::unique_ptr<TScanProduct> FCurrentItem;
   int64_t FCurrentSize = -1;
+  bool FCurrentDataElsewhere = false;
   NWindows::CFindFile FFind;
   WIN32_FIND_DATAW FSearchRecord = {};
-  TBackupStoreFilter FBackupStore;
+  TWalkFilter FFilter{{}};
 };

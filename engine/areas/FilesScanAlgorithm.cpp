@@ -8,7 +8,7 @@
 void TFilesScanAlgorithm::Prepare(const TScanAreaInput& Input) {
   auto Iterator = std::make_unique<TFilesScanIterator>(Input.Settings.Recursive);
   // The walk and its counter work on the settings' own list, which outlives the area.
-  Iterator->SetupFilesIterator(Input.Settings.Pathes);
+  Iterator->SetupFilesIterator(Input.Settings.Pathes, Input.Settings.ExcludePathes);
   SetProcessor(std::make_unique<TFilesScanProcessor>(std::move(Iterator), LangText(txtScanningFiles),
                                                      Input.FoundSpywares, Input.Settings.MaxFileSize));
 }

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::wstring MacroValue(const wchar_t* Macro) {
-  for (int i = 0; i < PathMacroCount; ++i)
-    if (wcscmp(PathMacroNames[i], Macro) == 0) return PathMacroValues[i];
-  return std::wstring();
-}
-
 wchar_t LowerAscii(wchar_t C) { return C >= L'A' && C <= L'Z' ? static_cast<wchar_t>(C + 32) : C; }
 
 bool SameAsciiCase(const std::wstring& A, const std::wstring& B) {
@@ -48,10 +42,10 @@ TFilesScanProcessor::TFilesScanProcessor(std::unique_ptr<TScanIterator> Iterator
       FFoundSpywares(FoundSpywares),
       FStartupItems(ReadStartupItems(StartupKeyList())) {
   for (const wchar_t* Macro : {L"%SYSTEMROOT%", L"%COMMON_APPDATA%", L"%PROFILE%"}) {
-    const std::wstring Folder = MacroValue(Macro);
+    const std::wstring Folder = PathMacroValue(Macro);
     if (!Folder.empty()) FReportFolders.push_back(IncludeTrailingBackslash(Folder));
   }
-  const std::wstring Profile = MacroValue(L"%PROFILE%");
+  const std::wstring Profile = PathMacroValue(L"%PROFILE%");
   const size_t Slash = Profile.find_last_of(L'\\');
   if (Slash != std::wstring::npos && Slash > 0) FReportFolders.push_back(Profile.substr(0, Slash + 1));
 }
@@ -59,10 +53,10 @@ TFilesScanProcessor::TFilesScanProcessor(std::unique_ptr<TScanIterator> Iterator
 TFilesScanProcessor::~TFilesScanProcessor() = default;
 
 const TStartupItem* TFilesScanProcessor::FindStartupItem(const std::wstring& FilePath) const {
-  // A command is compared up to its first NUL: data stored as binary or with text
-  // after a zero still names the file that Windows would start.
+  // The whole data must be the bare path: text after a NUL inside the data makes it
+  // another value than the one that starts just this file.
   for (const TStartupItem& Item : FStartupItems)
-    if (SameAsciiCase(Item.Data.c_str(), FilePath)) return &Item;
+    if (SameAsciiCase(Item.Data, FilePath)) return &Item;
   return nullptr;
 }
 
@@ -88,6 +82,12 @@ void TFilesScanProcessor::Work() {
       if (Size < 0) Size = FileSizeOf(Path);
       OnProgress(FProgressString, Path, FIterator->ProgressPosition());
       if (FBackupStore.Contains(Path)) continue;
+      if (FIterator->CurrentFileDataElsewhere()) {
+        // Reading it would download it: a scan must not fetch the user's cloud files.
+        Log(L"File data is not on this computer, not read " + Path);
+        ++FilesSkipped;
+        continue;
+      }
       if (Size > FMaxFileSize) continue;
       if (OnAbort()) return;
       const bool Found = FDetector->IsSpyware(Path);
@@ -118,4 +118,5 @@ void TFilesScanProcessor::TakeReport(TFilesForReport& Files, TScanOutcome& Outco
   FilesForReport.clear();
   Outcome.FilesScanned += FilesScanned;
   Outcome.BytesHashed += BytesHashed;
+  Outcome.FilesSkipped += FilesSkipped;
 }

@@ -17,7 +17,6 @@
 
 class TIntSet;
 
-
 class TFilesScanProcessor : public TScanProcessor {
 public:
   // MaxFileSize: mebibytes, or bytes when 1,048,576 or more. Takes the snapshot of
@@ -37,6 +36,7 @@ public:
   TFilesForReport FilesForReport;
   uint64_t FilesScanned = 0;
   uint64_t BytesHashed = 0;
+  uint64_t FilesSkipped = 0;
 
 private:
   // The first Run-type value whose data is exactly FilePath (letters A-Z compared

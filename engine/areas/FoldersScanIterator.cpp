@@ -11,35 +11,34 @@
 
 namespace {
 
-bool SameFolder(const std::wstring& A, const std::wstring& B) {
-  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(), static_cast<int>(B.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
 bool IsDriveRoot(const std::wstring& P) { return P.size() == 3 && P[1] == L':' && P[2] == L'\\'; }
 
 }  // namespace
 
-std::wstring UsableSignatureFolder(const std::wstring& StoredName) {
-  std::wstring Path = StoredName;
-  ExpandPathMacros(Path);
-  // The full form resolves "." and ".." so a row cannot climb to a folder it may not name.
-  std::wstring Folder = Path.empty() ? Path : NormalizeFolderPath(GetFullPath(Path));
+std::wstring UsableSignatureFolder(const std::wstring& StoredName, const TProtectedFolders& Protected) {
   const wchar_t* Why = nullptr;
-  if (Folder.empty())
-    Why = L"its path is empty here";
-  else if (IsDriveRoot(Folder))
-    Why = L"it names a drive root";
-  else if (!IsAbsoluteLocalPath(Path) || !IsAbsoluteLocalPath(Folder))
-    Why = L"its path is not a full local path";
-  else
-    for (const std::wstring& MacroFolder : PathMacroValues)
-      if (!MacroFolder.empty() && SameFolder(Folder, MacroFolder)) Why = L"it names a whole system folder";
+  std::wstring Path = StoredName, Folder;
+  if (HasControlCharacter(StoredName)) {
+    Why = L"it holds a control character";
+  } else {
+    ExpandPathMacros(Path);
+    // The checks look at the full form, which resolves "." and "..", so a row cannot climb
+    // to a folder it may not name; the item keeps the path as the row gives it.
+    Folder = Path.empty() ? Path : NormalizeFolderPath(GetFullPath(Path));
+    if (Folder.empty())
+      Why = L"its path is empty here";
+    else if (IsDriveRoot(Folder))
+      Why = L"it names a drive root";
+    else if (!IsAbsoluteLocalPath(Path) || !IsAbsoluteLocalPath(Folder))
+      Why = L"its path is not a full local path";
+    else if (Protected.Covers(Folder))
+      Why = L"it names a whole system folder or one that holds it";
+  }
   if (Why) {
-    Log(L"Folder signature refused, " + std::wstring(Why) + L": " + StoredName);
+    Log(L"Folder signature refused, " + std::wstring(Why) + L": " + RowTextForLog(StoredName));
     return std::wstring();
   }
-  return Folder;
+  return Path;
 }
 
 TFoldersScanIterator::TFoldersScanIterator()
@@ -59,7 +58,7 @@ void TFoldersScanIterator::First() {
 void TFoldersScanIterator::Next() {
   FLastResultDone = !FStmt.Step();
   if (FLastResultDone) return;
-  FPath = UsableSignatureFolder(FStmt.ColumnText16(0));
+  FPath = UsableSignatureFolder(FStmt.ColumnText16(0), FProtected);
   FProduct = FPath.empty() ? nullptr : std::make_unique<TFolderProduct>(FPath);
   FLastSpywareId = FStmt.ColumnInt(1);
   ++FDoneFolders;

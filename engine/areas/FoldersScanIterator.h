@@ -4,15 +4,18 @@
 #include <memory>
 #include <string>
 
+#include "areas/SignatureRowChecks.h"
 #include "db/SQLiteStatement.h"
 #include "items/ScanProduct.h"
 #include "scan/ScanIterator.h"
 
-// The folder a row names, or empty when the row must not be used: a signature names
-// a threat's own folder, so a row whose path expands to nothing, to a drive root, to
-// one of the macro folders themselves (all of "%PROGRAMFILES%"), or to anything but a
+// The folder a row names, its path macros expanded and nothing else changed (it is what
+// the user sees and what the solve list keeps), or empty when the row must not be used:
+// a signature names a threat's own folder, so a row that holds a control character,
+// whose path expands to nothing, to a drive root, to one of the macro folders or a
+// folder that holds one (all of "%PROGRAMFILES%", "%APPDATA%\.."), or to anything but a
 // full path on a local drive (relative, UNC, network drive) is refused with a log line.
-std::wstring UsableSignatureFolder(const std::wstring& StoredName);
+std::wstring UsableSignatureFolder(const std::wstring& StoredName, const TProtectedFolders& Protected);
 
 class TFoldersScanIterator : public TScanIterator {
 public:
@@ -31,6 +34,7 @@ public:
 
 private:
   TSQLiteStatement FStmt;
+  const TProtectedFolders FProtected;
   int64_t FDoneFolders = 0;
   int64_t FAllFolders = 0;
   std::unique_ptr<TScanProduct> FProduct;

@@ -1,6 +1,8 @@
 #include "areas/HostsScanProcessor.h"
 
 #include "areas/AreaTexts.h"
+#include "areas/SignatureRowChecks.h"
+#include "base/Logger.h"
 #include "db/Database.h"
 #include "items/HostsScanProduct.h"
 #include "items/Spyware.h"
@@ -12,7 +14,15 @@ namespace {
 THostsTable LoadHostsTable() {
   THostsTable Table;
   TSQLiteStatement Stmt(DatabaseConnection, L"SELECT ip, host, spyware_id FROM HOST");
-  while (Stmt.Step()) Table.Add({Stmt.ColumnText16(0), Stmt.ColumnText16(1), Stmt.ColumnInt(2)});
+  while (Stmt.Step()) {
+    THostsRow Row{Stmt.ColumnText16(0), Stmt.ColumnText16(1), Stmt.ColumnInt(2)};
+    if (const wchar_t* Why = HostsRowRefusal(Row)) {
+      Log(L"HostsScan: refused HOST row of threat " + std::to_wstring(Row.SpywareId) + L": " + Why + L": " +
+          RowTextForLog(Row.IP) + L" " + RowTextForLog(Row.Host));
+      continue;
+    }
+    Table.Add(std::move(Row));
+  }
   return Table;
 }
 

@@ -10,7 +10,8 @@
 class THostsScanProcessor : public TScanProcessor {
 public:
   explicit THostsScanProcessor(std::unique_ptr<THostsScanIterator> Iterator) : TScanProcessor(std::move(Iterator)) {}
-  // Reads the hosts table once (raises ESQLite3 when it cannot), then looks every
+  // Reads the hosts table once (raises ESQLite3 when it cannot; a row that would take
+  // lines of this computer's own address is left out with a log line), then looks every
   // line up in memory. A line is tested with its host name and then its aliases, and
   // reported once, under the first name that a row judges unwanted.
   void Work() override;

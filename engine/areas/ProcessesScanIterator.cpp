@@ -2,6 +2,7 @@
 
 #include <psapi.h>
 
+#include "base/FileExists.h"
 #include "items/FileProduct.h"
 
 namespace {
@@ -63,8 +64,7 @@ void TProcessesScanIterator::Next() {
     DWORD Len = GetModuleFileNameExW(FProcHandle, Module, FPathBuffer.data(), static_cast<DWORD>(FPathBuffer.size()));
     if (Len == 0 || Len >= FPathBuffer.size()) continue;
     std::wstring Path(FPathBuffer.data(), Len);
-    DWORD Attr = GetFileAttributesW(Path.c_str());
-    if (Attr == INVALID_FILE_ATTRIBUTES || (Attr & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (!FileExists(Path)) continue;
     if (!ModulesProcessed.insert(UpperCase(Path)).second) continue;
     FCurrentItem = std::make_unique<TFileProduct>(Path);
     return;

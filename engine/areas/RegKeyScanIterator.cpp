@@ -67,8 +67,9 @@ void TRegKeyScanIterator::CheckRegKeyRow() {
   FLastSpywareId = RegKeyStmt.ColumnInt(1);
   if (!FFoundSpywares.InSet(FLastSpywareId)) return;
   std::wstring Key = RegKeyStmt.ColumnText16(0);
-  if (!IsUsableKeyText(Key)) {
-    Log(L"RegKeyScan: refused REG_KEY row of threat " + std::to_wstring(FLastSpywareId) + L": empty key");
+  if (const wchar_t* Why = RegKeyRowRefusal(Key)) {
+    Log(L"RegKeyScan: refused REG_KEY row of threat " + std::to_wstring(FLastSpywareId) + L": " + Why + L": " +
+        RowTextForLog(Key));
     return;
   }
   for (HKEY Root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS})
@@ -80,8 +81,9 @@ void TRegKeyScanIterator::CheckCLSIDRow() {
   auto It = FSpywareIdByCLSID.find(Clsid);
   FLastSpywareId = It != FSpywareIdByCLSID.end() ? It->second : 0;
   if (!FFoundSpywares.InSet(FLastSpywareId)) return;
-  if (!IsUsableKeyText(Clsid)) {
-    Log(L"RegKeyScan: refused CLSID row of threat " + std::to_wstring(FLastSpywareId) + L": empty clsid");
+  if (const wchar_t* Why = ClsidRowRefusal(Clsid)) {
+    Log(L"RegKeyScan: refused CLSID row of threat " + std::to_wstring(FLastSpywareId) + L": " + Why + L": " +
+        RowTextForLog(Clsid));
     return;
   }
   NWindows::CKey Probe;

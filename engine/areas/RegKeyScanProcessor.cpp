@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/FileExists.h"
 #include "db/ESQLite3.h"
 #include "areas/AreaTexts.h"
 #include "areas/RegKeyScanIterator.h"
@@ -48,9 +49,7 @@ bool TRegKeyScanProcessor::IsSpywareServer(const std::wstring& Key, std::wstring
     // Only a local file by its full path: a relative name would be looked for in our
     // own current folder, a network name would reach out to another computer.
     if (!IsAbsoluteLocalPath(Path) || FBackupStore.Contains(Path)) return false;
-    DWORD Attr = GetFileAttributesW(Path.c_str());
-    if (Attr == INVALID_FILE_ATTRIBUTES || (Attr & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    return FDetector->IsSpyware(Path);
+    return FileExists(Path) && FDetector->IsSpyware(Path);
   } catch (const ESQLite3&) {
     // A scan that cannot look files up must not pass for a clean one.
     throw;

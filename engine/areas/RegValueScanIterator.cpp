@@ -39,8 +39,9 @@ void TRegValueScanIterator::Next() {
   if (!FFoundSpywares.InSet(FLastSpywareId)) return;
   std::wstring Key = Stmt.ColumnText16(0);
   std::wstring Value = Stmt.ColumnText16(1);
-  if (!IsUsableKeyText(Key)) {
-    Log(L"RegValueScan: refused row of threat " + std::to_wstring(FLastSpywareId) + L": empty key");
+  if (const wchar_t* Why = RegValueRowRefusal(Key, Value)) {
+    Log(L"RegValueScan: refused row of threat " + std::to_wstring(FLastSpywareId) + L": " + Why + L": " +
+        RowTextForLog(Key) + L"|" + RowTextForLog(Value));
     return;
   }
   for (size_t Root = 0; Root < 4; ++Root)

@@ -1,8 +1,26 @@
 #pragma once
 // Signature rows arrive by download, so they are outside input. These checks refuse a
 // row that would make an area reach further than a signature can mean: a whole root
-// key, the CLSID key itself, a file outside its folder, another computer.
+// key or a key the system stands on, the CLSID key itself, a folder that is or holds a
+// system folder, a file outside its folder or a device, another computer, this
+// computer's own address.
+//
+// The ...Refusal checks give nullptr for a usable row, else why it is refused, for the
+// area's log line (which shows the row through RowTextForLog).
+#include <windows.h>
+
 #include <string>
+#include <vector>
+
+struct THostsRow;
+
+// A NUL or another control character: the registry and file calls stop at a NUL and
+// would name a shorter key or path than the row shows, and no name a signature means
+// holds the others.
+bool HasControlCharacter(const std::wstring& Text);
+
+// The row text for a log line: control characters written as <U+XXXX>.
+std::wstring RowTextForLog(const std::wstring& Text);
 
 // A file name of a known-path row: a plain name, no folder part, no way up.
 bool IsPlainFileName(const std::wstring& Name);
@@ -10,7 +28,61 @@ bool IsPlainFileName(const std::wstring& Name);
 // A registry key text of a signature row: something below a root key, not the root.
 bool IsUsableKeyText(const std::wstring& Key);
 
+// True when Key, compared without regard to letter case and with blanks and
+// backslashes around it and doubled backslashes left out, is a key the system stands
+// on or holds one: the class registrations (CLSID, Interface, TypeLib, AppID, also as
+// Software\Classes\... and under Wow6432Node), Software and its Microsoft, Windows,
+// CurrentVersion, Classes and Policies keys, every Run-type key of the startup list,
+// SYSTEM and its control sets, and the like. Every root is meant: the registry areas
+// probe a row under four of them.
+bool IsProtectedRegistryKey(const std::wstring& Key);
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hexadecimal digits of either case.
+bool IsWellFormedClsid(const std::wstring& Text);
+
+const wchar_t* RegKeyRowRefusal(const std::wstring& Key);
+const wchar_t* ClsidRowRefusal(const std::wstring& Clsid);
+const wchar_t* RegValueRowRefusal(const std::wstring& Key, const std::wstring& Value);
+// The file name of a known-path row: also no device such as "CON" or "nul.txt".
+const wchar_t* FileNameRowRefusal(const std::wstring& Name);
+// A row with only an address judges every line of that address: one for this
+// computer's own or the unspecified address would take "127.0.0.1 localhost".
+const wchar_t* HostsRowRefusal(const THostsRow& Row);
+
 // A path that names a file on a local drive by drive letter ("C:\..."): not relative
 // (it would resolve against our current folder), not UNC and not a network drive (it
 // would make the scanner reach out to another computer).
 bool IsAbsoluteLocalPath(const std::wstring& Path);
+
+// True when Path is Folder or lies below it, compared by whole path components, with
+// letter case: "C:\scan\x" lies in "C:\scan", "C:\scanner" does not. An empty Folder
+// holds nothing.
+bool IsPathInFolder(const std::wstring& Path, const std::wstring& Folder);
+
+// Any text form the system reads as an address of 127.0.0.0/8, 0.0.0.0, ::1 or ::
+// (also IPv4 written short, in octal or hexadecimal, and the IPv6 forms that carry
+// such an IPv4 address).
+bool IsLoopbackOrUnspecifiedAddress(const std::wstring& Address);
+
+// The folders a folder row must neither name nor hold: every drive root and every
+// macro folder (PathMacroValues). Text is compared without regard to letter case, and
+// an existing folder also by its identity on disk, so a short 8.3 name, a path through
+// a link or another drive letter for the same folder cannot get past.
+class TProtectedFolders {
+public:
+  // Reads the drives and PathMacroValues once.
+  TProtectedFolders();
+  // Folder: a full path in the normal folder form ('.' and '..' resolved).
+  bool Covers(const std::wstring& Folder) const;
+
+  struct TIdentity {
+    DWORD Volume, High, Low;
+    bool operator==(const TIdentity& o) const { return Volume == o.Volume && High == o.High && Low == o.Low; }
+  };
+
+private:
+  void Add(const std::wstring& Folder);
+  void AddWithAncestors(const std::wstring& Folder);
+  std::vector<std::wstring> FFolders;
+  std::vector<TIdentity> FIdentities;
+};

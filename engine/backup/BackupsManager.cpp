@@ -10,9 +10,11 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "backup/FolderTree.h"
+#include "system/DeviceNames.h"
 #include "system/RegistryUtils.h"
 #include "win/FindFile.h"
 #include "win/Mutex.h"
@@ -120,7 +122,7 @@ TBackupsManager::TBackupsManager() {
   if (FIniFile.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed)
     Log(L"Backup store: cannot read backups.ini: " + FormatErrorCode(Error));
   const std::wstring Root = BackupRoot();
-  if (GetFileAttributesW(Root.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  if (!DirectoryExists(Root)) {
     int R = SHCreateDirectoryExW(nullptr, Root.substr(0, Root.size() - 1).c_str(), nullptr);
     if (R != ERROR_SUCCESS && R != ERROR_ALREADY_EXISTS)
       Log(L"Backup store: cannot create " + Root + L": " + FormatErrorCode(static_cast<DWORD>(R)));
@@ -346,23 +348,6 @@ bool IsUncPath(const std::wstring& Path) {
   if (Path.size() < 5 || !IsSlash(Path[0]) || !IsSlash(Path[1]) || IsSlash(Path[2])) return false;
   size_t Sep = Path.find_first_of(L"\\/", 2);
   return Sep != std::wstring::npos && Sep + 1 < Path.size() && !IsSlash(Path[Sep + 1]);
-}
-
-// A last name such as "NUL", "com1.txt" or "CON:" that the system turns into a device.
-bool NamesDosDevice(const std::wstring& Path) {
-  size_t Start = Path.find_last_of(L"\\/");
-  std::wstring Name = Path.substr(Start == std::wstring::npos ? 0 : Start + 1);
-  Name = Name.substr(0, Name.find_first_of(L".:"));
-  while (!Name.empty() && Name.back() == L' ') Name.pop_back();
-  auto Is = [&Name](const wchar_t* Device) {
-    return CompareStringOrdinal(Name.c_str(), -1, Device, -1, TRUE) == CSTR_EQUAL;
-  };
-  for (const wchar_t* Device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
-    if (Is(Device)) return true;
-  return Name.size() == 4 &&
-         (CompareStringOrdinal(Name.c_str(), 3, L"COM", 3, TRUE) == CSTR_EQUAL ||
-          CompareStringOrdinal(Name.c_str(), 3, L"LPT", 3, TRUE) == CSTR_EQUAL) &&
-         Name[3] >= L'0' && Name[3] <= L'9';
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/AppFolders.h"
 #include "win/FindFile.h"
 
 namespace {
@@ -39,8 +40,7 @@ bool DeleteEntries(const std::wstring& Folder, DWORD& Error) {
 
 bool DeleteFolderTree(const std::wstring& Folder, unsigned long& Error) {
   Error = 0;
-  std::wstring Path = Folder;
-  while (Path.size() > 3 && (Path.back() == L'\\' || Path.back() == L'/')) Path.pop_back();
+  const std::wstring Path = ExcludeTrailingBackslash(Folder);
   DWORD Attr = GetFileAttributesW(Path.c_str());
   if (Attr == INVALID_FILE_ATTRIBUTES) {
     DWORD E = GetLastError();

@@ -1,9 +1,10 @@
 #include "backup/StrictIni.h"
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
-#include "base/CodePage.h"
-#include "win/Handle.h"
+#include "base/TextFile.h"
 
 namespace {
 
@@ -14,6 +15,16 @@ const LONGLONG kMaxFileSize = 64ll * 1024 * 1024;
 bool SameName(const std::wstring& A, const std::wstring& B) {
   return CompareStringOrdinal(A.data(), static_cast<int>(A.size()), B.data(), static_cast<int>(B.size()),
                               TRUE) == CSTR_EQUAL;
+}
+
+// The one form of every spelling SameName takes for equal: upper case by the
+// system's table (the file-system rules CompareStringOrdinal uses, not a language's).
+std::wstring FoldedName(const std::wstring& Name) {
+  std::wstring Folded(Name);
+  if (!Folded.empty())
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, Name.data(), static_cast<int>(Name.size()), &Folded[0],
+                  static_cast<int>(Folded.size()), nullptr, nullptr, 0);
+  return Folded;
 }
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -30,26 +41,6 @@ int HexDigit(wchar_t c) {
   if (c >= L'A' && c <= L'F') return c - L'A' + 10;
   if (c >= L'a' && c <= L'f') return c - L'a' + 10;
   return -1;
-}
-
-std::wstring DecodeBytes(const std::string& Bytes) {
-  std::wstring Text;
-  const size_t Size = Bytes.size();
-  if (Size >= 2 && static_cast<unsigned char>(Bytes[0]) == 0xFF && static_cast<unsigned char>(Bytes[1]) == 0xFE) {
-    Text.resize((Size - 2) / 2);
-    for (size_t i = 0; i < Text.size(); ++i)
-      Text[i] = static_cast<wchar_t>(static_cast<unsigned char>(Bytes[2 + 2 * i]) |
-                                     (static_cast<unsigned char>(Bytes[3 + 2 * i]) << 8));
-    return Text;
-  }
-  if (Size >= 3 && Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    TryFromCodePage(Bytes.data() + 3, Size - 3, CP_UTF8, 0, Text);
-    return Text;
-  }
-  // No mark: a file written as UTF-8, else one in the ANSI code page.
-  if (TryFromCodePage(Bytes.data(), Size, CP_UTF8, MB_ERR_INVALID_CHARS, Text)) return Text;
-  TryFromCodePage(Bytes.data(), Size, CP_ACP, 0, Text);
-  return Text;
 }
 
 // The value as it stands in the file, and back.
@@ -98,7 +89,12 @@ bool TStrictIni::IsValidKeyName(const std::wstring& Key) {
 
 void TStrictIni::SetText(const std::wstring& Text) {
   FSections.clear();
+  // Names already seen, so a file of many sections or keys reads in time linear in
+  // its size.
+  std::unordered_map<std::wstring, size_t> SectionIndex;
+  std::vector<std::unordered_set<std::wstring>> KeysSeen;
   TSection* Current = nullptr;
+  std::unordered_set<std::wstring>* CurrentKeys = nullptr;
   size_t Pos = 0;
   while (Pos <= Text.size()) {
     size_t End = Text.find_first_of(L"\r\n", Pos);
@@ -110,21 +106,23 @@ void TStrictIni::SetText(const std::wstring& Text) {
     std::wstring Trimmed = Trim(Line);
     if (Trimmed.size() >= 2 && Trimmed.front() == L'[' && Trimmed.back() == L']') {
       std::wstring Name = Trim(Trimmed.substr(1, Trimmed.size() - 2));
-      Current = Find(Name);  // a repeated section adds to the first one
-      if (!Current) {
+      // A repeated section adds to the first one.
+      auto Seen = SectionIndex.emplace(FoldedName(Name), FSections.size());
+      if (Seen.second) {
         FSections.push_back({Name, {}});
-        Current = &FSections.back();
+        KeysSeen.emplace_back();
       }
+      Current = &FSections[Seen.first->second];
+      CurrentKeys = &KeysSeen[Seen.first->second];
       continue;
     }
     size_t Eq = Line.find(L'=');
     if (!Current || Eq == std::wstring::npos) continue;  // blank lines, comments, stray text
     std::wstring Key = Trim(Line.substr(0, Eq));
     if (Key.empty() || Key.front() == L';') continue;
-    bool Known = false;
-    for (auto& KV : Current->Keys)
-      if (SameName(KV.first, Key)) Known = true;  // the first of repeated keys counts
-    if (!Known) Current->Keys.emplace_back(Key, DecodeIniValue(Line.substr(Eq + 1)));
+    // The first of repeated keys counts.
+    if (CurrentKeys->insert(FoldedName(Key)).second)
+      Current->Keys.emplace_back(Key, DecodeIniValue(Line.substr(Eq + 1)));
   }
 }
 
@@ -198,70 +196,14 @@ void TStrictIni::MoveSectionToFront(const std::wstring& Section) {
 
 TStrictIni::TLoad TStrictIni::LoadFromFile(const std::wstring& FileName, DWORD& Error) {
   FSections.clear();
-  Error = 0;
-  NWindows::CHandle File(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!File) {
-    Error = GetLastError();
+  std::wstring Text;
+  TTextEncoding Encoding;
+  if (!ReadTextFile(FileName, TUnmarkedText::Utf8OrAnsi, Text, Encoding, Error, kMaxFileSize))
     return Error == ERROR_FILE_NOT_FOUND ? TLoad::Missing : TLoad::Failed;
-  }
-  LARGE_INTEGER Size;
-  if (!GetFileSizeEx(File, &Size)) {
-    Error = GetLastError();
-    return TLoad::Failed;
-  }
-  if (Size.QuadPart > kMaxFileSize) {
-    Error = ERROR_FILE_TOO_LARGE;
-    return TLoad::Failed;
-  }
-  std::string Bytes(static_cast<size_t>(Size.QuadPart), '\0');
-  DWORD Read = 0;
-  if (!Bytes.empty()) {
-    if (!ReadFile(File, &Bytes[0], static_cast<DWORD>(Bytes.size()), &Read, nullptr)) Error = GetLastError();
-    else if (Read != Bytes.size()) Error = ERROR_READ_FAULT;
-    if (Error) return TLoad::Failed;
-  }
-  SetText(DecodeBytes(Bytes));
+  SetText(Text);
   return TLoad::Loaded;
 }
 
 bool TStrictIni::SaveToFile(const std::wstring& FileName, DWORD& Error) const {
-  Error = 0;
-  std::wstring Text = GetText();
-  std::string Bytes("\xFF\xFE", 2);
-  Bytes.reserve(2 + Text.size() * 2);
-  for (wchar_t c : Text) {
-    Bytes += static_cast<char>(c & 0xFF);
-    Bytes += static_cast<char>((c >> 8) & 0xFF);
-  }
-  // A name of this process's own: a writer that died half-way leaves its own
-  // leftover, which the next save of that process simply replaces.
-  const std::wstring Temp = FileName + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-  {
-    NWindows::CHandle File(CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!File) {
-      Error = GetLastError();
-      return false;
-    }
-    DWORD Written = 0;
-    bool Ok = WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) &&
-              Written == Bytes.size() && FlushFileBuffers(File);
-    if (!Ok) {
-      Error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-      File.Close();
-      DeleteFileW(Temp.c_str());
-      return false;
-    }
-  }
-  // A reader that opened the old file without sharing deletion (a virus scanner, an
-  // indexer) blocks the replacement for a moment only.
-  for (int Attempt = 0;; ++Attempt) {
-    if (MoveFileExW(Temp.c_str(), FileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    Error = GetLastError();
-    if (Attempt == 20 || (Error != ERROR_SHARING_VIOLATION && Error != ERROR_ACCESS_DENIED)) break;
-    Sleep(50);
-  }
-  DeleteFileW(Temp.c_str());
-  return false;
+  return WriteTextFile(FileName, GetText(), TTextEncoding::UTF16LE, Error);
 }

@@ -13,6 +13,12 @@ std::wstring IncludeTrailingBackslash(const std::wstring& Path) {
   return Path + L'\\';
 }
 
+std::wstring ExcludeTrailingBackslash(const std::wstring& Path) {
+  size_t End = Path.size();
+  while (End > 3 && (Path[End - 1] == L'\\' || Path[End - 1] == L'/')) --End;
+  return Path.substr(0, End);
+}
+
 std::wstring GetModuleFileNameString() {
   std::wstring Buf(MAX_PATH, L'\0');
   for (;;) {

@@ -11,5 +11,8 @@ std::wstring GetDataFolder();
 
 // Adds a backslash unless Path already ends in one.
 std::wstring IncludeTrailingBackslash(const std::wstring& Path);
+// Path without the backslashes (or slashes) at its end; a drive root ("C:\") keeps
+// its one, or it would name the drive's current folder.
+std::wstring ExcludeTrailingBackslash(const std::wstring& Path);
 // The full path of the running program's file.
 std::wstring GetModuleFileNameString();

@@ -91,7 +91,7 @@ std::wstring Escape(const std::wstring& Text) {
 // language file, and half of it would show a mixture of languages.
 bool ReadLanguageFile(const std::wstring& FileName, TLanguage& Language, std::wstring& Why) {
   TTextLines Text;
-  Text.Unmarked = TTextLines::UTF8;
+  Text.Unmarked = TUnmarkedText::Utf8Only;
   if (!Text.LoadFromFile(FileName)) {
     Why = FormatErrorCode(Text.LastError);
     return false;

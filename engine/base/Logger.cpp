@@ -9,15 +9,26 @@
 
 namespace {
 
-// Set before any second thread starts; read-only afterwards.
-bool gEnabled = false;
-std::wstring gLogFileName;
-std::mutex gWriteLock;
-
 std::wstring ToLocaleTimeSeparator() {
   wchar_t Sep[8] = L":";
   if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STIME, Sep, 8) <= 1) return L":";
   return Sep;
+}
+
+// A scan thread the window aborted and did not wait for may still log while the
+// program ends and its static objects are destroyed, so the log's state is never
+// destroyed: it lives as long as the process.
+struct TLogState {
+  // Set before any second thread starts; read-only afterwards.
+  bool Enabled = false;
+  std::wstring FileName;
+  const std::wstring TimeSeparator = ToLocaleTimeSeparator();
+  std::mutex WriteLock;
+};
+
+TLogState& State() {
+  static TLogState* const Instance = new TLogState;
+  return *Instance;
 }
 
 }  // namespace
@@ -30,15 +41,15 @@ void InitLogFromRegistry(HKEY RootKey, const std::wstring& Key) {
 }
 
 void InitLog(bool Enabled) {
-  gLogFileName = GetDataFolder() + GetModuleFileNameString().substr(GetAppFolder().size()) + L".log";
-  gEnabled = Enabled;
+  State().FileName = GetDataFolder() + GetModuleFileNameString().substr(GetAppFolder().size()) + L".log";
+  State().Enabled = Enabled;
 }
 
-bool LogEnabled() { return gEnabled; }
-std::wstring GetLogFileName() { return gLogFileName; }
+bool LogEnabled() { return State().Enabled; }
+std::wstring GetLogFileName() { return State().FileName; }
 
 std::wstring LogTimestamp(const SYSTEMTIME& T) {
-  static const std::wstring Sep = ToLocaleTimeSeparator();
+  const std::wstring& Sep = State().TimeSeparator;
   wchar_t Buf[64];
   swprintf(Buf, 64, L"%u.%u.%02u %02u%ls%02u%ls%02u.%03u", T.wDay, T.wMonth, T.wYear % 100, T.wHour,
            Sep.c_str(), T.wMinute, Sep.c_str(), T.wSecond, T.wMilliseconds);
@@ -53,12 +64,12 @@ static std::wstring NowStamp() {
 }
 
 void Log(const std::wstring& Text) {
-  if (!gEnabled) return;
+  if (!State().Enabled) return;
   WriteLogLine(NowStamp() + L" " + Text);
 }
 
 void LogFormattedLine(const std::wstring& Text) {
-  if (!gEnabled) return;
+  if (!State().Enabled) return;
   WriteLogLine(NowStamp() + L"  " + Text);
 }
 
@@ -74,13 +85,14 @@ std::wstring FormatErrorCode(DWORD Code) {
 }
 
 void WriteLogLine(const std::wstring& Text) {
-  if (gLogFileName.empty()) return;
+  TLogState& Current = State();
+  if (Current.FileName.empty()) return;
   const std::string Ansi = ToCodePage(Text + L"\r\n", CP_ACP);
 
-  std::lock_guard<std::mutex> Guard(gWriteLock);
+  std::lock_guard<std::mutex> Guard(Current.WriteLock);
   // Another process (the elevated copy, the service) may hold the file for a moment.
   for (int Try = 0; Try < 50; ++Try) {
-    NWindows::CHandle File(CreateFileW(gLogFileName.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+    NWindows::CHandle File(CreateFileW(Current.FileName.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (File) {
       DWORD Written = 0;

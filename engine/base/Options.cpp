@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "base/AppFolders.h"
+#include "base/FileExists.h"
 #include "win/Handle.h"
 
 namespace {
@@ -131,6 +132,6 @@ void TOptions::SetOption(const std::wstring& Name, TDateTime Value) {
 }
 
 void TOptions::DeleteKey(const std::wstring& Name) {
-  if (GetFileAttributesW(FFileName.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  if (!FileExists(FFileName)) return;
   WritePrivateProfileStringW(kSection, Name.c_str(), nullptr, FFileName.c_str());
 }

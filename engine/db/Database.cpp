@@ -4,13 +4,15 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "base/Trim.h"
+#include "base/WholeFile.h"
 #include "db/EncryptedDatabase.h"
 #include "db/PageCipher.h"
+#include "db/StatementAbort.h"
 #include "db/ZipReader.h"
-#include "win/Handle.h"
 
 const wchar_t kDatabaseFileName[] = L"database.db";
 const wchar_t kDownloadedUpdateFileName[] = L"dbaseup.db";
@@ -24,13 +26,10 @@ std::recursive_mutex DatabaseLock;
 namespace {
 
 const char kUpdateEntryName[] = "database.db";
+// Far more threats than any signature database knows, far fewer than overflow a sum.
+const int kMaxKnownThreats = 10000000;
 
 std::wstring DataFile(const wchar_t* Name) { return GetDataFolder() + Name; }
-
-bool FileExists(const std::wstring& Path) {
-  DWORD Attr = GetFileAttributesW(Path.c_str());
-  return Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::wstring IntText(int Value) { return std::to_wstring(Value); }
 
@@ -48,18 +47,6 @@ private:
 void DeleteFileLogged(const std::wstring& Path) {
   if (!DeleteFileW(Path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
     LogFmt(L"DeleteFile failed %s Name: %s", FormatErrorCode(GetLastError()), Path);
-}
-
-bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes) {
-  NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  DWORD Written = 0;
-  bool Ok = File && WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) &&
-            Written == Bytes.size() && FlushFileBuffers(File);
-  if (!Ok) {
-    File.Close();
-    DeleteFileW(Path.c_str());
-  }
-  return Ok;
 }
 
 // A database waiting in tempfile.db replaces database.db only once it has shown that
@@ -107,7 +94,8 @@ bool ReadUpdateArchiveCount(const std::wstring& Path, int& Count) {
     return false;
   }
   const std::wstring Text = FromCodePage(Comment, CP_ACP);
-  if (!TryTextToInt(TrimControls(Text), Count)) {
+  // The number of known threats: a negative or absurdly large number is no count.
+  if (!TryTextToInt(TrimControls(Text), Count) || Count < 0 || Count > kMaxKnownThreats) {
     Log(L"Invalid update archieve comment: " + Text + L" file: " + Path);
     return false;
   }
@@ -141,6 +129,7 @@ bool OpenDatabase() {
   // Reading the schema needs the right key and a database with the table COOKIE.
   if (rc != SQLITE_OK || !CanSelect(Db, L"COOKIE", L"cookie")) return false;
   DatabaseConnection = Db.Detach();
+  WatchStatementAbort(DatabaseConnection);
   DatabaseOpened = true;
   return true;
 }
@@ -176,21 +165,28 @@ bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
   if (!Extracted) return false;
 
   std::wstring Temp = DataFile(kTempDatabaseFileName);
-  if (!IsPlainDatabaseHeader(Bytes.data(), Bytes.size())) {
-    // No plain database: it may arrive encrypted with the key already. It is kept as
-    // it is, and the check before installing decides.
-    bool Written = WriteWholeFile(Temp, Bytes);
+  TSQLiteConnection Image;
+  int rc;
+  if (IsPlainDatabaseHeader(Bytes.data(), Bytes.size())) {
+    rc = OpenDatabaseImage(Image, Bytes);
+    SecureZeroMemory(&Bytes[0], Bytes.size());
+  } else {
+    // No plain database: it may arrive encrypted with the key already. Read through
+    // the key into memory, it takes the same road as a plain one from here. One that
+    // does not read is left for the check before installing, which drops it.
+    DWORD Error;
+    const bool Written = WriteWholeFile(Temp, Bytes, Error);
     SecureZeroMemory(&Bytes[0], Bytes.size());
     if (!Written) {
       Log(L"DB tempfile open failed " + IntText(SQLITE_CANTOPEN));
       return false;
     }
-    Log(L"DB tempfile rekey failed " + IntText(SQLITE_NOTADB));
-    return false;
+    rc = OpenEncryptedImage(Image, Temp, Password.Text());
+    if (rc != SQLITE_OK) {
+      Log(L"DB tempfile rekey failed " + IntText(rc));
+      return false;
+    }
   }
-  TSQLiteConnection Image;
-  int rc = OpenDatabaseImage(Image, Bytes);
-  SecureZeroMemory(&Bytes[0], Bytes.size());
   if (rc != SQLITE_OK) {
     Log(L"DB tempfile open failed " + IntText(rc));
     return false;
@@ -208,10 +204,11 @@ bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
 }
 
 void MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest) {
-  // One rename over the old file: a process killed at any moment leaves the old or
-  // the new database, and a database in use is not replaced at all.
-  if (!MoveFileExW(Source.c_str(), Dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    LogFmt(L"CopyFile failed %s Src: %s Dest: %s", FormatErrorCode(GetLastError()), Source, Dest);
+  // One swap over the old file: a process killed at any moment leaves the old or the
+  // new database, and a database another scanner keeps open is not replaced at all.
+  DWORD Error;
+  if (!SwapInFile(Source, Dest, Error))
+    LogFmt(L"CopyFile failed %s Src: %s Dest: %s", FormatErrorCode(Error), Source, Dest);
 }
 
 void CreateIndexes(sqlite3* Connection) { CreateMD5Index(Connection); }
@@ -238,14 +235,18 @@ bool CanSelect(sqlite3* Connection, const std::wstring& Table, const std::wstrin
   return rc == SQLITE_OK;
 }
 
+int CountRows(const std::wstring& Table) {
+  TSQLiteStatement Stmt(DatabaseConnection, L"SELECT count(*) FROM " + Table);
+  return Stmt.Step() ? Stmt.ColumnInt(0) : 0;
+}
+
 int GetRowCount(const std::wstring& Table) {
   if (!DatabaseConnection) return 0;
-  std::wstring Sql = L"SELECT count(*) FROM " + Table;
-  sqlite3_stmt* Stmt = nullptr;
-  int Count = 0;
-  if (sqlite3_prepare16_v2(DatabaseConnection, Sql.c_str(), -1, &Stmt, nullptr) == SQLITE_OK &&
-      sqlite3_step(Stmt) == SQLITE_ROW)
-    Count = sqlite3_column_int(Stmt, 0);
-  sqlite3_finalize(Stmt);
-  return Count;
+  try {
+    return CountRows(Table);
+  } catch (const ESQLite3& E) {
+    // Only a progress total hangs on it; the reading that follows fails for itself.
+    Log(L"Row count of " + Table + L" failed: " + E.Message());
+    return 0;
+  }
 }

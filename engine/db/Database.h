@@ -27,14 +27,16 @@ extern std::recursive_mutex DatabaseLock;
 
 // Applies a pending dbaseup_run.db, installs a checked tempfile.db, opens database.db
 // with the database key (a plain database.db is replaced by an encrypted copy first)
-// and proves key and schema. True when DatabaseConnection is ready.
+// and proves key and schema. True when DatabaseConnection is ready; its statements
+// then stop when the stepping thread's abort poll says so (db/StatementAbort.h).
 bool OpenDatabase();
 // Clears DatabaseOpened and closes the connection; True when it closed (or was empty).
 bool CloseDatabase();
 
 bool UpdateRunExists();
 // The threat count in the comment of dbaseup_run.db / dbaseup.db; 0 when the archive
-// is missing, is no ZIP file or its comment is no number. Never raises.
+// is missing, is no ZIP file or its comment is no number from 0 to 10,000,000. Never
+// raises.
 int GetPendingUpdateCount();
 int GetDownloadedUpdateCount();
 // The threat count in the comment of the update archive Path; false (logged) when it
@@ -52,7 +54,11 @@ void CreateIndexes(sqlite3* Connection);
 void CreateMD5Index(sqlite3* Connection);
 // True when "SELECT <Column> FROM <Table>" can be prepared on Connection.
 bool CanSelect(sqlite3* Connection, const std::wstring& Table, const std::wstring& Column);
-// "SELECT count(*) FROM <Table>" on DatabaseConnection; 0 when it yields no row or fails.
+// "SELECT count(*) FROM <Table>" on DatabaseConnection; raises ESQLite3 when the
+// table is missing or cannot be read (a damaged page), or no database is open.
+int CountRows(const std::wstring& Table);
+// CountRows for a progress total: 0 when no database is open, and 0 with a log line
+// when the count fails.
 int GetRowCount(const std::wstring& Table);
 
 // The database key (setting DatabasePassword, section "SYSTEM" of core.dll beside the

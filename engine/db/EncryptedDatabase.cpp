@@ -40,6 +40,29 @@ int OpenDatabaseImage(TSQLiteConnection& Db, const std::string& Bytes) {
   return rc;
 }
 
+int OpenEncryptedImage(TSQLiteConnection& Db, const std::wstring& Path, const std::string& Password) {
+  // Checked first: the copy below reads a page that does not decrypt as zeros.
+  if (!CheckEncryptedDatabase(Path, Password)) return SQLITE_NOTADB;
+  sqlite3_int64 Size = 0;
+  unsigned char* Pages = nullptr;
+  {
+    TSQLiteConnection File;
+    int rc = OpenEncryptedDatabase(File, Path, Password);
+    if (rc != SQLITE_OK) return rc;
+    Pages = sqlite3_serialize(File, "main", &Size, 0);
+  }
+  if (!Pages) return SQLITE_NOMEM;
+  int rc = Db.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+  if (rc != SQLITE_OK) {
+    sqlite3_free(Pages);
+    return rc;
+  }
+  // Handed over: freed with the connection, also when this fails.
+  rc = sqlite3_deserialize(Db, "main", Pages, Size, Size, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+  if (rc != SQLITE_OK) Db.Close();
+  return rc;
+}
+
 int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::string& Password) {
   RegisterCryptVfs();
   DeleteFileW(Dest.c_str());

@@ -12,6 +12,10 @@ int OpenEncryptedDatabase(TSQLiteConnection& Db, const std::wstring& Path, const
                           bool Writable = false);
 // Opens the bytes of a plain database file as an in-memory database.
 int OpenDatabaseImage(TSQLiteConnection& Db, const std::string& Bytes);
+// Opens the plain pages of the encrypted file Path as an in-memory database, so it can
+// be changed without writing the file in place. The file must pass
+// CheckEncryptedDatabase first (SQLITE_NOTADB otherwise).
+int OpenEncryptedImage(TSQLiteConnection& Db, const std::wstring& Path, const std::string& Password);
 // Writes an encrypted copy of Source's main database to the new file Dest (an existing
 // Dest is replaced). On failure nothing is left at Dest. The result code.
 int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::string& Password);

@@ -1,5 +1,6 @@
 #include "items/CookieProduct.h"
 
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
@@ -31,34 +32,32 @@ const TScanProductClass& TCookieProduct::Class() {
   return Record;
 }
 
-bool TCookieProduct::Backup(TBackupsManager& BackupsManager) {
-  FBackedUp = false;
-  if (!IsPlainFileName(FFileName) || !FileExists(CookiePath(FFileName))) return false;
+TBackupOutcome TCookieProduct::DoBackup(TBackupsManager& BackupsManager) {
+  if (!IsPlainFileName(FFileName)) return BackupFailed(TFailReason::Unsafe);
+  if (!FileExists(CookiePath(FFileName))) return BackupFailed(TFailReason::Gone);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
   const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
   BackupsManager.BackupString(L"File", FFileName);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
-  if (FolderMade && CopyFileW(CookiePath(FFileName).c_str(), (BackupPath + FFileName).c_str(), FALSE)) {
-    FBackedUp = true;
-    return true;
-  }
+  if (FolderMade && CopyFileW(CookiePath(FFileName).c_str(), (BackupPath + FFileName).c_str(), FALSE))
+    return BackupKept();
+  const DWORD Error = FolderMade ? GetLastError() : 0;
   if (FolderMade) {
-    Log(L"CopyFile failed " + LastErrorText());
+    Log(L"CopyFile failed " + FormatErrorCode(Error));
     Log(L"CookieFile " + CookiePath(FFileName));
   }
   DiscardNewestEntry(BackupsManager, BackupFolder);
-  return false;
+  return BackupFailed(TFailReason::BackupNotWritten, Error);
 }
 
-void TCookieProduct::Solve() {
-  if (!FBackedUp) {
-    Log(L"CookieProduct.Solve: no backup, cookie left in place " + FFileName);
-    return;
-  }
+TSolveOutcome TCookieProduct::DoSolve() {
   const std::wstring Path = CookiePath(FFileName);
   if (!SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL)) Log(L"SetFileAttributes failed. " + LastErrorText());
-  if (!DeleteFileW(Path.c_str())) Log(L"DeleteFile failed. " + LastErrorText());
+  if (DeleteFileW(Path.c_str())) return Solved();
+  const DWORD Error = GetLastError();
+  Log(L"DeleteFile failed. " + FormatErrorCode(Error));
+  return RemovalFailed(Error);
 }
 
 bool TCookieProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {

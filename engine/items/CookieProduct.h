@@ -16,8 +16,6 @@ public:
 
   const std::wstring& FileName() const { return FFileName; }
 
-  void Solve() override;
-  bool Backup(TBackupsManager& BackupsManager) override;
   std::wstring GetBackupDescription() const override { return LangText(txtTrackingCookie) + L" " + FFileName; }
   std::wstring GetDescription() const override { return FFileName; }
   std::wstring GetType() const override { return LangText(txtCookie); }
@@ -25,7 +23,10 @@ public:
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
 
+protected:
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  TSolveOutcome DoSolve() override;
+
 private:
   std::wstring FFileName;
-  bool FBackedUp = false;
 };

@@ -1,6 +1,7 @@
 #include "items/FileProduct.h"
 
 #include "base/AppFolders.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
@@ -21,9 +22,9 @@ const TScanProductClass& TFileProduct::Class() {
   return Record;
 }
 
-bool TFileProduct::Backup(TBackupsManager& BackupsManager) {
+TBackupOutcome TFileProduct::DoBackup(TBackupsManager& BackupsManager) {
   FBackupPath.clear();
-  if (!FileExists(FFilePath)) return false;
+  if (!FileExists(FFilePath)) return BackupFailed(TFailReason::Gone);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
   const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
@@ -31,25 +32,20 @@ bool TFileProduct::Backup(TBackupsManager& BackupsManager) {
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
   if (!FolderMade) {
     DiscardNewestEntry(BackupsManager, BackupFolder);
-    return false;
+    return BackupFailed(TFailReason::BackupNotWritten);
   }
   FBackupPath = BackupPath;
-  return true;
+  return BackupKept();
 }
 
-void TFileProduct::Solve() {
+TSolveOutcome TFileProduct::DoSolve() {
   Log(L"Solve FileProduct " + FFilePath);
-  if (FBackupPath.empty()) {
-    // Without an entry folder there is nowhere to keep the file: it stays.
-    Log(L"FileProduct.Solve: no backup, file left in place " + FFilePath);
-    return;
-  }
   // A rename within one volume needs no room; a copy to another volume does.
   const std::wstring BackupVolume = VolumeOf(FBackupPath);
   if (BackupVolume.empty() || _wcsicmp(BackupVolume.c_str(), VolumeOf(FFilePath).c_str()) != 0) {
     if (!HasBackupSpace(BackupVolume.empty() ? FBackupPath.substr(0, 2) : BackupVolume, FFilePath)) {
       Log(L"FileProduct.Solve: no room for the backup, file left in place " + FFilePath);
-      return;
+      return SolveFailed(TFailReason::NoRoom);
     }
   }
 
@@ -63,14 +59,20 @@ void TFileProduct::Solve() {
     if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Target.c_str(), Attributes);
     const std::wstring Folder = ExtractFileDir(FFilePath);
     if (IsFolderEmpty(Folder)) RemoveDirectoryW(Folder.c_str());
-    return;
+    return Solved();
   }
-  Log(L"Backup file MoveFile failed " + LastErrorText());
+  const DWORD MoveError = GetLastError();
+  Log(L"Backup file MoveFile failed " + FormatErrorCode(MoveError));
   if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(FFilePath.c_str(), Attributes);
-  if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT))
+  // A file that went meanwhile has nothing left to move at the restart.
+  if (IsNotFoundError(MoveError)) return RemovalFailed(MoveError);
+  if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
     SetNeedRestart();
-  else
-    Log(L"MoveFileEx failed " + LastErrorText());
+    return SolvedAtRestart();
+  }
+  const DWORD DelayError = GetLastError();
+  Log(L"MoveFileEx failed " + FormatErrorCode(DelayError));
+  return RemovalFailed(DelayError);
 }
 
 bool TFileProduct::HasBackupSpace(const std::wstring& Drive, const std::wstring& FileName) {

@@ -16,8 +16,6 @@ public:
 
   const std::wstring& FilePath() const { return FFilePath; }
 
-  void Solve() override;
-  bool Backup(TBackupsManager& BackupsManager) override;
   std::wstring GetBackupDescription() const override { return FFilePath; }
   std::wstring GetDescription() const override { return FFilePath; }
   std::wstring GetType() const override { return LangText(txtFile); }
@@ -27,6 +25,12 @@ public:
   // True when at least 4096 bytes stay free on the volume of Drive after a copy of
   // FileName; logs why not.
   static bool HasBackupSpace(const std::wstring& Drive, const std::wstring& FileName);
+
+protected:
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  // Moves the file into the entry folder; a file in use moves at the next start of
+  // Windows.
+  TSolveOutcome DoSolve() override;
 
 private:
   std::wstring FFilePath;

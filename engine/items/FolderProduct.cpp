@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/AppFolders.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "backup/FolderTree.h"
@@ -15,11 +16,6 @@
 using namespace ProductFiles;
 
 namespace {
-
-std::wstring WithoutTrailingBackslash(std::wstring Path) {
-  while (Path.size() > 3 && Path.back() == L'\\') Path.pop_back();
-  return Path;
-}
 
 // A junction or folder link standing at the item's own path. What shows through it is
 // another folder (possibly the user's own data), so its contents are never moved; and the
@@ -64,47 +60,62 @@ bool MoveLink(const std::wstring& Src, const std::wstring& Dst) {
   return true;
 }
 
+TFolderMove Worse(TFolderMove A, TFolderMove B) { return A > B ? A : B; }
+
+// Folder, emptied of everything but what moves at the next start of Windows, goes
+// right after those moves (the system carries them out in the order registered).
+TFolderMove RemoveAtRestart(const std::wstring& Folder) {
+  if (MoveFileExW(Folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return TFolderMove::AtRestart;
+  Log(L"MoveFileEx failed " + Folder + L" " + LastErrorText());
+  return TFolderMove::Partly;
+}
+
 }  // namespace
 
-bool MoveFolderContents(const std::wstring& From, const std::wstring& To) {
+TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To) {
   const std::wstring Source = IncludeTrailingBackslash(From), Target = IncludeTrailingBackslash(To);
   // The listing is taken whole first: entries leave the folder while we go.
   std::vector<WIN32_FIND_DATAW> Entries;
   {
     WIN32_FIND_DATAW Data;
     NWindows::CFindFile Find;
-    if (!Find.FindFirst(Source + L"*.*", Data)) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (!Find.FindFirst(Source + L"*.*", Data))
+      return GetLastError() == ERROR_FILE_NOT_FOUND ? TFolderMove::All : TFolderMove::Partly;
     do {
       if (!NWindows::CFindFile::IsDots(Data.cFileName)) Entries.push_back(Data);
     } while (Find.FindNext(Data));
   }
-  bool All = true;
+  TFolderMove Result = TFolderMove::All;
   for (const WIN32_FIND_DATAW& Data : Entries) {
     const std::wstring Src = Source + Data.cFileName, Dst = Target + Data.cFileName;
     if (NWindows::CFindFile::IsLink(Data)) {
-      if (!MoveLink(Src, Dst)) All = false;
+      if (!MoveLink(Src, Dst)) Result = TFolderMove::Partly;
       continue;
     }
     if (MoveFileExW(Src.c_str(), Dst.c_str(), MOVEFILE_COPY_ALLOWED)) continue;
     const DWORD Error = GetLastError();
     if (NWindows::CFindFile::IsFolder(Data)) {
       // A folder on another volume, or with a file in use inside: piece by piece.
-      if ((CreateDirectoryW(Dst.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
-          MoveFolderContents(Src, Dst)) {
+      TFolderMove Inner = TFolderMove::Partly;
+      if (CreateDirectoryW(Dst.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+        Inner = MoveFolderContents(Src, Dst);
         SetFileAttributesW(Dst.c_str(), Data.dwFileAttributes);
-        if (RemoveDirectoryW(Src.c_str())) continue;
       }
-      All = false;
+      if (Inner == TFolderMove::All && !RemoveDirectoryW(Src.c_str())) Inner = TFolderMove::Partly;
+      if (Inner == TFolderMove::AtRestart) Inner = RemoveAtRestart(Src);
+      Result = Worse(Result, Inner);
       continue;
     }
-    All = false;
     Log(L"MoveFolderContents: MoveFile failed " + Src + L" " + FormatErrorCode(Error));
-    if (MoveFileExW(Src.c_str(), Dst.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT))
+    if (MoveFileExW(Src.c_str(), Dst.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
       SetNeedRestart();
-    else
+      Result = Worse(Result, TFolderMove::AtRestart);
+    } else {
       Log(L"MoveFileEx failed " + LastErrorText());
+      Result = TFolderMove::Partly;
+    }
   }
-  return All;
+  return Result;
 }
 
 TFolderProduct::TFolderProduct(const std::wstring& Path) : FPath(Path) {}
@@ -119,14 +130,14 @@ const TScanProductClass& TFolderProduct::Class() {
   return Record;
 }
 
-bool TFolderProduct::Backup(TBackupsManager& BackupsManager) {
+TBackupOutcome TFolderProduct::DoBackup(TBackupsManager& BackupsManager) {
   FBackupPath.clear();
   // Without the trailing backslash the link is asked about, not the folder it leads to.
-  if (IsFolderLink(WithoutTrailingBackslash(FPath))) {
+  if (IsFolderLink(ExcludeTrailingBackslash(FPath))) {
     Log(L"FolderProduct.Backup: the folder is a link, left in place " + FPath);
-    return false;
+    return BackupFailed(TFailReason::Unsafe);
   }
-  if (!DirectoryExists(FPath)) return false;
+  if (!DirectoryExists(FPath)) return BackupFailed(TFailReason::Gone);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
   const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
@@ -134,26 +145,32 @@ bool TFolderProduct::Backup(TBackupsManager& BackupsManager) {
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
   if (!FolderMade) {
     DiscardNewestEntry(BackupsManager, BackupFolder);
-    return false;
+    return BackupFailed(TFailReason::BackupNotWritten);
   }
   FBackupPath = BackupPath;
-  return true;
+  return BackupKept();
 }
 
-void TFolderProduct::Solve() {
-  if (FBackupPath.empty()) {
-    Log(L"FolderProduct.Solve: no backup, folder left in place " + FPath);
-    return;
-  }
-  const std::wstring Folder = WithoutTrailingBackslash(FPath);
+TSolveOutcome TFolderProduct::DoSolve() {
+  const std::wstring Folder = ExcludeTrailingBackslash(FPath);
   if (IsFolderLink(Folder)) {  // made a link since the backup
     Log(L"FolderProduct.Solve: the folder is a link, left in place " + FPath);
-    return;
+    return SolveFailed(TFailReason::Unsafe);
   }
   // Only what reached the entry folder leaves the original folder.
-  if (MoveFolderContents(Folder, FBackupPath)) {
-    if (!RemoveDirectoryW(Folder.c_str())) Log(L"FolderProduct.Solve: RemoveDirectory failed " + LastErrorText());
+  switch (MoveFolderContents(Folder, FBackupPath)) {
+    case TFolderMove::All:
+      if (RemoveDirectoryW(Folder.c_str())) return Solved();
+      break;
+    case TFolderMove::AtRestart:
+      if (RemoveAtRestart(Folder) == TFolderMove::AtRestart) return SolvedAtRestart();
+      return SolveFailed(TFailReason::Refused);
+    case TFolderMove::Partly:
+      return SolveFailed(TFailReason::Refused);
   }
+  const DWORD Error = GetLastError();
+  Log(L"FolderProduct.Solve: RemoveDirectory failed " + FormatErrorCode(Error));
+  return RemovalFailed(Error);
 }
 
 bool TFolderProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
@@ -164,14 +181,14 @@ bool TFolderProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
     Log(L"FolderProduct.RestoreBackup: backup folder missing " + BackupPath);
     return false;
   }
-  const std::wstring Folder = WithoutTrailingBackslash(FullFolder);
+  const std::wstring Folder = ExcludeTrailingBackslash(FullFolder);
   // The folder is given back as it was backed up, not merged with what stands there now.
   unsigned long Error = 0;
   if (!DeleteFolderTree(Folder, Error)) {
     Log(L"FolderProduct.RestoreBackup: cannot clear " + Folder + L" " + FormatErrorCode(Error));
     return false;
   }
-  if (!ForceDirectories(Folder) || !MoveFolderContents(BackupPath, Folder)) return false;
+  if (!ForceDirectories(Folder) || MoveFolderContents(BackupPath, Folder) != TFolderMove::All) return false;
   BackupsManager.DeleteEntry(Index);
   return true;
 }

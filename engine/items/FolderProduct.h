@@ -18,8 +18,6 @@ public:
 
   const std::wstring& Path() const { return FPath; }
 
-  void Solve() override;
-  bool Backup(TBackupsManager& BackupsManager) override;
   std::wstring GetBackupDescription() const override { return LangText(txtFolder) + L" " + FPath; }
   std::wstring GetDescription() const override { return FPath; }
   std::wstring GetType() const override { return LangText(txtFolder); }
@@ -27,13 +25,27 @@ public:
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
 
+protected:
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  // Moves the contents into the entry folder and removes the emptied folder; what is
+  // in use, and then the folder, go at the next start of Windows.
+  TSolveOutcome DoSolve() override;
+
 private:
   std::wstring FPath;
   std::wstring FBackupPath;  // set only by a Backup that succeeded
 };
 
+// How far MoveFolderContents got, from best to worst.
+enum class TFolderMove {
+  All,        // everything moved now
+  AtRestart,  // the rest is registered to move at the next start of Windows
+  Partly,     // something stays where it was
+};
+
 // Moves every file and subfolder directly in From into the existing folder To, one by
 // one (a folder that cannot be moved whole is moved piece by piece; a junction or folder
 // link is moved as the link or not at all, never by its target's contents). A file in use is
-// registered to move at the next start of Windows. True when everything moved now.
-bool MoveFolderContents(const std::wstring& From, const std::wstring& To);
+// registered to move at the next start of Windows, and a subfolder it keeps from going
+// is registered to go after it.
+TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To);

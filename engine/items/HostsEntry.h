@@ -24,9 +24,10 @@ struct THostsRow {
   int SpywareId = 0;
 };
 
-// Whether a line with address IP and host name Host is unwanted by Row. A row with
-// only a host name does not judge a blocking entry (127.0.0.1): pointing a listed
-// host at this computer is what the user wants.
+// Whether a line with address IP and host name Host is unwanted by Row. Host names
+// compare without regard to letter case, addresses exactly. A row with only a host
+// name does not judge a blocking entry (127.0.0.1): pointing a listed host at this
+// computer is what the user wants.
 bool HostsRowMatches(const THostsRow& Row, const std::wstring& IP, const std::wstring& Host);
 
 // The whole table in memory, in table order, looked up per line by address and by

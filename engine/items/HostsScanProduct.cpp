@@ -44,14 +44,14 @@ std::wstring THostsScanProduct::GetBackupDescription() const {
   return LangText(txtUnwantedHostsFileEntry) + L" " + FIP + L" -> " + FHostName;
 }
 
-bool THostsScanProduct::Backup(TBackupsManager& BackupsManager) {
+TBackupOutcome THostsScanProduct::DoBackup(TBackupsManager& BackupsManager) {
   BackupsManager.NewEntry(Class().Name, GetBackupDescription());
   // The folder is not used, and the entry does not name it.
   std::wstring BackupPath, BackupFolder;
   BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
   BackupsManager.BackupString(L"IP", FIP);
   BackupsManager.BackupString(L"HostName", FHostName);
-  return true;
+  return BackupKept();
 }
 
 bool THostsScanProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
@@ -85,28 +85,44 @@ bool THostsEntryRemover::LineHolds(size_t Index, const THostsScanProduct& Item) 
   return false;
 }
 
-bool THostsEntryRemover::Mark(const THostsScanProduct& Item) {
+bool THostsEntryRemover::Mark(THostsScanProduct& Item) {
+  // Only a line whose item was backed up and solved goes.
+  if (Item.Outcome().Solve.State != TSolveState::Pending) return false;
   if (!FLoaded && !FFailed) {
     FAttributes = GetFileAttributesW(FFileName.c_str());
     SetFileAttributesW(FFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
     FLoaded = FLines.LoadFromFile(FFileName);
-    FMarked.assign(FLoaded ? FLines.Lines.size() : 0, false);
+    FRemove.assign(FLoaded ? FLines.Lines.size() : 0, false);
     if (!FLoaded) {
       FFailed = true;
-      Log(L"Hosts file cannot be read: " + FFileName + L" " + FormatErrorCode(FLines.LastError));
+      FReadError = FLines.LastError;
+      Log(L"Hosts file cannot be read: " + FFileName + L" " + FormatErrorCode(FReadError));
     }
   }
-  if (!FLoaded) return false;
+  if (!FLoaded) {
+    Item.SettleSolve(RemovalFailed(FReadError));
+    return false;
+  }
+  // A line already marked still holds its entries: two items of one line (a name and
+  // its alias, or the same entry twice) both see it go.
   size_t Pos = static_cast<size_t>(Item.EntryPos());
   if (Item.EntryPos() < 0 || Pos >= FLines.Lines.size() || !LineHolds(Pos, Item)) {
-    Pos = 0;
-    while (Pos < FLines.Lines.size() && !LineHolds(Pos, Item)) ++Pos;
+    auto Find = [&](bool UnmarkedOnly) {
+      size_t At = 0;
+      while (At < FLines.Lines.size() && (!LineHolds(At, Item) || (UnmarkedOnly && FRemove[At])))
+        ++At;
+      return At;
+    };
+    Pos = Find(true);
+    if (Pos == FLines.Lines.size()) Pos = Find(false);
     if (Pos == FLines.Lines.size()) {
       Log(L"Hosts entry not in the hosts file any more: " + Item.GetDescription());
+      Item.SettleSolve(SolveFailed(TFailReason::Gone));
       return false;
     }
   }
-  FMarked[Pos] = true;
+  FRemove[Pos] = true;
+  FMarked.push_back(&Item);
   return true;
 }
 
@@ -115,13 +131,16 @@ bool THostsEntryRemover::Finish() {
   std::vector<std::wstring> Kept;
   Kept.reserve(FLines.Lines.size());
   for (size_t I = 0; I < FLines.Lines.size(); ++I)
-    if (!FMarked[I]) Kept.push_back(std::move(FLines.Lines[I]));
+    if (!FRemove[I]) Kept.push_back(std::move(FLines.Lines[I]));
   FLines.Lines = std::move(Kept);
   FLoaded = false;
   bool Saved = FLines.SaveToFile(FFileName);
   if (!Saved) Log(L"Hosts file cannot be written: " + FFileName + L" " + FormatErrorCode(FLines.LastError));
   if (FAttributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(FFileName.c_str(), FAttributes);
   FAttributes = INVALID_FILE_ATTRIBUTES;
+  const TSolveOutcome Outcome = Saved ? Solved() : SolveFailed(TFailReason::Refused, FLines.LastError);
+  for (THostsScanProduct* Item : FMarked) Item->SettleSolve(Outcome);
+  FMarked.clear();
   return Saved;
 }
 

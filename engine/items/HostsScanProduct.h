@@ -1,7 +1,8 @@
 #pragma once
 // One unwanted line of the system's hosts file. Solving an item changes nothing by
 // itself: the solve pass removes the lines of all solved items in one rewrite of the
-// file (THostsEntryRemover). Restoring appends the line again.
+// file (THostsEntryRemover), and that settles the item's outcome. Restoring appends the
+// line again.
 #include <windows.h>
 
 #include <string>
@@ -24,8 +25,6 @@ public:
   static const TScanProductClass& Class();
   const TScanProductClass& ProductClass() const override { return Class(); }
 
-  void Solve() override {}
-  bool Backup(TBackupsManager& BackupsManager) override;
   // Appends "IP HostName" to the hosts file (a missing file is created) and deletes
   // the entry. False, with a log line, when the entry does not hold one address and
   // one host name, or the file cannot be read or written; the entry then stays.
@@ -39,7 +38,15 @@ public:
   const std::wstring& HostName() const { return FHostName; }
   int EntryPos() const { return FEntryPos; }
 
+protected:
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  // Leaves the line to THostsEntryRemover: the outcome stays Pending until the
+  // remover has written the hosts file (or found it cannot).
+  TSolveOutcome DoSolve() override { return SolvePending(); }
+
 private:
+  friend class THostsEntryRemover;  // settles the outcome of the items it marked
+
   std::wstring FIP;
   std::wstring FHostName;
   int32_t FEntryPos = 0;
@@ -49,21 +56,26 @@ private:
 // then Finish removes the marked lines and writes the file once. Lines are marked by
 // their position, never by rewriting their text, so every line of the user's stays,
 // whatever it reads, and two items of one line remove it once. Other lines keep their
-// order.
+// order. Each item's outcome tells what happened to its line: Solved once the file is
+// written, Failed (Gone) when no line holds it, Failed (Refused) when the file cannot
+// be read or written. The marked items must live until Finish.
 class THostsEntryRemover {
 public:
   explicit THostsEntryRemover(std::wstring FileName = GetHostsFileName()) : FFileName(std::move(FileName)) {}
   ~THostsEntryRemover();
   THostsEntryRemover(const THostsEntryRemover&) = delete;
   THostsEntryRemover& operator=(const THostsEntryRemover&) = delete;
-  // Loads the file at the first call (clearing its attributes, so a read-only file
-  // can be rewritten; they are put back afterwards, so a hosts file protected against
-  // changes stays protected). The line is taken at the item's position when that line still
-  // holds the item's address and host name; otherwise the first line that does (the
-  // file changed since the scan); a line holding neither is never touched. False,
-  // with a log line, when no line holds the entry or the file cannot be read.
-  bool Mark(const THostsScanProduct& Item);
-  // True when nothing was marked or the file was written.
+  // Takes the line of an item whose Solve left it Pending (backed up and solved);
+  // any other item is left alone. Loads the file at the first call (clearing its
+  // attributes, so a read-only file can be rewritten; they are put back afterwards, so
+  // a hosts file protected against changes stays protected). The line is taken at the
+  // item's position when that line still holds the item's address and host name;
+  // otherwise the first line that does (the file changed since the scan); a line
+  // holding neither is never touched. False, with a log line and the item's outcome
+  // settled as failed, when no line holds the entry or the file cannot be read.
+  bool Mark(THostsScanProduct& Item);
+  // True when nothing was marked or the file was written; settles the outcome of
+  // every marked item.
   bool Finish();
 
 private:
@@ -71,8 +83,10 @@ private:
 
   std::wstring FFileName;
   TTextLines FLines;
-  std::vector<bool> FMarked;  // per line of FLines
+  std::vector<bool> FRemove;  // per line of FLines: marked for removal
   bool FLoaded = false;
   bool FFailed = false;
+  DWORD FReadError = ERROR_SUCCESS;
   DWORD FAttributes = INVALID_FILE_ATTRIBUTES;  // as found; put back at the end
+  std::vector<THostsScanProduct*> FMarked;      // their outcomes settle at Finish
 };

@@ -1,5 +1,6 @@
 #pragma once
-// The texts the detected items show: their kinds and descriptions.
+// The texts the detected items show: their kinds and descriptions, and why a backup
+// or solve failed.
 #include "base/LangTable.h"
 
 extern const TLangConstant txtFile;
@@ -23,3 +24,10 @@ extern const TLangConstant txtOfValue;
 extern const TLangConstant txtRegistryIntData;
 extern const TLangConstant txtRegistryStrData;
 extern const TLangConstant txtRegMultistrData;
+extern const TLangConstant txtOutcomeGone;
+extern const TLangConstant txtOutcomeUnsafe;
+extern const TLangConstant txtOutcomeBackupNotWritten;
+extern const TLangConstant txtOutcomeNoBackup;
+extern const TLangConstant txtOutcomeNoRoom;
+extern const TLangConstant txtOutcomeRefused;
+extern const TLangConstant txtOutcomeRaised;

@@ -1,6 +1,5 @@
 #include "items/NStartupScanProduct.h"
 
-#include "base/CodePage.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "system/RegistryUtils.h"
@@ -28,16 +27,17 @@ std::wstring TNStartupScanProduct::GetBackupDescription() const {
   return LangText(txtNonMaliciousStartupItem) + L" " + FValue + L" " + LangText(txtWithFileName) + L" " + FData;
 }
 
-void TNStartupScanProduct::Solve() {
+TSolveOutcome TNStartupScanProduct::DoSolve() {
   NWindows::CKey Key;
   LONG Res = Key.Open(FRootKey, FSubKey, KEY_SET_VALUE);
   if (Res == ERROR_SUCCESS) Res = Key.DeleteValue(FValue);
-  if (Res != ERROR_SUCCESS)
-    throw ERegistryError(ToUtf8(L"Unable to delete registry value " + RootKeyToName(FRootKey) + L"\\" +
-                                    FSubKey + L"\\" + FValue + L": " + FormatErrorCode(Res)));
+  if (Res == ERROR_SUCCESS) return Solved();
+  Log(L"Unable to delete registry value " + RootKeyToName(FRootKey) + L"\\" + FSubKey + L"\\" + FValue + L": " +
+      FormatErrorCode(Res));
+  return RemovalFailed(static_cast<DWORD>(Res));
 }
 
-bool TNStartupScanProduct::Backup(TBackupsManager& BackupsManager) {
+TBackupOutcome TNStartupScanProduct::DoBackup(TBackupsManager& BackupsManager) {
   BackupsManager.NewEntry(Class().Name, GetBackupDescription());
   // The entry folder stays empty; the entry names it all the same.
   std::wstring BackupPath, BackupFolder;
@@ -47,7 +47,7 @@ bool TNStartupScanProduct::Backup(TBackupsManager& BackupsManager) {
   BackupsManager.BackupString(L"Key", FSubKey);
   BackupsManager.BackupString(L"Value", FValue);
   BackupsManager.BackupString(L"Data", FData);
-  return true;
+  return BackupKept();
 }
 
 bool TNStartupScanProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {

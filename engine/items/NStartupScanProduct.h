@@ -3,17 +3,10 @@
 // Solving deletes the value; restoring writes it back as a plain string.
 #include <windows.h>
 
-#include <stdexcept>
 #include <string>
 
 #include "items/ItemTexts.h"
 #include "items/ScanProduct.h"
-
-// A registry change that a solve could not make; the solve pass catches it.
-class ERegistryError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 class TNStartupScanProduct : public TScanProduct {
 public:
@@ -24,10 +17,6 @@ public:
   static const TScanProductClass& Class();
   const TScanProductClass& ProductClass() const override { return Class(); }
 
-  // Deletes the value; raises ERegistryError when the key cannot be opened for
-  // setting values or the value cannot be deleted. The key stays, even when empty.
-  void Solve() override;
-  bool Backup(TBackupsManager& BackupsManager) override;
   // Writes the entry's data back as a REG_SZ value (creating a missing key) and
   // deletes the entry. False, with a log line, when the entry is unusable or the
   // value cannot be written; the entry then stays.
@@ -41,6 +30,12 @@ public:
   const std::wstring& SubKey() const { return FSubKey; }
   const std::wstring& Value() const { return FValue; }
   const std::wstring& Data() const { return FData; }
+
+protected:
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  // Deletes the value; fails (logged) when the key cannot be opened for setting values
+  // or the value cannot be deleted. The key stays, even when empty.
+  TSolveOutcome DoSolve() override;
 
 private:
   HKEY FRootKey = nullptr;

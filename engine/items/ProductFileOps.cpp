@@ -1,5 +1,7 @@
 #include "items/ProductFileOps.h"
 
+#include "base/AppFolders.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 
@@ -25,19 +27,8 @@ std::wstring VolumeOf(const std::wstring& Path) {
   return Volume;
 }
 
-bool FileExists(const std::wstring& Path) {
-  const DWORD Attributes = GetFileAttributesW(Path.c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::wstring& Path) {
-  const DWORD Attributes = GetFileAttributesW(Path.c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool ForceDirectories(const std::wstring& Folder) {
-  std::wstring Path = Folder;
-  while (Path.size() > 3 && (Path.back() == L'\\' || Path.back() == L'/')) Path.pop_back();
+  const std::wstring Path = ExcludeTrailingBackslash(Folder);
   if (Path.empty() || DirectoryExists(Path)) return !Path.empty();
   const std::wstring Parent = ExtractFileDir(Path);
   if (!Parent.empty() && Parent != Path && !ForceDirectories(Parent)) return false;

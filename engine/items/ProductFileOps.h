@@ -18,8 +18,6 @@ std::wstring ExtractFileName(const std::wstring& Path);
 std::wstring VolumeOf(const std::wstring& Path);
 // Creates Folder with every missing parent. True when it exists afterwards.
 bool ForceDirectories(const std::wstring& Folder);
-bool FileExists(const std::wstring& Path);  // a file, not a folder
-bool DirectoryExists(const std::wstring& Path);
 // Removes the entry (and its folder) that NewEntry has just made, named by its code:
 // an entry without the data it promises could only mislead the undo list.
 void DiscardNewestEntry(TBackupsManager& BackupsManager, const std::wstring& BackupFolder);

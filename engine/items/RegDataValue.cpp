@@ -18,20 +18,18 @@ LONG WriteRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Va
   return Target.SetValue(Value, Type, Data.data(), static_cast<DWORD>(Data.size()));
 }
 
-void CorrectRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
+LONG CorrectRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
                      const std::vector<BYTE>& Data) {
-  if (!RegValueExists(RootKey, Key, Value)) return;
-  LONG Res = WriteRegValue(RootKey, Key, Value, Type, Data);
-  if (Res == ERROR_SUCCESS) return;
-  TSavedKeySecurity Saved;
-  if (SetKeyAccess(RootKey, Key, true, Saved)) {
-    Res = WriteRegValue(RootKey, Key, Value, Type, Data);
-    SetKeyAccess(RootKey, Key, false, Saved);
-    if (Res == ERROR_SUCCESS) return;
-  }
+  if (!RegValueExists(RootKey, Key, Value)) return ERROR_FILE_NOT_FOUND;
+  const LONG Res = WithKeyAccess(RootKey, Key, [&] { return WriteRegValue(RootKey, Key, Value, Type, Data); });
+  if (Res == ERROR_SUCCESS) return Res;
   const std::wstring Where = RootKeyToName(RootKey) + L"\\" + Key + L" value \"" + Value + L"\"";
   Log(L"Correcting registry data failed " + FormatErrorCode(static_cast<DWORD>(Res)) + L" " + Where);
-  throw ERegDataWriteError("the registry value keeps its wrong data");
+  return Res;
+}
+
+TSolveOutcome CorrectedOutcome(LONG Result) {
+  return Result == ERROR_SUCCESS ? Solved() : RemovalFailed(static_cast<DWORD>(Result));
 }
 
 std::vector<BYTE> DwordData(DWORD Value) {

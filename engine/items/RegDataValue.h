@@ -3,15 +3,10 @@
 // Shared by the DWORD, string and multi-string data items.
 #include <windows.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-// A value could not be corrected: the wrong data is still there.
-class ERegDataWriteError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+#include "items/ItemOutcome.h"
 
 // True when RootKey\Key opens for reading and holds a value of that name.
 bool RegValueExists(HKEY RootKey, const std::wstring& Key, const std::wstring& Value);
@@ -20,12 +15,14 @@ bool RegValueExists(HKEY RootKey, const std::wstring& Key, const std::wstring& V
 LONG WriteRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
                    const std::vector<BYTE>& Data);
 
-// Writes the right data into a value that exists; a value that is gone is left gone.
-// When the key denies writing, its access list is loosened for the one write and put
-// back afterwards. Raises ERegDataWriteError (after a log line) when the value keeps
-// its wrong data.
-void CorrectRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
+// Writes the right data into a value that exists; a value that is gone is left gone
+// (ERROR_FILE_NOT_FOUND). When the key denies writing, its access list is loosened for
+// the one write and put back afterwards. Gives the system's error (after a log line)
+// when the value keeps its wrong data.
+LONG CorrectRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
                      const std::vector<BYTE>& Data);
+// The outcome of a solve that ended with CorrectRegValue's Result.
+TSolveOutcome CorrectedOutcome(LONG Result);
 
 // The registry forms of the three kinds of data.
 std::vector<BYTE> DwordData(DWORD Value);

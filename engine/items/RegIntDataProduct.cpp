@@ -21,13 +21,15 @@ const TScanProductClass& TRegIntDataProduct::Class() {
   return C;
 }
 
-void TRegIntDataProduct::Solve() { CorrectRegValue(FRootKey, FKey, FValue, REG_DWORD, DwordData(FRightData)); }
+TSolveOutcome TRegIntDataProduct::DoSolve() {
+  return CorrectedOutcome(CorrectRegValue(FRootKey, FKey, FValue, REG_DWORD, DwordData(FRightData)));
+}
 
-bool TRegIntDataProduct::Backup(TBackupsManager& BackupsManager) {
+TBackupOutcome TRegIntDataProduct::DoBackup(TBackupsManager& BackupsManager) {
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   BackupTarget(BackupsManager);
   BackupsManager.BackupInteger(L"Data", static_cast<int32_t>(FData));
-  return true;
+  return BackupKept();
 }
 
 bool TRegIntDataProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {

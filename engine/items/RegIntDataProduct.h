@@ -17,11 +17,13 @@ public:
   uint32_t Data() const { return FData; }
   uint32_t RightData() const { return FRightData; }
 
-  void Solve() override;
-  bool Backup(TBackupsManager& BackupsManager) override;
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   std::wstring GetDescription() const override;
   std::wstring GetType() const override { return LangText(txtRegistryIntData); }
+
+protected:
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  TSolveOutcome DoSolve() override;
 
 private:
   uint32_t FData = 0;

@@ -1,14 +1,15 @@
 #include "items/RegKeyProduct.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
 #include "system/RegistryUtils.h"
+#include "win/HiveMount.h"
 #include "win/RegKey.h"
 #include "win/Token.h"
 
@@ -66,29 +67,12 @@ std::vector<std::wstring> SortedSubKeys(const NWindows::CKey& K, bool& Ok) {
   return Names;
 }
 
-// Mounts a saved hive for reading under HKEY_USERS for the object's life.
-class THiveMount {
-public:
-  explicit THiveMount(const std::wstring& HiveFile) {
-    wchar_t Name[64];
-    swprintf(Name, 64, L"VarnokelRestore%lu_%lu", GetCurrentProcessId(), GetTickCount());
-    FName = Name;
-    FLoaded = RegLoadKeyW(HKEY_USERS, FName.c_str(), HiveFile.c_str()) == ERROR_SUCCESS;
-    if (FLoaded) FKey.Open(HKEY_USERS, FName, KEY_READ);
-  }
-  ~THiveMount() {
-    FKey.Close();
-    if (FLoaded) RegUnLoadKeyW(HKEY_USERS, FName.c_str());
-  }
-  THiveMount(const THiveMount&) = delete;
-  THiveMount& operator=(const THiveMount&) = delete;
-  const NWindows::CKey& Key() const { return FKey; }
-
-private:
-  std::wstring FName;
-  bool FLoaded = false;
-  NWindows::CKey FKey;
-};
+// A name under HKEY_USERS that no other restore, of this process or another, uses.
+std::wstring MountName() {
+  wchar_t Name[64];
+  swprintf(Name, 64, L"VarnokelRestore%lu_%lu", GetCurrentProcessId(), GetTickCount());
+  return Name;
+}
 
 // Writes every value of Source's tree into Target's tree with its exact bytes. The
 // system's own copy may count a NUL that happens to follow a string's data into the
@@ -155,36 +139,35 @@ std::wstring TRegKeyProduct::GetBackupDescription() const {
   return FCompromised ? LangText(txtCompromisedRegKey) + L" " + Text : Text;
 }
 
-bool TRegKeyProduct::SaveKeyToFile(const std::wstring& BackupPath) const {
+LONG TRegKeyProduct::SaveKeyToFile(const std::wstring& BackupPath) const {
   NWindows::CPrivilegeScope Backup(L"SeBackupPrivilege");
-  if (!Backup.IsEnabled()) return false;
+  if (!Backup.IsEnabled()) return static_cast<LONG>(Backup.Result());
+  // The save reads the tree under the backup privilege, not through the handle's
+  // rights: a key whose access list denies reading (spyware guarding its own key)
+  // still opens with whatever it grants, and nothing needs loosening.
   NWindows::CKey K;
-  if (K.Open(FRootKey, FKey, KEY_READ) != ERROR_SUCCESS) return false;
-  const LONG Result = RegSaveKeyW(K, (BackupPath + HiveFileName).c_str(), nullptr);
+  LONG Result = K.Open(FRootKey, FKey, MAXIMUM_ALLOWED);
+  if (Result == ERROR_SUCCESS) Result = RegSaveKeyW(K, (BackupPath + HiveFileName).c_str(), nullptr);
   if (Result != ERROR_SUCCESS) Log(L"RegKeyProduct: RegSaveKey failed " + FormatErrorCode(Result));
-  return Result == ERROR_SUCCESS;
+  return Result;
 }
 
-bool TRegKeyProduct::Backup(TBackupsManager& BackupsManager) {
-  FBackedUp = false;
-  if (KeyIsGone(FRootKey, FKey)) return false;
+TBackupOutcome TRegKeyProduct::DoBackup(TBackupsManager& BackupsManager) {
+  if (KeyIsGone(FRootKey, FKey)) return BackupFailed(TFailReason::Gone);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
   const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
   BackupsManager.BackupInteger(L"RootKey", RootKeyToInt(FRootKey));
   BackupsManager.BackupString(L"Key", FKey);
-  FBackedUp = FolderMade && SaveKeyToFile(BackupPath);
-  if (!FBackedUp) DiscardNewestEntry(BackupsManager, BackupFolder);
-  return FBackedUp;
+  const LONG Saved = FolderMade ? SaveKeyToFile(BackupPath) : ERROR_SUCCESS;
+  if (FolderMade && Saved == ERROR_SUCCESS) return BackupKept();
+  DiscardNewestEntry(BackupsManager, BackupFolder);
+  return BackupFailed(TFailReason::BackupNotWritten, static_cast<DWORD>(Saved));
 }
 
-void TRegKeyProduct::Solve() {
-  if (!FBackedUp) {
-    Log(L"RegKeyProduct.Solve: no backup, key left in place " + GetBackupDescription());
-    return;
-  }
-  if (KeyIsGone(FRootKey, FKey)) return;
+TSolveOutcome TRegKeyProduct::DoSolve() {
+  if (KeyIsGone(FRootKey, FKey)) return SolveFailed(TFailReason::Gone);
   LONG Result = RegDeleteTreeW(FRootKey, FKey.c_str());
   if (Result != ERROR_SUCCESS && !KeyIsGone(FRootKey, FKey)) {
     // Keys whose access shuts us out are loosened for the moment of a second try. Keys
@@ -195,11 +178,9 @@ void TRegKeyProduct::Solve() {
     Result = RegDeleteTreeW(FRootKey, FKey.c_str());
     for (auto It = Saved.rbegin(); It != Saved.rend(); ++It) SetKeyAccess(FRootKey, It->first, false, It->second);
   }
-  if (Result != ERROR_SUCCESS) {
-    const std::wstring Text = L"RegKeyProduct.Solve: cannot delete " + GetBackupDescription() + L" " + FormatErrorCode(Result);
-    Log(Text);
-    throw std::runtime_error("registry key could not be deleted");
-  }
+  if (Result == ERROR_SUCCESS || KeyIsGone(FRootKey, FKey)) return Solved();
+  Log(L"RegKeyProduct.Solve: cannot delete " + GetBackupDescription() + L" " + FormatErrorCode(Result));
+  return SolveFailed(TFailReason::Refused, static_cast<DWORD>(Result));
 }
 
 bool TRegKeyProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
@@ -221,8 +202,8 @@ bool TRegKeyProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
   if (Target.Create(RootKey, Key, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
   const LONG Restored = RegRestoreKeyW(Target, Hive.c_str(), 0);
   // Some systems report success and restore nothing: believe only what the key holds.
-  THiveMount Saved(Hive);
-  if (!Saved.Key().IsOpen()) {
+  NWindows::CHiveMount Saved;
+  if (Saved.Load(HKEY_USERS, MountName(), Hive) != ERROR_SUCCESS) {
     Log(L"RegKeyProduct.RestoreBackup: cannot load hive " + Hive);
     return false;
   }

@@ -21,23 +21,25 @@ public:
   const std::wstring& Key() const { return FKey; }
   bool Compromised() const { return FCompromised; }
 
-  // Only after a Backup that saved the hive. Raises when the tree cannot be deleted.
-  void Solve() override;
-  // True when the hive file was written (no entry is made for a key that is gone).
-  bool Backup(TBackupsManager& BackupsManager) override;
   std::wstring GetBackupDescription() const override;
   std::wstring GetDescription() const override { return GetBackupDescription(); }
   std::wstring GetType() const override { return LangText(txtRegistryKey); }
   int GetIcon() const override { return 1; }
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
-  bool SaveKeyToFile(const std::wstring& BackupPath) const;
+  // Writes "backuped_key.dat" into BackupPath; ERROR_SUCCESS or the system's error.
+  LONG SaveKeyToFile(const std::wstring& BackupPath) const;
+
+protected:
+  // Kept when the hive file was written (no entry is made for a key that is gone).
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  // Deletes the key tree, loosening keys that shut us out.
+  TSolveOutcome DoSolve() override;
 
 private:
   HKEY FRootKey = nullptr;
   std::wstring FKey;
   bool FCompromised = false;
-  bool FBackedUp = false;
 };
 
 // True when both keys hold the same values (names, types and bytes) and the same

@@ -3,6 +3,7 @@
 #include "base/Format.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
+#include "items/ProductFileOps.h"
 #include "items/RegDataValue.h"
 #include "items/StringListFile.h"
 #include "win/RegKey.h"
@@ -41,40 +42,41 @@ const TScanProductClass& TRegMultiStrDataProduct::Class() {
   return C;
 }
 
-void TRegMultiStrDataProduct::Solve() {
+TSolveOutcome TRegMultiStrDataProduct::DoSolve() {
   if (!FRightList) {
     // Writing an empty list would wipe the user's value.
     Log(L"Registry multi-string data not corrected, the right list is unknown: " + KeyText() + L" value \"" +
         FValue + L"\"");
-    return;
+    return SolveFailed(TFailReason::Unsafe);
   }
-  CorrectRegValue(FRootKey, FKey, FValue, REG_MULTI_SZ, MultiStringData(*FRightList));
+  return CorrectedOutcome(CorrectRegValue(FRootKey, FKey, FValue, REG_MULTI_SZ, MultiStringData(*FRightList)));
 }
 
-bool TRegMultiStrDataProduct::Backup(TBackupsManager& BackupsManager) {
+TBackupOutcome TRegMultiStrDataProduct::DoBackup(TBackupsManager& BackupsManager) {
   std::vector<std::wstring> Found;
   if (FList) {
     Found = *FList;
   } else if (!ReadLiveList(FRootKey, FKey, FValue, Found)) {
     Log(L"Registry multi-string data not backed up, no such value: " + KeyText() + L" value \"" + FValue + L"\"");
-    return false;
+    return BackupFailed(TFailReason::Gone);
   }
   // One string per line: a string that holds a line break would come back as two.
   if (HasLineBreak(Found)) {
     Log(L"Registry multi-string data not backed up, a string holds a line break: " + KeyText() + L" value \"" +
         FValue + L"\"");
-    return false;
+    return BackupFailed(TFailReason::Unsafe);
   }
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
-  if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return false;
+  const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
   BackupTarget(BackupsManager);
-  if (!SaveStringListFile(BackupPath + kListFileName, Found)) {
-    Log(L"Writing " + BackupPath + kListFileName + L" failed " + FormatErrorCode(GetLastError()));
-    return false;
-  }
-  return true;
+  DWORD Error = ERROR_SUCCESS;
+  if (FolderMade && SaveStringListFile(BackupPath + kListFileName, Found, Error)) return BackupKept();
+  if (FolderMade) Log(L"Writing " + BackupPath + kListFileName + L" failed " + FormatErrorCode(Error));
+  // Without its folder or list.dat the entry's undo could never work.
+  ProductFiles::DiscardNewestEntry(BackupsManager, BackupFolder);
+  return BackupFailed(TFailReason::BackupNotWritten, Error);
 }
 
 bool TRegMultiStrDataProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {

@@ -21,13 +21,17 @@ public:
   const std::optional<std::vector<std::wstring>>& List() const { return FList; }
   const std::optional<std::vector<std::wstring>>& RightList() const { return FRightList; }
 
-  void Solve() override;
-  bool Backup(TBackupsManager& BackupsManager) override;
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   std::wstring GetDescription() const override;
   std::wstring GetType() const override { return LangText(txtRegMultistrData); }
 
   static constexpr const wchar_t* kListFileName = L"list.dat";
+
+protected:
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  // Writes the right list; an item without one (read back from the solve list) is
+  // left alone.
+  TSolveOutcome DoSolve() override;
 
 private:
   std::optional<std::vector<std::wstring>> FList;

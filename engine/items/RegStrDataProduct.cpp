@@ -21,13 +21,15 @@ const TScanProductClass& TRegStrDataProduct::Class() {
   return C;
 }
 
-void TRegStrDataProduct::Solve() { CorrectRegValue(FRootKey, FKey, FValue, REG_SZ, StringData(FRightData)); }
+TSolveOutcome TRegStrDataProduct::DoSolve() {
+  return CorrectedOutcome(CorrectRegValue(FRootKey, FKey, FValue, REG_SZ, StringData(FRightData)));
+}
 
-bool TRegStrDataProduct::Backup(TBackupsManager& BackupsManager) {
+TBackupOutcome TRegStrDataProduct::DoBackup(TBackupsManager& BackupsManager) {
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   BackupTarget(BackupsManager);
   BackupsManager.BackupString(L"Data", FData);
-  return true;
+  return BackupKept();
 }
 
 bool TRegStrDataProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {

@@ -15,11 +15,13 @@ public:
   const std::wstring& Data() const { return FData; }
   const std::wstring& RightData() const { return FRightData; }
 
-  void Solve() override;
-  bool Backup(TBackupsManager& BackupsManager) override;
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   std::wstring GetDescription() const override;
   std::wstring GetType() const override { return LangText(txtRegistryStrData); }
+
+protected:
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  TSolveOutcome DoSolve() override;
 
 private:
   std::wstring FData;

@@ -3,65 +3,26 @@
 #include <cstring>
 
 #include "base/Format.h"
+#include "base/WholeFile.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
 #include "system/RegistryUtils.h"
-#include "win/Handle.h"
 #include "win/RegKey.h"
 
 namespace {
 
 const wchar_t DumpFileName[] = L"backuped_value.dat";
+// A registry value holds far less; a bigger dump is not one of ours.
+const LONGLONG kMaxDumpSize = 64ll * 1024 * 1024;
 
-// Reads the value exactly; on a key whose access list shuts us out, once more with
-// the access loosened for the moment of the read.
+// Reads the value exactly, through a key whose access list shuts us out as well.
 LONG ReadValue(HKEY Root, const std::wstring& Key, const std::wstring& Name, DWORD& Type, std::vector<BYTE>& Data) {
-  auto Read = [&] {
+  return WithKeyAccess(Root, Key, [&] {
     NWindows::CKey K;
     LONG Result = K.Open(Root, Key, KEY_QUERY_VALUE);
     return Result == ERROR_SUCCESS ? K.QueryValue(Name, Type, Data) : Result;
-  };
-  LONG Result = Read();
-  if (Result == ERROR_ACCESS_DENIED) {
-    TSavedKeySecurity Saved;
-    if (SetKeyAccess(Root, Key, true, Saved)) {
-      Result = Read();
-      SetKeyAccess(Root, Key, false, Saved);
-    }
-  }
-  return Result;
-}
-
-// Runs Write (which gives a system error code) and, when the key's access list denies
-// it, once more with the access loosened; the former access is put back either way.
-template <typename TWrite>
-LONG WithLoosenedAccess(HKEY Root, const std::wstring& Key, TWrite Write) {
-  LONG Result = Write();
-  if (Result == ERROR_ACCESS_DENIED) {
-    TSavedKeySecurity Saved;
-    if (SetKeyAccess(Root, Key, true, Saved)) {
-      Result = Write();
-      SetKeyAccess(Root, Key, false, Saved);
-    }
-  }
-  return Result;
-}
-
-bool WriteWholeFile(const std::wstring& Path, const std::vector<BYTE>& Bytes) {
-  NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!File) return false;
-  DWORD Written = 0;
-  return WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) && Written == Bytes.size();
-}
-
-bool ReadWholeFile(const std::wstring& Path, std::vector<BYTE>& Bytes) {
-  NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  LARGE_INTEGER Size;
-  if (!File || !GetFileSizeEx(File, &Size) || Size.QuadPart > 64 * 1024 * 1024) return false;
-  Bytes.resize(static_cast<size_t>(Size.QuadPart));
-  DWORD Got = 0;
-  return Bytes.empty() || (ReadFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Got, nullptr) && Got == Bytes.size());
+  });
 }
 
 }  // namespace
@@ -102,19 +63,21 @@ bool TRegValueProduct::SaveValueToFile(const std::wstring& BackupPath) const {
   DWORD Type = 0;
   std::vector<BYTE> Data;
   if (ReadValue(FRootKey, FKey, FValue, Type, Data) != ERROR_SUCCESS) return false;
-  std::vector<BYTE> Dump(8 + Data.size());
+  std::string Dump(8 + Data.size(), '\0');
   const DWORD Size = static_cast<DWORD>(Data.size());
-  memcpy(Dump.data(), &Type, 4);
-  memcpy(Dump.data() + 4, &Size, 4);
-  if (!Data.empty()) memcpy(Dump.data() + 8, Data.data(), Data.size());
-  return WriteWholeFile(BackupPath + DumpFileName, Dump);
+  memcpy(&Dump[0], &Type, 4);
+  memcpy(&Dump[4], &Size, 4);
+  if (!Data.empty()) memcpy(&Dump[8], Data.data(), Data.size());
+  DWORD Error;
+  return WriteWholeFile(BackupPath + DumpFileName, Dump, Error);
 }
 
-bool TRegValueProduct::Backup(TBackupsManager& BackupsManager) {
-  FBackedUp = false;
+TBackupOutcome TRegValueProduct::DoBackup(TBackupsManager& BackupsManager) {
   DWORD Type = 0;
   std::vector<BYTE> Data;
-  if (ReadValue(FRootKey, FKey, FValue, Type, Data) != ERROR_SUCCESS) return false;
+  const LONG Read = ReadValue(FRootKey, FKey, FValue, Type, Data);
+  if (Read != ERROR_SUCCESS)
+    return BackupFailed(IsNotFoundError(Read) ? TFailReason::Gone : TFailReason::BackupNotWritten, Read);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
   const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
@@ -122,28 +85,34 @@ bool TRegValueProduct::Backup(TBackupsManager& BackupsManager) {
   BackupsManager.BackupInteger(L"RootKey", RootKeyToInt(FRootKey));
   BackupsManager.BackupString(L"Key", FKey);
   BackupsManager.BackupString(L"Value", FValue);
-  FBackedUp = FolderMade && SaveValueToFile(BackupPath);
-  if (!FBackedUp) ProductFiles::DiscardNewestEntry(BackupsManager, BackupFolder);
-  return FBackedUp;
+  if (FolderMade && SaveValueToFile(BackupPath)) return BackupKept();
+  ProductFiles::DiscardNewestEntry(BackupsManager, BackupFolder);
+  return BackupFailed(TFailReason::BackupNotWritten);
 }
 
-void TRegValueProduct::Solve() {
-  if (!FBackedUp) {
-    Log(L"RegValueProduct.Solve: no backup, value left in place " + GetBackupDescription());
-    return;
-  }
-  const LONG Result = WithLoosenedAccess(FRootKey, FKey, [this] {
-    NWindows::CKey K;
-    LONG R = K.Open(FRootKey, FKey, KEY_SET_VALUE | KEY_QUERY_VALUE);
-    return R == ERROR_SUCCESS ? K.DeleteValue(FValue) : R;
-  });
-  if (Result == ERROR_SUCCESS && IsKeyEmpty(FRootKey, FKey)) RegDeleteKeyW(FRootKey, FKey.c_str());
+TSolveOutcome TRegValueProduct::DoSolve() {
+  bool Loosened = false;
+  const LONG Result = WithKeyAccess(
+      FRootKey, FKey,
+      [this] {
+        NWindows::CKey K;
+        LONG R = K.Open(FRootKey, FKey, KEY_SET_VALUE | KEY_QUERY_VALUE);
+        return R == ERROR_SUCCESS ? K.DeleteValue(FValue) : R;
+      },
+      &Loosened);
+  if (Result != ERROR_SUCCESS) return RemovalFailed(static_cast<DWORD>(Result));
+  // A key left empty goes too, unless its access list had to be loosened: such a key
+  // was locked on purpose, and a restore writes into it with its own access again
+  // where a key made anew would have lost it.
+  if (!Loosened && IsKeyEmpty(FRootKey, FKey)) RegDeleteKeyW(FRootKey, FKey.c_str());
+  return Solved();
 }
 
 bool TRegValueProduct::RestoreValueFromFile(HKEY RootKey, const std::wstring& Key, const std::wstring& ValueName,
                                             const std::wstring& BackupPath) {
-  std::vector<BYTE> Dump;
-  if (!ReadWholeFile(BackupPath + DumpFileName, Dump) || Dump.size() < 8) return false;
+  std::string Dump;
+  DWORD Error;
+  if (!ReadWholeFile(BackupPath + DumpFileName, Dump, Error, kMaxDumpSize) || Dump.size() < 8) return false;
   DWORD Type = 0, Size = 0;
   memcpy(&Type, Dump.data(), 4);
   memcpy(&Size, Dump.data() + 4, 4);
@@ -156,7 +125,7 @@ bool TRegValueProduct::RestoreValueFromFile(HKEY RootKey, const std::wstring& Ke
   std::vector<BYTE> Data(Dump.begin() + 8, Dump.end());
   Data.push_back(0xFF);
   Data.push_back(0xFF);
-  const LONG Result = WithLoosenedAccess(RootKey, Key, [&] {
+  const LONG Result = WithKeyAccess(RootKey, Key, [&] {
     NWindows::CKey K;
     LONG R = K.Create(RootKey, Key, KEY_SET_VALUE);
     return R == ERROR_SUCCESS ? K.SetValue(ValueName, Type, Data.data(), Size) : R;

@@ -24,11 +24,6 @@ public:
   const std::wstring& Data() const { return FData; }
   bool Compromised() const { return FCompromised; }
 
-  // Only after a Backup that wrote the dump; a value that is gone is left alone.
-  void Solve() override;
-  // True when the value's dump was written (no entry is made for a value that cannot
-  // be read).
-  bool Backup(TBackupsManager& BackupsManager) override;
   std::wstring GetBackupDescription() const override;
   std::wstring GetDescription() const override;
   std::wstring GetType() const override { return LangText(txtRegistryValue); }
@@ -41,13 +36,20 @@ public:
   static bool RestoreValueFromFile(HKEY RootKey, const std::wstring& Key, const std::wstring& ValueName,
                                    const std::wstring& BackupPath);
 
+protected:
+  // Kept when the value's dump was written (no entry is made for a value that cannot
+  // be read).
+  TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
+  // Deletes the value, loosening a key that shuts us out; a value that is gone is left
+  // alone.
+  TSolveOutcome DoSolve() override;
+
 private:
   HKEY FRootKey = nullptr;
   std::wstring FKey;
   std::wstring FValue;
   std::wstring FData;
   bool FCompromised = false;
-  bool FBackedUp = false;
 };
 
 // The value's name as the texts show it: "(Default)" for the unnamed value.

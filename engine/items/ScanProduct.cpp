@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "base/Logger.h"
+#include "backup/BackupsManager.h"
+
 namespace {
 std::atomic<uint32_t> GObjectIdCounter{0};
 }
@@ -27,3 +30,34 @@ TScanProduct::TScanProduct() : FId(NextObjectId()) {}
 TScanProduct::TScanProduct(TStreamedTag) : FId(0) {}
 
 TScanProduct::~TScanProduct() = default;
+
+bool TScanProduct::Backup(TBackupsManager& BackupsManager) {
+  FOutcome = TItemOutcome();
+  try {
+    FOutcome.Backup = DoBackup(BackupsManager);
+  } catch (const EBackupStoreError&) {
+    FOutcome.Backup = BackupFailed(TFailReason::BackupNotWritten);
+    throw;
+  } catch (...) {
+    FOutcome.Backup = BackupFailed(TFailReason::Raised);
+    throw;
+  }
+  return FOutcome.BackedUp();
+}
+
+void TScanProduct::Solve() {
+  if (!FOutcome.BackedUp()) {
+    // A trace that is gone or unsafe to touch keeps that reason; any other stays
+    // because nothing could undo its removal.
+    const TFailReason Why = FOutcome.Backup.Reason;
+    FOutcome.Solve = SolveFailed(Why == TFailReason::Gone || Why == TFailReason::Unsafe ? Why : TFailReason::NoBackup);
+    Log(ClassName() + L".Solve: no backup kept, nothing removed: " + GetDescription());
+    return;
+  }
+  try {
+    FOutcome.Solve = DoSolve();
+  } catch (...) {
+    FOutcome.Solve = SolveFailed(TFailReason::Raised);
+    throw;
+  }
+}

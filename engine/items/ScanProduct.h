@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "items/ItemOutcome.h"
+
 class TBackupsManager;
 class TScanProduct;
 
@@ -74,11 +76,19 @@ public:
   virtual const TScanProductClass& ProductClass() const = 0;
   const std::wstring& ClassName() const { return ProductClass().Name; }
 
-  // Removes the trace from the computer.
-  virtual void Solve() = 0;
   // Saves everything Solve would remove as a new entry of the backup store, with the
-  // class name as the entry's type and GetBackupDescription as its description.
-  virtual bool Backup(TBackupsManager& BackupsManager) = 0;
+  // class name as the entry's type and GetBackupDescription as its description. True
+  // when the backup was kept; an entry whose data could not be saved is discarded.
+  // Starts a new Outcome and records this step in it. An error raised on the way (the
+  // store's EBackupStoreError) is recorded as a failed backup and passed on.
+  bool Backup(TBackupsManager& BackupsManager);
+  // Removes the trace from the computer, only when this object's Backup was kept: an
+  // item is never removed without the means to undo it. Records the result in
+  // Outcome(); an error raised on the way is recorded and passed on.
+  void Solve();
+  // What Backup and Solve did.
+  const TItemOutcome& Outcome() const { return FOutcome; }
+
   virtual std::wstring GetBackupDescription() const = 0;
   // The text shown for the item in the results and in the report.
   virtual std::wstring GetDescription() const = 0;
@@ -87,8 +97,16 @@ public:
   // The index of the kind's image in the results tree.
   virtual int GetIcon() const = 0;
 
+protected:
+  // The kind's own steps. DoSolve runs only after a DoBackup that kept its entry.
+  virtual TBackupOutcome DoBackup(TBackupsManager& BackupsManager) = 0;
+  virtual TSolveOutcome DoSolve() = 0;
+  // For a step that settles after Solve has returned (a hosts line).
+  void SettleSolve(const TSolveOutcome& Outcome) { FOutcome.Solve = Outcome; }
+
 private:
   uint32_t FId;
+  TItemOutcome FOutcome;
 };
 
 // ---- helpers for the class records of concrete kinds ----

@@ -1,24 +1,18 @@
 #include "items/Spyware.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "db/Database.h"
 
 void LoadSpywareInfo(int SpywareId, TSpywareInfo& Info) {
   Info = TSpywareInfo();
-  try {
-    TSQLiteStatement Stmt(DatabaseConnection,
-                          L"SELECT name, category, severity FROM SPYWARE_NAME_CATEGORY WHERE id = ?");
-    Stmt.BindInt(1, SpywareId);
-    if (Stmt.Step()) {
-      Info.Name = Stmt.ColumnText16(0);
-      Info.Category = Stmt.ColumnText16(1);
-      Info.Severity = Stmt.ColumnInt(2);
-    }
-  } catch (const std::exception&) {
-    // A threat the database cannot tell us about is still reported, nameless.
-    Info = TSpywareInfo();
+  TSQLiteStatement Stmt(DatabaseConnection,
+                        L"SELECT name, category, severity FROM SPYWARE_NAME_CATEGORY WHERE id = ?");
+  Stmt.BindInt(1, SpywareId);
+  if (Stmt.Step()) {
+    Info.Name = Stmt.ColumnText16(0);
+    Info.Category = Stmt.ColumnText16(1);
+    Info.Severity = Stmt.ColumnInt(2);
   }
 }
 

@@ -15,15 +15,16 @@ struct TSpywareInfo {
   int Severity = 1;
 };
 
-// What the signature database holds for the threat with database id SpywareId. Never
-// fails: no row, no database or any database error gives an empty name and category
-// with severity 1.
+// What the signature database holds for the threat with database id SpywareId; no
+// row gives an empty name and category with severity 1. No database or a database
+// error (a damaged page of the table) raises ESQLite3: every find of a scan would
+// otherwise be reported without its threat's name.
 void LoadSpywareInfo(int SpywareId, TSpywareInfo& Info);
 
 class TSpyware {
 public:
-  // The threat's data from the signature database (LoadSpywareInfo); SpywareId itself
-  // is not kept. Takes the next running id.
+  // The threat's data from the signature database (LoadSpywareInfo, which may raise
+  // ESQLite3); SpywareId itself is not kept. Takes the next running id.
   explicit TSpyware(int SpywareId);
   // Takes the next running id.
   TSpyware(const std::wstring& Name, const std::wstring& Category, int Severity);

@@ -9,6 +9,7 @@
 
 class TSpywareRecords {
 public:
+  // Raises ESQLite3 when the database cannot tell (LoadSpywareInfo).
   std::shared_ptr<TSpyware> NewSpyware(int SpywareId);
 
 private:

@@ -4,11 +4,13 @@
 
 #include "base/TextLines.h"
 
-bool SaveStringListFile(const std::wstring& Path, const std::vector<std::wstring>& Lines) {
+bool SaveStringListFile(const std::wstring& Path, const std::vector<std::wstring>& Lines, DWORD& Error) {
   TTextLines Text;
-  Text.Encoding = TTextLines::UTF8;
+  Text.Encoding = TTextEncoding::UTF16LE;
   Text.Lines = Lines;
-  return Text.SaveToFile(Path);
+  const bool Saved = Text.SaveToFile(Path);
+  Error = Saved ? ERROR_SUCCESS : Text.LastError;
+  return Saved;
 }
 
 bool LoadStringListFile(const std::wstring& Path, std::vector<std::wstring>& Lines) {

@@ -33,9 +33,11 @@ using TScanStartedEvent = std::function<void()>;
 struct TScanOutcome {
   bool Failed = false;
   std::wstring FailReason;
-  // What the file-based areas went through: files walked and bytes hashed.
+  // What the file-based areas went through: files walked, bytes hashed, and files
+  // walked but not read because their data is not on this computer.
   uint64_t FilesScanned = 0;
   uint64_t BytesHashed = 0;
+  uint64_t FilesSkipped = 0;
 };
 // The scan has ended (not sent after an abort). The receiver may take the file report
 // entries out of the list.

@@ -19,6 +19,9 @@ public:
   // The size of the current candidate's file when the walk already knows it (so the
   // processor need not ask the file system again), else -1.
   virtual int64_t CurrentFileSize() const { return -1; }
+  // True when the walk knows that the current candidate's file keeps its data elsewhere
+  // (a cloud file not downloaded, an offline file), so reading it would fetch it.
+  virtual bool CurrentFileDataElsewhere() const { return false; }
 
 protected:
   // Done of All in percent; a walk with nothing to do is complete.

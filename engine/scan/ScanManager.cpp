@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/Logger.h"
+#include "db/StatementAbort.h"
 #include "items/IntSet.h"
 #include "system/Wow64.h"
 
@@ -122,16 +123,23 @@ void TScanManager::BuildAlgorithms() {
 void TScanManager::Execute() {
   {
     TWow64RedirectionOff RedirectionOff;
+    // An abort also stops a database statement that is running on this thread; what
+    // it stopped is then no failure of the scan.
+    TStatementAbortScope StopStatements([this] { return IsAborted(); });
     bool Failed = false;
     try {
       BuildAlgorithms();
       if (!FAborted) Synchronize([this] {
-          if (FScanStartedEvent) FScanStartedEvent();
+          // A copy: the handler may clear or replace the events while it runs.
+          const TScanStartedEvent Event = FScanStartedEvent;
+          if (Event) Event();
         });
     } catch (...) {
       Failed = true;
-      FOutcome.Failed = true;
-      FOutcome.FailReason = CurrentExceptionText();
+      if (!FAborted) {
+        FOutcome.Failed = true;
+        FOutcome.FailReason = CurrentExceptionText();
+      }
     }
     if (!Failed) {
       Log(L"ScanManager: scan started");
@@ -140,8 +148,10 @@ void TScanManager::Execute() {
         try {
           Algorithm->Processor()->Work();
         } catch (...) {
-          FOutcome.Failed = true;
-          FOutcome.FailReason = CurrentExceptionText();
+          if (!FAborted) {
+            FOutcome.Failed = true;
+            FOutcome.FailReason = CurrentExceptionText();
+          }
           FActive = false;
         }
         Algorithm->Processor()->TakeReport(FFilesForReport, FOutcome);
@@ -158,7 +168,10 @@ void TScanManager::Execute() {
   if (!FAborted) {
     try {
       Synchronize([this] {
-        if (FCompletedEvent) FCompletedEvent(FFilesForReport, FOutcome);
+        // A copy: the owner clears its events from inside this handler, which would
+        // otherwise destroy the handler and what it captured while it still runs.
+        const TCompletedEvent Event = FCompletedEvent;
+        if (Event) Event(FFilesForReport, FOutcome);
       });
     } catch (...) {
     }
@@ -185,6 +198,8 @@ void TScanManager::DoFound(std::unique_ptr<TScanProduct> Product, std::shared_pt
   // An item that cannot be delivered any more is freed here, with this scope.
   if (FAborted) return;
   Synchronize([&] {
-    if (FFoundEvent) FFoundEvent(std::move(Product), std::move(Spyware));
+    // A copy, for the same reason as the completed event.
+    const TFoundEvent Event = FFoundEvent;
+    if (Event) Event(std::move(Product), std::move(Spyware));
   });
 }

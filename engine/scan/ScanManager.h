@@ -35,7 +35,7 @@ public:
   TScanManager& operator=(const TScanManager&) = delete;
 
   // Set by the owner on its own thread before Start; OnFound and OnCompleted may be
-  // cleared there at any time.
+  // cleared there at any time, also from inside a handler (each call runs a copy).
   void SetOnFound(TFoundEvent Event);
   void SetOnStarted(TScanStartedEvent Event);
   void SetOnCompleted(TCompletedEvent Event);

@@ -6,13 +6,36 @@
 
 namespace {
 
-int StoredCount(const TOptions& Options, const std::wstring& Prefix) {
-  const int Count = Options.GetOption(Prefix + L"ScanIncludePathesCount", 0);
-  return std::clamp(Count, 0, TScanPathes::MaxPathCount);
+// The keys of one stored list: <Prefix><Name>PathesCount and <Prefix><Name>Path<i>.
+struct TListKeys {
+  std::wstring Count;
+  std::wstring Path;
+
+  TListKeys(const std::wstring& Prefix, const wchar_t* Name)
+      : Count(Prefix + Name + L"PathesCount"), Path(Prefix + Name + L"Path") {}
+  std::wstring PathKey(int Index) const { return Path + std::to_wstring(Index); }
+};
+
+int StoredCount(const TOptions& Options, const TListKeys& Keys) {
+  return std::clamp(Options.GetOption(Keys.Count, 0), 0, TScanPathes::MaxPathCount);
 }
 
-std::wstring PathKey(const std::wstring& Prefix, int Index) {
-  return Prefix + L"ScanIncludePath" + std::to_wstring(Index);
+void LoadList(const TOptions& Options, const TListKeys& Keys, std::vector<std::wstring>& List) {
+  const int Count = StoredCount(Options, Keys);
+  for (int i = 0; i < Count; ++i) {
+    std::wstring Path = Options.GetOption(Keys.PathKey(i), L"");
+    if (!Path.empty()) List.push_back(std::move(Path));
+  }
+}
+
+void SaveList(TOptions& Options, const TListKeys& Keys, const std::vector<std::wstring>& List) {
+  const int OldCount = StoredCount(Options, Keys);
+  for (int i = 0; i < OldCount; ++i) Options.DeleteKey(Keys.PathKey(i));
+  // No more than a load reads: a key above the cap would never be read, nor deleted by
+  // a later save.
+  const int Count = static_cast<int>(std::min<size_t>(List.size(), TScanPathes::MaxPathCount));
+  Options.SetOption(Keys.Count, Count);
+  for (int i = 0; i < Count; ++i) Options.SetOption(Keys.PathKey(i), List[i]);
 }
 
 }  // namespace
@@ -25,16 +48,11 @@ TScanPathList TScanPathes::ConstructPathesList() const {
 }
 
 void TScanPathes::Load(const TOptions& Options, const std::wstring& Prefix) {
-  const int Count = StoredCount(Options, Prefix);
-  for (int i = 0; i < Count; ++i) {
-    std::wstring Path = Options.GetOption(PathKey(Prefix, i), L"");
-    if (!Path.empty()) FPathes.push_back(std::move(Path));
-  }
+  LoadList(Options, TListKeys(Prefix, L"ScanInclude"), FPathes);
+  LoadList(Options, TListKeys(Prefix, L"ScanExclude"), FExcludePathes);
 }
 
 void TScanPathes::Save(TOptions& Options, const std::wstring& Prefix) const {
-  const int OldCount = StoredCount(Options, Prefix);
-  for (int i = 0; i < OldCount; ++i) Options.DeleteKey(PathKey(Prefix, i));
-  Options.SetOption(Prefix + L"ScanIncludePathesCount", static_cast<int>(FPathes.size()));
-  for (size_t i = 0; i < FPathes.size(); ++i) Options.SetOption(PathKey(Prefix, static_cast<int>(i)), FPathes[i]);
+  SaveList(Options, TListKeys(Prefix, L"ScanInclude"), FPathes);
+  SaveList(Options, TListKeys(Prefix, L"ScanExclude"), FExcludePathes);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The custom scan paths as options.ini keeps them under a prefix ("" for the user's
-// scan settings, "Schedule" for the scan schedule): <P>ScanIncludePathesCount and
-// <P>ScanIncludePath0 ... <P>ScanIncludePath<n-1>.
+// The custom scan area as options.ini keeps it under a prefix ("" for the user's scan
+// settings, "Schedule" for the scan schedule): the included folders as
+// <P>ScanIncludePathesCount and <P>ScanIncludePath0 ... <P>ScanIncludePath<n-1>, and
+// the folders left out inside them, in the same form, as <P>ScanExcludePathesCount and
+// <P>ScanExcludePath<i>. A file without the exclusion keys has no exclusions.
 #include <string>
 #include <vector>
 
@@ -17,16 +19,22 @@ public:
 
   void AddPath(const std::wstring& Path) { FPathes.push_back(Path); }
   void AddPathes(const std::vector<std::wstring>& List) { FPathes.insert(FPathes.end(), List.begin(), List.end()); }
+  void AddExcludePathes(const std::vector<std::wstring>& List) {
+    FExcludePathes.insert(FExcludePathes.end(), List.begin(), List.end());
+  }
   // A path list for the scan settings, each walked with its subfolders.
   TScanPathList ConstructPathesList() const;
   const std::vector<std::wstring>& Pathes() const { return FPathes; }
+  const std::vector<std::wstring>& ExcludePathes() const { return FExcludePathes; }
 
-  // Appends the stored paths. An empty stored path is skipped: it would make the
-  // file walker list the current folder.
+  // Appends the stored paths of both lists. An empty stored path is skipped: it would
+  // make the file walker list the current folder.
   void Load(const TOptions& Options, const std::wstring& Prefix);
-  // Replaces the stored paths by this object's paths.
+  // Replaces the stored paths of both lists by this object's, the first MaxPathCount
+  // of each.
   void Save(TOptions& Options, const std::wstring& Prefix) const;
 
 private:
   std::vector<std::wstring> FPathes;
+  std::vector<std::wstring> FExcludePathes;
 };

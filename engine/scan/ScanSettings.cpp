@@ -15,12 +15,6 @@
 
 namespace {
 
-std::wstring MacroValue(const wchar_t* Macro) {
-  for (int i = 0; i < PathMacroCount; ++i)
-    if (wcscmp(PathMacroNames[i], Macro) == 0) return PathMacroValues[i];
-  return std::wstring();
-}
-
 void AddFolder(TScanPathList& List, const std::wstring& Folder, bool SubFolders) {
   if (Folder.empty()) return;
   TScanPath Entry{IncludeTrailingBackslash(Folder), std::nullopt};
@@ -29,7 +23,7 @@ void AddFolder(TScanPathList& List, const std::wstring& Folder, bool SubFolders)
 }
 
 void AddMacroFolders(TScanPathList& List, std::initializer_list<const wchar_t*> Macros, bool SubFolders) {
-  for (const wchar_t* Macro : Macros) AddFolder(List, MacroValue(Macro), SubFolders);
+  for (const wchar_t* Macro : Macros) AddFolder(List, PathMacroValue(Macro), SubFolders);
 }
 
 std::wstring Lower(std::wstring Text) {
@@ -63,7 +57,7 @@ void AddExpressScanPathes(TScanPathList& List) {
     AddFolder(List, Root, false);
   }
 
-  const std::wstring WindowsFolder = MacroValue(L"%SYSTEMROOT%");
+  const std::wstring WindowsFolder = PathMacroValue(L"%SYSTEMROOT%");
   if (!WindowsFolder.empty()) {
     std::vector<std::wstring> Subfolders;
     ListSubfolders(WindowsFolder, Subfolders);
@@ -95,12 +89,6 @@ const std::vector<TAreaSwitch>& AreaSwitches() {
   return Switches;
 }
 
-std::wstring AreaSwitchKey(bool TScanSettings::*Flag) {
-  for (const TAreaSwitch& Switch : AreaSwitches())
-    if (Switch.Flag == Flag) return Switch.Key;
-  return std::wstring();
-}
-
 std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix) {
   auto Settings = std::make_unique<TScanSettings>();
   auto Flag = [&](const wchar_t* Key) { return Options.GetOption(Prefix + Key, true); };
@@ -128,6 +116,7 @@ std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const s
         TScanPathes Custom;
         Custom.Load(Options, Prefix);
         Settings->Pathes = Custom.ConstructPathesList();
+        Settings->ExcludePathes = Custom.ExcludePathes();
         break;
       }
       default:

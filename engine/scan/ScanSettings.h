@@ -17,6 +17,9 @@ public:
   // As stored: mebibytes, or a byte count when 1,048,576 or more (MaxFileSizeBytes).
   int64_t MaxFileSize = 0;
   TScanPathList Pathes;
+  // Folders inside the paths that the file walk leaves out (a custom area's unchecked
+  // folders); empty for every other region.
+  std::vector<std::wstring> ExcludePathes;
   std::wstring scanType;  // "express" or "deep"
   bool AutorunInf = false;
   bool Cookies = false;
@@ -31,14 +34,12 @@ public:
 
 // The options.ini key (without prefix) that switches each area flag on; one key may
 // switch several flags ("ScanRegistry": both registry areas). The one table of these
-// keys: the loader, the area table and the tools read it.
+// keys: the loader and the tools read it.
 struct TAreaSwitch {
   const wchar_t* Key;
   bool TScanSettings::*Flag;
 };
 const std::vector<TAreaSwitch>& AreaSwitches();
-// The key that switches Flag on.
-std::wstring AreaSwitchKey(bool TScanSettings::*Flag);
 
 // The size limit in bytes for a stored MaxFileSize: values of 1,048,576 and more are
 // already bytes, smaller ones count mebibytes.

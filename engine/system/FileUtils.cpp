@@ -5,22 +5,16 @@
 #include <exception>
 
 #include "base/AppFolders.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "win/FindFile.h"
-#include "win/Handle.h"
 
 bool FileExistsNoFloppy(const std::wstring& FileName) {
   if (FileName.size() <= 2) return false;
   // Asking about a floppy drive without a disk stalls and may bring up a dialog.
   wchar_t Drive = FileName[0];
   if ((Drive == L'A' || Drive == L'B' || Drive == L'a' || Drive == L'b') && FileName[1] == L':') return false;
-  DWORD Attr = ::GetFileAttributesW(FileName.c_str());
-  if (Attr == INVALID_FILE_ATTRIBUTES || (Attr & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  if (!(Attr & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-  // A symbolic link counts when its target exists.
-  NWindows::CHandle Target(::CreateFileW(FileName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, 0, nullptr));
-  return Target.IsValid();
+  return FileExists(FileName);
 }
 
 void ListSubfolders(const std::wstring& Folder, std::vector<std::wstring>& List) {

@@ -1,5 +1,7 @@
 #include "system/PathMacros.h"
 
+#include <cwchar>
+
 #include "system/SpecialFolders.h"
 
 namespace {
@@ -27,6 +29,12 @@ std::array<std::wstring, PathMacroCount> PathMacroValues;
 
 void InitPathMacros() {
   for (int i = 0; i < PathMacroCount; ++i) PathMacroValues[i] = PathMacroGetters[i]();
+}
+
+std::wstring PathMacroValue(const wchar_t* Macro) {
+  for (int i = 0; i < PathMacroCount; ++i)
+    if (wcscmp(PathMacroNames[i], Macro) == 0) return PathMacroValues[i];
+  return std::wstring();
 }
 
 bool ExpandPathMacros(std::wstring& Path) {

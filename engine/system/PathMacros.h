@@ -16,6 +16,10 @@ extern std::array<std::wstring, PathMacroCount> PathMacroValues;
 
 void InitPathMacros();
 
+// The folder behind one macro ("%SYSTEMROOT%", exact and case-sensitive); empty for a
+// macro whose folder is unknown here and for a text that is no macro.
+std::wstring PathMacroValue(const wchar_t* Macro);
+
 // Replaces every macro in Path (exact, case-sensitive) by its value. A macro whose
 // folder is unknown here would leave a path hanging off the root of the current drive,
 // so such a path is not to be used: the result is then false and Path is cleared.

@@ -49,6 +49,16 @@ bool SetKeyAccess(HKEY RootKey, const std::wstring& SubKey, bool Grant, TSavedKe
   return Restored;
 }
 
+LONG WithKeyAccess(HKEY RootKey, const std::wstring& SubKey, const std::function<LONG()>& Change, bool* Loosened) {
+  if (Loosened) *Loosened = false;
+  const LONG Result = Change();
+  if (Result != ERROR_ACCESS_DENIED) return Result;
+  NWindows::CKeyAccessScope Access(RootKey, SubKey);
+  if (!Access.IsGranted()) return Result;
+  if (Loosened) *Loosened = true;
+  return Change();
+}
+
 bool IsKeyEmpty(HKEY RootKey, const std::wstring& SubKey) {
   NWindows::CKey Key;
   if (Key.Open(RootKey, SubKey, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;

@@ -2,6 +2,7 @@
 // Registry helpers shared by the registry detectors and the registry items.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,13 @@ HKEY NameToRootKey(const std::wstring& Name);
 // false call still puts the list back (see NWindows::CKeyAccessScope).
 using TSavedKeySecurity = std::unique_ptr<NWindows::CKeyAccessScope>;
 bool SetKeyAccess(HKEY RootKey, const std::wstring& SubKey, bool Grant, TSavedKeySecurity& SavedDescriptor);
+
+// Runs Change (a read or change of RootKey\SubKey that gives a system error code);
+// when the key's access list denies it, loosens the access for a second run and puts
+// it back right after, also when Change throws. The result of the last run; Loosened
+// tells whether that was the second one.
+LONG WithKeyAccess(HKEY RootKey, const std::wstring& SubKey, const std::function<LONG()>& Change,
+                   bool* Loosened = nullptr);
 
 // True when the key exists and has neither subkeys nor values (a set default value
 // counts as a value). False when in doubt, so nobody deletes a key not inspected.

@@ -64,6 +64,7 @@ std::wstring GetControlsDir() { return GetShellFolder(CSIDL_CONTROLS); }
 std::wstring GetCommonDesktopDir() { return GetShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY); }
 std::wstring GetWindowsDir() { return SystemFolder(::GetWindowsDirectoryW); }
 std::wstring GetCommonDocumentsDir() { return GetShellFolder(CSIDL_COMMON_DOCUMENTS); }
+std::wstring GetSharedDataFolder() { return GetCommonDocumentsDir() + L"\\Varnokel\\"; }
 std::wstring GetCommonStartupDir() { return GetShellFolder(CSIDL_COMMON_STARTUP); }
 std::wstring GetSystemDir() { return SystemFolder(::GetSystemDirectoryW); }
 

@@ -32,6 +32,10 @@ std::wstring GetCommonStartupDir();    // CSIDL_COMMON_STARTUP
 std::wstring GetTempDir();             // GetTempPathW, without its trailing backslash
 std::wstring GetSystemDir();           // GetSystemDirectoryW
 
+// The folder the three programs share for settings, database, backups and logs: the
+// common Documents folder followed by "\Varnokel\".
+std::wstring GetSharedDataFolder();
+
 // The absolute form of Path; Path itself when the system cannot give one of fewer
 // than 4096 characters.
 std::wstring GetFullPath(const std::wstring& Path);

@@ -22,6 +22,13 @@ bool CAccessToken::OpenProcessToken(HANDLE Process, DWORD Access) {
   return true;
 }
 
+bool CAccessToken::OpenThreadToken(HANDLE Thread, DWORD Access) {
+  HANDLE Token = nullptr;
+  if (!::OpenThreadToken(Thread, Access, TRUE, &Token)) return false;
+  _h.Attach(Token);
+  return true;
+}
+
 DWORD CAccessToken::SetPrivilege(const std::wstring& Name, bool Enable, bool& WasEnabled) {
   WasEnabled = true;
   LUID Luid;

@@ -15,6 +15,9 @@ public:
   explicit CAccessToken(HANDLE Token) : _h(Token) {}
 
   bool OpenProcessToken(HANDLE Process, DWORD Access);  // false: see GetLastError
+  // The token of a thread that impersonates; ERROR_NO_TOKEN when it does not. The
+  // access is checked against the process's own rights, not the impersonated ones.
+  bool OpenThreadToken(HANDLE Thread, DWORD Access);
   HANDLE Get() const { return _h.Get(); }
   bool IsOpen() const { return _h.IsValid(); }
 

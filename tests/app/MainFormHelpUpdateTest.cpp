@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <map>
 
 #include "AppEntry.h"
 #include "CommandLine.h"
@@ -346,6 +347,17 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
   }
   std::sort(Seen.begin(), Seen.end());
   EXPECT_EQ(std::unique(Seen.begin(), Seen.end()), Seen.end()) << "each tool has its own page";
+
+  // The window tells the controls of its pages apart by their ids alone.
+  std::map<int, int> PageOf;
+  for (int Page = 0; Page < kPageCount; ++Page)
+    for (HWND Child = GetWindow(Form->Page(Page), GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
+      const int Id = GetDlgCtrlID(Child);
+      if (Id == IDC_PAGEHEADING || Id <= 0 || Id == 0xFFFF) continue;
+      const auto Known = PageOf.emplace(Id, Page);
+      EXPECT_TRUE(Known.second || Known.first->second == Page)
+          << "id " << Id << " on pages " << Known.first->second << " and " << Page;
+    }
 
   // Whatever size the font gives the controls, they stay on their pages.
   for (int Page : {kPageHelp, kPageGetSupport, kPageTools, kPageUpdateMain, kPageUpdateProgress, kPageUpdateSuccess,

@@ -11,6 +11,7 @@
 
 #include "AppEntry.h"
 #include "CommandLine.h"
+#include "LinkLabel.h"
 #include "MainForm.h"
 #include "Passes.h"
 #include "ResultsController.h"
@@ -19,6 +20,8 @@
 #include "TestSupport.h"
 #include "TrayIcon.h"
 #include "backup/BackupsManager.h"
+#include "base/AppFolders.h"
+#include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "db/Database.h"
@@ -28,6 +31,7 @@
 #include "scan/ScanPathes.h"
 #include "system/Elevation.h"
 #include "system/Restart.h"
+#include "system/VersionInfo.h"
 
 using namespace vnktest;
 
@@ -227,6 +231,48 @@ TEST_F(MainFormTest, StartShowsTheWelcomePageInAFixedWindow) {
   EXPECT_EQ(Form->ActivePage(), kPageUpdateProgress);
 }
 
+TEST_F(MainFormTest, ALanguageFileGivesTextsAndCaptions) {
+  TTempFolder Languages, Empty;
+  WriteFileBytes(Languages.Path() + L"Deutsch.lng",
+                 "[Language]\r\nLanguageID=1031\r\nName=Deutsch\r\n[Constants]\r\nNever=Nie\r\n"
+                 "[TVarnokelMainForm]\r\nLabelStatus.Caption=Zustand\r\nExit1.Caption=&Beenden\r\n");
+  ASSERT_TRUE(LoadLanguage(Languages.Path(), 1031));
+  Open();
+  EXPECT_EQ(TextOf(Form->LeftLink(IDC_LABELSTATUS)), L"Zustand");
+  EXPECT_EQ(TextOf(Form->LeftLink(IDC_LABELTOOLS)), L"Tools") << "what the file lacks stays English";
+  EXPECT_EQ(TextOf(Form->PageControl(kPageWelcome, IDC_LASTSCANLABEL)), L"Nie");
+  wchar_t Caption[64];
+  GetMenuStringW(Form->TrayMenu(), IDM_EXIT, Caption, 64, MF_BYCOMMAND);
+  EXPECT_STREQ(Caption, L"&Beenden");
+  Form.reset();
+  LoadLanguage(Empty.Path(), kDefaultLanguageID);
+}
+
+TEST_F(MainFormTest, LinksChangeColourUnderThePointerByFamily) {
+  Open();
+  struct TCase {
+    HWND Link;
+    COLORREF Normal;
+  };
+  const TCase Cases[] = {
+      {Form->LeftLink(IDC_SCANLABEL), RGB(0xFF, 0xFF, 0xFF)},
+      {Form->PageControl(kPageWelcome, IDC_LABEL2), RGB(0x54, 0x54, 0x54)},
+      {Form->PageControl(kPageScan, IDC_SOLVELABEL), RGB(0xCC, 0x00, 0x00)},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(LinkTextColour(C.Link), C.Normal);
+    SendMessageW(C.Link, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(LinkTextColour(C.Link), RGB(0xF0, 0x91, 0x00));
+    SendMessageW(C.Link, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(LinkTextColour(C.Link), C.Normal);
+  }
+  // A click on a link reaches its handler, as on the welcome page's scan link.
+  HWND Restore = Form->PageControl(kPageWelcome, IDC_LABEL12);
+  SendMessageW(Restore, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageW(Restore, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_EQ(Form->ActivePage(), kPageRestore);
+}
+
 TEST_F(MainFormTest, TheReminderAsksOncePerPeriodAndNotForAnUpdateStart) {
   TOptions Options;
   Options.SetOption(L"UpdateRemindPeriod", 0);  // 3 days
@@ -385,7 +431,9 @@ TEST_F(MainFormTest, TheReportListsEveryThreatWithItsItems) {
   ASSERT_TRUE(Form->ExportResultsToFile(Report));
   const std::vector<std::string> Lines = SplitLines(ReadFileBytes(Report));
   ASSERT_GE(Lines.size(), 11u);
-  EXPECT_EQ(Lines[0], "Version:\t1.0.0.1");
+  const std::wstring Version = GetVersionInfo(GetModuleFileNameString()).FileVersion;
+  ASSERT_FALSE(Version.empty());
+  EXPECT_EQ(Lines[0], "Version:\t" + Narrow(Version));
   EXPECT_EQ(Lines[1].substr(0, 9), "DB size:\t");
   EXPECT_NE(Lines[1], "DB size:\t-1");
   EXPECT_EQ(Lines[4], "VnkTest.Adware");

@@ -169,3 +169,16 @@ TEST_F(Passes, AListAnotherCopyHoldsIsLeftToIt) {
   EXPECT_TRUE(FileExists(A));
   EXPECT_TRUE(FileExists(SolveList())) << "the copy that holds the list carries it out";
 }
+
+TEST_F(Passes, AFileInUseGoesAtTheNextStartAndThePassSaysSo) {
+  const std::wstring A = MakeFile(L"busy.exe");
+  TFileProduct ItemA(A);
+  WriteFileBytes(SolveList(), Images({&ItemA}));
+  HANDLE Busy = CreateFileW(A.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Busy, INVALID_HANDLE_VALUE);
+  ASSERT_FALSE(MoveFileW(A.c_str(), (A + L".moved").c_str())) << "the open file cannot be moved now";
+  const DWORD Code = RunSolvePass();
+  CloseHandle(Busy);
+  EXPECT_EQ(Code & kPassNeedRestart, kPassNeedRestart);
+  EXPECT_EQ(Code & kPassItemsLeft, 0u) << "registered to go at the next start counts as solved";
+}

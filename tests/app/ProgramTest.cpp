@@ -2,8 +2,6 @@
 // switches to an open window, and a scheduled scan that closes the program.
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
-
 #include <functional>
 
 #include "AppEntry.h"
@@ -53,7 +51,7 @@ protected:
   void SetUp() override {
     Program = EnvPath(L"VNK_BUILD_DIR") + L"\\app\\Varnokel.exe";
     ASSERT_TRUE(FileExists(Program));
-    DataFolder = GetShellFolder(CSIDL_COMMON_DOCUMENTS) + L"\\Varnokel\\";
+    DataFolder = GetSharedDataFolder();
     DeleteTree(DataFolder);
     SetDataFolder(DataFolder);
     RegisterScanProductClasses();
@@ -156,9 +154,13 @@ TEST_F(ProgramTest, ASecondCopyHandsItsSwitchesToTheOpenWindowAndEnds) {
   EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0);
   EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(Window) != FALSE; }));
 
-  ShowWindow(Window, SW_HIDE);
-  EXPECT_EQ(Run(L"-SCAN_SCHEDULE"), 0) << "not forwarded in capitals; the window is only shown";
-  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(Window) != FALSE; }));
+  for (const wchar_t* Args : {L"", L"-SCAN_SCHEDULE"}) {
+    ShowWindow(Window, SW_HIDE);
+    const double LastScan = TOptions().GetOption(L"LastScan", 0.0);
+    EXPECT_EQ(Run(Args), 0);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(Window) != FALSE; })) << "the open window is shown";
+    EXPECT_EQ(TOptions().GetOption(L"LastScan", 0.0), LastScan) << "no scan: in capitals nothing is forwarded";
+  }
 
   PostMessageW(Window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitFor([] { return FindWindowW(kMainWindowClass, nullptr) == nullptr; })) << "closing ends it";

@@ -12,6 +12,7 @@
 #include "items/FileProduct.h"
 #include "items/RegKeyProduct.h"
 #include "system/VersionInfo.h"
+#include "win/Handle.h"
 
 using namespace vnktest;
 using TNode = TResultsTree::TNode;
@@ -179,9 +180,16 @@ TEST(Report, AFailedWriteLeavesTheOldReportWhole) {
   TTempFolder Folder;
   const std::wstring File = Folder.Path() + L"report.txt";
   WriteFileBytes(File, "old report\r\n");
-  // The new report is written beside the old one first: a folder in its way fails it.
-  ASSERT_TRUE(CreateDirectoryW((File + L".vnk-new").c_str(), nullptr));
-  EXPECT_FALSE(SaveReport(File, {L"new"}));
+  {
+    // A reader that lets nobody write, move or delete the old report.
+    NWindows::CHandle Reader(
+        CreateFileW(File.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(Reader.IsValid());
+    NWindows::CHandle Writer(
+        CreateFileW(File.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_FALSE(Writer.IsValid()) << "the old report cannot be written now";
+    EXPECT_FALSE(SaveReport(File, {L"new"}));
+  }
   EXPECT_EQ(ReadFileBytes(File), "old report\r\n");
 }
 
@@ -202,6 +210,10 @@ TEST(ScanControl, StatesAndWhatTheScanLinkDoes) {
   EXPECT_EQ(ScanLinkAction(false, TScanState::Stopping), TScanLinkAction::ShowAbortingMessage);
   for (TScanState S : {TScanState::Idle, TScanState::Scanning, TScanState::Stopping})
     EXPECT_EQ(ScanLinkAction(true, S), TScanLinkAction::BackToResults);
+
+  EXPECT_EQ(ElapsedTimeText(0), L"00:00:00");
+  EXPECT_EQ(ElapsedTimeText((3600.0 + 2 * 60 + 3) / 86400), L"01:02:03");
+  EXPECT_EQ(ElapsedTimeText(25.0 / 24), L"01:00:00") << "a scan longer than a day shows the hours modulo 24";
 }
 
 TEST(Reminder, PeriodsAndWhenTheyRunOut) {

@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
-# Hosts file and startup area speed: a hosts file of LINES lines and VALUES Run
-# values, each scanned by vnkbench with that area alone against a signature database
-# with ROWS rows in each of the tables HOST and STARTUP_N. Runs in a throw-away copy
-# of the build's Wine prefix, so the prefix's own hosts file and Run key stay as they
-# are. Prints vnkbench's own scan time for each area (Wine's start-up left out).
+# Hosts file, startup and autorun.inf area speed: a hosts file of LINES lines and
+# VALUES Run values, each scanned by vnkbench with that area alone against a signature
+# database with ROWS rows in each of the tables HOST and STARTUP_N; then an autorun.inf
+# in the root of C: with each number of keys of the comma list KEYS, the last key the
+# one that makes it infected. Runs in a throw-away copy of the build's Wine prefix, so
+# the prefix's own hosts file, Run key and drive root stay as they are. Prints
+# vnkbench's own scan time for each run (Wine's start-up left out); a run that takes
+# longer than --timeout seconds (default 300) is stopped and shown as such.
 #
-#   tools/areasbench/areas-bench.sh [--build DIR] [LINES [VALUES [ROWS]]]
-#   e.g. tools/areasbench/areas-bench.sh 100000 10000 1000
+#   tools/areasbench/areas-bench.sh [--build DIR] [--only hosts|startup|autorun[,...]]
+#                                   [--timeout S] [LINES [VALUES [ROWS [KEYS]]]]
+#   e.g. tools/areasbench/areas-bench.sh 100000 10000 1000 20000,50000,200000
+#        tools/areasbench/areas-bench.sh --only autorun 0 0 0 20000,50000,200000
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
 build="$src/build"
-if [ "${1:-}" = "--build" ]; then build=$(cd "$2" && pwd); shift 2; fi
+only=hosts,startup,autorun
+limit=300
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    --timeout) limit=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 lines=${1:-100000}
 values=${2:-10000}
 rows=${3:-1000}
+keys=${4:-20000,50000,200000}
+wanted() { [[ ",$only," == *",$1,"* ]]; }
 
 bench="$build/tools/vnkbench/vnkbench.exe"
 vnkdb="$build/tools/vnkdb/vnkdb.exe"
@@ -55,7 +71,7 @@ run "$vnkdb" build --sql "$(winpath "$work/sig.sql")" --out "$(winpath "$work/be
 # The hosts file: mostly unlisted pairs, a comment every 50th line, a listed host
 # name every 1000th line.
 hosts="$WINEPREFIX/drive_c/windows/system32/drivers/etc/hosts"
-awk -v n="$lines" -v r="$rows" 'BEGIN {
+wanted hosts && awk -v n="$lines" -v r="$rows" 'BEGIN {
   for (i = 0; i < n; i++) {
     if (i % 50 == 0) print "# block " i "\r";
     else if (i % 1000 == 1) print "0.0.0.0 listed" (3 * (i % int(r / 3))) ".invalid\r";
@@ -64,7 +80,7 @@ awk -v n="$lines" -v r="$rows" 'BEGIN {
 }' > "$hosts"
 
 # The Run values: VALUES values in HKCU\...\Run, every 1000th a listed program.
-{
+wanted startup && {
   printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n'
   awk -v n="$values" 'BEGIN {
     for (i = 0; i < n; i++) {
@@ -73,12 +89,34 @@ awk -v n="$lines" -v r="$rows" 'BEGIN {
     }
   }'
 } > "$work/run.reg"
-run regedit /s "$(winpath "$work/run.reg")" >/dev/null
+wanted startup && run regedit /s "$(winpath "$work/run.reg")" >/dev/null
 
 empty="$work/empty"; mkdir -p "$empty" "$work/data"
-for area in ScanHosts ScanStartup; do
-  out=$(run "$bench" scan --db "$(winpath "$work/bench.db")" --path "$(winpath "$empty")" \
-        --data-folder "$(winpath "$work/data")" --areas "$area")
-  found=$(grep -c '^FOUND' <<<"$out" || true)
-  echo "$area: $(tail -n 1 <<<"$out") found=$found (hosts lines $lines, Run values $values, rows $rows)"
-done
+# One scan with the area alone: its last line (the time) and the number of items.
+scan() {
+  local out
+  if ! out=$(timeout "$limit" "$src/cmake/wine-run.sh" "$bench" scan --db "$(winpath "$work/bench.db")" \
+             --path "$(winpath "$empty")" --data-folder "$(winpath "$work/data")" --areas "$1"); then
+    # The Windows process outlives the killed starter: end it with the server.
+    "$SERVER" -k 2>/dev/null || true
+    "$SERVER" -p </dev/null >/dev/null 2>&1 || true
+    echo "stopped after ${limit} s"
+    return
+  fi
+  echo "$(tail -n 1 <<<"$out") found=$(grep -c '^FOUND' <<<"$out" || true)"
+}
+if wanted hosts; then echo "ScanHosts: $(scan ScanHosts) (hosts lines $lines, rows $rows)"; fi
+if wanted startup; then echo "ScanStartup: $(scan ScanStartup) (Run values $values, rows $rows)"; fi
+
+# autorun.inf: KEYS plain keys of about ten bytes each, the last one a shell command.
+if wanted autorun; then
+  for n in ${keys//,/ }; do
+    awk -v n="$n" 'BEGIN {
+      print "[autorun]\r";
+      for (i = 1; i < n; i++) print "k" i "=x\r";
+      print "shell\\open\\command=evil.exe\r";
+    }' > "$WINEPREFIX/drive_c/autorun.inf"
+    echo "ScanAutorunInf: $(scan ScanAutorunInf) (keys $n, bytes $(stat -c %s "$WINEPREFIX/drive_c/autorun.inf"))"
+  done
+  rm -f "$WINEPREFIX/drive_c/autorun.inf"
+fi

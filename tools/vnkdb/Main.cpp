@@ -8,8 +8,9 @@
 //
 // Without --key the product's key. archive: the entry "database.db" holds DB's bytes,
 // deflated and encrypted with the key (--stored: neither), and the archive comment
-// is N as given. open: prints opened=0|1, pending=N and one TABLE=rows line per
-// schema table; exit code 0 only when opened.
+// is N as given. open: prints opened=0|1, pending=N and, when opened, one line per
+// schema table: TABLE=rows, TABLE=missing, or TABLE=error <message> when the table
+// cannot be read (a damaged page); exit code 0 only when opened and no table failed.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "base/Logger.h"
+#include "base/WholeFile.h"
 #include "ZipWriter.h"
 #include "db/CryptVfs.h"
 #include "db/Database.h"
@@ -55,17 +57,6 @@ int Fail(const std::wstring& Text) {
   return 1;
 }
 
-bool ReadFileBytes(const std::wstring& Path, std::string& Bytes) {
-  FILE* f = _wfopen(Path.c_str(), L"rb");
-  if (!f) return false;
-  char Buf[65536];
-  size_t n;
-  while ((n = fread(Buf, 1, sizeof(Buf), f)) > 0) Bytes.append(Buf, n);
-  bool Ok = !ferror(f);
-  fclose(f);
-  return Ok;
-}
-
 // Keys and comments are 8-bit text in the system code page, as the product reads them.
 std::string ToAnsi(const std::wstring& Text) { return ToCodePage(Text, CP_ACP); }
 
@@ -74,7 +65,8 @@ std::string Key(const TArgs& Args) { return Args.Has(L"--key") ? ToAnsi(Args.Get
 
 int RunScript(sqlite3* Db, const std::wstring& SqlFile) {
   std::string Sql;
-  if (!ReadFileBytes(SqlFile, Sql)) return Fail(L"cannot read " + SqlFile);
+  DWORD ReadError;
+  if (!ReadWholeFile(SqlFile, Sql, ReadError)) return Fail(L"cannot read " + SqlFile);
   char* Error = nullptr;
   if (sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &Error) != SQLITE_OK) {
     std::wstring Text = FromUtf8(Error ? Error : "");
@@ -101,19 +93,21 @@ int Build(const TArgs& Args) {
   // A shipped database carries the index an update would give it.
   CreateIndexes(Db);
   // Written beside the target and moved over it, so a build never leaves half a file.
-  std::wstring Temp = Out + L".tmp";
+  const std::wstring Temp = NewFileBeside(Out);
   int rc = EncryptDatabaseInto(Db, Temp, Key(Args));
   if (rc != SQLITE_OK) return Fail(L"encryption failed: " + std::to_wstring(rc));
-  if (!MoveFileExW(Temp.c_str(), Out.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  DWORD Error;
+  if (!SwapInFile(Temp, Out, Error)) {
     DeleteFileW(Temp.c_str());
-    return Fail(L"cannot write " + Out);
+    return Fail(L"cannot write " + Out + L": " + FormatErrorCode(Error));
   }
   return 0;
 }
 
 int Archive(const TArgs& Args) {
   std::string Bytes;
-  if (!ReadFileBytes(Args.Get(L"--db"), Bytes)) return Fail(L"cannot read " + Args.Get(L"--db"));
+  DWORD Error;
+  if (!ReadWholeFile(Args.Get(L"--db"), Bytes, Error)) return Fail(L"cannot read " + Args.Get(L"--db"));
   std::wstring Out = Args.Get(L"--out");
   DeleteFileW(Out.c_str());
   TZipWriter Zip;
@@ -131,9 +125,23 @@ int Open(const TArgs& Args) {
   int Pending = UpdateRunExists() ? GetPendingUpdateCount() : 0;
   bool Opened = OpenDatabase();
   wprintf(L"opened=%d\npending=%d\n", Opened ? 1 : 0, Pending);
-  for (const wchar_t* Table : kSchemaTables) wprintf(L"%ls=%d\n", Table, GetRowCount(Table));
+  bool TablesRead = true;
+  for (const wchar_t* Table : kSchemaTables) {
+    if (!Opened) break;
+    if (!CanSelect(DatabaseConnection, Table, L"count(*)")) {
+      wprintf(L"%ls=missing\n", Table);
+      continue;
+    }
+    // count(*) walks a whole tree of the table (its own or an index): damage there shows.
+    try {
+      wprintf(L"%ls=%d\n", Table, CountRows(Table));
+    } catch (const ESQLite3& E) {
+      wprintf(L"%ls=error %ls\n", Table, E.Message().c_str());
+      TablesRead = false;
+    }
+  }
   CloseDatabase();
-  return Opened ? 0 : 1;
+  return Opened && TablesRead ? 0 : 1;
 }
 
 }  // namespace

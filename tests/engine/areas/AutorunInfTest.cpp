@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AreaTestSupport.h"
+#include "base/Logger.h"
 #include "TestSupport.h"
 #include "areas/AutorunInf.h"
 #include "areas/AutorunInfScanAlgorithm.h"
@@ -14,10 +15,19 @@ using namespace vnktest;
 
 namespace {
 
+std::string Utf16WithMark(const std::wstring& Text) {
+  std::string Bytes = "\xFF\xFE";
+  for (wchar_t C : Text) {
+    Bytes += static_cast<char>(C & 0xFF);
+    Bytes += static_cast<char>(C >> 8);
+  }
+  return Bytes;
+}
+
 TEST(IsInfectedAutorun, ContentDecides) {
   TTempFolder Folder;
   struct {
-    const char* Text;
+    std::string Text;
     bool Infected;
   } Cases[] = {
       {"[autorun]\r\nicon=drive.ico\r\nlabel=USB\r\n", false},
@@ -25,20 +35,74 @@ TEST(IsInfectedAutorun, ContentDecides) {
       {"[AutoRun]\r\nOPEN=setup.exe\r\n", true},  // names compare without case
       {"[autorun]\r\nshellexecute=x.exe\r\n", true},
       {"[autorun]\r\nshell\\explore\\command=x.exe\r\n", true},
-      {"[autorun]\r\nShell\\Explore\\Command=x.exe\r\n", false},  // the words compare with case
+      {"[autorun]\r\nShell\\Explore\\Command=x.exe\r\n", true},  // Windows reads the words without case
+      {"[autorun]\r\nSHELL\\open\\COMMAND=x.exe\r\n", true},
+      {"[autorun]\r\nshell\\open=x.exe\r\n", false},  // no command
       {"[autorun]\r\naction=command shell\r\n", true},
       {"[other]\r\nopen=x.exe\r\n", false},
       {"", true},                     // no section at all
       {"just some text\r\n", true},   // no section line
       {"[autorun]\r\nopen=\r\n", false},
+      // Read as the profile functions read an INI file.
+      {"[autorun]\r\nopen=\"\"\r\n", false},                 // quotes around nothing
+      {"[autorun]\r\nopen='x'\r\n", true},
+      {"[autorun]\r\n;shell\\open\\command=x.exe\r\n", false},  // a comment
+      {"[autorun]\r\nshell\\open\\command\r\n", false},       // no "=": no key
+      {"[autorun]\r\n=shell\\open\\command\r\n", false},      // no key name
+      {"open=x.exe\r\n[autorun]\r\nlabel=y\r\n", false},     // before any section
+      {"  [ autorun ]  \r\n  open = x.exe \r\n", true},
+      {"[autorun]x\nopen=x.exe\n", true},
+      {"[autorun\r\nopen=x.exe\r\n", true},                   // no section line at all
+      {"[]\r\nopen=x.exe\r\n", true},
+      {"\xEF\xBB\xBF[autorun]\r\nopen=x.exe\r\n", true},
+      {Utf16WithMark(L"[autorun]\nopen=x"), true},
+      {"[autorun]\r\nlabel=x\r\n[other]\r\n[AUTORUN]\r\nshell\\a\\command=x\r\n", true},  // every [autorun]
   };
   int n = 0;
   for (const auto& C : Cases) {
     std::wstring File = Folder.Path() + L"autorun" + std::to_wstring(n++) + L".inf";
     WriteFileBytes(File, C.Text);
-    EXPECT_EQ(IsInfectedAutorun(File), C.Infected) << C.Text;
+    EXPECT_EQ(IsInfectedAutorun(File), C.Infected) << n - 1;
   }
   EXPECT_TRUE(IsInfectedAutorun(Folder.Path() + L"missing.inf")) << "an unreadable file has no sections";
+}
+
+// A huge autorun.inf is read once; one beyond the cap is judged on what was read.
+TEST(IsInfectedAutorun, HugeFilesAreJudgedOnWhatIsRead) {
+  TTempFolder Folder;
+  TTempDataFolder Data;
+  InitLog(true);
+  auto Keys = [](size_t Count, size_t Width) {
+    std::string Text = "[autorun]\r\n";
+    const std::string Pad(Width, 'x');
+    for (size_t i = 0; i < Count; ++i) Text += "k" + std::to_string(i) + "=" + Pad + "\r\n";
+    return Text;
+  };
+  const std::string Command = "shell\\open\\command=evil.exe\r\n";
+  const std::wstring Big = Folder.Path() + L"big.inf";
+  const std::string Keys200k = Keys(200000, 1);
+  ASSERT_LT(Keys200k.size() + Command.size(), kMaxAutorunInfBytes);
+  WriteFileBytes(Big, Keys200k + Command);
+  EXPECT_TRUE(IsInfectedAutorun(Big)) << "the last of 200,000 keys";
+  WriteFileBytes(Big, Keys200k);
+  EXPECT_FALSE(IsInfectedAutorun(Big));
+
+  // Past the cap: the command after it is not read, the one before it is.
+  const std::string Over = Keys(kMaxAutorunInfBytes / 90 + 1, 90);
+  ASSERT_GT(Over.size(), kMaxAutorunInfBytes);
+  const std::wstring Huge = Folder.Path() + L"huge.inf";
+  WriteFileBytes(Huge, Over + Command);
+  EXPECT_FALSE(IsInfectedAutorun(Huge));
+  WriteFileBytes(Huge, "[autorun]\r\n" + Command + Over);
+  EXPECT_TRUE(IsInfectedAutorun(Huge));
+  InitLog(false);
+  size_t Logged = 0;
+  for (const std::string& Line : SplitLines(ReadFileBytes(GetLogFileName())))
+    Logged += Line.find("autorun.inf larger than " + std::to_string(kMaxAutorunInfBytes) +
+                        " bytes, judged on its first") != std::string::npos &&
+              Line.find(Narrow(Huge)) != std::string::npos;
+  EXPECT_EQ(Logged, 2u);
+  EXPECT_EQ(SplitLines(ReadFileBytes(GetLogFileName())).size(), 2u) << "the files within the cap log nothing";
 }
 
 TEST(AutorunInfScanProcessor, OnlyExistingFilesAndOneSharedRecord) {

@@ -13,12 +13,16 @@ std::string ThreatRows(int First, int Last) {
 }
 
 std::string Q(const std::wstring& Text) {
-  std::string Out = "'";
+  std::string Out = "('";
   for (char C : Narrow(Text)) {
+    if (static_cast<unsigned char>(C) < ' ') {
+      Out += "' || char(" + std::to_string(static_cast<int>(C)) + ") || '";
+      continue;
+    }
     Out += C;
     if (C == '\'') Out += '\'';
   }
-  return Out + "'";
+  return Out + "')";
 }
 
 }  // namespace vnktest

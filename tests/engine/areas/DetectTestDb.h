@@ -8,7 +8,8 @@ namespace vnktest {
 // "INSERT INTO SPYWARE_NAME_CATEGORY ..." for threats First..Last, named "Threat <id>";
 // each spyware_id a test's rows use should have one.
 std::string ThreatRows(int First, int Last);
-// An SQL text literal (UTF-8, quotes doubled).
+// An SQL text expression (UTF-8, quotes doubled; control characters, NUL included, by
+// char()).
 std::string Q(const std::wstring& Text);
 
 }  // namespace vnktest

@@ -83,6 +83,26 @@ TEST_F(FoldersAreaTest, FolderThenItsTreeDepthFirstUnderOneRecord) {
   EXPECT_EQ(Recorder.Progress[0].Path, Tb);
 }
 
+// The item carries the row's path as expanded, not a rewritten form: it is what the
+// user sees and what the solve list keeps.
+TEST_F(FoldersAreaTest, FolderItemKeepsTheExpandedRowPath) {
+  CreateDirectoryW((Root + L"\\ToolbarX").c_str(), nullptr);
+  const std::wstring Rows[] = {L"\\ToolbarX\\", L"/ToolbarX", L"\\ToolbarX.", L"\\ToolbarX ",
+                               L"\\sub\\..\\ToolbarX"};
+  for (const std::wstring& Row : Rows) {
+    SCOPED_TRACE(Narrow(Row));
+    Db.Exec("DELETE FROM FOLDER;");
+    AddRow(L"%TEMP%\\" + Name + Row, 5);
+    TAreaRecorder Run;
+    TFoldersScanAlgorithm Algorithm;
+    RunArea(Algorithm, Run);
+    ASSERT_EQ(Run.Found.size(), 1u);
+    EXPECT_EQ(Run.Found[0].Product->GetDescription(), Root + Row);
+    ASSERT_FALSE(Run.Progress.empty());
+    EXPECT_EQ(Run.Progress[0].Path, Root + Row);
+  }
+}
+
 TEST_F(FoldersAreaTest, RowsThatNameTooMuchAreRefusedAndLogged) {
   TTempDataFolder Data;
   InitLog(true);
@@ -99,6 +119,63 @@ TEST_F(FoldersAreaTest, RowsThatNameTooMuchAreRefusedAndLogged) {
     return L.find("Folder signature refused") != std::string::npos;
   });
   EXPECT_EQ(Refused, 11u);
+}
+
+// Rows that name or hold a system folder however they are written: refused with the
+// row in the log; the threat's own folder next to them is still reported.
+TEST_F(FoldersAreaTest, RowsThatHoldASystemFolderAreRefused) {
+  TTempDataFolder Data;
+  InitLog(true);
+  const std::wstring Own = Root + L"\\ToolbarX";
+  CreateDirectoryW(Own.c_str(), nullptr);
+  WriteFileBytes(Own + L"\\a.dll", "a");
+  // The 8.3 names of two system folders; the path through the fixture's link to the
+  // root of drive C: (a real folder on the way, not a link itself).
+  auto ShortName = [](const std::wstring& Path) {
+    wchar_t Buf[MAX_PATH];
+    DWORD Len = GetShortPathNameW(Path.c_str(), Buf, MAX_PATH);
+    return Len && Len < MAX_PATH ? std::wstring(Buf, Len) : std::wstring();
+  };
+  const std::wstring ShortProgramFiles = ShortName(GetProgramFilesDir());
+  const std::wstring ShortProgramData = ShortName(GetCommonAppDataDir());
+  ASSERT_FALSE(ShortProgramFiles.empty());
+  ASSERT_NE(ShortProgramFiles, GetProgramFilesDir());
+  ASSERT_NE(ShortProgramData, GetCommonAppDataDir());
+  const std::wstring Up = L"C:\\VarnokelTestLinks\\up";
+  ASSERT_NE(GetFileAttributesW(Up.c_str()), INVALID_FILE_ATTRIBUTES) << "the link fixture is missing";
+  ASSERT_TRUE(GetFileAttributesW(Up.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  const std::wstring ViaLink = Up + GetCommonAppDataDir().substr(2);  // C:\...\up\ProgramData
+  ASSERT_EQ(GetFileAttributesW(ViaLink.c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  const std::wstring AppDataParent = GetAppDataDir().substr(0, GetAppDataDir().rfind(L'\\'));
+  const std::string Nul = "' || char(0) || '";
+  struct {
+    std::string Sql;  // an SQL text expression
+    std::wstring Row;
+    const char* Why;
+  } Hostile[] = {
+      {"'%APPDATA%\\..'", L"%APPDATA%\\..", "holds it"},
+      {"'%PROFILE%\\..'", L"%PROFILE%\\..", "holds it"},
+      {"'%COMMON_DOCUMENTS%\\..'", L"%COMMON_DOCUMENTS%\\..", "holds it"},
+      {"'" + Narrow(ShortProgramFiles) + "'", ShortProgramFiles, "holds it"},
+      {"'" + Narrow(ShortProgramData) + "\\'", ShortProgramData + L"\\", "holds it"},
+      {"'" + Narrow(ViaLink) + "'", ViaLink, "holds it"},
+      {"'" + Narrow(AppDataParent) + "\\" + Nul + "\\Roaming\\x'", AppDataParent + L"\\<U+0000>\\Roaming\\x",
+       "control character"},
+  };
+  AddRow(L"%TEMP%\\" + Name + L"\\ToolbarX", 5);
+  for (const auto& H : Hostile) Db.Exec("INSERT INTO FOLDER VALUES (" + H.Sql + ", 6, 1);");
+  Scan();
+  InitLog(false);
+  EXPECT_EQ(Recorder.Descriptions(), (std::vector<std::wstring>{Own, Own + L"\\a.dll"}));
+  const std::string Log = ReadFileBytes(GetLogFileName());
+  for (const auto& H : Hostile) {
+    const size_t At = Log.find(": " + Narrow(H.Row) + "\r\n");
+    ASSERT_NE(At, std::string::npos) << Narrow(H.Row);
+    const size_t Line = Log.rfind("\n", At) + 1;
+    EXPECT_NE(Log.substr(Line, At - Line).find(std::string("Folder signature refused, ")), std::string::npos);
+    EXPECT_NE(Log.substr(Line, At - Line).find(H.Why), std::string::npos) << Narrow(H.Row);
+  }
 }
 
 TEST_F(FoldersAreaTest, AbortInsideATreeAndEmptyTable) {

@@ -9,6 +9,7 @@
 #include "areas/HostsScanAlgorithm.h"
 #include "areas/HostsScanProcessor.h"
 #include "items/HostsScanProduct.h"
+#include "win/Handle.h"
 
 using namespace vnktest;
 
@@ -19,6 +20,23 @@ std::string Lines(const std::vector<std::string>& L) {
   for (const std::string& Line : L) S += Line + "\r\n";
   return S;
 }
+
+// Hosts items as the solve pass hands them to the remover: backed up and solved.
+class TSolvedItems {
+public:
+  THostsScanProduct& Add(const wchar_t* IP, const wchar_t* Host, int EntryPos) {
+    Items.push_back(std::make_unique<THostsScanProduct>(IP, Host, EntryPos));
+    TBackupsManager Store;
+    Items.back()->Backup(Store);
+    Items.back()->Solve();
+    EXPECT_EQ(Items.back()->Outcome().Solve.State, TSolveState::Pending);
+    return *Items.back();
+  }
+
+private:
+  TTempDataFolder Data;
+  std::vector<std::unique_ptr<THostsScanProduct>> Items;
+};
 
 class HostsAreaTest : public ::testing::Test {
 protected:
@@ -56,10 +74,11 @@ TEST_F(HostsAreaTest, RowRulesOnRealLines) {
       "7.7.7.7 other.example",          // 6 pair row, other host
       "7.7.7.7 bank.example",           // 7 pair row
       "6.6.6.6",                        // 8 one field
-      "0.0.0.0 ADS.example",            // 9 letter case differs
+      "0.0.0.0 ADS.EXAMPLE",            // 9 letter case differs: the same host
       "1.1.1.1 good.example ads.example # ads.example again", // 10 alias
+      "127.0.0.1 Ads.Example",          // 11 blocking entry in other letters: fine
   }));
-  ASSERT_EQ(Recorder.Found.size(), 4u);
+  ASSERT_EQ(Recorder.Found.size(), 5u);
   EXPECT_EQ(Item(0).EntryPos(), 2);
   EXPECT_EQ(Item(0).GetDescription(), L"0.0.0.0 -> ads.example");
   EXPECT_EQ(Recorder.Found[0].Spyware->Name(), L"Ad Hijack");
@@ -68,13 +87,47 @@ TEST_F(HostsAreaTest, RowRulesOnRealLines) {
   EXPECT_EQ(Recorder.Found[1].Spyware->Name(), L"Bad Resolver");
   EXPECT_EQ(Item(2).EntryPos(), 7);
   EXPECT_EQ(Recorder.Found[2].Spyware->Name(), L"Bank Phish");
-  EXPECT_EQ(Item(3).EntryPos(), 10);
-  EXPECT_EQ(Item(3).HostName(), L"ads.example") << "reported under the alias that is listed";
+  EXPECT_EQ(Item(3).EntryPos(), 9);
+  EXPECT_EQ(Item(3).HostName(), L"ADS.EXAMPLE") << "the line's own letters";
+  EXPECT_EQ(Recorder.Found[3].Spyware->Name(), L"Ad Hijack");
+  EXPECT_EQ(Item(4).EntryPos(), 10);
+  EXPECT_EQ(Item(4).HostName(), L"ads.example") << "reported under the alias that is listed";
   // Lines with both fields get a progress event; comments, empty and one-field lines not.
-  ASSERT_EQ(Recorder.Progress.size(), 8u);
+  ASSERT_EQ(Recorder.Progress.size(), 9u);
   EXPECT_EQ(Recorder.Progress[0].Title, L"Scanning hosts file: ");
   EXPECT_EQ(Recorder.Progress[0].Path, L"127.0.0.1 -> ads.example");
-  EXPECT_EQ(Recorder.Progress[0].Position, 1 * 100 / 11);
+  EXPECT_EQ(Recorder.Progress[0].Position, 1 * 100 / 12);
+}
+
+// An address-only row for this computer's own or the unspecified address would take
+// every such line, "127.0.0.1 localhost" first: refused with the row in the log; the
+// rows next to it still judge their lines.
+TEST_F(HostsAreaTest, AddressRowsForThisComputerAreRefused) {
+  TTempDataFolder Data;
+  InitLog(true);
+  const char* Addresses[] = {"127.0.0.1", "127.4.5.6", "127.1", "0x7f.0.0.1", "0.0.0.0", "::1", "::",
+                             "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1"};
+  Db.Exec("INSERT INTO SPYWARE_NAME_CATEGORY VALUES (9, 'Loopback', 'Trojan', 3);"
+          "INSERT INTO HOST VALUES ('10.1.1.1' || char(0), '', 9);");
+  for (const char* A : Addresses) Db.Exec("INSERT INTO HOST VALUES ('" + std::string(A) + "', '', 9);");
+  std::vector<std::string> L;
+  for (const char* A : Addresses) L.push_back(std::string(A) + " localhost");
+  L.push_back("0.0.0.0 ads.example");
+  L.push_back("6.6.6.6 evil.example");
+  L.push_back("10.1.1.1 other.example");
+  Scan(Lines(L));
+  InitLog(false);
+  ASSERT_EQ(Recorder.Found.size(), 2u);
+  EXPECT_EQ(Item(0).GetDescription(), L"0.0.0.0 -> ads.example");
+  EXPECT_EQ(Item(1).GetDescription(), L"6.6.6.6 -> evil.example");
+  const std::string Log = ReadFileBytes(GetLogFileName());
+  for (const char* A : Addresses)
+    EXPECT_NE(Log.find("HostsScan: refused HOST row of threat 9: an address-only row for this computer's own or the "
+                       "unspecified address: " + std::string(A) + " \r\n"),
+              std::string::npos)
+        << A;
+  EXPECT_NE(Log.find("refused HOST row of threat 9: control character in the row: 10.1.1.1<U+0000> \r\n"),
+            std::string::npos);
 }
 
 TEST_F(HostsAreaTest, ProgressPositionsAndAbort) {
@@ -130,11 +183,12 @@ TEST(HostsEntryRemover, MarkedLinesGoAndTheRestKeepsItsOrder) {
                               "y", "# z", "3.3.3.3  c.example d.example", "tail"}));
   SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY);
   const DWORD Protected = GetFileAttributesW(File.c_str());
+  TSolvedItems Solved;
   THostsEntryRemover Remover(File);
-  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
-  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"2.2.2.2", L"b.example", 5)));
-  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"3.3.3.3", L"d.example", 9)));
-  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"3.3.3.3", L"c.example", 9))) << "a second item of one line";
+  EXPECT_TRUE(Remover.Mark(Solved.Add(L"1.1.1.1", L"a.example", 1)));
+  EXPECT_TRUE(Remover.Mark(Solved.Add(L"2.2.2.2", L"b.example", 5)));
+  EXPECT_TRUE(Remover.Mark(Solved.Add(L"3.3.3.3", L"d.example", 9)));
+  EXPECT_TRUE(Remover.Mark(Solved.Add(L"3.3.3.3", L"c.example", 9))) << "a second item of one line";
   EXPECT_TRUE(Remover.Finish());
   // The user's own "#delete" line is a line like any other.
   EXPECT_EQ(ReadFileBytes(File), Lines({"# head", "", "#delete", "keep", "x", "y", "# z", "tail"}));
@@ -147,16 +201,17 @@ TEST(HostsEntryRemover, AFileChangedSinceTheScanLosesOnlyTheItemsLines) {
   std::wstring File = Folder.Path() + L"hosts";
   // Two lines were inserted above the entry after the scan.
   WriteFileBytes(File, Lines({"new one", "new two", "# head", "1.1.1.1 a.example", "tail"}));
+  TSolvedItems Solved;
   THostsEntryRemover Remover(File);
-  EXPECT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
-  EXPECT_FALSE(Remover.Mark(THostsScanProduct(L"9.9.9.9", L"gone.example", 2)));
-  EXPECT_FALSE(Remover.Mark(THostsScanProduct(L"9.9.9.9", L"gone.example", 1000)));
+  EXPECT_TRUE(Remover.Mark(Solved.Add(L"1.1.1.1", L"a.example", 1)));
+  EXPECT_FALSE(Remover.Mark(Solved.Add(L"9.9.9.9", L"gone.example", 2)));
+  EXPECT_FALSE(Remover.Mark(Solved.Add(L"9.9.9.9", L"gone.example", 1000)));
   EXPECT_TRUE(Remover.Finish());
   EXPECT_EQ(ReadFileBytes(File), Lines({"new one", "new two", "# head", "tail"}));
 
   THostsEntryRemover Nothing(Folder.Path() + L"missing");
   EXPECT_TRUE(Nothing.Finish());
-  EXPECT_FALSE(Nothing.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 0)));
+  EXPECT_FALSE(Nothing.Mark(Solved.Add(L"1.1.1.1", L"a.example", 0)));
   EXPECT_FALSE(Nothing.Finish());
 }
 
@@ -186,8 +241,9 @@ TEST(HostsEntryRemover, TheFileKeepsItsEncoding) {
   for (const auto& C : Cases) {
     if (C.In[0] == '#' && GetACP() != 1252) continue;
     WriteFileBytes(File, C.In);
+    TSolvedItems Solved;
     THostsEntryRemover Remover(File);
-    ASSERT_TRUE(Remover.Mark(THostsScanProduct(L"1.1.1.1", L"a.example", 1)));
+    ASSERT_TRUE(Remover.Mark(Solved.Add(L"1.1.1.1", L"a.example", 1)));
     ASSERT_TRUE(Remover.Finish());
     EXPECT_EQ(ReadFileBytes(File), C.Out);
   }
@@ -205,6 +261,7 @@ TEST(HostsScanProduct, BackupAndRestoreAppendTheLine) {
     TBackupsManager Store;
     ASSERT_TRUE(Item.Backup(Store));
     Item.Solve();  // the solve pass removes the line
+    EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Pending);
     EXPECT_EQ(Store.GetBackupedString(0, L"Type"), L"THostsScanProduct");
     EXPECT_EQ(Store.GetBackupedString(0, L"IP"), L"6.6.6.6");
     EXPECT_EQ(Store.GetBackupedString(0, L"HostName"), L"evil.example");
@@ -213,6 +270,7 @@ TEST(HostsScanProduct, BackupAndRestoreAppendTheLine) {
   THostsEntryRemover Remover;
   ASSERT_TRUE(Remover.Mark(Item));
   ASSERT_TRUE(Remover.Finish());
+  EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Solved);
   EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines({"# hosts", "127.0.0.1 localhost"}));
 
   TBackupsManager Store;
@@ -235,21 +293,38 @@ TEST(HostsScanProduct, RestoreRefusesWhatIsNotOneAddressAndOneName) {
   EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines({"# hosts"}));
 }
 
-TEST(HostsScanProduct, ReadOnlyHostsFileIsNotWrittenAndTheEntryStays) {
+// A hosts file that cannot be written (here another program holds it open for reading
+// without letting anyone write or delete it) is left as it was, and the entry stays for
+// a later restore.
+TEST(HostsScanProduct, UnwritableHostsFileIsLeftAsItWasAndTheEntryStays) {
   TTempDataFolder Data;
+  InitLog(true);
   THostsFileGuard Guard;
-  WriteFileBytes(Guard.FileName(), Lines({"# hosts"}));
-  // (Wine run by root may write read-only files all the same; nothing to show then.)
-  SetFileAttributesW(Guard.FileName().c_str(), FILE_ATTRIBUTE_READONLY);
-  HANDLE Probe = CreateFileW(Guard.FileName().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (Probe != INVALID_HANDLE_VALUE) {
-    CloseHandle(Probe);
-    GTEST_SKIP() << "read-only files are writable here";
-  }
+  const std::string Before = Lines({"# hosts"});
+  WriteFileBytes(Guard.FileName(), Before);
   TBackupsManager Store;
   THostsScanProduct(L"6.6.6.6", L"b.example", 0).Backup(Store);
-  EXPECT_FALSE(THostsScanProduct::RestoreBackup(Store, 0));
+  {
+    NWindows::CHandle Holder(CreateFileW(Guard.FileName().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(Holder);
+    // The file can be read but neither written nor replaced.
+    NWindows::CHandle Writer(CreateFileW(Guard.FileName().c_str(), GENERIC_WRITE | DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    ASSERT_FALSE(Writer);
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+    EXPECT_FALSE(THostsScanProduct::RestoreBackup(Store, 0));
+  }
+  InitLog(false);
   EXPECT_EQ(Store.BackupsCount(), 1);
+  EXPECT_EQ(ReadFileBytes(Guard.FileName()), Before);
+  // It was the write that failed, not the read.
+  bool WriteFailed = false;
+  for (const std::string& Line : SplitLines(ReadFileBytes(GetLogFileName())))
+    if (Line.find("Hosts entry restore failed: cannot write") != std::string::npos) WriteFailed = true;
+  EXPECT_TRUE(WriteFailed) << ReadFileBytes(GetLogFileName());
 }
 
 }  // namespace

@@ -125,7 +125,12 @@ TEST(HostsTable, RowRules) {
       {{L"6.6.6.6", L"bank.example", 3}, L"6.6.6.6", L"bank.example", true},
       {{L"6.6.6.6", L"bank.example", 3}, L"6.6.6.6", L"other.example", false},
       {{L"6.6.6.6", L"bank.example", 3}, L"7.7.7.7", L"bank.example", false},
-      {{L"", L"ads.example", 1}, L"0.0.0.0", L"ADS.example", false},
+      {{L"", L"ads.example", 1}, L"0.0.0.0", L"ADS.EXAMPLE", true},  // host names compare without case
+      {{L"", L"ADS.Example", 1}, L"0.0.0.0", L"ads.example", true},
+      {{L"", L"ads.example", 1}, L"127.0.0.1", L"ADS.EXAMPLE", false},  // still a blocking entry
+      {{L"6.6.6.6", L"bank.example", 3}, L"6.6.6.6", L"Bank.Example", true},
+      {{L"6.6.6.6", L"bank.example", 3}, L"6.6.6.7", L"Bank.Example", false},
+      {{L"", L"ads.example", 1}, L"0.0.0.0", L"ads.example.", false},
       {{L"127.0.0.1", L"ads.example", 4}, L"127.0.0.1", L"ads.example", true},
   };
   for (const auto& C : Cases) {

@@ -21,6 +21,7 @@
 #include "areas/RegValueScanAlgorithm.h"
 #include "areas/SignatureRowChecks.h"
 #include "items/FileProduct.h"
+#include "items/HostsEntry.h"
 #include "items/IntSet.h"
 #include "items/RegKeyProduct.h"
 #include "items/RegValueProduct.h"
@@ -108,6 +109,12 @@ bool LogHas(const std::string& Part) {
   return false;
 }
 
+bool LogLineEndsWith(const std::string& End) {
+  for (const auto& Line : SplitLines(ReadFileBytes(GetLogFileName())))
+    if (Line.size() >= End.size() && Line.compare(Line.size() - End.size(), End.size(), End) == 0) return true;
+  return false;
+}
+
 class DetectAreas : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -179,6 +186,50 @@ TEST_F(DetectAreas, KnownPathsCompareScanPathsWithCase) {
   EXPECT_TRUE(Run.Progress.empty());
 }
 
+// A known path is judged where it really leads: '..' resolved, whole folder names
+// compared with the scan path, no devices.
+TEST_F(DetectAreas, KnownPathsOutsideTheScanPathOrOfDevicesAreNotReported) {
+  TTempFolder Base;
+  const std::wstring Scan = Base.Path() + L"scan";
+  MakeFile(Scan + L"\\good.exe", "x");
+  MakeFile(Scan + L"\\sub\\keep.txt", "x");
+  MakeFile(Base.Path() + L"etc\\passwd", "x");
+  MakeFile(Base.Path() + L"victim\\bad.exe", "x");
+  MakeFile(Base.Path() + L"scanner\\bad.exe", "x");
+  const std::wstring Nul(1, L'\0');
+  struct {
+    std::wstring Name, Folder;
+    const char* Logged;  // nullptr: silently outside the scan path
+  } Hostile[] = {
+      {L"passwd", Scan + L"\\..\\etc", nullptr},
+      {L"passwd", Scan + L"\\sub\\..\\..\\etc", nullptr},
+      {L"bad.exe", Scan + L"\\..\\victim", nullptr},
+      {L"bad.exe", Base.Path() + L"scanner", nullptr},
+      {L"CON", Scan, "file name names a device"},
+      {L"nul.txt", Scan + L"\\sub", "file name names a device"},
+      {L"Com1", Scan, "file name names a device"},
+      {L"bad.exe", Scan + Nul + L"\\..\\victim", "control character in the folder"},
+      {L"good.exe" + Nul + L"x", Scan, "control character in the file name"},
+  };
+  std::string Sql = ThreatRows(1, 2) + "INSERT INTO FILE_VIEW VALUES ('good.exe', " + Q(Scan + L"\\sub\\..") + ", 1);";
+  for (const auto& H : Hostile) Sql += "INSERT INTO FILE_VIEW VALUES (" + Q(H.Name) + ", " + Q(H.Folder) + ", 2);";
+  ASSERT_TRUE(OpenSchemaDatabase(Sql));
+  Settings.Pathes.push_back({Scan + L"\\", std::nullopt});
+  TFilePathesScanAlgorithm Area;
+  TAreaRun Run;
+  Run.Run(Area, Settings, FoundSpywares);
+
+  EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{Scan + L"\\good.exe"}));
+  EXPECT_FALSE(FoundSpywares.InSet(2));
+  for (const auto& H : Hostile) {
+    if (H.Logged) {
+      EXPECT_TRUE(LogLineEndsWith("FilePathes: refused row of threat 2, " + std::string(H.Logged) + ": " +
+                                  Narrow(RowTextForLog(H.Folder) + L" " + RowTextForLog(H.Name))))
+          << H.Logged;
+    }
+  }
+}
+
 TEST_F(DetectAreas, KnownPathsNeverReportTheBackupStore) {
   const std::wstring Entry = GetDataFolder() + L"backuped\\0\\";
   CreateDirectoryW((GetDataFolder() + L"backuped").c_str(), nullptr);
@@ -235,6 +286,74 @@ TEST_F(DetectAreas, RegistryKeysOnlyOfFoundThreatsUnderTheFirstRootThatHasThem) 
   EXPECT_EQ(Run.Progress[0].Path, L"");
   EXPECT_EQ(Run.Progress[0].Position, 1 * 100 / 8);
   EXPECT_EQ(Run.Progress[6].Position, 7 * 100 / 8);
+}
+
+// Rows that would reach a root, a key the system stands on or another key than they
+// show: refused with the row in the log; the threat's own key next to them is found.
+TEST_F(DetectAreas, KeyRowsThatReachRootsOrProtectedKeysAreRefused) {
+  TSharedTestKey Key;
+  Key.Create(HKEY_CURRENT_USER, L"Own");
+  TTestClsid Own;
+  const std::wstring Nul(1, L'\0');
+  const std::string Protected = "the key is or holds a key the system stands on: ";
+  const std::string NoClsid = "the clsid is no class id in braces: ";
+  struct {
+    const wchar_t* Table;
+    std::wstring Row;
+    std::string Logged;  // the log line's end
+  } Hostile[] = {
+      {L"REG_KEY", L"Software", Protected + "Software"},
+      {L"REG_KEY", L"CLSID", Protected + "CLSID"},
+      {L"REG_KEY", L"interface\\", Protected + "interface\\"},
+      {L"REG_KEY", L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+       Protected + "Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+      {L"REG_KEY", L" software\\\\MICROSOFT\\ ", Protected + " software\\\\MICROSOFT\\ "},
+      {L"REG_KEY", L"Software\\Classes\\CLSID", Protected + "Software\\Classes\\CLSID"},
+      {L"REG_KEY", L"SYSTEM\\CurrentControlSet", Protected + "SYSTEM\\CurrentControlSet"},
+      {L"REG_KEY", L".DEFAULT\\Software", Protected + ".DEFAULT\\Software"},
+      {L"REG_KEY", Nul + L"Software", "control character in the key: <U+0000>Software"},
+      {L"REG_KEY", L"\\" + Nul, "control character in the key: \\<U+0000>"},
+      {L"CLSID", Nul, NoClsid + "<U+0000>"},
+      {L"CLSID", L"..\\..\\Software", NoClsid + "..\\..\\Software"},
+      {L"CLSID", Own.Clsid() + Nul + L"x", NoClsid + Narrow(Own.Clsid()) + "<U+0000>x"},
+  };
+  std::string Sql = ThreatRows(1, 1) + "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\Own") + ", 1, 1);" +
+                    "INSERT INTO CLSID VALUES (" + Q(Own.Clsid()) + ", 1);";
+  for (const auto& H : Hostile)
+    Sql += "INSERT INTO " + Narrow(H.Table) + " VALUES (" + Q(H.Row) + (H.Table[0] == L'R' ? ", 1, 1);" : ", 1);");
+  ASSERT_TRUE(OpenSchemaDatabase(Sql));
+  FoundSpywares.Add(1);
+  TRegKeyScanAlgorithm Area;
+  TAreaRun Run;
+  Run.Run(Area, Settings, FoundSpywares);
+
+  EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{L"HKEY_CURRENT_USER\\" + Key.Path() + L"\\Own",
+                                                    L"HKEY_CLASSES_ROOT\\CLSID\\" + Own.Clsid()}));
+  for (const auto& H : Hostile)
+    EXPECT_TRUE(LogLineEndsWith("RegKeyScan: refused " + Narrow(H.Table) + " row of threat 1: " + H.Logged))
+        << H.Logged;
+}
+
+TEST_F(DetectAreas, ValueRowsWithAControlCharacterAreRefused) {
+  TSharedTestKey Key;
+  Key.SetString(HKEY_CURRENT_USER, L"", L"V", L"x");
+  Key.SetString(HKEY_CURRENT_USER, L"", L"", L"the key's default value");
+  const std::wstring Nul(1, L'\0');
+  // Cut at the NUL, the first would probe the key's default value, the second the
+  // value "V" of the key above.
+  auto Row = [](const std::wstring& K, const std::wstring& V) {
+    return "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(K) + ", " + Q(V) + ", 1, 1);";
+  };
+  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + Row(Key.Path(), Nul + L"V") + Row(Key.Path() + Nul + L"\\Sub", L"V") +
+                                 Row(Key.Path(), L"V")));
+  FoundSpywares.Add(1);
+  TRegValueScanAlgorithm Area;
+  TAreaRun Run;
+  Run.Run(Area, Settings, FoundSpywares);
+  EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{L"HKEY_CURRENT_USER\\" + Key.Path() + L"|V"}));
+  const std::string Why = "RegValueScan: refused row of threat 1: control character in the key or value: ";
+  EXPECT_TRUE(LogLineEndsWith(Why + Narrow(Key.Path()) + "|<U+0000>V"));
+  EXPECT_TRUE(LogLineEndsWith(Why + Narrow(Key.Path()) + "<U+0000>\\Sub|V"));
 }
 
 TEST_F(DetectAreas, RegistryAreasReportNothingWhenNoThreatWasFound) {
@@ -488,6 +607,110 @@ TEST(SignatureRowChecks, RefuseWhatReachesFurtherThanASignatureMeans) {
     EXPECT_EQ(IsUsableKeyText(C.Text), C.UsableKey) << Narrow(C.Text);
     EXPECT_EQ(IsAbsoluteLocalPath(C.Text), C.AbsoluteLocal) << Narrow(C.Text);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SignatureRowChecks, ProtectedKeysAndWhatHoldsThem) {
+  struct {
+    const wchar_t* Key;
+    bool Protected;
+  } Cases[] = {
+      {L"Software", true},
+      {L"software\\", true},
+      {L"\\SOFTWARE\\Microsoft\\Windows\\", true},
+      {L"Software\\\\Microsoft", true},
+      {L"Software\\Microsoft\\Windows\\CurrentVersion", true},
+      {L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx", true},
+      {L"Software\\Microsoft\\Windows\\CurrentVersion\\RunServiceOnce", true},
+      {L"Software\\Microsoft\\Windows\\CurrentVersion\\policies\\Explorer\\Run", true},
+      {L"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run", true},
+      {L"Software\\Policies", true},
+      {L"Software\\Classes", true},
+      {L"Software\\Classes\\CLSID", true},
+      {L"Software\\Classes\\Wow6432Node\\CLSID", true},
+      {L"Wow6432Node\\TypeLib", true},
+      {L"CLSID", true},
+      {L"AppID", true},
+      {L"exefile", true},
+      {L".DEFAULT", true},
+      {L"S-1-5-18\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", true},
+      {L"System", true},
+      {L"SYSTEM\\CurrentControlSet\\Services", true},
+      {L"SYSTEM\\ControlSet001", true},
+      {L"Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Evil", false},
+      {L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\{0}", false},
+      {L"CLSID\\{00000000-0000-0000-0000-000000000001}", false},
+      {L"SYSTEM\\CurrentControlSet\\Services\\evilsvc", false},
+      {L"Software\\EvilToolbar", false},
+      {L"Softwareless", false},
+      {L"Software Co", false},
+      {L"exefile\\shell\\open\\command", false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(IsProtectedRegistryKey(C.Key), C.Protected) << Narrow(C.Key);
+}
+
+TEST(SignatureRowChecks, ClassIdsAddressesFileNamesAndFolders) {
+  for (const wchar_t* Good : {L"{00000000-0000-0000-0000-000000000001}", L"{AbCdEf01-2345-6789-abcd-EF0123456789}"})
+    EXPECT_TRUE(IsWellFormedClsid(Good)) << Narrow(Good);
+  for (const wchar_t* Bad : {L"", L"{}", L"00000000-0000-0000-0000-000000000001",
+                             L"{00000000-0000-0000-0000-00000000000G}", L"{00000000-0000-0000-0000-0000000000001}",
+                             L"{00000000-0000-0000-0000-000000000001}\\x", L"{00000000_0000-0000-0000-000000000001}"})
+    EXPECT_FALSE(IsWellFormedClsid(Bad)) << Narrow(Bad);
+
+  for (const wchar_t* Own : {L"127.0.0.1", L"127.255.255.254", L"127.1", L"0x7f.0.0.1", L"0177.0.0.1", L"0.0.0.0",
+                             L"0", L"::1", L"::", L"0:0:0:0:0:0:0:1", L"::ffff:127.0.0.1", L"::ffff:0.0.0.0",
+                             L"::127.0.0.1"})
+    EXPECT_TRUE(IsLoopbackOrUnspecifiedAddress(Own)) << Narrow(Own);
+  for (const wchar_t* Other : {L"6.6.6.6", L"128.0.0.1", L"10.0.0.1", L"0.0.0.1", L"::2", L"fe80::1", L"::ffff:6.6.6.6",
+                               L"", L"localhost", L"127.0.0.1.example", L"1::1"})
+    EXPECT_FALSE(IsLoopbackOrUnspecifiedAddress(Other)) << Narrow(Other);
+
+  struct {
+    const wchar_t* Name;
+    bool Refused;
+  } Names[] = {{L"bad.exe", false}, {L"console.exe", false}, {L"com10", false}, {L"nul2.txt", false},
+               {L"CON", true},      {L"nul", true},          {L"Con.txt", true}, {L"COM1", true},
+               {L"lpt9.log", true}, {L"AUX .x", true},       {L"..", true},      {L"a\\b", true}};
+  for (const auto& N : Names) EXPECT_EQ(FileNameRowRefusal(N.Name) != nullptr, N.Refused) << Narrow(N.Name);
+
+  struct {
+    const wchar_t* Path;
+    const wchar_t* Folder;
+    bool In;
+  } Paths[] = {
+      {L"C:\\scan", L"C:\\scan", true},
+      {L"C:\\scan\\x", L"C:\\scan", true},
+      {L"C:\\scanner", L"C:\\scan", false},
+      {L"C:\\scanner\\x", L"C:\\scan", false},
+      {L"C:\\x", L"C:", true},
+      {L"C:\\", L"C:", true},
+      {L"C:\\x", L"C:\\", true},
+      {L"D:\\C:\\x", L"C:", false},
+      {L"C:\\Scan\\x", L"C:\\scan", false},
+      {L"C:\\x", L"", false},
+      {L"C:\\sc", L"C:\\scan", false},
+  };
+  for (const auto& P : Paths)
+    EXPECT_EQ(IsPathInFolder(P.Path, P.Folder), P.In) << Narrow(P.Path) << " in " << Narrow(P.Folder);
+}
+
+TEST(SignatureRowChecks, ControlCharactersAreRefusedAndShownInTheLog) {
+  const std::wstring Nul(1, L'\0');
+  for (const std::wstring& Bad :
+       {Nul, Nul + L"Software", std::wstring(L"a\tb"), std::wstring(L"a\x7F"), std::wstring(L"\x85")})
+    EXPECT_TRUE(HasControlCharacter(Bad)) << Narrow(RowTextForLog(Bad));
+  EXPECT_FALSE(HasControlCharacter(L"C:\\Program Files\\\u00E9t\u00E9 \u65E5\u672C"));
+  EXPECT_EQ(RowTextForLog(L"a" + Nul + L"b\x1F"), L"a<U+0000>b<U+001F>");
+  EXPECT_NE(RegKeyRowRefusal(L"Software\\Evil" + Nul), nullptr);
+  EXPECT_NE(RegValueRowRefusal(L"Software\\Evil", L"v" + Nul), nullptr);
+  EXPECT_EQ(RegValueRowRefusal(L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Evil"), nullptr)
+      << "a value of a Run key is what a threat adds";
+  EXPECT_NE(HostsRowRefusal({L"", L"ads" + Nul + L".example", 1}), nullptr);
+  EXPECT_EQ(HostsRowRefusal({L"127.0.0.1", L"ads.example", 1}), nullptr) << "a pair row takes only its own line";
+  EXPECT_EQ(HostsRowRefusal({L"", L"ads.example", 1}), nullptr);
 }
 
 }  // namespace

@@ -10,3 +10,5 @@ echo precious > "$root/outside/precious.doc"
 echo x > "$root/ToolbarX/a.dll"
 ln -s ../outside "$root/ToolbarX/link"
 ln -s .. "$root/ToolbarX/loop"
+# A second way to every folder of drive C: (C:\VarnokelTestLinks\up\ProgramData ...).
+ln -s .. "$root/up"

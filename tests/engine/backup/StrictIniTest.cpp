@@ -73,6 +73,13 @@ TEST(StrictIniTest, ReadsFilesWrittenByHandOrByOtherWriters) {
   ASSERT_TRUE(Ini.ReadString(L"Count", L"LastCode", V)) << "a repeated section adds to the first";
   EXPECT_EQ(V, L"5");
   EXPECT_FALSE(Ini.ReadString(L"0", L"no equals sign", V));
+
+  // Names match without regard to case beyond ASCII too, as every lookup compares them.
+  Ini.SetText(L"[\x00C4]\n\x00C9t\x00E9=1\n[\x00E4]\n\x00E9T\x00C9=2\nx=3\n");
+  ASSERT_EQ(Ini.Sections().size(), 1u);
+  ASSERT_EQ(Ini.Sections()[0].Keys.size(), 2u);
+  ASSERT_TRUE(Ini.ReadString(L"\x00E4", L"\x00E9t\x00E9", V));
+  EXPECT_EQ(V, L"1");
 }
 
 TEST(StrictIniTest, SectionOrderAndErase) {

@@ -116,22 +116,28 @@ TEST_F(LoggerTest, CxxThrowIsLoggedWithItsStack) {
   EXPECT_EQ(Lines[5].rfind("[", 0), 0u) << Lines[5];
 }
 
-TEST_F(LoggerTest, FaultInOwnCodeIsLogged) {
-  // The fault ends the program, so it happens in a helper process.
+// Runs a helper program of this folder with DataFolder as its argument; its exit code.
+DWORD RunHelper(const std::wstring& Name, const std::wstring& DataFolder) {
   std::wstring Exe = GetModuleFileNameString();
-  std::wstring Helper = Exe.substr(0, Exe.rfind(L'\\') + 1) + L"crash_helper.exe";
-  std::wstring Folder = Data.Path().substr(0, Data.Path().size() - 1);  // no backslash before the quote
+  std::wstring Helper = Exe.substr(0, Exe.rfind(L'\\') + 1) + Name;
+  std::wstring Folder = DataFolder.substr(0, DataFolder.size() - 1);  // no backslash before the quote
   std::wstring Cmd = L"\"" + Helper + L"\" \"" + Folder + L"\"";
   STARTUPINFOW Si = {sizeof(Si)};
   PROCESS_INFORMATION Pi;
-  ASSERT_TRUE(CreateProcessW(Helper.c_str(), &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
+  if (!CreateProcessW(Helper.c_str(), &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))
+    return static_cast<DWORD>(-1);
   EXPECT_EQ(WaitForSingleObject(Pi.hProcess, 30000), WAIT_OBJECT_0);
   DWORD Code = 0;
   GetExitCodeProcess(Pi.hProcess, &Code);
   TerminateProcess(Pi.hProcess, 1);
   CloseHandle(Pi.hThread);
   CloseHandle(Pi.hProcess);
-  EXPECT_EQ(Code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  return Code;
+}
+
+TEST_F(LoggerTest, FaultInOwnCodeIsLogged) {
+  // The fault ends the program, so it happens in a helper process.
+  EXPECT_EQ(RunHelper(L"crash_helper.exe", Data.Path()), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 
   auto Lines = SplitLines(ReadFileBytes(Data.Path() + L"crash_helper.exe.log"));
   ASSERT_GE(Lines.size(), 6u);
@@ -140,6 +146,17 @@ TEST_F(LoggerTest, FaultInOwnCodeIsLogged) {
       R"(^Exception EAccessViolation in module crash_helper\.exe at [0-9A-F]{8}\.$)"))) << Lines[2];
   EXPECT_NE(Lines[3].find("Write of address 0000000000000000."), std::string::npos) << Lines[3];
   EXPECT_NE(Lines[5].find("crash_helper.exe+0x"), std::string::npos) << Lines[5];
+}
+
+// A thread may log while the program ends and its static objects are destroyed: the
+// line still reaches the log file.
+TEST_F(LoggerTest, ThreadLoggingWhileTheProgramEndsIsWritten) {
+  EXPECT_EQ(RunHelper(L"exit_log_helper.exe", Data.Path()), 0u);
+  auto Lines = SplitLines(ReadFileBytes(Data.Path() + L"exit_log_helper.exe.log"));
+  ASSERT_EQ(Lines.size(), 2u) << ReadFileBytes(Data.Path() + L"exit_log_helper.exe.log");
+  EXPECT_TRUE(std::regex_match(Lines[0], std::regex(std::string("^") + kStamp + " main: started$"))) << Lines[0];
+  EXPECT_TRUE(std::regex_match(Lines[1], std::regex(std::string("^") + kStamp + " scan thread: still logging at exit$")))
+      << Lines[1];
 }
 
 TEST_F(LoggerTest, ExceptionsTheSystemRaisesAndHandlesItselfAreNotLogged) {

@@ -208,8 +208,12 @@ TEST_F(DatabaseTest, UpdateCountComesFromTheArchiveComment) {
     int Count;
     bool Logged;
   } Cases[] = {
-      {"12345", 12345, false}, {" \r\n\t42 \x01", 42, false}, {"-7", -7, false},
-      {"abc", 0, true},        {"", 0, true},                 {"12 34", 0, true},
+      {"12345", 12345, false}, {" \r\n\t42 \x01", 42, false}, {"abc", 0, true},
+      {"", 0, true},           {"12 34", 0, true},
+      // Only a count in a sane range is a count: anything else is no number.
+      {"0", 0, false},         {"10000000", 10000000, false}, {"-7", 0, true},
+      {"-5", 0, true},         {"2147483647", 0, true},      {"10000001", 0, true},
+      {"4294967295", 0, true},
   };
   for (auto& c : Cases) {
     SCOPED_TRACE(c.Comment);
@@ -229,22 +233,38 @@ TEST_F(DatabaseTest, UpdateCountComesFromTheArchiveComment) {
   ExpectOldDatabaseKept(S);  // start-up goes on and drops the archive
 }
 
-TEST_F(DatabaseTest, UpdateEdgeCasesAreInstalled) {
+// The archive comment may have its largest size, 64 KiB less one byte.
+TEST_F(DatabaseTest, AnArchiveWithTheLargestCommentIsRead) {
+  TDataFolderScope S;
+  S.InstallOld();
+  std::string Comment = "  4242";
+  Comment.resize(0xFFFF, ' ');
+  WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), kDefaultKey,
+               Comment);
+  ASSERT_GE(ReadFileBytes(S.File(kPendingUpdateFileName)).size(), 0xFFFFu + 22);
+  EXPECT_EQ(GetPendingUpdateCount(), 4242);
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_EQ(GetRowCount(L"MD5"), 3) << S.Log();
+  EXPECT_FALSE(UpdateRunExists());
+}
+
+TEST_F(DatabaseTest, UpdateEdgeCasesAreInstalledIndexed) {
   struct {
     const char* Name;
     std::function<std::string()> Entry;
-    const char* LogText;
+    const char* LogText;  // nullptr: nothing logged
   } Cases[] = {
       {"index already there",
        [] { return PlainDatabaseBytes(SchemaSql("NEWDB", 3) + "CREATE INDEX MD5_Index ON MD5 (checksum);"); },
        "CreateMD5Index prepare failed 1"},
+      // Without the index; read through the key, it is indexed and written anew.
       {"encrypted with the key already",
        [] {
          TTempFolder Dir;
          WriteEncryptedDatabase(Dir.Path() + L"e.db", SchemaSql("NEWDB", 3), kDefaultKey);
          return ReadFileBytes(Dir.Path() + L"e.db");
        },
-       "DB tempfile rekey failed 26"},
+       nullptr},
   };
   for (auto& c : Cases) {
     SCOPED_TRACE(c.Name);
@@ -253,7 +273,11 @@ TEST_F(DatabaseTest, UpdateEdgeCasesAreInstalled) {
     WriteArchive(S.File(kPendingUpdateFileName), "database.db", c.Entry(), kDefaultKey, "3");
     ASSERT_TRUE(OpenDatabase());
     EXPECT_EQ(GetRowCount(L"MD5"), 3);
-    EXPECT_TRUE(S.LogHas(c.LogText)) << S.Log();
+    EXPECT_EQ(QueryInt(DatabaseConnection, "SELECT count(*) FROM sqlite_master WHERE name = 'MD5_Index'"), 1);
+    if (c.LogText) {
+      EXPECT_TRUE(S.LogHas(c.LogText)) << S.Log();
+    }
+    EXPECT_FALSE(S.LogHas("DB tempfile rekey failed")) << S.Log();
     EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
   }
 }
@@ -438,7 +462,36 @@ TEST_F(DatabaseTest, VnkdbMakesDatabasesAndArchivesTheProductReads) {
             0u);
   EXPECT_EQ(RunProgram(VnkdbPath(), L"open --data-folder " + QuotedFolder(Data.Path())), 1u);
   EXPECT_EQ(RunProgram(VnkdbPath(), L"open --key other --data-folder " + QuotedFolder(Data.Path())), 0u);
+  // A tampered first page: the database does not open, and the exit code says so.
+  std::string Db = ReadFileBytes(Data.Path() + kDatabaseFileName);
+  ASSERT_GT(Db.size(), 200u);
+  Db[150] ^= 0x55;
+  WriteFileBytes(Data.Path() + kDatabaseFileName, Db);
+  std::string Output;
+  EXPECT_EQ(RunProgram(VnkdbPath(), L"open --key other --data-folder " + QuotedFolder(Data.Path()), &Output), 1u);
+  EXPECT_EQ(Output.find("opened=0\n"), 0u) << Output;
   EXPECT_EQ(RunProgram(VnkdbPath(), L"archive --db x"), 2u);  // usage
+}
+
+// A damaged page of a table is an error, never an empty table: CountRows raises, a
+// progress total is 0 with a log line, and vnkdb open names the table and fails.
+TEST_F(DatabaseTest, DamagedTablePageIsAnErrorNotAnEmptyTable) {
+  TDataFolderScope S;
+  S.InstallOld();
+  DamageTablePage(S.File(kDatabaseFileName), DatabasePassword(), "COOKIE");
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_EQ(CountRows(L"MD5"), 2);
+  EXPECT_THROW(CountRows(L"COOKIE"), ESQLite3);
+  EXPECT_EQ(GetRowCount(L"COOKIE"), 0);
+  EXPECT_TRUE(S.LogHas("Row count of COOKIE failed: SQLite3 Error")) << S.Log();
+  ASSERT_TRUE(CloseDatabase());
+
+  std::string Output;
+  EXPECT_EQ(RunProgram(VnkdbPath(), L"open --data-folder " + QuotedFolder(S.Data.Path()), &Output), 1u);
+  EXPECT_EQ(Output.find("opened=1\n"), 0u) << Output;
+  EXPECT_NE(Output.find("\nCOOKIE=error SQLite3 Error"), std::string::npos) << Output;
+  EXPECT_NE(Output.find("\nMD5=2\n"), std::string::npos) << Output;
+  EXPECT_NE(Output.find("\nFOLDER=missing\n"), std::string::npos) << Output;
 }
 
 // The key is the setting DatabasePassword in core.dll beside the program.
@@ -453,4 +506,11 @@ TEST_F(DatabaseTest, KeyComesFromCoreDllBesideTheProgram) {
   };
   EXPECT_EQ(Open("Other#Key-123"), 0u);
   EXPECT_EQ(Open(kDefaultKey), 1u);
+
+  // A long key is read whole, not cut after 255 characters.
+  std::string Long;
+  for (int i = 0; Long.size() < 300; ++i) Long += "k" + std::to_string(i);
+  WriteFileBytes(Program.Path() + L"core.dll", "[SYSTEM]\r\nDatabasePassword=" + Long + "\r\n");
+  EXPECT_EQ(Open(Long), 0u);
+  EXPECT_EQ(Open(Long.substr(0, 255)), 1u);
 }

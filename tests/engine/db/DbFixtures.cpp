@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "ZipWriter.h"
 #include "db/EncryptedDatabase.h"
 
@@ -48,6 +49,21 @@ void WriteArchive(const std::wstring& Path, const char* EntryName, const std::st
   ASSERT_TRUE(Zip.Create(Path));
   ASSERT_TRUE(Zip.AddEntry(EntryName, Data, Password));
   ASSERT_TRUE(Zip.Close(Comment));
+}
+
+void DamageTablePage(const std::wstring& Path, const std::string& Key, const std::string& Table) {
+  TSQLiteConnection Db;
+  ASSERT_EQ(OpenEncryptedDatabase(Db, Path, Key), SQLITE_OK);
+  const int Page = QueryInt(Db, ("SELECT rootpage FROM sqlite_master WHERE name = '" + Table + "'").c_str());
+  const int PageSize = QueryInt(Db, "PRAGMA page_size");
+  ASSERT_EQ(Db.Close(), SQLITE_OK);
+  ASSERT_GT(Page, 1) << Table;  // page 1 would make the whole file unreadable
+  ASSERT_GT(PageSize, 0);
+  std::string Bytes = ReadFileBytes(Path);
+  const size_t Middle = static_cast<size_t>(Page - 1) * PageSize + PageSize / 2;
+  ASSERT_LT(Middle + 4, Bytes.size());
+  for (size_t i = Middle; i < Middle + 4; ++i) Bytes[i] = static_cast<char>(~Bytes[i]);
+  WriteFileBytes(Path, Bytes);
 }
 
 int QueryInt(sqlite3* Db, const char* Sql) {

@@ -21,6 +21,10 @@ void WriteEncryptedDatabase(const std::wstring& Path, const std::string& Sql, co
 void WriteArchive(const std::wstring& Path, const char* EntryName, const std::string& Data,
                   const std::string& Password, const std::string& Comment);
 
+// Alters bytes in the middle of the root page of Table in the encrypted database file
+// Path (not open elsewhere), as damage on disk would: the page no longer authenticates.
+void DamageTablePage(const std::wstring& Path, const std::string& Key, const std::string& Table);
+
 // Result of a scalar query, -1 on failure.
 int QueryInt(sqlite3* Db, const char* Sql);
 

@@ -159,8 +159,8 @@ bool IsLink(const std::wstring& Path) {
 TEST_F(Items, FolderLinksAreNeverFollowed) {
   const std::wstring Root = L"C:\\VarnokelTestFolderItemLinks\\";
   const std::wstring Precious = Root + L"outside\\precious.doc";
-  if (!IsLink(Root + L"ToolbarLink") || !IsLink(Root + L"Toolbar\\link"))
-    GTEST_SKIP() << "the link fixture is missing";
+  ASSERT_TRUE(IsLink(Root + L"ToolbarLink")) << "the link fixture is missing";
+  ASSERT_TRUE(IsLink(Root + L"Toolbar\\link")) << "the link fixture is missing";
   const std::string Bytes = ReadFileBytes(Precious);
   ASSERT_FALSE(Bytes.empty());
 
@@ -180,11 +180,11 @@ TEST_F(Items, FolderLinksAreNeverFollowed) {
   // what it leads to never moves.
   TFolderProduct Item(Root + L"Toolbar");
   bool Moved = false;
+  std::wstring Entry;
   {
     TBackupsManager Store;
     ASSERT_TRUE(Item.Backup(Store));
     Item.Solve();
-    std::wstring Entry;
     ASSERT_TRUE(Store.ReadBackupFolder(Store.BackupsCount() - 1, Entry));
     EXPECT_EQ(ReadFileBytes(Entry + L"a.dll"), "x\n");
     Moved = IsLink(Entry + L"link");
@@ -192,14 +192,24 @@ TEST_F(Items, FolderLinksAreNeverFollowed) {
     EXPECT_EQ(Moved, !FileExists(Root + L"Toolbar"));  // the folder goes only once empty
   }
   EXPECT_EQ(ReadFileBytes(Precious), Bytes);
-  if (!Moved) return;  // a restore would have to remove the link left in place, which Wine cannot
+
+  // The restore replaces what stands at the folder's path, so a link left there is
+  // removed as the link, never through it. Where the system cannot do that (Wine acts
+  // on the link's target) the restore fails and the entry keeps what it holds.
+  bool Restored = false;
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+    const int Count = Store.BackupsCount();
+    Restored = TFolderProduct::RestoreBackup(Store, Count - 1);
+    EXPECT_EQ(Store.BackupsCount(), Restored ? Count - 1 : Count);
   }
-  EXPECT_TRUE(IsLink(Root + L"Toolbar\\link"));
-  EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\link\\precious.doc"), Bytes);
-  EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\a.dll"), "x\n");
+  EXPECT_EQ(ReadFileBytes(Precious), Bytes);
+  if (Moved) {
+    EXPECT_TRUE(Restored);
+    EXPECT_TRUE(IsLink(Root + L"Toolbar\\link"));
+    EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\link\\precious.doc"), Bytes);
+  }
+  EXPECT_EQ(ReadFileBytes(Restored ? Root + L"Toolbar\\a.dll" : Entry + L"a.dll"), "x\n");
 }
 
 TEST_F(Items, CookieRoundTripAndFailedCopy) {
@@ -444,4 +454,94 @@ TEST_F(Items, LockedKeysAreChangedAndKeepTheirAccess) {
   std::wstring Text;
   EXPECT_EQ(Back.QueryString(L"bad", Text), ERROR_SUCCESS);
   EXPECT_EQ(Text, L"C:\\bad.exe");
+}
+
+// Spyware guards its own key: the key itself denies reading, or everything, to
+// everyone, the elevated pass included. Its backup still saves it, the lock stays as it
+// was until the solve, and the solve removes it.
+TEST_F(Items, AKeyThatShutsEveryoneOutIsBackedUpAndRemoved) {
+  for (const wchar_t* Lock : {L"D:P(D;;KR;;;WD)(A;;KA;;;WD)", L"D:P(D;;KA;;;WD)"}) {
+    SCOPED_TRACE(Narrow(Lock));
+    TTempRegKey Reg;
+    const std::wstring Key = Reg.Path() + L"\\guarded";
+    BuildTree(Reg.Root(), Key);
+    BuildTree(Reg.Root(), Reg.Path() + L"\\expected");
+    ASSERT_EQ(SetDaclSddl(Reg.Root(), Key, Lock), ERROR_SUCCESS);
+    NWindows::CKey Plain;
+    ASSERT_EQ(Plain.Open(Reg.Root(), Key, KEY_READ), ERROR_ACCESS_DENIED) << "the lock denies a plain open";
+    const std::string Dacl = DaclOf(Reg.Root(), Key);
+
+    TRegKeyProduct Item(Reg.Root(), Key, false);
+    {
+      TBackupsManager Store;
+      ASSERT_TRUE(Item.Backup(Store)) << ReadFileBytes(GetLogFileName());
+      EXPECT_EQ(DaclOf(Reg.Root(), Key), Dacl) << "the save leaves the lock as it was";
+      Item.Solve();
+    }
+    EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Solved);
+    NWindows::CKey Gone;
+    EXPECT_EQ(Gone.Open(Reg.Root(), Key, KEY_READ), ERROR_FILE_NOT_FOUND);
+
+    {
+      TBackupsManager Store;
+      ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+    }
+    SetDacl(Reg.Root(), Key, nullptr);  // a system that restores the saved access list brings the lock back too
+    NWindows::CKey Back, Expected;
+    ASSERT_EQ(Back.Open(Reg.Root(), Key, KEY_READ), ERROR_SUCCESS);
+    ASSERT_EQ(Expected.Open(Reg.Root(), Reg.Path() + L"\\expected", KEY_READ), ERROR_SUCCESS);
+    EXPECT_TRUE(SameKeyTree(Back, Expected));
+  }
+}
+
+// The last value of a key that may be read and deleted but not changed: the value goes
+// through the loosened access, and the key stays with its own access list, so the
+// restore puts the value back under the same lock.
+TEST_F(Items, EmptiedKeyStaysWhenItsValueNeededLoosenedAccess) {
+  TTempRegKey Reg;
+  const std::wstring Locked = Reg.Path() + L"\\readonly";
+  {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Create(Reg.Root(), Locked), ERROR_SUCCESS);
+    ASSERT_EQ(K.SetString(L"bad", L"C:\\bad.exe"), ERROR_SUCCESS);
+  }
+  BYTE Everyone[SECURITY_MAX_SID_SIZE];
+  DWORD SidSize = sizeof(Everyone);
+  ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, Everyone, &SidSize));
+  std::vector<DWORD> AclBuf(64);
+  PACL Acl = reinterpret_cast<PACL>(AclBuf.data());
+  ASSERT_TRUE(InitializeAcl(Acl, static_cast<DWORD>(AclBuf.size() * sizeof(DWORD)), ACL_REVISION));
+  ASSERT_TRUE(AddAccessAllowedAce(Acl, ACL_REVISION, KEY_READ | DELETE, Everyone));
+  ASSERT_EQ(SetDacl(Reg.Root(), Locked, Acl), ERROR_SUCCESS);
+  {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Open(Reg.Root(), Locked, KEY_SET_VALUE), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(K.Open(Reg.Root(), Locked, KEY_READ | DELETE), ERROR_SUCCESS);
+  }
+  const std::string Dacl = DaclOf(Reg.Root(), Locked);
+
+  TRegValueProduct Item(Reg.Root(), Locked, L"bad", false);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+  }
+  {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Open(Reg.Root(), Locked, KEY_READ), ERROR_SUCCESS) << "the emptied key stays";
+    std::wstring Text;
+    EXPECT_EQ(K.QueryString(L"bad", Text), ERROR_FILE_NOT_FOUND);
+  }
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, 0));
+  }
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
+  NWindows::CKey Back;
+  ASSERT_EQ(Back.Open(Reg.Root(), Locked, KEY_READ), ERROR_SUCCESS);
+  std::wstring Text;
+  EXPECT_EQ(Back.QueryString(L"bad", Text), ERROR_SUCCESS);
+  EXPECT_EQ(Text, L"C:\\bad.exe");
+  SetDacl(Reg.Root(), Locked, nullptr);
 }

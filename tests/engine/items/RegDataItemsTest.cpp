@@ -185,6 +185,24 @@ TEST_F(RegDataItems, MultiStringRestoreWithoutListFileKeepsTheEntry) {
   EXPECT_EQ(ReadMulti(L"AppInit"), (std::vector<std::wstring>{L"a"}));
 }
 
+// A backup that fails after its entry was made keeps no entry: its undo could never
+// work. Here the entry folder cannot be made, because a stray file holds its name.
+TEST_F(RegDataItems, MultiStringBackupThatFailsKeepsNoEntry) {
+  WriteMulti(L"AppInit", {L"bad.dll"});
+  TRegMultiStrDataProduct Item(Reg.Root(), Reg.Path(), L"AppInit", {L"bad.dll"}, {L"good.dll"});
+  TBackupsManager Backups;
+  const std::wstring Stray = TBackupsManager::BackupRoot() + L"0";  // the code a fresh store gives next
+  WriteFileBytes(Stray, "stray");
+  ASSERT_FALSE(CreateDirectoryW(Stray.c_str(), nullptr)) << "no folder can be made under that name";
+
+  EXPECT_FALSE(Item.Backup(Backups));
+  EXPECT_EQ(Item.Outcome().Backup.Reason, TFailReason::BackupNotWritten);
+  EXPECT_EQ(Backups.BackupsCount(), 0);
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0) << "nor in backups.ini";
+  Item.Solve();
+  EXPECT_EQ(ReadMulti(L"AppInit"), (std::vector<std::wstring>{L"bad.dll"})) << "nothing changes without a backup";
+}
+
 // An item read back from the pending solve list carries no lists.
 TEST_F(RegDataItems, MultiStringFromSolveListBacksUpTheLiveValueAndRefusesToSolve) {
   const std::vector<std::wstring> Live = {L"one", L"two"};
@@ -304,7 +322,10 @@ TEST_F(RegDataItems, SolveLoosensAKeyThatDeniesWritingAndPutsItsAccessBack) {
   }
 
   TRegIntDataProduct Item(Reg.Root(), Locked, L"Level", 1, 9);
+  TBackupsManager Backups;
+  ASSERT_TRUE(Item.Backup(Backups));
   Item.Solve();
+  EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Solved);
 
   NWindows::CKey K;
   ASSERT_EQ(K.Open(Reg.Root(), Locked, KEY_READ), ERROR_SUCCESS);
@@ -324,8 +345,10 @@ TEST_F(RegDataItems, SolveLoosensAKeyThatDeniesWritingAndPutsItsAccessBack) {
 TEST(StringListFile, KeepsEveryCharacterAndReadsOlderForms) {
   TTempFolder Dir;
   const std::wstring Path = Dir.Path() + L"list.dat";
-  const std::vector<std::wstring> Lines = {L"first", L"", L"\x0436\x20AC\xD83D\xDE00", L"last"};
-  ASSERT_TRUE(SaveStringListFile(Path, Lines));
+  // A registry string may hold a surrogate without its partner; UTF-8 cannot.
+  const std::vector<std::wstring> Lines = {L"first", L"", L"\x0436\x20AC\xD83D\xDE00", L"a\xD800", L"\xDFFFz", L"last"};
+  DWORD Error = ERROR_SUCCESS;
+  ASSERT_TRUE(SaveStringListFile(Path, Lines, Error));
   std::vector<std::wstring> Read;
   ASSERT_TRUE(LoadStringListFile(Path, Read));
   EXPECT_EQ(Read, Lines);

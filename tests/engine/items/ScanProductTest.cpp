@@ -31,12 +31,13 @@ public:
     return C;
   }
   const TScanProductClass& ProductClass() const override { return Class(); }
-  void Solve() override {}
-  bool Backup(TBackupsManager&) override { return false; }
   std::wstring GetBackupDescription() const override { return L"backup " + FPath; }
   std::wstring GetDescription() const override { return FPath; }
   std::wstring GetType() const override { return L"Test"; }
   int GetIcon() const override { return 7; }
+
+  TBackupOutcome DoBackup(TBackupsManager&) override { return BackupFailed(TFailReason::Gone); }
+  TSolveOutcome DoSolve() override { return Solved(); }
 
   std::wstring FPath;
   HKEY FRoot = nullptr;

@@ -56,20 +56,13 @@ TEST_F(SpywareInfoTest, RowsAndEveryKindOfMissingRow) {
   EXPECT_EQ(Record.GetPartsCount(), 0);
 }
 
-TEST_F(SpywareInfoTest, DatabaseProblemsGiveANamelessRecord) {
+TEST_F(SpywareInfoTest, DatabaseProblemsRaiseInsteadOfANamelessRecord) {
   sqlite3_exec(FDb, "DROP TABLE SPYWARE_NAME_CATEGORY", nullptr, nullptr, nullptr);
-  TSpyware NoTable(7);
-  EXPECT_EQ(NoTable.Name(), L"");
-  EXPECT_EQ(NoTable.Severity(), 1);
-
-  DatabaseConnection = nullptr;
   TSpywareInfo Info{L"stale", L"stale", 99};
-  LoadSpywareInfo(7, Info);
-  EXPECT_EQ(Info.Name, L"");
-  EXPECT_EQ(Info.Category, L"");
-  EXPECT_EQ(Info.Severity, 1);
-  TSpyware NoDatabase(7);
-  EXPECT_EQ(NoDatabase.Id() + 0, NoTable.Id() + 1) << "records from the database take running ids too";
+  EXPECT_THROW(LoadSpywareInfo(7, Info), ESQLite3);
+  EXPECT_THROW(TSpyware NoTable(7), ESQLite3);
+  DatabaseConnection = nullptr;
+  EXPECT_THROW(LoadSpywareInfo(7, Info), ESQLite3);
 }
 
 }  // namespace

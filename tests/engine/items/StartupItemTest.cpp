@@ -50,7 +50,15 @@ TEST(NStartupScanProduct, BackupSolveRestoreRoundTrip) {
   }
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Run, L"Agent"), L"<no value>");
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Run, L""), L"<no value>") << "the key stays";
-  EXPECT_THROW(Item.Solve(), ERegistryError) << "a value that is gone cannot be deleted";
+  EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Solved);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+    EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Failed) << "a value that is gone cannot be deleted";
+    EXPECT_EQ(Item.Outcome().Solve.Reason, TFailReason::Gone);
+    Store.DeleteEntry(1);
+  }
 
   // The key itself was removed after the solve: the restore makes it again.
   ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, Run.c_str()), ERROR_SUCCESS);

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
+#include "base/CodePage.h"
 #include "base/Logger.h"
+#include "DbFixtures.h"
+#include "base/Options.h"
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 #include "db/Database.h"
@@ -17,6 +21,8 @@
 #include "areas/Md5.h"
 #include "areas/ScanAreas.h"
 #include "scan/ScanManager.h"
+#include "scan/ScanPathes.h"
+#include "scan/ScanSettings.h"
 #include "items/IntSet.h"
 #include "system/PathMacros.h"
 #include "system/SpecialFolders.h"
@@ -110,6 +116,11 @@ TEST(Md5, KnownDigestsAndBlockBoundaries) {
   EXPECT_EQ(Hex, Md5Of(Big.substr(0, 3)));
   EXPECT_FALSE(MD5OfFile(Folder.Path() + L"none.bin", Hex));
   EXPECT_TRUE(Hex.empty());
+  // An empty file has no digest of its own (the threat details show "0x" for it).
+  WriteFileBytes(Folder.Path() + L"empty.bin", "");
+  Hex = L"stale";
+  EXPECT_FALSE(MD5OfFile(Folder.Path() + L"empty.bin", Hex));
+  EXPECT_TRUE(Hex.empty());
 }
 
 TEST_F(FileScan, ListedFilesOfEveryKindAreFoundAndTheRestIsNot) {
@@ -179,27 +190,44 @@ TEST_F(FileScan, FileHeldWithoutSharingIsLoggedAndTheScanGoesOn) {
 TEST_F(FileScan, RunValueStartingAFoundFileIsReportedUnderTheSameThreat) {
   const std::string Bad = "started at logon";
   ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 9}}));
-  MakeFile(Tree() + L"bad.exe", Bad);
   const std::wstring RunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
   const std::wstring Name = UniqueName();
-  std::wstring Upper = Tree() + L"BAD.EXE";
+  // Each found file has one Run value of its own; only data that is the bare path,
+  // whatever its letter case, pairs.
+  const struct {
+    const wchar_t* File;
+    std::wstring Data;
+  } Values[] = {
+      {L"bad.exe", Tree() + L"BAD.EXE"},
+      {L"quoted.exe", L"\"" + Tree() + L"quoted.exe\""},
+      {L"tail.exe", Tree() + L"tail.exe" + std::wstring(1, L'\0') + L"-tail"},  // more after a NUL
+  };
   NWindows::CKey Run;
   ASSERT_EQ(Run.Create(HKEY_CURRENT_USER, RunKey), ERROR_SUCCESS);
-  ASSERT_EQ(Run.SetString(Name, Upper), ERROR_SUCCESS);
-  ASSERT_EQ(Run.SetString(Name + L"q", L"\"" + Tree() + L"bad.exe\""), ERROR_SUCCESS);  // quoted: no pairing
+  for (const auto& V : Values) {
+    MakeFile(Tree() + V.File, Bad);
+    ASSERT_EQ(Run.SetValue(Name + V.File, REG_SZ, V.Data.c_str(),
+                           static_cast<DWORD>((V.Data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
 
   TScanRun Scan;
   Scan.Run(TScanRun::FilesOnly(Tree()));
-  Run.DeleteValue(Name);
-  Run.DeleteValue(Name + L"q");
-  ASSERT_EQ(Scan.Found.size(), 2u);
-  auto* Value = dynamic_cast<TRegValueProduct*>(Scan.Found[0].Item.get());
-  ASSERT_NE(Value, nullptr);
+  for (const auto& V : Values) Run.DeleteValue(Name + V.File);
+  ASSERT_EQ(Scan.FoundFiles().size(), 3u);
+  ASSERT_EQ(Scan.Found.size(), 4u);
+  size_t At = 0;
+  while (At < Scan.Found.size() && !dynamic_cast<TRegValueProduct*>(Scan.Found[At].Item.get())) ++At;
+  ASSERT_LT(At + 1, Scan.Found.size());
+  auto* Value = static_cast<TRegValueProduct*>(Scan.Found[At].Item.get());
   EXPECT_EQ(Value->RootKey(), HKEY_CURRENT_USER);
   EXPECT_EQ(Value->Key(), RunKey);
-  EXPECT_EQ(Value->Value(), Name);
-  EXPECT_NE(dynamic_cast<TFileProduct*>(Scan.Found[1].Item.get()), nullptr);
-  EXPECT_EQ(Scan.Found[0].Spyware, Scan.Found[1].Spyware);
+  EXPECT_EQ(Value->Value(), Name + L"bad.exe");
+  // Reported just before its file, under the same threat record.
+  auto* File = dynamic_cast<TFileProduct*>(Scan.Found[At + 1].Item.get());
+  ASSERT_NE(File, nullptr);
+  EXPECT_EQ(File->FilePath(), Tree() + L"bad.exe");
+  EXPECT_EQ(Scan.Found[At].Spyware, Scan.Found[At + 1].Spyware);
 }
 
 TEST_F(FileScan, EveryAreaOffStillStartsAndCompletes) {
@@ -341,6 +369,57 @@ TEST_F(FileScan, AnAreaThatFailsEndsTheScanOnceAndLaterAreasDoNotRun) {
                                             "ScanManager: scan failed: area broke"}));
 }
 
+namespace {
+
+// A walk over the test's files that says which of them keep their data elsewhere: no
+// cloud file can be made here, so the test gives what the listing would.
+class TGivenFiles : public TScanIterator {
+public:
+  explicit TGivenFiles(std::vector<std::pair<std::wstring, bool>> Files) : FFiles(std::move(Files)) {}
+  int64_t ProgressPosition() override { return PercentDone(FAt, static_cast<int64_t>(FFiles.size())); }
+  void First() override { FAt = 0; }
+  std::unique_ptr<TScanProduct> ConstructCurrentItem() override {
+    return std::make_unique<TFileProduct>(FFiles[FAt].first);
+  }
+  void Next() override { ++FAt; }
+  bool IsDone() override { return FAt >= FFiles.size(); }
+  bool CurrentFileDataElsewhere() const override { return FFiles[FAt].second; }
+
+private:
+  std::vector<std::pair<std::wstring, bool>> FFiles;
+  size_t FAt = 0;
+};
+
+}  // namespace
+
+// A file whose data is not on this computer is never read (reading would download it):
+// it is walked, skipped, and counted in the outcome.
+TEST_F(FileScan, FileWhoseDataIsElsewhereIsNotReadAndCountedAsSkipped) {
+  const std::string Bad = "bad program";
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}}));
+  MakeFile(Tree() + L"here.exe", Bad);
+  MakeFile(Tree() + L"cloud.exe", Bad);
+  TIntSet Found(1024);
+  TFilesScanProcessor Processor(
+      std::make_unique<TGivenFiles>(std::vector<std::pair<std::wstring, bool>>{
+          {Tree() + L"here.exe", false}, {Tree() + L"cloud.exe", true}}),
+      L"Scanning files", Found, 12);
+  std::vector<std::wstring> Reported;
+  Processor.OnFound = [&](std::unique_ptr<TScanProduct> Item, std::shared_ptr<TSpyware>) {
+    Reported.push_back(Item->GetDescription());
+  };
+  Processor.OnProgress = [](const std::wstring&, const std::wstring&, int64_t) {};
+  Processor.OnAbort = [] { return false; };
+  Processor.Work();
+  TFilesForReport Files;
+  TScanOutcome Outcome;
+  Processor.TakeReport(Files, Outcome);
+  EXPECT_EQ(Reported, std::vector<std::wstring>{Tree() + L"here.exe"});
+  EXPECT_EQ(Outcome.FilesScanned, 2u);
+  EXPECT_EQ(Outcome.FilesSkipped, 1u);
+  EXPECT_EQ(Outcome.BytesHashed, Bad.size());
+}
+
 TEST_F(FileScan, SystemPlacesAreKeptForTheReport) {
   InitPathMacros();
   ASSERT_TRUE(OpenTestDatabase({}));
@@ -359,4 +438,151 @@ TEST_F(FileScan, SystemPlacesAreKeptForTheReport) {
       {Windows + L"x\\lookalike.exe", false},  // only the folder itself counts
   };
   for (const auto& Case : Cases) EXPECT_EQ(Processor.NeedsReport(Case.first), Case.second) << Narrow(Case.first);
+}
+
+namespace {
+
+// What a completed handler holds, and whether it was freed; kept outside the handler so
+// the test can look even after the handler's own captures are gone.
+bool GHeldFreed = false;
+struct THeldByHandler {
+  int Value = 7;
+  ~THeldByHandler() { GHeldFreed = true; }
+};
+std::shared_ptr<TScanManager> GOwnedManager;
+int GValueSeen = 0;
+bool GFreedWhileRunning = false;
+
+}  // namespace
+
+// The window's completed handler clears its own events and lets go of the manager; what
+// it captured must live until it returns.
+TEST_F(FileScan, CompletedHandlerMayClearItselfAndDropTheManager) {
+  ASSERT_TRUE(OpenTestDatabase({}));
+  GHeldFreed = GFreedWhileRunning = false;
+  GValueSeen = 0;
+  GOwnedManager = TScanManager::Create(ScanAreas());
+  std::weak_ptr<TScanManager> Weak = GOwnedManager;
+  auto Held = std::make_shared<THeldByHandler>();
+  GOwnedManager->SetOnCompleted([Held](TFilesForReport&, const TScanOutcome&) {
+    GOwnedManager->SetOnCompleted(nullptr);
+    GOwnedManager->SetOnFound(nullptr);
+    GOwnedManager.reset();
+    GFreedWhileRunning = GHeldFreed;
+    if (!GHeldFreed) GValueSeen = Held->Value;
+  });
+  Held.reset();  // the handler holds the only reference
+  ASSERT_FALSE(GHeldFreed);
+  ASSERT_TRUE(GOwnedManager->Start(std::make_unique<TScanSettings>()));
+  ASSERT_TRUE(PumpUntil([] { return GOwnedManager == nullptr; }));
+  EXPECT_FALSE(GFreedWhileRunning);
+  EXPECT_EQ(GValueSeen, 7);
+  EXPECT_TRUE(GHeldFreed);  // and freed once it returned
+  EXPECT_TRUE(PumpUntil([&] { return Weak.expired(); }));
+}
+
+// A damaged page of a table a scan reads fails the scan with the reason, instead of
+// leaving the cookie area without patterns or every find without its threat's name.
+TEST_F(FileScan, DamagedTablePagesFailTheScan) {
+  const std::string Bad = "bad program";
+  MakeFile(Tree() + L"bad.exe", Bad);
+  struct {
+    const char* Table;
+    bool TScanSettings::*Area;
+  } Cases[] = {{"COOKIE", &TScanSettings::Cookies}, {"SPYWARE_NAME_CATEGORY", &TScanSettings::Files}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Table);
+    ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}}));
+    CloseTestDatabase();
+    DamageTablePage(Data.Path() + L"database.db", DatabasePassword(), C.Table);
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_THROW(CountRows(FromUtf8(C.Table)), ESQLite3) << "the page is damaged";
+    EXPECT_EQ(CountRows(L"MD5"), 1) << "the rest is not";
+
+    TScanRun Scan;
+    auto Settings = TScanRun::FilesOnly(Tree());
+    Settings->Files = false;
+    (*Settings).*C.Area = true;
+    Scan.Run(std::move(Settings));
+    EXPECT_EQ(Scan.Completed, 1);
+    EXPECT_TRUE(Scan.Outcome.Failed);
+    EXPECT_NE(Scan.Outcome.FailReason.find(L"SQLite3 Error"), std::wstring::npos) << Narrow(Scan.Outcome.FailReason);
+    EXPECT_TRUE(Scan.Found.empty());
+  }
+}
+
+namespace {
+
+// Counts the rows a view of the test walks: a function of every connection opened
+// while it lives.
+std::atomic<long long> GViewRows{0};
+
+void CountViewRow(sqlite3_context* Context, int, sqlite3_value** Args) {
+  ++GViewRows;
+  sqlite3_result_value(Context, Args[0]);
+}
+
+int AddViewRowCounter(sqlite3* Db, const char**, const sqlite3_api_routines*) {
+  return sqlite3_create_function(Db, "vnk_view_row", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, CountViewRow, nullptr,
+                                 nullptr);
+}
+
+class TViewRowCounter {
+public:
+  TViewRowCounter() {
+    GViewRows = 0;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddViewRowCounter));
+  }
+  ~TViewRowCounter() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddViewRowCounter)); }
+};
+
+}  // namespace
+
+// A hostile schema: a view under the cookie table's name whose statement would walk
+// rows for minutes without giving one. The scan's abort stops the running statement;
+// a build that cannot stop it walks every row and fails here, late.
+TEST_F(FileScan, AbortStopsARunningStatement) {
+  const long long kRows = 300000000;
+  TViewRowCounter Counter;
+  ASSERT_TRUE(OpenSchemaDatabase(
+      "DROP TABLE COOKIE;"
+      "CREATE VIEW COOKIE AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+      std::to_string(kRows) + ") SELECT 'never' AS cookie FROM n WHERE vnk_view_row(x) < 0;"));
+  TScanRun Scan;
+  auto Settings = std::make_unique<TScanSettings>();
+  Settings->Cookies = true;
+  ASSERT_TRUE(Scan.Manager->Start(std::move(Settings)));
+  ASSERT_TRUE(PumpUntil([] { return GViewRows > 0; })) << "the statement runs";
+  Scan.Manager->Abort();
+  EXPECT_TRUE(Scan.Manager->WaitFor(INFINITE));
+  EXPECT_LT(GViewRows, kRows);
+  EXPECT_TRUE(Scan.Manager->Aborted());
+  EXPECT_TRUE(Scan.Manager->Completed());
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(Scan.Completed, 0);
+  for (const std::string& Line : ReadLogLines())
+    EXPECT_EQ(Line.find("scan failed"), std::string::npos) << "a stopped statement is no failure: " << Line;
+}
+
+// A deep scan of a custom area, built from options.ini as a scan started by the user:
+// the folder unchecked inside the included one is not scanned, the folder checked again
+// inside it is.
+TEST_F(FileScan, DeepScanOfACustomAreaLeavesOutItsExcludedFolders) {
+  const std::string Bad = "unwanted program";
+  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 5}}));
+  for (const wchar_t* Name : {L"a.exe", L"excluded\\b.exe", L"excluded\\again\\c.exe", L"excluded\\other\\d.exe"})
+    MakeFile(Tree() + Name, Bad);
+  TOptions Options;
+  for (const TAreaSwitch& Switch : AreaSwitches()) Options.SetOption(Switch.Key, Switch.Flag == &TScanSettings::Files);
+  Options.SetOption(L"ScanMode", 2);
+  Options.SetOption(L"ScanRegion", 3);
+  TScanPathes Area;
+  Area.AddPathes({Tree(), Tree() + L"excluded\\again\\"});
+  Area.AddExcludePathes({Tree() + L"excluded\\"});
+  Area.Save(Options, L"");
+
+  TScanRun Scan;
+  Scan.Run(LoadScanSettings(Options, L""));
+  EXPECT_FALSE(Scan.Outcome.Failed);
+  EXPECT_EQ(Scan.FoundFiles(), (std::vector<std::wstring>{Tree() + L"a.exe", Tree() + L"excluded\\again\\c.exe"}));
 }

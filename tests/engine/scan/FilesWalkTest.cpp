@@ -104,16 +104,20 @@ TEST(FilesWalk, PathsLastFirstMissingSkippedAndNoSubfolders) {
 }
 
 TEST(FilesWalk, FolderLinkLoopIsNotFollowed) {
-  TTempFolder Folder;
-  MakeFile(Folder.Path() + L"a\\file.txt", "x");
-  const std::wstring Link = Folder.Path() + L"a\\loop";
-  if (!CreateSymbolicLinkW(Link.c_str(), (Folder.Path() + L"a").c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
-    GTEST_SKIP() << "no folder links here: " << GetLastError();
-  ASSERT_NE(GetFileAttributesW(Link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-  TScanPathList Pathes{{Folder.Path(), std::nullopt}};
-  EXPECT_EQ(Walk(Pathes), std::vector<std::wstring>{Folder.Path() + L"a\\file.txt"});
+  // Made by the link fixture on the Unix side of the prefix: ToolbarX holds a.dll, a
+  // link to a folder beside it (holding precious.doc) and a link up to its own parent.
+  const std::wstring Root = L"C:\\VarnokelTestLinks\\ToolbarX\\";
+  for (const wchar_t* Link : {L"link", L"loop"}) {
+    const DWORD Attributes = GetFileAttributesW((Root + Link).c_str());
+    ASSERT_NE(Attributes, INVALID_FILE_ATTRIBUTES) << "the link fixture is missing: " << Narrow(Link);
+    ASSERT_NE(Attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << Narrow(Link);
+  }
+  // The links lead somewhere: a walk that followed them would see more.
+  ASSERT_NE(GetFileAttributesW((Root + L"link\\precious.doc").c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_NE(GetFileAttributesW((Root + L"loop\\ToolbarX\\a.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+  TScanPathList Pathes{{Root, std::nullopt}};
+  EXPECT_EQ(Walk(Pathes), std::vector<std::wstring>{Root + L"a.dll"});
   EXPECT_EQ(Count(Pathes), 1u);
-  RemoveDirectoryW(Link.c_str());
 }
 
 TEST(FilesWalk, BackupStoreIsNeverEntered) {
@@ -147,4 +151,110 @@ TEST(FilesWalk, ProgressPosition) {
   for (const TCase& C : Cases)
     EXPECT_EQ(TFilesScanIterator::ProgressFor(C.CountDone, C.Count, C.Done, C.Last), C.Expected)
         << C.CountDone << " " << C.Count << " " << C.Done;
+}
+
+// Which folder entries a walk enters and which files it must not read, by the
+// attributes and reparse tag a listing gives (real cloud files cannot be made here).
+TEST(FilesWalk, FoldersEnteredAndFilesNotRead) {
+  const DWORD Dir = FILE_ATTRIBUTE_DIRECTORY, Reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+  // Newer than the headers of this compiler.
+  const DWORD RecallOnOpen = 0x00040000, Pinned = 0x00080000, RecallOnDataAccess = 0x00400000;
+  const DWORD LxSymlink = 0xA000001D;
+  struct TFolderCase {
+    DWORD Attributes, Tag;
+    bool Entered;
+  };
+  const TFolderCase Folders[] = {
+      {Dir, 0, true},                                           // a plain folder
+      {Dir, IO_REPARSE_TAG_SYMLINK, true},                      // the tag means nothing without a reparse point
+      {Dir | Reparse, IO_REPARSE_TAG_SYMLINK, false},           // symbolic link
+      {Dir | Reparse, IO_REPARSE_TAG_MOUNT_POINT, false},       // junction or mount point
+      {Dir | Reparse, LxSymlink, false},                        // another name surrogate
+      {Dir | Reparse, 0, false},                                // tag not given: may be a link
+      {Dir | Reparse, IO_REPARSE_TAG_CLOUD_6, true},            // cloud-synchronised folder
+      {Dir | Reparse | RecallOnOpen, IO_REPARSE_TAG_CLOUD, true},  // ... its listing not here yet
+      {Dir | Reparse, IO_REPARSE_TAG_DEDUP, true},
+      {FILE_ATTRIBUTE_ARCHIVE, 0, false},                       // a file
+  };
+  for (const TFolderCase& C : Folders)
+    EXPECT_EQ(NWindows::CFindFile::IsFolderToEnter(C.Attributes, C.Tag), C.Entered)
+        << std::hex << C.Attributes << " " << C.Tag;
+
+  struct TFileCase {
+    DWORD Attributes;
+    bool Elsewhere;
+  };
+  const TFileCase Files[] = {
+      {FILE_ATTRIBUTE_ARCHIVE, false},
+      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false},
+      {Reparse | Pinned, false},  // a cloud file kept on this computer
+      {Reparse | RecallOnDataAccess, true},
+      {Reparse | RecallOnOpen, true},
+      {FILE_ATTRIBUTE_OFFLINE, true},
+  };
+  for (const TFileCase& C : Files)
+    EXPECT_EQ(NWindows::CFindFile::IsDataElsewhere(C.Attributes), C.Elsewhere) << std::hex << C.Attributes;
+}
+
+// A custom area whose user unchecked folders inside an included one: neither the walk
+// nor its count enters them, in whatever letter case they are stored, while a folder
+// inside an excluded one that is a scan path of its own is walked.
+TEST(FilesWalk, ExcludedFoldersAreLeftOut) {
+  TTempFolder Folder;
+  const std::wstring Root = Folder.Path() + L"area\\";
+  MakeFile(Root + L"top.txt", "1");
+  MakeFile(Root + L"keep\\a.txt", "2");
+  MakeFile(Root + L"skip\\b.txt", "3");
+  MakeFile(Root + L"skip\\deeper\\c.txt", "4");
+  MakeFile(Root + L"skip\\back\\d.txt", "5");
+  MakeFile(Root + L"keep\\skiptoo\\e.txt", "6");
+
+  auto Sorted = [](std::vector<std::wstring> Files) {
+    std::sort(Files.begin(), Files.end());
+    return Files;
+  };
+  auto WalkExcluding = [](TScanPathList Pathes, const std::vector<std::wstring>& Excluded) {
+    std::vector<std::wstring> Files;
+    TFilesScanIterator It(true);
+    It.SetupFilesIterator(Pathes, Excluded);
+    for (It.First(); !It.IsDone(); It.Next())
+      Files.push_back(static_cast<TFileProduct&>(*It.ConstructCurrentItem()).FilePath());
+    return Files;
+  };
+  auto CountExcluding = [](const TScanPathList& Pathes, const std::vector<std::wstring>& Excluded) {
+    TCalcFilesCount Counter(Pathes, Excluded);
+    PumpUntil([&] { return Counter.Done(); }, 5000);
+    return Counter.FilesCount();
+  };
+
+  // Without exclusions everything is walked: the fixture holds what the cases leave out.
+  const TScanPathList Area{{Root, std::nullopt}};
+  ASSERT_EQ(WalkExcluding(Area, {}).size(), 6u);
+  ASSERT_EQ(CountExcluding(Area, {}), 6u);
+
+  struct TCase {
+    TScanPathList Pathes;
+    std::vector<std::wstring> Excluded;
+    std::vector<std::wstring> Files;
+  };
+  const TCase Cases[] = {
+      // Stored with and without the trailing backslash, in another letter case.
+      {Area,
+       {Root + L"skip\\", Folder.Path() + L"AREA\\KEEP\\SKIPTOO"},
+       {Root + L"keep\\a.txt", Root + L"top.txt"}},
+      // A folder checked again inside the excluded one is a scan path of its own.
+      {{{Root, std::nullopt}, {Root + L"skip\\back\\", std::nullopt}},
+       {Root + L"skip\\"},
+       {Root + L"keep\\a.txt", Root + L"keep\\skiptoo\\e.txt", Root + L"skip\\back\\d.txt", Root + L"top.txt"}},
+      // An exclusion outside every scan path changes nothing.
+      {{{Root + L"keep\\", std::nullopt}},
+       {Root + L"skip\\"},
+       {Root + L"keep\\a.txt", Root + L"keep\\skiptoo\\e.txt"}},
+      // A scan path that is itself excluded is not walked.
+      {{{Root + L"skip\\", std::nullopt}}, {Root + L"skip\\"}, {}},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(Sorted(WalkExcluding(C.Pathes, C.Excluded)), C.Files) << Narrow(C.Pathes.back().Path);
+    EXPECT_EQ(CountExcluding(C.Pathes, C.Excluded), C.Files.size()) << Narrow(C.Pathes.back().Path);
+  }
 }

@@ -107,3 +107,71 @@ TEST(ScanPathes, SaveReplacesLoadSkipsEmptyAndCapsCount) {
   EXPECT_EQ(Settings->Pathes[0].Path, L"F:\\only");
   EXPECT_TRUE(Settings->Pathes[0].WalkSubFolders());
 }
+
+// More paths than a load reads: the count and the keys stop at the same cap, so the
+// stored count is what a load reads and a shorter save later leaves no key behind.
+TEST(ScanPathes, SaveOfMoreThanTheCapStoresTheCapAndLeavesNoKeyBehind) {
+  TTempDataFolder Data;
+  TOptions Options;
+  TScanPathes Many;
+  for (int i = 0; i <= TScanPathes::MaxPathCount; ++i) Many.AddPath(L"C:\\p" + std::to_wstring(i));
+  Many.Save(Options, L"");
+  const std::wstring Last = L"ScanIncludePath" + std::to_wstring(TScanPathes::MaxPathCount - 1);
+  const std::wstring Beyond = L"ScanIncludePath" + std::to_wstring(TScanPathes::MaxPathCount);
+  EXPECT_EQ(Options.GetOption(L"ScanIncludePathesCount", 0), TScanPathes::MaxPathCount);
+  EXPECT_EQ(Options.GetOption(Last, L"?"), L"C:\\p" + std::to_wstring(TScanPathes::MaxPathCount - 1));
+  EXPECT_EQ(Options.GetOption(Beyond, L"none"), L"none");
+
+  TScanPathes One;
+  One.AddPath(L"C:\\only");
+  One.Save(Options, L"");
+  EXPECT_EQ(Options.GetOption(L"ScanIncludePathesCount", 0), 1);
+  EXPECT_EQ(Options.GetOption(Last, L"gone"), L"gone");
+  EXPECT_EQ(Options.GetOption(Beyond, L"gone"), L"gone");
+}
+
+// The folders left out of a custom area are stored beside the included ones, under the
+// same prefix, and only a deep scan of the custom area takes them.
+TEST(ScanPathes, ExcludedFoldersStoredBesideTheIncludedOnes) {
+  TTempDataFolder Data;
+  TOptions Options;
+  TScanPathes Area;
+  Area.AddPathes({L"C:\\", L"C:\\Windows\\System32\\"});
+  Area.AddExcludePathes({L"C:\\Windows\\", L"C:\\Temp\\", L"C:\\Old\\"});
+  Area.Save(Options, L"Schedule");
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanExcludePathesCount", 0), 3);
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanExcludePath0", L"?"), L"C:\\Windows\\");
+  EXPECT_EQ(Options.GetOption(L"ScanExcludePathesCount", -1), -1);  // the other prefix untouched
+
+  TScanPathes Fewer;
+  Fewer.AddPath(L"C:\\");
+  Fewer.AddExcludePathes({L"C:\\Windows\\"});
+  Fewer.Save(Options, L"Schedule");
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanExcludePath1", L"gone"), L"gone");
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanExcludePath2", L"gone"), L"gone");
+  TScanPathes Loaded;
+  Loaded.Load(Options, L"Schedule");
+  EXPECT_EQ(Loaded.Pathes(), std::vector<std::wstring>{L"C:\\"});
+  EXPECT_EQ(Loaded.ExcludePathes(), std::vector<std::wstring>{L"C:\\Windows\\"});
+
+  Options.SetOption(L"ScheduleScanMode", 2);
+  for (int Region : {1, 3}) {
+    Options.SetOption(L"ScheduleScanRegion", Region);
+    auto Settings = LoadScanSettings(Options, L"Schedule");
+    EXPECT_EQ(Settings->ExcludePathes, Region == 3 ? std::vector<std::wstring>{L"C:\\Windows\\"}
+                                                   : std::vector<std::wstring>{}) << Region;
+  }
+  Options.SetOption(L"ScheduleScanMode", 1);
+  EXPECT_TRUE(LoadScanSettings(Options, L"Schedule")->ExcludePathes.empty());
+
+  // A file written before exclusions were kept: the custom area as it always was.
+  TOptions Older(Data.Path() + L"older.ini");
+  Older.SetOption(L"ScanMode", 2);
+  Older.SetOption(L"ScanRegion", 3);
+  Older.SetOption(L"ScanIncludePathesCount", 1);
+  Older.SetOption(L"ScanIncludePath0", L"D:\\Data\\");
+  auto Settings = LoadScanSettings(Older, L"");
+  ASSERT_EQ(Settings->Pathes.size(), 1u);
+  EXPECT_EQ(Settings->Pathes[0].Path, L"D:\\Data\\");
+  EXPECT_TRUE(Settings->ExcludePathes.empty());
+}

@@ -172,3 +172,30 @@ TEST_F(KeyAccessTest, KeyDeletedMeanwhile) {
   EXPECT_FALSE(SetKeyAccess(Reg.Root(), Locked, false, Saved));
   EXPECT_FALSE(Saved);
 }
+
+TEST_F(KeyAccessTest, ChangeIsRunAgainWithTheAccessLoosenedOnlyWhenDenied) {
+  auto SetStart = [this] {
+    NWindows::CKey Key;
+    LONG Result = Key.Open(Reg.Root(), Locked, KEY_SET_VALUE);
+    return Result == ERROR_SUCCESS ? Key.SetDword(L"Start", 3) : Result;
+  };
+  bool Loosened = true;
+  EXPECT_EQ(WithKeyAccess(Reg.Root(), Locked, SetStart, &Loosened), ERROR_SUCCESS);
+  EXPECT_FALSE(Loosened);
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), Original);
+
+  LockKey();
+  EXPECT_EQ(WithKeyAccess(Reg.Root(), Locked, SetStart, &Loosened), ERROR_SUCCESS);
+  EXPECT_TRUE(Loosened);
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), "dacl::0");
+  // A change that throws on its second run still finds the access put back.
+  int Runs = 0;
+  EXPECT_THROW(WithKeyAccess(Reg.Root(), Locked,
+                             [&]() -> LONG {
+                               if (++Runs == 2) throw std::runtime_error("change failed");
+                               return SetStart();
+                             }),
+               std::runtime_error);
+  EXPECT_EQ(Runs, 2);
+  EXPECT_EQ(DaclOf(Reg.Root(), Locked), "dacl::0");
+}

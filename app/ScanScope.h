@@ -1,0 +1,49 @@
+#pragma once
+// What a settings page says a scan covers: the seven area check boxes, the size limit,
+// the scan mode and the region with its custom area. The Customize page keeps the
+// user's scan under the empty key prefix, the scan schedule page the scheduled scan
+// under "Schedule"; the keys are otherwise the same.
+#include <array>
+#include <string>
+
+#include "CustomArea.h"
+
+class TOptions;
+class TScanPathes;
+
+// The stored values of the mode and region buttons; None when no button is checked.
+enum TScanMode { kModeNone = 0, kModeExpress = 1, kModeDeep = 2 };
+enum TScanRegion { kRegionNone = 0, kRegionWholeComputer = 1, kRegionWindowsDrive = 2, kRegionCustomArea = 3 };
+
+// The area check boxes, in the order of their keys in kScopeAreaKeys.
+enum TScopeArea { kAreaFiles, kAreaRegistry, kAreaProcesses, kAreaCookies, kAreaFolders, kAreaNonMalicious, kAreaHosts };
+constexpr int kScopeAreaCount = 7;
+// The keys without prefix. "ScanDeep" is the folders area, not the deep mode.
+extern const wchar_t* const kScopeAreaKeys[kScopeAreaCount];
+
+class TScanScope {
+public:
+  std::array<bool, kScopeAreaCount> Areas{true, true, true, true, true, true, true};
+  // The size edit's text. A page shows 5 without a stored value, while the scan
+  // settings use 12 megabytes: the two defaults are meant to differ.
+  std::wstring MaxFileSize = L"5";
+  TScanMode Mode = kModeExpress;
+  TScanRegion Region = kRegionWholeComputer;
+  TCustomArea CustomArea;
+
+  // How a stored mode other than 1 and 2 is shown: both buttons cleared (the Customize
+  // page) or left as they were (the scan schedule page).
+  enum class TOtherMode { Clear, Keep };
+  // Every value from its key; the custom area only when the stored region is the
+  // custom area (with another region it stays as it is in memory).
+  void Load(const TOptions& Options, const std::wstring& Prefix, TOtherMode OtherMode);
+  // Every key; mode and region only when a button of theirs is checked. The folder
+  // lists are always written, so they are empty when no region is checked.
+  void Save(TOptions& Options, const std::wstring& Prefix) const;
+
+private:
+  // The folders Save stores for the region: the ready drives as "C:" (no CD-ROM
+  // drive), the Windows folder's drive as "C:\", or the custom area's folders in their
+  // sorted order with its excluded folders.
+  TScanPathes RegionPathes() const;
+};

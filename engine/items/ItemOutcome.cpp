@@ -1,0 +1,32 @@
+#include "items/ItemOutcome.h"
+
+#include "items/ItemTexts.h"
+
+namespace {
+
+const struct {
+  TFailReason Reason;
+  const TLangConstant& Text;
+} ReasonTexts[] = {
+    {TFailReason::Gone, txtOutcomeGone},
+    {TFailReason::Unsafe, txtOutcomeUnsafe},
+    {TFailReason::BackupNotWritten, txtOutcomeBackupNotWritten},
+    {TFailReason::NoBackup, txtOutcomeNoBackup},
+    {TFailReason::NoRoom, txtOutcomeNoRoom},
+    {TFailReason::Refused, txtOutcomeRefused},
+    {TFailReason::Raised, txtOutcomeRaised},
+};
+
+}  // namespace
+
+bool IsNotFoundError(DWORD Error) { return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND; }
+
+TSolveOutcome RemovalFailed(DWORD Error) {
+  return SolveFailed(IsNotFoundError(Error) ? TFailReason::Gone : TFailReason::Refused, Error);
+}
+
+std::wstring FailReasonText(TFailReason Reason) {
+  for (const auto& Row : ReasonTexts)
+    if (Row.Reason == Reason) return LangText(Row.Text);
+  return std::wstring();
+}

@@ -1,0 +1,542 @@
+// The settings pages and the custom scan area dialog in the real main window, in this
+// process (Wine's null display driver): what the pages show and store, their enable
+// rules, the dialog's tree of real folders with its marks, the ways out of the dialog,
+// and a scheduled scan of what the scan schedule page saved.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <functional>
+
+#include "AppEntry.h"
+#include "MainForm.h"
+#include "ResultsController.h"
+#include "ScanControl.h"
+#include "SettingsResource.h"
+#include "TestSupport.h"
+#include "base/Options.h"
+#include "base/PipeProtocol.h"
+#include "db/Database.h"
+#include "items/ScanProductsList.h"
+#include "resource.h"
+#include "scan/ScanManager.h"
+#include "scan/ScanPathes.h"
+#include "service/PipeServer.h"
+#include "system/Drives.h"
+
+#include <mutex>
+
+using namespace vnktest;
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& Done, DWORD TimeoutMs = 30000) {
+  const ULONGLONG End = GetTickCount64() + TimeoutMs;
+  while (!Done()) {
+    if (GetTickCount64() > End) return false;
+    MSG Msg;
+    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&Msg);
+      DispatchMessageW(&Msg);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+
+std::wstring TextOf(HWND Control) {
+  wchar_t Text[1024] = L"";
+  GetWindowTextW(Control, Text, 1024);
+  return Text;
+}
+
+void ClickLink(HWND Link) {
+  SendMessageW(Link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageW(Link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+bool Checked(HWND Button) { return SendMessageW(Button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// A list's selection as the user makes it: the list tells its page.
+void Choose(HWND List, int Index) {
+  ComboBox_SetCurSel(List, Index);
+  SendMessageW(GetParent(List), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(List), CBN_SELCHANGE), reinterpret_cast<LPARAM>(List));
+}
+
+std::vector<std::wstring> Items(HWND List) {
+  std::vector<std::wstring> Result;
+  for (int i = 0; i < ComboBox_GetCount(List); ++i) {
+    wchar_t Text[256] = L"";
+    ComboBox_GetLBText(List, i, Text);
+    Result.push_back(Text);
+  }
+  return Result;
+}
+
+std::wstring SelectedText(HWND List) {
+  const int Index = ComboBox_GetCurSel(List);
+  if (Index < 0) return L"";
+  wchar_t Text[256] = L"";
+  ComboBox_GetLBText(List, Index, Text);
+  return Text;
+}
+
+// ---- the dialog's tree ----
+
+std::wstring ItemText(HWND Tree, HTREEITEM Item) {
+  wchar_t Text[MAX_PATH] = L"";
+  TVITEMW Data{};
+  Data.mask = TVIF_TEXT;
+  Data.hItem = Item;
+  Data.pszText = Text;
+  Data.cchTextMax = MAX_PATH;
+  TreeView_GetItem(Tree, &Data);
+  return Text;
+}
+
+int MarkOf(HWND Tree, HTREEITEM Item) { return (TreeView_GetItemState(Tree, Item, TVIS_STATEIMAGEMASK) >> 12) & 0xF; }
+
+HTREEITEM ChildItem(HWND Tree, HTREEITEM Parent, const std::wstring& Text) {
+  for (HTREEITEM Item = Parent ? TreeView_GetChild(Tree, Parent) : TreeView_GetRoot(Tree); Item;
+       Item = TreeView_GetNextSibling(Tree, Item))
+    if (CompareStringOrdinal(ItemText(Tree, Item).c_str(), -1, Text.c_str(), -1, TRUE) == CSTR_EQUAL) return Item;
+  return nullptr;
+}
+
+// Expands the items down to the folder Path ("C:\...\x\"), as the user opens them one
+// after the other; the item of the folder, or nullptr.
+HTREEITEM ExpandTo(HWND Tree, const std::wstring& Path) {
+  HTREEITEM Item = nullptr;
+  size_t Start = 0;
+  for (size_t End = Path.find(L'\\'); End != std::wstring::npos; Start = End + 1, End = Path.find(L'\\', Start)) {
+    if (Item) TreeView_Expand(Tree, Item, TVE_EXPAND);
+    Item = ChildItem(Tree, Item, Path.substr(Start, End - Start));
+    if (!Item) return nullptr;
+  }
+  return Item;
+}
+
+// A click of the mouse on the item's text.
+void ClickItem(HWND Tree, HTREEITEM Item) {
+  RECT Rect;
+  ASSERT_TRUE(TreeView_GetItemRect(Tree, Item, &Rect, TRUE));
+  POINT At{(Rect.left + Rect.right) / 2, (Rect.top + Rect.bottom) / 2}, Screen = At;
+  ClientToScreen(Tree, &Screen);
+  SetCursorPos(Screen.x, Screen.y);
+  const LPARAM Where = MAKELPARAM(At.x, At.y);
+  PostMessageW(Tree, WM_LBUTTONUP, 0, Where);
+  SendMessageW(Tree, WM_LBUTTONDOWN, MK_LBUTTON, Where);
+}
+
+// Runs Steps with the dialog's window once the dialog that Open starts is shown; the
+// steps run inside the dialog's own message loop and must end it.
+std::function<void(HWND)> gSteps;
+TSelectAreaForm* gDialog = nullptr;
+
+void CALLBACK RunSteps(HWND, UINT, UINT_PTR Timer, DWORD) {
+  if (!gDialog || !gDialog->Handle()) return;
+  KillTimer(nullptr, Timer);
+  gSteps(gDialog->Handle());
+}
+
+class SettingsWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const std::wstring Build = EnvPath(L"VNK_BUILD_DIR");
+    ASSERT_TRUE(CopyFileW((Build + L"\\data\\database.db").c_str(), (Data.Path() + L"database.db").c_str(), FALSE));
+    ASSERT_TRUE(OpenDatabase());
+    RegisterScanProductClasses();
+    CreateResultsController();
+    // This computer has seen the window before and was reminded of updates just now.
+    TOptions Options;
+    Options.SetOption(L"FirstRun", false);
+    Options.SetOption(L"LastRemind", Now());
+    // The area's folders: Keep, and Skip with Back and Other inside.
+    Area = Files.Path() + L"Area\\";
+    for (const wchar_t* Sub : {L"Keep\\", L"Skip\\Back\\", L"Skip\\Other\\"}) {
+      std::wstring Path = Area + Sub;
+      for (size_t At = Path.find(L'\\', 3); At != std::wstring::npos; At = Path.find(L'\\', At + 1))
+        CreateDirectoryW(Path.substr(0, At).c_str(), nullptr);
+    }
+  }
+
+  void TearDown() override {
+    Form.reset();
+    if (gScanManager) {
+      gScanManager->Abort();
+      KeepUntilShutdown(gScanManager);
+      gScanManager.reset();
+    }
+    WaitForStoppedScans(10000);
+    FreeResultsController();
+    FreeScanProductClasses();
+    CloseDatabase();
+    gDialog = nullptr;
+  }
+
+  // Count: the window's notifications are counted here instead of reaching the service.
+  void Open(bool Count = true) {
+    Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
+    ASSERT_TRUE(Form);
+    if (Count) Form->OnScheduleUpdated = [this] { ++Notifications; };
+  }
+  HWND Control(int Page, int Id) const { return Form->PageControl(Page, Id); }
+  // Clicks Link, which opens the dialog, and runs Steps in it.
+  void InDialog(HWND Link, std::function<void(HWND)> Steps) {
+    gSteps = std::move(Steps);
+    gDialog = &Form->SelectAreaForm();
+    SetTimer(nullptr, 0, 20, RunSteps);
+    ClickLink(Link);
+    EXPECT_EQ(gDialog->Handle(), nullptr) << "the dialog has ended";
+  }
+
+  TTempDataFolder Data;
+  TTempFolder Files;
+  std::wstring Area;
+  std::unique_ptr<TVarnokelMainForm> Form;
+  int Notifications = 0;
+};
+
+}  // namespace
+
+TEST_F(SettingsWindow, CustomizePageShowsLoadsSavesAndCancels) {
+  Open();
+  Form->CustomizeLabelClick();
+  ASSERT_EQ(Form->ActivePage(), kPageCustomize);
+  const int Page = kPageCustomize;
+  for (int Id = IDC_FILESCHECKBOX; Id <= IDC_HOSTSCHECKBOX; ++Id) EXPECT_TRUE(Checked(Control(Page, Id))) << Id;
+  EXPECT_EQ(TextOf(Control(Page, IDC_MAXFILESIZEEDIT)), L"5");
+  EXPECT_TRUE(Checked(Control(Page, IDC_EXPRESSRADIOBUTTON)));
+  EXPECT_TRUE(Checked(Control(Page, IDC_WHOLECOMPUTERRADIOBUTTON)));
+  for (int Id : {IDC_SCANREGIONGROUPBOX, IDC_WHOLECOMPUTERRADIOBUTTON, IDC_CDRIVERADIOBUTTON,
+                 IDC_CUSTOMAREARADIOBUTTON, IDC_SELECTAREALABEL, IDC_SCANSAVEBUTTON, IDC_SCANCANCELBUTTON})
+    EXPECT_FALSE(IsWindowEnabled(Control(Page, Id))) << Id;
+  EXPECT_EQ(TextOf(Control(Page, IDC_FILESCHECKBOX)), L"&Files");
+  EXPECT_EQ(TextOf(Control(Page, IDC_SCANREGIONGROUPBOX)), L"Scan files and folders in");
+
+  // Deep enables the region; a change enables Save and Cancel; Cancel reloads.
+  SendMessageW(Control(Page, IDC_DEEPRADIOBUTTON), BM_CLICK, 0, 0);
+  EXPECT_TRUE(IsWindowEnabled(Control(Page, IDC_SELECTAREALABEL)));
+  EXPECT_TRUE(IsWindowEnabled(Control(Page, IDC_SCANSAVEBUTTON)));
+  SendMessageW(Control(Page, IDC_SCANCANCELBUTTON), BM_CLICK, 0, 0);
+  EXPECT_TRUE(Checked(Control(Page, IDC_EXPRESSRADIOBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Control(Page, IDC_SCANSAVEBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Control(Page, IDC_SELECTAREALABEL)));
+
+  // The Windows drive in express mode, another size and an area less; Save stores them.
+  SendMessageW(Control(Page, IDC_DEEPRADIOBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Control(Page, IDC_CDRIVERADIOBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Control(Page, IDC_EXPRESSRADIOBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Control(Page, IDC_COOKIESCHECKBOX), BM_CLICK, 0, 0);
+  SetWindowTextW(Control(Page, IDC_MAXFILESIZEEDIT), L"7");
+  SendMessageW(Control(Page, IDC_SCANSAVEBUTTON), BM_CLICK, 0, 0);
+  EXPECT_FALSE(IsWindowEnabled(Control(Page, IDC_SCANSAVEBUTTON)));
+  TOptions Options;
+  EXPECT_EQ(Options.GetOption(L"ScanMode", 0), 1);
+  EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 2);
+  EXPECT_FALSE(Options.GetOption(L"ScanCookies", true));
+  EXPECT_EQ(Options.GetOption(L"MaxFileSize", L"?"), L"7");
+  EXPECT_EQ(Options.GetOption(L"ScanIncludePathesCount", 0), 1);
+  EXPECT_EQ(Notifications, 0) << "the Customize page holds no schedule";
+
+  // Reopened, the page shows what was stored; edits are dropped.
+  SetWindowTextW(Control(Page, IDC_MAXFILESIZEEDIT), L"99");
+  Form->LabelStatusClick();
+  Form->CustomizeLabelClick();
+  EXPECT_EQ(TextOf(Control(Page, IDC_MAXFILESIZEEDIT)), L"7");
+  EXPECT_TRUE(Checked(Control(Page, IDC_CDRIVERADIOBUTTON)));
+  EXPECT_FALSE(Checked(Control(Page, IDC_COOKIESCHECKBOX)));
+}
+
+// The page is loaded when the window is first shown, and what it shows when the scan
+// link is clicked is stored, and scanned, whether or not Save was pressed.
+TEST_F(SettingsWindow, TheScanLinkStoresWhatTheCustomizePageShows) {
+  TOptions Options;
+  for (const wchar_t* Key : {L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup", L"ScanCookies",
+                             L"ScanHosts", L"ScanAutorunInf"})
+    Options.SetOption(Key, false);
+  Options.SetOption(L"ScanMode", 2);
+  Options.SetOption(L"ScanRegion", 3);
+  TScanPathes Stored;
+  Stored.AddPath(Area);
+  Stored.Save(Options, L"");
+  Open();
+  EXPECT_EQ(Form->ActivePage(), kPageWelcome);
+  EXPECT_TRUE(Checked(Control(kPageCustomize, IDC_CUSTOMAREARADIOBUTTON)));
+  EXPECT_FALSE(Checked(Control(kPageCustomize, IDC_COOKIESCHECKBOX)));
+  Form->CustomizeLabelClick();
+  SetWindowTextW(Control(kPageCustomize, IDC_MAXFILESIZEEDIT), L"9");
+  EXPECT_TRUE(IsWindowEnabled(Control(kPageCustomize, IDC_SCANSAVEBUTTON)));
+  Form->ScanLabelClick();
+  ASSERT_TRUE(gScanManager) << "the scan runs";
+  EXPECT_EQ(Options.GetOption(L"MaxFileSize", L"?"), L"9");
+  EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 3);
+  EXPECT_FALSE(Options.GetOption(L"ScanCookies", true));
+  EXPECT_EQ(Options.GetOption(L"ScanIncludePath0", L"?"), Area);
+  ASSERT_TRUE(PumpUntil([] { return !gScanManager; })) << "the scan ends";
+}
+
+TEST_F(SettingsWindow, ScanSchedulePageAndItsCheckBox) {
+  Open();
+  Form->CustomizeLabelClick();
+  ClickLink(Control(kPageCustomize, IDC_CONFIGURESCHEDULERLABEL));
+  ASSERT_EQ(Form->ActivePage(), kPageScanSchedule);
+  const int Page = kPageScanSchedule;
+  EXPECT_TRUE(Checked(Control(Page, IDC_SCANSCHEDULECHECKBOX)));
+  EXPECT_EQ(Items(Control(Page, IDC_SCANPERIODCOMBOBOX)), (std::vector<std::wstring>{L"Daily", L"Weekly", L"Monthly"}));
+  EXPECT_EQ(SelectedText(Control(Page, IDC_SCANPERIODCOMBOBOX)), L"Weekly");
+  // The week of this thread's locale, Monday chosen.
+  const TWeekDays Week = TWeekDays::OfLocale(GetThreadLocale());
+  EXPECT_EQ(Items(Control(Page, IDC_SCANDAYCOMBOBOX)), Week.Items());
+  EXPECT_EQ(SelectedText(Control(Page, IDC_SCANDAYCOMBOBOX)), Week.Names[0]);
+  EXPECT_EQ(Items(Control(Page, IDC_SCANTIMECOMBOBOX)), HourItems(LOCALE_USER_DEFAULT));
+  EXPECT_EQ(ComboBox_GetCurSel(Control(Page, IDC_SCANTIMECOMBOBOX)), 14);
+  EXPECT_EQ(TextOf(Control(Page, IDC_SCANSCHEDULEMAXFILESIZEEDIT)), L"5");
+  EXPECT_TRUE(Checked(Control(Page, IDC_SCANSCHEDULEEXPRESSRADIOBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Control(Page, IDC_SCANSCHEDULESELECTAREALABEL)));
+  EXPECT_FALSE(IsWindowEnabled(Control(Page, IDC_SCANSCHEDULESAVEBUTTON)));
+
+  // Daily empties and disables the day list and enables Save.
+  Choose(Control(Page, IDC_SCANPERIODCOMBOBOX), 0);
+  EXPECT_EQ(ComboBox_GetCount(Control(Page, IDC_SCANDAYCOMBOBOX)), 0);
+  EXPECT_FALSE(IsWindowEnabled(Control(Page, IDC_SCANDAYCOMBOBOX)));
+  EXPECT_TRUE(IsWindowEnabled(Control(Page, IDC_SCANSCHEDULESAVEBUTTON)));
+  Choose(Control(Page, IDC_SCANPERIODCOMBOBOX), 2);
+  Choose(Control(Page, IDC_SCANDAYCOMBOBOX), 30);
+
+  // Off: everything but the check box and the two buttons is disabled.
+  SendMessageW(Control(Page, IDC_SCANSCHEDULECHECKBOX), BM_CLICK, 0, 0);
+  for (int Id : {IDC_SCANPERIODCOMBOBOX, IDC_SCANDAYCOMBOBOX, IDC_SCANTIMECOMBOBOX, IDC_SCANSCHEDULEFILESCHECKBOX,
+                 IDC_SCANSCHEDULEHOSTSCHECKBOX, IDC_SCANSCHEDULEMAXFILESIZEEDIT, IDC_SCANSCHEDULEEXPRESSRADIOBUTTON,
+                 IDC_SCANSCHEDULEDEEPRADIOBUTTON, IDC_SCANSCHEDULEWHOLECOMPRADIOBUTTON,
+                 IDC_SCANSCHEDULESELECTAREALABEL})
+    EXPECT_FALSE(IsWindowEnabled(Control(Page, Id))) << Id;
+  for (int Id : {IDC_SCANSCHEDULECHECKBOX, IDC_SCANSCHEDULESAVEBUTTON, IDC_SCANSCHEDULECANCELBUTTON})
+    EXPECT_TRUE(IsWindowEnabled(Control(Page, Id))) << Id;
+  SendMessageW(Control(Page, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+  EXPECT_EQ(Notifications, 1);
+  TOptions Options;
+  EXPECT_FALSE(Options.GetOption(L"Schedule", true));
+  EXPECT_EQ(Options.GetOption(L"SchedulePeriod", 0), 2);
+  EXPECT_EQ(Options.GetOption(L"ScheduleDay", 0), 31);
+  EXPECT_EQ(Options.GetOption(L"ScheduleTime", 0), 14);
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanRegion", 0), 1);
+
+  // Cancel and opening again send nothing; each save one notification.
+  SendMessageW(Control(Page, IDC_SCANSCHEDULECHECKBOX), BM_CLICK, 0, 0);
+  SendMessageW(Control(Page, IDC_SCANSCHEDULECANCELBUTTON), BM_CLICK, 0, 0);
+  EXPECT_FALSE(Checked(Control(Page, IDC_SCANSCHEDULECHECKBOX)));
+  EXPECT_EQ(SelectedText(Control(Page, IDC_SCANDAYCOMBOBOX)), L"31");
+  Form->ConfigureSchedulerLabelClick();
+  EXPECT_EQ(Notifications, 1);
+  Form->ScanScheduleSaveButtonClick();
+  EXPECT_EQ(Notifications, 2);
+}
+
+TEST_F(SettingsWindow, UpdateSettingsPage) {
+  Open();
+  Form->ChangeUpdateSettingsLabelClick();
+  ASSERT_EQ(Form->ActivePage(), kPageUpdateSettings);
+  const int Page = kPageUpdateSettings;
+  EXPECT_EQ(SelectedText(Control(Page, IDC_UPDATEREMINDPERIODCOMBOBOX)), L"2 weeks");
+  EXPECT_EQ(ComboBox_GetCount(Control(Page, IDC_UPDATEREMINDPERIODCOMBOBOX)), 10);
+  EXPECT_FALSE(IsWindowEnabled(Control(Page, IDC_UPDATEREMINDPERIODCOMBOBOX)));
+  EXPECT_TRUE(Checked(Control(Page, IDC_UPDATESCHEDULECHECKBOX)));
+  EXPECT_EQ(SelectedText(Control(Page, IDC_UPDATEPERIODCOMBOBOX)), L"Weekly");
+  EXPECT_EQ(SelectedText(Control(Page, IDC_UPDATEDAYCOMBOBOX)), TWeekDays::OfLocale(GetThreadLocale()).Names[0]);
+  EXPECT_EQ(ComboBox_GetCurSel(Control(Page, IDC_UPDATETIMECOMBOBOX)), 13);
+  EXPECT_EQ(TextOf(Control(Page, IDC_CUSTOMIZELASTUPDATELABEL)), L"Never");
+
+  SendMessageW(Control(Page, IDC_UPDATESCHEDULECHECKBOX), BM_CLICK, 0, 0);
+  EXPECT_TRUE(IsWindowEnabled(Control(Page, IDC_UPDATEREMINDPERIODCOMBOBOX)));
+  for (int Id : {IDC_UPDATEPERIODCOMBOBOX, IDC_UPDATEDAYCOMBOBOX, IDC_UPDATETIMECOMBOBOX})
+    EXPECT_FALSE(IsWindowEnabled(Control(Page, Id))) << Id;
+  Choose(Control(Page, IDC_UPDATEREMINDPERIODCOMBOBOX), 9);
+  SendMessageW(Control(Page, IDC_UPDATESAVESETTINGSBUTTON), BM_CLICK, 0, 0);
+  EXPECT_EQ(Notifications, 1);
+  TOptions Options;
+  EXPECT_EQ(Options.GetOption(L"UpdateRemindPeriod", 0), 9);
+  EXPECT_FALSE(Options.GetOption(L"UpdateSchedule", true));
+  EXPECT_FALSE(IsWindowEnabled(Control(Page, IDC_UPDATESAVESETTINGSBUTTON)));
+}
+
+// The dialog on the Customize page: real folders, marks by mouse clicks, and the three
+// ways out.
+TEST_F(SettingsWindow, CustomAreaDialogMarksFoldersAndOnlyOkKeepsThem) {
+  Open();
+  Form->CustomizeLabelClick();
+  SendMessageW(Control(kPageCustomize, IDC_DEEPRADIOBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Control(kPageCustomize, IDC_SCANSAVEBUTTON), BM_CLICK, 0, 0);
+  const std::wstring Drive = Area.substr(0, 2);
+
+  InDialog(Control(kPageCustomize, IDC_SELECTAREALABEL), [&](HWND Dialog) {
+    EXPECT_EQ(TextOf(Dialog), L"Select Area");
+    RECT Client, Outer, Main;
+    GetClientRect(Dialog, &Client);
+    EXPECT_EQ(Client.right, 336);
+    EXPECT_EQ(Client.bottom, 352);
+    GetWindowRect(Dialog, &Outer);
+    GetWindowRect(Form->Handle(), &Main);
+    EXPECT_NEAR((Outer.left + Outer.right) / 2, (Main.left + Main.right) / 2, 1) << "centred on the main window";
+    EXPECT_NEAR((Outer.top + Outer.bottom) / 2, (Main.top + Main.bottom) / 2, 1);
+    // The buttons stay centred when the dialog is made wider.
+    for (int Extra : {0, 120}) {
+      SetWindowPos(Dialog, nullptr, 0, 0, Outer.right - Outer.left + Extra, Outer.bottom - Outer.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+      const int Middle = (Outer.right - Outer.left + Extra) / 2;
+      RECT Ok, Cancel;
+      GetWindowRect(GetDlgItem(Dialog, IDOK), &Ok);
+      GetWindowRect(GetDlgItem(Dialog, IDCANCEL), &Cancel);
+      MapWindowPoints(nullptr, Dialog, reinterpret_cast<POINT*>(&Ok), 2);
+      MapWindowPoints(nullptr, Dialog, reinterpret_cast<POINT*>(&Cancel), 2);
+      EXPECT_EQ(Ok.left, Middle - 81) << Extra;
+      EXPECT_EQ(Cancel.left, Middle + 6) << Extra;
+      EXPECT_EQ(Ok.right - Ok.left, 75);
+    }
+
+    HWND Tree = GetDlgItem(Dialog, IDC_FILESTREEVIEW);
+    // Every ready drive, CD-ROM drives too, unchecked, with an expand button.
+    std::vector<std::wstring> Drives, Roots;
+    GetAllDrivesList(Drives);
+    for (HTREEITEM Item = TreeView_GetRoot(Tree); Item; Item = TreeView_GetNextSibling(Tree, Item)) {
+      Roots.push_back(ItemText(Tree, Item));
+      EXPECT_EQ(MarkOf(Tree, Item), kMarkUnchecked);
+      EXPECT_NE(TreeView_GetChild(Tree, Item), nullptr);
+    }
+    EXPECT_EQ(Roots, Drives);
+
+    HTREEITEM Folder = ExpandTo(Tree, Area);
+    ASSERT_NE(Folder, nullptr);
+    ClickItem(Tree, Folder);
+    EXPECT_EQ(MarkOf(Tree, Folder), kMarkChecked);
+    TreeView_Expand(Tree, Folder, TVE_EXPAND);
+    HTREEITEM Skip = ChildItem(Tree, Folder, L"Skip");
+    ASSERT_NE(Skip, nullptr);
+    EXPECT_EQ(MarkOf(Tree, Skip), kMarkChecked);
+    EXPECT_EQ(MarkOf(Tree, ChildItem(Tree, Folder, L"Keep")), kMarkChecked);
+    EXPECT_EQ(TreeView_GetChild(Tree, ChildItem(Tree, Folder, L"Keep")), nullptr) << "no sub-folders, no button";
+    ClickItem(Tree, Skip);
+    EXPECT_EQ(MarkOf(Tree, Skip), kMarkUnchecked);
+    EXPECT_EQ(MarkOf(Tree, Folder), kMarkPartly);
+    TreeView_Expand(Tree, Skip, TVE_EXPAND);
+    HTREEITEM Back = ChildItem(Tree, Skip, L"Back");
+    ASSERT_NE(Back, nullptr);
+    ClickItem(Tree, Back);
+    EXPECT_EQ(MarkOf(Tree, Back), kMarkChecked);
+    EXPECT_EQ(MarkOf(Tree, Skip), kMarkPartly);
+    EXPECT_EQ(MarkOf(Tree, ChildItem(Tree, nullptr, Drive)), kMarkPartly);
+    SendMessageW(GetDlgItem(Dialog, IDOK), BM_CLICK, 0, 0);
+  });
+  const TCustomArea& Custom = Form->ScanSettingsPage().Scope.CustomArea;
+  EXPECT_EQ(Custom.IndexList(), (std::vector<std::wstring>{Area, Area + L"Skip\\Back\\"}));
+  EXPECT_EQ(Custom.ExcludeList(), std::vector<std::wstring>{Area + L"Skip\\"});
+  // OK saved the page with the custom area.
+  TOptions Options;
+  EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 3);
+  TScanPathes Stored;
+  Stored.Load(Options, L"");
+  EXPECT_EQ(Stored.Pathes(), Custom.IndexList());
+  EXPECT_EQ(Stored.ExcludePathes(), Custom.ExcludeList());
+  const TCustomArea Before = Custom;
+
+  // Escape, and then the close box, after clearing the partly checked drive: the
+  // area stays as it was and nothing is stored.
+  for (bool Escape : {true, false}) {
+    InDialog(Control(kPageCustomize, IDC_SELECTAREALABEL), [&](HWND Dialog) {
+      HWND Tree = GetDlgItem(Dialog, IDC_FILESTREEVIEW);
+      HTREEITEM Root = ChildItem(Tree, nullptr, Drive);
+      ASSERT_NE(Root, nullptr);
+      EXPECT_EQ(MarkOf(Tree, Root), kMarkPartly) << "reopened: the marks come from the lists";
+      EXPECT_EQ(TreeView_GetNextItem(Tree, Root, TVGN_CHILD), TreeView_GetChild(Tree, Root));
+      EXPECT_FALSE(TreeView_GetItemState(Tree, Root, TVIS_EXPANDED) & TVIS_EXPANDED) << "collapsed";
+      // By the mouse, or by the space bar on the selected item.
+      if (Escape) {
+        ClickItem(Tree, Root);
+      } else {
+        TreeView_SelectItem(Tree, Root);
+        SendMessageW(Tree, WM_KEYDOWN, VK_SPACE, 0);
+      }
+      EXPECT_EQ(MarkOf(Tree, Root), kMarkUnchecked);
+      EXPECT_TRUE(gDialog->Area().IndexList().empty());
+      if (Escape) {
+        SetFocus(Tree);
+        PostMessageW(Tree, WM_KEYDOWN, VK_ESCAPE, 0);
+      } else {
+        PostMessageW(Dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+    });
+    EXPECT_EQ(Custom, Before) << Escape;
+    TScanPathes Again;
+    Again.Load(TOptions(), L"");
+    EXPECT_EQ(Again.Pathes(), Before.IndexList()) << Escape;
+  }
+}
+
+// The scan schedule page's own area, chosen in the dialog, is what a scheduled scan
+// walks: the folder left out is not scanned, the one checked again inside it is.
+TEST_F(SettingsWindow, AScheduledScanWalksTheAreaTheSchedulePageSaved) {
+  const std::wstring Fixture = EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\signatures\\vnk-test-adware.bin";
+  for (const wchar_t* Sub : {L"Keep\\a.bin", L"Skip\\Other\\b.bin", L"Skip\\Back\\c.bin"})
+    ASSERT_TRUE(CopyFileW(Fixture.c_str(), (Area + Sub).c_str(), FALSE));
+  TOptions Options;
+  for (const wchar_t* Key : {L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup", L"ScanCookies",
+                             L"ScanHosts", L"ScanAutorunInf"})
+    Options.SetOption(L"Schedule" + std::wstring(Key), false);
+  Options.SetOption(L"ScheduleScanMode", 2);
+  Open();
+  Form->ConfigureSchedulerLabelClick();
+  InDialog(Control(kPageScanSchedule, IDC_SCANSCHEDULESELECTAREALABEL), [&](HWND Dialog) {
+    HWND Tree = GetDlgItem(Dialog, IDC_FILESTREEVIEW);
+    HTREEITEM Folder = ExpandTo(Tree, Area);
+    ASSERT_NE(Folder, nullptr);
+    ClickItem(Tree, Folder);
+    TreeView_Expand(Tree, Folder, TVE_EXPAND);
+    HTREEITEM Skip = ChildItem(Tree, Folder, L"Skip");
+    ClickItem(Tree, Skip);
+    TreeView_Expand(Tree, Skip, TVE_EXPAND);
+    ClickItem(Tree, ChildItem(Tree, Skip, L"Back"));
+    SendMessageW(GetDlgItem(Dialog, IDOK), BM_CLICK, 0, 0);
+  });
+  EXPECT_EQ(Notifications, 1) << "OK saved the page";
+  EXPECT_EQ(Options.GetOption(L"ScheduleScanRegion", 0), 3);
+  EXPECT_EQ(Options.GetOption(L"ScanIncludePathesCount", -1), -1) << "the Customize page's own keys are not touched";
+  EXPECT_TRUE(Form->ScanSettingsPage().Scope.CustomArea.IndexList().empty());
+
+  Form->StartScheduleScan();
+  ASSERT_TRUE(gScanManager) << "the scan runs";
+  ASSERT_TRUE(PumpUntil([] { return !gScanManager; })) << "the scan ends";
+  EXPECT_EQ(gResultsController->ResultsCount(), 2) << "Keep and Back, not Other";
+}
+
+// Without a stand-in, a save reaches the scheduler service over the pipe as one
+// schedule-changed frame.
+TEST_F(SettingsWindow, ASaveTellsTheServiceOverThePipe) {
+  std::mutex Lock;
+  std::vector<std::vector<BYTE>> Frames;
+  TPipeServer Server(kSchedulePipeName, kScheduleStartEventName);
+  Server.OnResponse = [&](const BYTE* Data, DWORD Size) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Frames.emplace_back(Data, Data + Size);
+  };
+  Server.Start();
+  Open(false);
+  Form->ChangeUpdateSettingsLabelClick();
+  // The window's client connects in the background: save until a frame arrives.
+  auto Received = [&] {
+    std::lock_guard<std::mutex> Guard(Lock);
+    return Frames.size();
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    if (Received() == 0) Form->UpdateSaveSettingsButtonClick();
+    return Received() > 0;
+  }, 20000));
+  const size_t Before = Received();
+  Form->UpdateSaveSettingsButtonClick();
+  ASSERT_TRUE(PumpUntil([&] { return Received() == Before + 1; }, 5000));
+  std::lock_guard<std::mutex> Guard(Lock);
+  EXPECT_EQ(Frames.back(), (std::vector<BYTE>{0, 0, 0, 0, SCHEDULE_UPDATED}));
+  Server.Stop();
+}

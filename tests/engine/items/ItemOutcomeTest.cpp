@@ -1,0 +1,424 @@
+// What Backup and Solve report for each of the ten kinds: a success, failures with
+// their reasons, and removals that wait for the next start of Windows, each against
+// the real file system and registry.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "TestSupport.h"
+#include "backup/BackupsManager.h"
+#include "items/CookieProduct.h"
+#include "items/FileProduct.h"
+#include "items/FolderProduct.h"
+#include "items/HostsScanProduct.h"
+#include "items/NStartupScanProduct.h"
+#include "items/RegDataValue.h"
+#include "items/RegIntDataProduct.h"
+#include "items/RegKeyProduct.h"
+#include "items/RegMultiStrDataProduct.h"
+#include "items/RegStrDataProduct.h"
+#include "items/RegValueProduct.h"
+#include "system/SpecialFolders.h"
+#include "win/Handle.h"
+#include "win/RegKey.h"
+
+using namespace vnktest;
+
+namespace {
+
+const wchar_t SessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t PendingRenames[] = L"PendingFileRenameOperations";
+
+// The moves registered for the next start of Windows go into one machine-wide value;
+// the test puts it back as it found it, so no later start of the prefix acts on them.
+class TPendingRenamesGuard {
+public:
+  TPendingRenamesGuard() { FExisted = Read(FType, FBytes); }
+  ~TPendingRenamesGuard() {
+    NWindows::CKey K;
+    if (K.Open(HKEY_LOCAL_MACHINE, SessionManager, KEY_SET_VALUE) != ERROR_SUCCESS) return;
+    if (FExisted)
+      K.SetValue(PendingRenames, FType, FBytes.data(), static_cast<DWORD>(FBytes.size()));
+    else
+      K.DeleteValue(PendingRenames);
+  }
+  TPendingRenamesGuard(const TPendingRenamesGuard&) = delete;
+  TPendingRenamesGuard& operator=(const TPendingRenamesGuard&) = delete;
+
+  // True when a registered operation names Path (as its source).
+  static bool Holds(const std::wstring& Path) {
+    DWORD Type = 0;
+    std::vector<BYTE> Bytes;
+    if (!Read(Type, Bytes)) return false;
+    for (const std::wstring& Entry : ParseMultiString(Bytes))
+      if (Entry.size() >= Path.size() && _wcsicmp(Entry.c_str() + Entry.size() - Path.size(), Path.c_str()) == 0)
+        return true;
+    return false;
+  }
+
+private:
+  static bool Read(DWORD& Type, std::vector<BYTE>& Bytes) {
+    NWindows::CKey K;
+    return K.Open(HKEY_LOCAL_MACHINE, SessionManager, KEY_QUERY_VALUE) == ERROR_SUCCESS &&
+           K.QueryValue(PendingRenames, Type, Bytes) == ERROR_SUCCESS;
+  }
+
+  bool FExisted = false;
+  DWORD FType = REG_MULTI_SZ;
+  std::vector<BYTE> FBytes;
+};
+
+// Everything one case may lay down: its own data folder, folder, registry key and
+// hosts file, and files held open for it.
+struct TPlace {
+  TTempDataFolder Data;
+  TTempFolder Work;
+  TTempRegKey Reg;
+  const std::wstring Hosts = Work.Path() + L"hosts";
+  const std::wstring Cookie = UniqueName() + L"@tracker.txt";
+  std::vector<NWindows::CHandle> Held;  // closed first, before the folders go
+
+  TPlace() {
+    WriteFileBytes(Hosts, "# hosts\r\n6.6.6.6 evil.example\r\n");
+    SHCreateDirectoryExW(nullptr, GetCookiesDir().c_str(), nullptr);
+  }
+  ~TPlace() {
+    Held.clear();
+    SetFileAttributesW(CookiePath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(CookiePath().c_str());
+  }
+  std::wstring CookiePath() const { return GetCookiesDir() + L"\\" + Cookie; }
+  std::wstring Key(const wchar_t* Name) const { return Reg.Path() + L"\\" + Name; }
+  NWindows::CKey MakeKey(const wchar_t* Name) {
+    NWindows::CKey K;
+    EXPECT_EQ(K.Create(Reg.Root(), Key(Name)), ERROR_SUCCESS);
+    return K;
+  }
+  // Opens Path the way a running program holds its files: others may read, not move.
+  void Hold(const std::wstring& Path, DWORD Share) {
+    Held.emplace_back(CreateFileW(Path.c_str(), GENERIC_READ, Share, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(Held.back().IsValid()) << Narrow(Path);
+  }
+  // The condition a case with a file in use depends on: the file cannot be moved now.
+  void ExpectUnmovable(const std::wstring& Path) {
+    const std::wstring Probe = Path + L".probe";
+    EXPECT_FALSE(MoveFileW(Path.c_str(), Probe.c_str())) << Narrow(Path);
+    MoveFileW(Probe.c_str(), Path.c_str());
+  }
+};
+
+bool HostsHolds(const TPlace& P, const char* Line) { return ReadFileBytes(P.Hosts).find(Line) != std::string::npos; }
+
+bool ValueIs(const TPlace& P, const wchar_t* Key, const wchar_t* Name, DWORD Type, const std::vector<BYTE>& Data) {
+  NWindows::CKey K;
+  DWORD Got = 0;
+  std::vector<BYTE> Bytes;
+  return K.Open(P.Reg.Root(), P.Key(Key), KEY_READ) == ERROR_SUCCESS && K.QueryValue(Name, Got, Bytes) == ERROR_SUCCESS &&
+         Got == Type && Bytes == Data;
+}
+
+bool KeyExists(const TPlace& P, const wchar_t* Key) {
+  NWindows::CKey K;
+  return K.Open(P.Reg.Root(), P.Key(Key), KEY_READ) == ERROR_SUCCESS;
+}
+
+struct TCase {
+  const char* Name;
+  // Lays down the trace (and what makes the case) and builds the item.
+  std::function<std::unique_ptr<TScanProduct>(TPlace&)> Make;
+  TBackupState Backup;
+  TFailReason BackupReason;
+  TSolveState Solve;
+  TFailReason SolveReason;
+  // Whether the trace is there after the solve pass.
+  std::function<bool(TPlace&)> Stays;
+};
+
+const TBackupState Kept = TBackupState::Kept, NoEntry = TBackupState::Failed;
+const TSolveState Done = TSolveState::Solved, AtRestart = TSolveState::AtRestart, Failed = TSolveState::Failed;
+const TFailReason None = TFailReason::None, Gone = TFailReason::Gone;
+
+const TCase Cases[] = {
+    // ---- every kind once, doing what it is for ----
+    {"file",
+     [](TPlace& P) {
+       WriteFileBytes(P.Work.Path() + L"bad.exe", "MZ");
+       return std::make_unique<TFileProduct>(P.Work.Path() + L"bad.exe");
+     },
+     Kept, None, Done, None, [](TPlace& P) { return FileExists(P.Work.Path() + L"bad.exe"); }},
+    {"folder",
+     [](TPlace& P) {
+       CreateDirectoryW((P.Work.Path() + L"bar").c_str(), nullptr);
+       WriteFileBytes(P.Work.Path() + L"bar\\a.dll", "x");
+       return std::make_unique<TFolderProduct>(P.Work.Path() + L"bar");
+     },
+     Kept, None, Done, None, [](TPlace& P) { return FileExists(P.Work.Path() + L"bar"); }},
+    {"cookie",
+     [](TPlace& P) {
+       WriteFileBytes(P.CookiePath(), "id=1");
+       return std::make_unique<TCookieProduct>(P.Cookie);
+     },
+     Kept, None, Done, None, [](TPlace& P) { return FileExists(P.CookiePath()); }},
+    {"registry key",
+     [](TPlace& P) {
+       P.MakeKey(L"Toolbar\\Settings").SetString(L"Home", L"http://bad.example/");
+       return std::make_unique<TRegKeyProduct>(P.Reg.Root(), P.Key(L"Toolbar"), false);
+     },
+     Kept, None, Done, None, [](TPlace& P) { return KeyExists(P, L"Toolbar"); }},
+    {"registry value",
+     [](TPlace& P) {
+       NWindows::CKey K = P.MakeKey(L"Run");
+       K.SetString(L"bad", L"C:\\bad.exe");
+       K.SetString(L"good", L"C:\\good.exe");
+       return std::make_unique<TRegValueProduct>(P.Reg.Root(), P.Key(L"Run"), L"bad", false);
+     },
+     Kept, None, Done, None, [](TPlace& P) { return ValueIs(P, L"Run", L"bad", REG_SZ, StringData(L"C:\\bad.exe")); }},
+    {"startup item",
+     [](TPlace& P) {
+       P.MakeKey(L"Run").SetString(L"Agent", L"a.exe -q");
+       return std::make_unique<TNStartupScanProduct>(P.Reg.Root(), P.Key(L"Run"), L"Agent", L"a.exe -q");
+     },
+     Kept, None, Done, None, [](TPlace& P) { return ValueIs(P, L"Run", L"Agent", REG_SZ, StringData(L"a.exe -q")); }},
+    {"hosts entry",
+     [](TPlace&) { return std::make_unique<THostsScanProduct>(L"6.6.6.6", L"evil.example", 1); }, Kept, None, Done,
+     None, [](TPlace& P) { return HostsHolds(P, "evil.example"); }},
+    {"DWORD data",
+     [](TPlace& P) {
+       P.MakeKey(L"Zone").SetDword(L"Level", 0);
+       return std::make_unique<TRegIntDataProduct>(P.Reg.Root(), P.Key(L"Zone"), L"Level", 0, 3);
+     },
+     Kept, None, Done, None, [](TPlace& P) { return ValueIs(P, L"Zone", L"Level", REG_DWORD, DwordData(0)); }},
+    {"string data",
+     [](TPlace& P) {
+       P.MakeKey(L"Main").SetString(L"Start Page", L"http://bad.example/");
+       return std::make_unique<TRegStrDataProduct>(P.Reg.Root(), P.Key(L"Main"), L"Start Page", L"http://bad.example/",
+                                                   L"about:blank");
+     },
+     Kept, None, Done, None,
+     [](TPlace& P) { return ValueIs(P, L"Main", L"Start Page", REG_SZ, StringData(L"http://bad.example/")); }},
+    {"multi-string data",
+     [](TPlace& P) {
+       const auto Bad = MultiStringData({L"bad.dll"});
+       P.MakeKey(L"Windows").SetValue(L"AppInit", REG_MULTI_SZ, Bad.data(), static_cast<DWORD>(Bad.size()));
+       return std::make_unique<TRegMultiStrDataProduct>(P.Reg.Root(), P.Key(L"Windows"), L"AppInit",
+                                                        std::vector<std::wstring>{L"bad.dll"}, std::vector<std::wstring>{});
+     },
+     Kept, None, Done, None,
+     [](TPlace& P) { return ValueIs(P, L"Windows", L"AppInit", REG_MULTI_SZ, MultiStringData({L"bad.dll"})); }},
+
+    // ---- traces gone before the pass: no entry where the kind looks first ----
+    {"file gone", [](TPlace& P) { return std::make_unique<TFileProduct>(P.Work.Path() + L"gone.exe"); }, NoEntry, Gone,
+     Failed, Gone, [](TPlace&) { return false; }},
+    {"folder gone", [](TPlace& P) { return std::make_unique<TFolderProduct>(P.Work.Path() + L"gone"); }, NoEntry, Gone,
+     Failed, Gone, [](TPlace&) { return false; }},
+    {"registry key gone",
+     [](TPlace& P) { return std::make_unique<TRegKeyProduct>(P.Reg.Root(), P.Key(L"Gone"), false); }, NoEntry, Gone,
+     Failed, Gone, [](TPlace&) { return false; }},
+    {"registry value gone",
+     [](TPlace& P) { return std::make_unique<TRegValueProduct>(P.Reg.Root(), P.Reg.Path(), L"gone", false); }, NoEntry,
+     Gone, Failed, Gone, [](TPlace&) { return false; }},
+    {"startup item gone",
+     [](TPlace& P) { return std::make_unique<TNStartupScanProduct>(P.Reg.Root(), P.Reg.Path(), L"Gone", L"a.exe"); },
+     Kept, None, Failed, Gone, [](TPlace&) { return false; }},
+    {"hosts line gone",
+     [](TPlace&) { return std::make_unique<THostsScanProduct>(L"9.9.9.9", L"gone.example", 1); }, Kept, None, Failed,
+     Gone,
+     [](TPlace& P) {
+       EXPECT_TRUE(HostsHolds(P, "evil.example")) << "other lines stay";
+       return HostsHolds(P, "gone.example");
+     }},
+    {"DWORD data gone",
+     [](TPlace& P) { return std::make_unique<TRegIntDataProduct>(P.Reg.Root(), P.Reg.Path(), L"Gone", 0, 3); }, Kept,
+     None, Failed, Gone, [](TPlace& P) { return RegValueExists(P.Reg.Root(), P.Reg.Path(), L"Gone"); }},
+
+    // ---- failures with the system's reason ----
+    {"cookie that cannot be copied",
+     [](TPlace& P) {
+       WriteFileBytes(P.CookiePath(), "id=1");
+       P.Hold(P.CookiePath(), 0);
+       EXPECT_FALSE(CopyFileW(P.CookiePath().c_str(), (P.Work.Path() + L"copy").c_str(), FALSE));
+       return std::make_unique<TCookieProduct>(P.Cookie);
+     },
+     NoEntry, TFailReason::BackupNotWritten, Failed, TFailReason::NoBackup,
+     [](TPlace& P) { return FileExists(P.CookiePath()); }},
+    {"startup key that refuses the change",
+     [](TPlace& P) {
+       P.MakeKey(L"Run").SetString(L"Agent", L"a.exe");
+       EXPECT_EQ(SetDaclSddl(P.Reg.Root(), P.Key(L"Run"), L"D:P(A;;KR;;;WD)"), ERROR_SUCCESS);
+       NWindows::CKey Writer;
+       EXPECT_EQ(Writer.Open(P.Reg.Root(), P.Key(L"Run"), KEY_SET_VALUE), ERROR_ACCESS_DENIED);
+       return std::make_unique<TNStartupScanProduct>(P.Reg.Root(), P.Key(L"Run"), L"Agent", L"a.exe");
+     },
+     Kept, None, Failed, TFailReason::Refused,
+     [](TPlace& P) {
+       const bool Stays = ValueIs(P, L"Run", L"Agent", REG_SZ, StringData(L"a.exe"));
+       SetDacl(P.Reg.Root(), P.Key(L"Run"), nullptr);  // so the key can go
+       return Stays;
+     }},
+    {"hosts file that cannot be written",
+     [](TPlace& P) {
+       // Held open by a reader that lets nobody write, move or delete it.
+       P.Hold(P.Hosts, FILE_SHARE_READ);
+       return std::make_unique<THostsScanProduct>(L"6.6.6.6", L"evil.example", 1);
+     },
+     Kept, None, Failed, TFailReason::Refused, [](TPlace& P) { return HostsHolds(P, "evil.example"); }},
+    {"multi-string data without its right list",
+     [](TPlace& P) {
+       // As read back from the solve list, which carries no lists.
+       const auto Bad = MultiStringData({L"bad.dll"});
+       P.MakeKey(L"Windows").SetValue(L"AppInit", REG_MULTI_SZ, Bad.data(), static_cast<DWORD>(Bad.size()));
+       auto Item = TRegMultiStrDataProduct::Class().CreateStreamed();
+       const auto& Props = TRegMultiStrDataProduct::Class().Properties;
+       Props[0].SetOrdinal(*Item, RootKeyToInt(P.Reg.Root()));
+       Props[1].SetString(*Item, P.Key(L"Windows"));
+       Props[2].SetString(*Item, L"AppInit");
+       return Item;
+     },
+     Kept, None, Failed, TFailReason::Unsafe,
+     [](TPlace& P) { return ValueIs(P, L"Windows", L"AppInit", REG_MULTI_SZ, MultiStringData({L"bad.dll"})); }},
+
+    // ---- in use: the removal waits for the next start of Windows ----
+    {"file in use",
+     [](TPlace& P) {
+       const std::wstring Path = P.Work.Path() + L"running.dll";
+       WriteFileBytes(Path, "MZ");
+       P.Hold(Path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+       P.ExpectUnmovable(Path);
+       return std::make_unique<TFileProduct>(Path);
+     },
+     Kept, None, AtRestart, None,
+     [](TPlace& P) {
+       EXPECT_TRUE(TPendingRenamesGuard::Holds(P.Work.Path() + L"running.dll"));
+       return FileExists(P.Work.Path() + L"running.dll");
+     }},
+    {"folder with a file in use",
+     [](TPlace& P) {
+       const std::wstring Folder = P.Work.Path() + L"busy";
+       CreateDirectoryW(Folder.c_str(), nullptr);
+       WriteFileBytes(Folder + L"\\idle.txt", "i");
+       WriteFileBytes(Folder + L"\\running.dll", "MZ");
+       P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
+       P.ExpectUnmovable(Folder + L"\\running.dll");
+       return std::make_unique<TFolderProduct>(Folder);
+     },
+     Kept, None, AtRestart, None,
+     [](TPlace& P) {
+       const std::wstring Folder = P.Work.Path() + L"busy";
+       EXPECT_FALSE(FileExists(Folder + L"\\idle.txt")) << "what is free goes now";
+       EXPECT_TRUE(TPendingRenamesGuard::Holds(Folder + L"\\running.dll"));
+       EXPECT_TRUE(TPendingRenamesGuard::Holds(Folder)) << "the folder goes after its file";
+       return FileExists(Folder + L"\\running.dll");
+     }},
+};
+
+TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
+  TPendingRenamesGuard Renames;
+  std::set<std::wstring> KindsThatSolved;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TPlace Place;
+    std::unique_ptr<TScanProduct> Item = Case.Make(Place);
+    ASSERT_EQ(Item->Outcome().Backup.State, TBackupState::NotRun);
+    {
+      // The solve pass: Backup, Solve, and for a hosts item its line through the remover.
+      TBackupsManager Store;
+      EXPECT_EQ(Item->Backup(Store), Case.Backup == Kept);
+      EXPECT_EQ(Store.BackupsCount(), Case.Backup == Kept ? 1 : 0) << "a failed backup keeps no entry";
+      Item->Solve();
+      if (auto* Hosts = dynamic_cast<THostsScanProduct*>(Item.get())) {
+        EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
+        THostsEntryRemover Remover(Place.Hosts);
+        Remover.Mark(*Hosts);
+        Remover.Finish();
+      }
+    }
+    const TItemOutcome& Outcome = Item->Outcome();
+    EXPECT_EQ(Outcome.Backup.State, Case.Backup);
+    EXPECT_EQ(Outcome.Backup.Reason, Case.BackupReason);
+    EXPECT_EQ(Outcome.Solve.State, Case.Solve);
+    EXPECT_EQ(Outcome.Solve.Reason, Case.SolveReason);
+    if (Case.SolveReason == TFailReason::Refused) {
+      EXPECT_NE(Outcome.Solve.Error, 0u) << "the system's reason travels with it";
+    }
+    // What failed stays, unless it was not there; what waits for the restart stays until then.
+    const bool ShouldStay = Case.Solve == AtRestart || (Case.Solve == Failed && Case.SolveReason != Gone);
+    EXPECT_EQ(Case.Stays(Place), ShouldStay);
+    if (Outcome.Solve.State == Done) KindsThatSolved.insert(Item->ClassName());
+  }
+  EXPECT_EQ(KindsThatSolved.size(), 10u) << "every kind has its success case";
+}
+
+// A kind of this test's own whose steps raise, as the store does when backups.ini
+// cannot be written.
+class TRaisingProduct : public TScanProduct {
+public:
+  const TScanProductClass& ProductClass() const override {
+    static const TScanProductClass C{L"TRaisingProduct", nullptr, nullptr, {}};
+    return C;
+  }
+  std::wstring GetBackupDescription() const override { return L"raising"; }
+  std::wstring GetDescription() const override { return L"raising"; }
+  std::wstring GetType() const override { return L"Test"; }
+  int GetIcon() const override { return 0; }
+
+  bool BackupRaises = false;
+  bool SolveRaises = false;
+  int Solves = 0;
+
+protected:
+  TBackupOutcome DoBackup(TBackupsManager&) override {
+    if (BackupRaises) throw EBackupStoreError("backups.ini cannot be written");
+    return BackupKept();
+  }
+  TSolveOutcome DoSolve() override {
+    ++Solves;
+    if (SolveRaises) throw std::runtime_error("solve raised");
+    return Solved();
+  }
+};
+
+TEST(ItemOutcome, RaisedErrorsAreRecordedAndPassedOn) {
+  TTempDataFolder Data;
+  TBackupsManager Store;
+
+  TRaisingProduct StoreFails;
+  StoreFails.BackupRaises = true;
+  EXPECT_THROW(StoreFails.Backup(Store), EBackupStoreError);
+  EXPECT_EQ(StoreFails.Outcome().Backup.State, TBackupState::Failed);
+  EXPECT_EQ(StoreFails.Outcome().Backup.Reason, TFailReason::BackupNotWritten);
+  // The pass still calls Solve: nothing is removed without the backup.
+  StoreFails.Solve();
+  EXPECT_EQ(StoreFails.Solves, 0);
+  EXPECT_EQ(StoreFails.Outcome().Solve.State, TSolveState::Failed);
+  EXPECT_EQ(StoreFails.Outcome().Solve.Reason, TFailReason::NoBackup);
+
+  TRaisingProduct SolveFails;
+  SolveFails.SolveRaises = true;
+  ASSERT_TRUE(SolveFails.Backup(Store));
+  EXPECT_THROW(SolveFails.Solve(), std::runtime_error);
+  EXPECT_EQ(SolveFails.Outcome().Solve.State, TSolveState::Failed);
+  EXPECT_EQ(SolveFails.Outcome().Solve.Reason, TFailReason::Raised);
+
+  // A new Backup starts a new outcome.
+  SolveFails.SolveRaises = false;
+  ASSERT_TRUE(SolveFails.Backup(Store));
+  EXPECT_EQ(SolveFails.Outcome().Solve.State, TSolveState::NotRun);
+  SolveFails.Solve();
+  EXPECT_TRUE(SolveFails.Outcome().Solved());
+  EXPECT_FALSE(SolveFails.Outcome().NeedsRestart());
+}
+
+TEST(ItemOutcome, EveryReasonHasItsText) {
+  EXPECT_EQ(FailReasonText(TFailReason::None), L"");
+  std::set<std::wstring> Texts;
+  for (int R = static_cast<int>(TFailReason::None) + 1; R <= static_cast<int>(TFailReason::Raised); ++R)
+    Texts.insert(FailReasonText(static_cast<TFailReason>(R)));
+  EXPECT_EQ(Texts.size(), static_cast<size_t>(TFailReason::Raised)) << "a text of its own each";
+  EXPECT_EQ(Texts.count(L""), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// VarnokelInstaller.exe as a user runs it, against the real service manager: the
+// product's own service name and the shared data folder, so ctest runs it alone
+// among the tests that use them (RESOURCE_LOCK). Every test leaves the service
+// unregistered, as it found it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/AppFolders.h"
+#include "service/ServiceProcess.h"
+#include "service/SharedDataFolder.h"
+#include "service/StandIn.h"
+#include "TestSupport.h"
+#include "win/Handle.h"
+#include "win/RegKey.h"
+#include "win/ServiceHandle.h"
+
+using namespace vnktest;
+using NWindows::CServiceHandle;
+
+namespace {
+
+const wchar_t kServiceName[] = L"VarnokelSchedulerService";
+const wchar_t kProductKey[] = L"SOFTWARE\\Varnokel";
+const wchar_t kDebugKey[] = L"SOFTWARE\\Varnokel\\DebugMode";
+
+// The programs as built (the build tree mirrors the source tree).
+std::wstring Built(const wchar_t* Path) { return GetAppFolder() + L"..\\..\\" + Path; }
+
+// The debug log switched on for the installer runs of one test, and off again after
+// (unless it was on before).
+class TDebugLog {
+public:
+  TDebugLog() {
+    NWindows::CKey Key;
+    FProductKeyExisted = Key.Open(HKEY_LOCAL_MACHINE, kProductKey, KEY_READ) == ERROR_SUCCESS;
+    FExisted = Key.Open(HKEY_LOCAL_MACHINE, kDebugKey, KEY_READ) == ERROR_SUCCESS;
+    if (!FExisted) Key.Create(HKEY_LOCAL_MACHINE, kDebugKey);
+  }
+  ~TDebugLog() {
+    if (!FExisted) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kDebugKey);
+    if (!FProductKeyExisted) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProductKey);
+  }
+
+private:
+  bool FProductKeyExisted = false, FExisted = false;
+};
+
+class InstallerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Manager.Attach(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    ASSERT_TRUE(Manager.IsValid());
+    ASSERT_EQ(Lookup(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST)) << "left over by another run";
+    ASSERT_TRUE(Folder.Ready());
+    ASSERT_TRUE(CopyFileW(Built(L"installer\\VarnokelInstaller.exe").c_str(), Installer().c_str(), FALSE));
+  }
+  void TearDown() override {
+    CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_ALL_ACCESS));
+    if (!Service) return;
+    Process = ServiceProcess(Service);
+    SERVICE_STATUS Status;
+    ControlService(Service, SERVICE_CONTROL_STOP, &Status);
+    WaitUntil([&] { return State(Service) == SERVICE_STOPPED; });
+    DeleteService(Service);
+    Service.Close();
+    WaitUntil([&] { return Lookup() == ERROR_SERVICE_DOES_NOT_EXIST; });
+  }
+  // The folder of the service's program can go once its process has ended.
+  ~InstallerTest() override {
+    if (Process) WaitForSingleObject(Process, 20000);
+  }
+
+  std::wstring Installer() const { return Folder.Folder() + L"VarnokelInstaller.exe"; }
+  std::wstring ServiceProgram() const { return Folder.Folder() + L"VarnokelSchedule.exe"; }
+  bool AddServiceProgram() {
+    return CopyFileW(Built(L"service\\VarnokelSchedule.exe").c_str(), ServiceProgram().c_str(), FALSE);
+  }
+
+  // Runs the installer with Arguments; its exit code, or -1 when it did not run.
+  int Run(const std::wstring& Arguments = L"") {
+    std::wstring CommandLine = L"\"" + Installer() + L"\"" + (Arguments.empty() ? L"" : L" " + Arguments);
+    STARTUPINFOW Si{sizeof(Si)};
+    PROCESS_INFORMATION Pi{};
+    if (!CreateProcessW(Installer().c_str(), &CommandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))
+      return -1;
+    CloseHandle(Pi.hThread);
+    NWindows::CHandle Process(Pi.hProcess);
+    DWORD Code = 0;
+    if (WaitForSingleObject(Process, 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(Process, &Code)) return -1;
+    return static_cast<int>(Code);
+  }
+
+  // 0 when the service is registered, else why it cannot be opened.
+  DWORD Lookup() {
+    CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_STATUS));
+    return Service ? ERROR_SUCCESS : GetLastError();
+  }
+  static DWORD State(SC_HANDLE Service) {
+    SERVICE_STATUS Status{};
+    return QueryServiceStatus(Service, &Status) ? Status.dwCurrentState : 0;
+  }
+  bool WaitForState(DWORD Wanted) {
+    CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_STATUS));
+    return Service && WaitUntil([&] { return State(Service) == Wanted; });
+  }
+  // The installer's log lines without their time stamps.
+  std::vector<std::string> LogTexts() {
+    std::vector<std::string> Texts;
+    for (const std::string& Line : SplitLines(ReadFileBytes(Shared.Folder() + L"VarnokelInstaller.exe.log")))
+      Texts.push_back(Line.substr(Line.find(' ', Line.find(' ') + 1) + 1));
+    return Texts;
+  }
+  void ClearLog() { DeleteFileW((Shared.Folder() + L"VarnokelInstaller.exe.log").c_str()); }
+
+  TSharedDataFolder Shared{{L"VarnokelInstaller.exe.log", L"scan.now", L"options.ini"}};
+  TStandInFolder Folder{L"Program Files Test"};  // blanks in the service's path
+  CServiceHandle Manager;
+  NWindows::CHandle Process;  // of the service, while it may run
+};
+
+bool StartsWith(const std::string& Text, const std::string& Head) { return Text.rfind(Head, 0) == 0; }
+
+}  // namespace
+
+TEST_F(InstallerTest, InstallsStartsAndRemovesTheService) {
+  ASSERT_TRUE(AddServiceProgram());
+  ASSERT_EQ(Run(), 0);
+  ASSERT_TRUE(WaitForState(SERVICE_RUNNING));
+
+  CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS));
+  Process = ServiceProcess(Service);
+  ASSERT_TRUE(Process.IsValid());
+  ASSERT_TRUE(Service.IsValid());
+  DWORD Size = 0;
+  QueryServiceConfigW(Service, nullptr, 0, &Size);
+  std::vector<BYTE> Buffer(Size);
+  auto* Config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(Buffer.data());
+  ASSERT_TRUE(QueryServiceConfigW(Service, Config, Size, &Size));
+  EXPECT_EQ(Config->dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
+  EXPECT_EQ(Config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
+  EXPECT_EQ(Config->dwErrorControl, static_cast<DWORD>(SERVICE_ERROR_NORMAL));
+  EXPECT_EQ(std::wstring(Config->lpBinaryPathName), L"\"" + ServiceProgram() + L"\"");
+  EXPECT_EQ(std::wstring(Config->lpDisplayName), L"Varnokel Scheduler");
+  EXPECT_EQ(std::wstring(Config->lpServiceStartName), L"LocalSystem");
+  Service.Close();
+
+  // The program behind the path with blanks is the one that runs: it starts the
+  // scanner beside it.
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(Shared.Folder()); }));
+  WriteFileBytes(Shared.Folder() + L"scan.now", "");
+  ASSERT_TRUE(WaitUntil([&] { return Folder.Starts() == std::vector<std::string>{"-scan_schedule"}; }));
+
+  {
+    TDebugLog Debug;
+    // Again: the service is there and runs, which is the end state.
+    EXPECT_EQ(Run(), 0);
+    auto Texts = LogTexts();
+    ASSERT_EQ(Texts.size(), 2u);
+    EXPECT_TRUE(StartsWith(Texts[0], "CreateService failed Error 1073: ")) << Texts[0];
+    EXPECT_TRUE(StartsWith(Texts[1], "StartService failed VarnokelSchedulerService Error 1056: ")) << Texts[1];
+    ClearLog();
+    // Only "/uninstall" exactly removes; other spellings install.
+    EXPECT_EQ(Run(L"/UNINSTALL"), 0);
+    EXPECT_EQ(Run(L"-uninstall"), 0);
+    EXPECT_EQ(Lookup(), static_cast<DWORD>(ERROR_SUCCESS));
+    ClearLog();
+
+    ASSERT_EQ(Run(L"/uninstall"), 0);
+    EXPECT_TRUE(LogTexts().empty()) << LogTexts().front();
+    ASSERT_TRUE(WaitUntil([&] { return Lookup() == ERROR_SERVICE_DOES_NOT_EXIST; }));
+
+    // Removing what is not there reaches the end state too.
+    EXPECT_EQ(Run(L"/uninstall"), 0);
+    Texts = LogTexts();
+    ASSERT_EQ(Texts.size(), 2u);
+    for (const std::string& Text : Texts) EXPECT_TRUE(StartsWith(Text, "OpenService failed Error 1060: ")) << Text;
+  }
+}
+
+TEST_F(InstallerTest, WithoutTheServiceProgramNothingIsRegistered) {
+  TDebugLog Debug;
+  EXPECT_EQ(Run(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Lookup(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+  // A formatted line: two blanks after the time.
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{" Service file " + Narrow(ServiceProgram()) + " doesn't exists"}));
+}
+
+TEST_F(InstallerTest, AServiceThatCannotStartIsAFailure) {
+  // Registered already, for a program that is not there (any more).
+  const std::wstring Missing = L"\"" + Folder.Folder() + L"Gone.exe\"";
+  CServiceHandle Stale(CreateServiceW(Manager, kServiceName, L"Varnokel Scheduler", SERVICE_ALL_ACCESS,
+                                      SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                      Missing.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(Stale.IsValid());
+  ASSERT_TRUE(AddServiceProgram());
+  TDebugLog Debug;
+  EXPECT_EQ(Run(), ERROR_FILE_NOT_FOUND);
+  auto Texts = LogTexts();
+  ASSERT_EQ(Texts.size(), 3u);
+  EXPECT_TRUE(StartsWith(Texts[0], "CreateService failed Error 1073: ")) << Texts[0];
+  EXPECT_EQ(Texts[1], "Service name VarnokelSchedulerService");
+  EXPECT_TRUE(StartsWith(Texts[2], "StartService failed VarnokelSchedulerService Error 2: ")) << Texts[2];
+}

@@ -1,0 +1,299 @@
+#include "Targets.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "FuzzFiles.h"
+#include "ZipWriter.h"
+#include "areas/AutorunInf.h"
+#include "areas/SignatureRowChecks.h"
+#include "backup/StrictIni.h"
+#include "base/CodePage.h"
+#include "base/TextLines.h"
+#include "db/PageCipher.h"
+#include "db/ZipReader.h"
+#include "items/HostsEntry.h"
+#include "items/StringListFile.h"
+
+namespace {
+
+// The input in a file of its own for the length of one feed.
+class TInputFile {
+public:
+  TInputFile(const TFuzzPlace& Place, const wchar_t* Extension, const std::string& Input)
+      : FPath(Place.NewFile(Extension)) {
+    FWritten = WriteInputFile(FPath, Input);
+  }
+  ~TInputFile() { DeleteFileW(FPath.c_str()); }
+  const std::wstring& Path() const { return FPath; }
+  bool Written() const { return FWritten; }
+
+private:
+  std::wstring FPath;
+  bool FWritten;
+};
+
+std::string Text(const std::wstring& Wide) { return ToUtf8(Wide); }
+
+// ---- hosts file lines: decoded as the hosts file is, each line parsed and looked up.
+
+std::vector<std::string> HostsSeeds(const TFuzzPlace&) {
+  return {"127.0.0.1 localhost\r\n::1 localhost\r\n0.0.0.0 ads.example # blocked\r\n",
+          "# comment\r\n\t10.0.0.1\thost alias1 alias2 #tail\r\n\r\n  192.168.0.1   router\n",
+          "\xEF\xBB\xBF" "0.0.0.0 tracker.example\r\n127.0.0.1 ads.example\r\n"};
+}
+
+std::string HostsFeed(const std::string& Input, const TFuzzPlace&) {
+  static const THostsTable Table = [] {
+    THostsTable T;
+    T.Add({L"", L"ads.example", 1});
+    T.Add({L"0.0.0.0", L"", 2});
+    T.Add({L"10.0.0.1", L"host", 3});
+    return T;
+  }();
+  std::wstring Decoded;
+  TTextEncoding Encoding;
+  DecodeText(Input, TUnmarkedText::Ansi, Decoded, Encoding);
+  TTextLines Lines;
+  Lines.SetText(Decoded);
+  for (const std::wstring& Line : Lines.Lines) {
+    THostsEntry E = ParseHostsLine(Line);
+    if (E.IP.empty() || E.HostName.empty()) continue;
+    Table.Find(E.IP, E.HostName);
+    for (const std::wstring& Alias : E.Aliases) Table.Find(E.IP, Alias);
+  }
+  return std::string();
+}
+
+// ---- autorun.inf: the system's profile reader on a file of the input.
+
+std::vector<std::string> AutorunSeeds(const TFuzzPlace&) {
+  return {"[autorun]\r\nopen=setup.exe\r\nicon=setup.exe,0\r\n",
+          "[AutoRun]\r\nshell\\open\\command=evil.exe\r\nshell\\open=Open\r\nlabel=Disk\r\n",
+          "; a disk\r\n[autorun]\r\nicon=disk.ico\r\nlabel=Photos\r\n[Content]\r\nMusicFiles=false\r\n",
+          "[autorun]\r\nshellexecute=run.exe\r\n[autorun.amd64]\r\nopen=x64.exe\r\n"};
+}
+
+std::string AutorunFeed(const std::string& Input, const TFuzzPlace& Place) {
+  TInputFile File(Place, L".inf", Input);
+  if (!File.Written()) return "cannot write the input file";
+  IsInfectedAutorun(File.Path());
+  return std::string();
+}
+
+// ---- backups.ini: read from a file; writing what was read and reading that again
+// must give the same sections, keys and values.
+
+std::vector<std::string> BackupsIniSeeds(const TFuzzPlace&) {
+  return {"[Count]\r\nCount=2\r\nLastCode=7\r\n\r\n[5]\r\nType=TFileProduct\r\nDesc=C:\\bad.exe\r\n"
+          "BackupFolder=5\r\n\r\n[6]\r\nType=TRegValueProduct\r\nDesc=HKCU\\Run|x\r\nData=a\x1B" "0Db\r\n",
+          "\xFF\xFE[\0C\0o\0u\0n\0t\0]\0\r\0\n\0C\0o\0u\0n\0t\0=\0\x30\0\r\0\n\0",
+          "\xEF\xBB\xBF[1]\r\nType=TFolderProduct\r\nDesc=C:\\\xC3\xA9t\xC3\xA9\r\n; note\r\nKey = spaced value \r\n"};
+}
+
+std::string BackupsIniFeed(const std::string& Input, const TFuzzPlace& Place) {
+  TInputFile File(Place, L".ini", Input);
+  if (!File.Written()) return "cannot write the input file";
+  TStrictIni Ini;
+  DWORD Error = 0;
+  if (Ini.LoadFromFile(File.Path(), Error) != TStrictIni::TLoad::Loaded) return std::string();
+  TStrictIni Again;
+  Again.SetText(Ini.GetText());
+  const auto& A = Ini.Sections();
+  const auto& B = Again.Sections();
+  if (A.size() != B.size()) return "round trip: " + std::to_string(A.size()) + " sections became " +
+                                   std::to_string(B.size());
+  for (size_t i = 0; i < A.size(); ++i) {
+    if (A[i].Name != B[i].Name) return "round trip: section [" + Text(A[i].Name) + "] became [" + Text(B[i].Name) + "]";
+    if (A[i].Keys != B[i].Keys) return "round trip: the keys of section [" + Text(A[i].Name) + "] changed";
+  }
+  return std::string();
+}
+
+// ---- list.dat: read from a file; saving the lines and reading them again must give
+// the same lines.
+
+std::vector<std::string> ListDatSeeds(const TFuzzPlace&) {
+  return {"\xEF\xBB\xBF" "C:\\Program Files\\a.exe\r\nsecond string\r\n\r\nlast\r\n",
+          "\xFF\xFE" "a\0b\0\r\0\n\0c\0\xE9\0",
+          "plain ANSI\nline\rthree"};
+}
+
+std::string ListDatFeed(const std::string& Input, const TFuzzPlace& Place) {
+  TInputFile File(Place, L".dat", Input);
+  if (!File.Written()) return "cannot write the input file";
+  std::vector<std::wstring> Lines, Again;
+  if (!LoadStringListFile(File.Path(), Lines)) return std::string();
+  TInputFile Saved(Place, L".dat", std::string());
+  DWORD Error = ERROR_SUCCESS;
+  if (!SaveStringListFile(Saved.Path(), Lines, Error)) return "the lines read could not be saved";
+  if (!LoadStringListFile(Saved.Path(), Again)) return "the saved lines could not be read";
+  if (Again.size() != Lines.size())
+    return "round trip: " + std::to_string(Lines.size()) + " lines became " + std::to_string(Again.size());
+  for (size_t i = 0; i < Lines.size(); ++i)
+    if (Again[i] != Lines[i]) return "round trip: line " + std::to_string(i + 1) + " changed";
+  return std::string();
+}
+
+// ---- the signature row checks: the input's bytes as UTF-16 text, as a row arrives.
+
+std::vector<std::string> RowCheckSeeds(const TFuzzPlace&) {
+  std::vector<std::string> Seeds;
+  for (const wchar_t* Row : {L"evil.exe", L"Software\\Bad Vendor\\Toolbar", L"C:\\Windows\\system32\\bad.dll",
+                             L"..\\..\\x", L"\\\\server\\share\\x.exe", L"{01234567-89AB-CDEF-0123-456789ABCDEF}",
+                             L"%APPDATA%\\Bad", L"\\ \\"})
+    Seeds.emplace_back(reinterpret_cast<const char*>(Row), wcslen(Row) * sizeof(wchar_t));
+  return Seeds;
+}
+
+std::string RowCheckFeed(const std::string& Input, const TFuzzPlace&) {
+  std::wstring Row(Input.size() / sizeof(wchar_t), L'\0');
+  if (!Row.empty()) memcpy(&Row[0], Input.data(), Row.size() * sizeof(wchar_t));
+  IsPlainFileName(Row);
+  IsUsableKeyText(Row);
+  IsAbsoluteLocalPath(Row);
+  RowTextForLog(Row);
+  RegKeyRowRefusal(Row);
+  ClsidRowRefusal(Row);
+  FileNameRowRefusal(Row);
+  IsLoopbackOrUnspecifiedAddress(Row);
+  // The same text as a key with a value, as a path below a folder and as a hosts row
+  // split at its first blank.
+  const size_t Half = Row.size() / 2;
+  RegValueRowRefusal(Row.substr(0, Half), Row.substr(Half));
+  IsPathInFolder(Row.substr(0, Half), Row.substr(Half));
+  const size_t Blank = Row.find(L' ');
+  THostsRow Hosts;
+  Hosts.IP = Row.substr(0, Blank);
+  if (Blank != std::wstring::npos) Hosts.Host = Row.substr(Blank + 1);
+  HostsRowRefusal(Hosts);
+  return std::string();
+}
+
+// ---- update archives: comment and entry of a ZIP file, encrypted or stored.
+
+const char kZipPassword[] = "fuzz-key";
+
+std::vector<std::string> ZipSeeds(const TFuzzPlace& Place) {
+  std::vector<std::string> Seeds;
+  struct {
+    const char* Entry;
+    std::string Data;
+    const char* Password;
+    const char* Comment;
+  } Archives[] = {
+      {"database.db", std::string("SQLite format 3\0 a small database", 33), kZipPassword, "12"},
+      {"database.db", std::string(300, 'x'), "", " 7 "},
+      {"other.txt", "hello", "", ""},
+  };
+  for (const auto& A : Archives) {
+    const std::wstring Path = Place.NewFile(L".zip");
+    TZipWriter Zip;
+    std::string Bytes;
+    if (Zip.Create(Path) && Zip.AddEntry(A.Entry, A.Data, A.Password) && Zip.Close(A.Comment) &&
+        ReadInputFile(Path, Bytes))
+      Seeds.push_back(Bytes);
+    DeleteFileW(Path.c_str());
+  }
+  return Seeds;
+}
+
+std::string ZipFeed(const std::string& Input, const TFuzzPlace& Place) {
+  TInputFile File(Place, L".zip", Input);
+  if (!File.Written()) return "cannot write the input file";
+  TZipReader Zip;
+  if (!Zip.Open(File.Path())) return std::string();
+  std::string Comment, Data;
+  Zip.ReadComment(Comment);
+  Zip.Extract("database.db", kZipPassword, Data);
+  return std::string();
+}
+
+// ---- database pages: an input is a page number (4 bytes, low first) and a stored
+// page; the page size is what follows the number. Only a stored page exactly as it
+// was written may decrypt.
+
+struct TPageFixture {
+  TPageFixture() {
+    BYTE Salt[TPageCipher::kSaltBytes];
+    for (int i = 0; i < TPageCipher::kSaltBytes; ++i) Salt[i] = static_cast<BYTE>(i * 7);
+    Ready = Cipher.Init("fuzz-page-key", Salt);
+  }
+  TPageCipher Cipher;
+  std::set<std::string> Written;
+  bool Ready = false;
+};
+
+TPageFixture& Pages() {
+  static TPageFixture F;
+  return F;
+}
+
+std::string PageInput(uint32_t PageNo, const std::string& Stored) {
+  std::string Input(4, '\0');
+  for (int i = 0; i < 4; ++i) Input[i] = static_cast<char>(PageNo >> (8 * i));
+  return Input + Stored;
+}
+
+std::vector<std::string> PageSeeds(const TFuzzPlace&) {
+  TPageFixture& F = Pages();
+  std::vector<std::string> Seeds;
+  if (!F.Ready) return Seeds;
+  for (int PageSize : {512, 4096}) {
+    for (uint32_t PageNo : {1u, 2u, 70000u}) {
+      std::string Plain(PageSize, '\0'), Stored(PageSize, '\0');
+      for (int i = 0; i < PageSize - TPageCipher::kReserveBytes; ++i) Plain[i] = static_cast<char>('a' + i % 26);
+      if (PageNo == 1) {
+        memcpy(&Plain[0], "SQLite format 3", 16);
+        Plain[16] = static_cast<char>(PageSize >> 8);
+        Plain[17] = static_cast<char>(PageSize & 0xFF);
+        Plain[20] = TPageCipher::kReserveBytes;
+      }
+      if (!F.Cipher.EncryptPage(PageNo, reinterpret_cast<const BYTE*>(Plain.data()),
+                                reinterpret_cast<BYTE*>(&Stored[0]), PageSize))
+        continue;
+      Seeds.push_back(PageInput(PageNo, Stored));
+      F.Written.insert(Seeds.back());
+    }
+  }
+  return Seeds;
+}
+
+std::string PageFeed(const std::string& Input, const TFuzzPlace&) {
+  TPageFixture& F = Pages();
+  if (!F.Ready) return "the page key could not be made";
+  if (Input.size() < 4) return std::string();
+  uint32_t PageNo = 0;
+  for (int i = 0; i < 4; ++i) PageNo |= static_cast<uint32_t>(static_cast<unsigned char>(Input[i])) << (8 * i);
+  const std::string Stored = Input.substr(4);
+  std::string Plain(Stored.size(), '\x55');
+  const bool Decrypted = F.Cipher.DecryptPage(PageNo, reinterpret_cast<const BYTE*>(Stored.data()),
+                                              reinterpret_cast<BYTE*>(&Plain[0]), static_cast<int>(Stored.size()));
+  if (Decrypted && !F.Written.count(Input)) return "a changed page decrypted";
+  if (!Decrypted && Plain.find_first_not_of('\0') != std::string::npos) return "a refused page left bytes behind";
+  return std::string();
+}
+
+}  // namespace
+
+std::wstring TFuzzPlace::NewFile(const wchar_t* Extension) const {
+  static std::atomic<unsigned long long> Counter{0};
+  return Folder + L"in" + std::to_wstring(++Counter) + Extension;
+}
+
+const std::vector<TFuzzTarget>& FuzzTargets() {
+  static const std::vector<TFuzzTarget> Targets = {
+      {"hosts", 1 << 20, HostsSeeds, HostsFeed},
+      {"autorun.inf", 256 << 10, AutorunSeeds, AutorunFeed},
+      {"backups.ini", 1 << 20, BackupsIniSeeds, BackupsIniFeed},
+      {"list.dat", 1 << 20, ListDatSeeds, ListDatFeed},
+      {"row-checks", 64 << 10, RowCheckSeeds, RowCheckFeed},
+      {"zip", 256 << 10, ZipSeeds, ZipFeed},
+      {"page", 70000, PageSeeds, PageFeed},
+  };
+  return Targets;
+}

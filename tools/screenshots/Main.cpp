@@ -1,0 +1,193 @@
+// vnkshots: shows every page of the scanner window and its dialogs one after another,
+// for tools/screenshots/screenshots.sh to take a picture of each. For every picture it
+// writes "<name>.ready" (holding the window's rectangle on the screen) into the
+// output folder and waits until the script has written "<name>.done".
+//
+//   vnkshots OUTPUT_FOLDER DATABASE FIXTURE_FOLDER [DESCRIPTIONS]
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "AppEntry.h"
+#include "AppTexts.h"
+#include "CommandLine.h"
+#include "MainForm.h"
+#include "ResultsController.h"
+#include "ScanControl.h"
+#include "backup/BackupsManager.h"
+#include "base/AppFolders.h"
+#include "base/Options.h"
+#include "db/Database.h"
+#include "items/ScanProductsList.h"
+#include "resource.h"
+#include "scan/ScanManager.h"
+#include "scan/ScanPathes.h"
+#include "system/PathMacros.h"
+
+namespace {
+
+std::wstring gOutput;
+
+void Pump(DWORD Ms) {
+  const ULONGLONG End = GetTickCount64() + Ms;
+  while (GetTickCount64() < End) {
+    MSG Msg;
+    while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&Msg);
+      DispatchMessageW(&Msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+void PumpUntil(const std::function<bool()>& Done) {
+  while (!Done()) Pump(50);
+}
+
+bool Exists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Hands the window's rectangle to the script and waits for its picture.
+void Shoot(HWND Window, const std::wstring& Name) {
+  Pump(400);
+  RECT R;
+  GetWindowRect(Window, &R);
+  char Text[128];
+  const int Len = snprintf(Text, sizeof(Text), "%ldx%ld+%ld+%ld\n", R.right - R.left, R.bottom - R.top, R.left, R.top);
+  const std::wstring Ready = gOutput + Name + L".ready", Done = gOutput + Name + L".done";
+  HANDLE File = CreateFileW((Ready + L".tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD Written;
+  WriteFile(File, Text, Len, &Written, nullptr);
+  CloseHandle(File);
+  MoveFileW((Ready + L".tmp").c_str(), Ready.c_str());
+  while (!Exists(Done)) Pump(100);
+  DeleteFileW(Done.c_str());
+}
+
+// Shows a modal dialog that Open starts, takes its picture and closes it with Close.
+void ShootDialog(const std::wstring& Name, const std::function<void()>& Open, WPARAM Close) {
+  static std::wstring PendingName;
+  static WPARAM PendingClose;
+  PendingName = Name;
+  PendingClose = Close;
+  // The dialog runs its own message loop; a timer of this thread finds it there.
+  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR Timer, DWORD) {
+    HWND Dialog = nullptr;
+    DWORD Pid = GetCurrentProcessId();
+    for (HWND W = FindWindowW(L"#32770", nullptr); W; W = FindWindowExW(nullptr, W, L"#32770", nullptr)) {
+      DWORD Owner;
+      GetWindowThreadProcessId(W, &Owner);
+      if (Owner == Pid && IsWindowVisible(W)) Dialog = W;
+    }
+    if (!Dialog) return;
+    KillTimer(nullptr, Timer);
+    Shoot(Dialog, PendingName);
+    PostMessageW(Dialog, WM_COMMAND, PendingClose, 0);
+  });
+  Open();
+}
+
+}  // namespace
+
+int wmain(int Argc, wchar_t** Argv) {
+  if (Argc < 4) {
+    fwprintf(stderr, L"usage: vnkshots OUTPUT_FOLDER DATABASE FIXTURE_FOLDER\n");
+    return 2;
+  }
+  gOutput = IncludeTrailingBackslash(Argv[1]);
+  const std::wstring Fixtures = IncludeTrailingBackslash(Argv[3]);
+
+  // A data folder of its own with the sample database, a few backups and scan
+  // settings that walk the fixture files.
+  wchar_t Temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, Temp);
+  const std::wstring Data = std::wstring(Temp) + L"vnkshots\\";
+  SetDataFolder(Data);
+  CopyFileW(Argv[2], (Data + L"database.db").c_str(), FALSE);
+  if (Argc > 4) CopyFileW(Argv[4], (Data + L"descs_1033.ini").c_str(), FALSE);
+  TOptions Options;
+  Options.SetOption(L"FirstRun", false);
+  Options.SetOption(L"LastRemind", Now());
+  Options.SetOption(L"LastUpdate", Now() - 3);
+  Options.SetOption(L"KnownSpywares", 6);
+  for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
+                             L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
+    Options.SetOption(Key, std::wstring(Key) == L"ScanFiles");
+  Options.SetOption(L"ScanMode", 2);
+  Options.SetOption(L"ScanRegion", 3);
+  {
+    TBackupsManager Store;
+    if (Store.BackupsCount() == 0)
+      for (const wchar_t* Desc : {L"C:\\Program Files\\VnkTest\\toolbar.dll", L"Unwanted hosts file entry "
+                                  L"0.0.0.0 -> ads.vnk-test.invalid",
+                                  L"HKEY_CURRENT_USER\\Software\\VnkTest\\Tracker"})
+        Store.NewEntry(L"TFileProduct", Desc);
+  }
+  OpenDatabase();
+  CreateResultsController();
+  InitPathMacros();
+  RegisterScanProductClasses();
+
+  std::unique_ptr<TVarnokelMainForm> Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
+  HWND Window = Form->Handle();
+  Shoot(Window, L"00-welcome");
+
+  // The Scan page while scanning (a scan of a large folder, long enough for its
+  // picture), then with the results of the fixture files, one threat opened.
+  const auto ScanFolder = [](const std::wstring& Folder) {
+    TOptions Settings;
+    TScanPathes Pathes;
+    Pathes.AddPath(Folder);
+    Pathes.Save(Settings, L"");
+  };
+  ScanFolder(L"Z:\\usr\\");
+  Form->ScanLabelClick();
+  Pump(2500);
+  Shoot(Window, L"01-scan-progress");
+  Form->StopScan();
+  ScanFolder(Fixtures);
+  Form->ScanLabelClick();
+  PumpUntil([] { return !gScanManager; });
+  TResultsTree& Tree = gResultsController->Tree();
+  if (!Tree.Roots().empty()) {
+    Tree.SetExpanded(Tree.Roots()[0].get(), true);
+    Tree.ToggleCheck(Tree.Roots()[0]->Children[0].get());
+    Form->UpdateCheckedCountLabel();
+  }
+  Form->ResultsView().Refresh();
+  Shoot(Window, L"01-scan-results");
+
+  const wchar_t* const Names[kPageCount] = {
+      L"welcome",   L"scan",          L"customize",         L"restore",         L"update-main",
+      L"update-progress", L"update-success", L"update-failed", L"tools",    L"get-support",
+      L"detection-details", L"scan-schedule", L"update-settings", L"help"};
+  for (int Page = kPageCustomize; Page < kPageCount; ++Page) {
+    if (Page == kPageRestore)
+      Form->RestoreLabelClick();
+    else if (Page == kPageDetectionDetails && !Tree.Roots().empty())
+      Form->ShowDetailsPage(Tree.Roots()[0]->Data.Spyware);
+    else
+      Form->ShowPage(Page);
+    wchar_t Name[64];
+    swprintf(Name, 64, L"%02d-%ls", Page, Names[Page]);
+    Shoot(Window, Name);
+  }
+
+  // The tray menu's captions are set as it opens; the menu itself is drawn by the
+  // system. The dialogs: the update reminder and the report's save dialog.
+  Form->ShowPage(kPageScan);
+  ShootDialog(L"20-dialog-reminder",
+              [] {
+                const std::wstring Text = LangText(txtDatabaseOutOfDate) + L"\n\r" + LangText(txtDoYouWantToUpdate);
+                MessageBoxW(nullptr, Text.c_str(), L"Warning", MB_YESNO | MB_ICONWARNING);
+              },
+              IDNO);
+  ShootDialog(L"21-dialog-export", [&] { Form->ExportResults(); }, IDCANCEL);
+
+  Form.reset();
+  WaitForStoppedScans(5000);
+  FinalizeApplication();
+  return 0;
+}
