@@ -5,7 +5,7 @@
 
 #include "AboutForm.h"
 #include "CoreIni.h"
-#include "PageLayout.h"
+#include "GapSentence.h"
 #include "HTMLHelp.h"
 #include "Links.h"
 #include "MainForm.h"
@@ -51,16 +51,11 @@ void TVarnokelMainForm::CreateHelpPages() {
   ImageList_AddMasked(FHelpImages, Pictures, RGB(255, 0, 255));
   DeleteObject(Pictures);
 
-  for (int Page : {kPageHelp, kPageGetSupport, kPageTools}) FitControlsToPage(FPages[Page]);
-  RECT Page;
-  GetClientRect(FPages[kPageGetSupport], &Page);
-  const int RightEdge = Page.right - kPageMargin;
-  PlaceLinkInGap(PageControl(kPageGetSupport, IDC_HELPFILELINE), PageControl(kPageGetSupport, IDC_HELPFILELABEL),
-                 RightEdge);
+  PlaceLinkInGap(PageControl(kPageGetSupport, IDC_HELPFILELINE), PageControl(kPageGetSupport, IDC_HELPFILELABEL));
   PlaceLinkInGap(PageControl(kPageGetSupport, IDC_SUPPORTTICKETLINE),
-                 PageControl(kPageGetSupport, IDC_OPENSUPPORTTICKETLABEL), RightEdge);
+                 PageControl(kPageGetSupport, IDC_OPENSUPPORTTICKETLABEL));
   PlaceLinkInGap(PageControl(kPageGetSupport, IDC_SUBMITLINE),
-                 PageControl(kPageGetSupport, IDC_SUBMITSUPPORTTICKETLABEL), RightEdge);
+                 PageControl(kPageGetSupport, IDC_SUBMITSUPPORTTICKETLABEL));
   for (int Id : {IDC_TIPSHEADING, IDC_FEATURESHEADING})
     SendDlgItemMessageW(FPages[kPageGetSupport], Id, WM_SETFONT, reinterpret_cast<WPARAM>(FBoldFont), FALSE);
 }

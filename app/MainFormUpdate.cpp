@@ -4,7 +4,7 @@
 #include <commctrl.h>
 
 #include "CoreIni.h"
-#include "PageLayout.h"
+#include "GapSentence.h"
 #include "MainForm.h"
 #include "UpdateSteps.h"
 #include "WebUpdate.h"
@@ -33,12 +33,8 @@ void TVarnokelMainForm::CreateWebUpdate() {
 }
 
 void TVarnokelMainForm::CreateUpdatePages() {
-  for (int Page : {kPageUpdateMain, kPageUpdateProgress, kPageUpdateSuccess, kPageUpdateFailed})
-    FitControlsToPage(FPages[Page]);
-  RECT Page;
-  GetClientRect(FPages[kPageUpdateMain], &Page);
   PlaceLinkInGap(PageControl(kPageUpdateMain, IDC_CLICKTOUPDATELABEL),
-                 PageControl(kPageUpdateMain, IDC_STARTINETUPDATELABEL), Page.right - kPageMargin);
+                 PageControl(kPageUpdateMain, IDC_STARTINETUPDATELABEL));
   SendDlgItemMessageW(FPages[kPageUpdateProgress], IDC_UPDATEPROGRESSBAR, PBM_SETRANGE32, 0, 100);
 }
 

@@ -1,4 +1,4 @@
-#include "PageLayout.h"
+#include "GapSentence.h"
 
 #include <cwctype>
 #include <string>
@@ -69,24 +69,7 @@ void PlacePart(HWND Sentence, int Id, const std::wstring& Text, int Left, int To
 
 }  // namespace
 
-void FitControlsToPage(HWND Page) {
-  RECT Client;
-  GetClientRect(Page, &Client);
-  const int Limit = Client.right - kPageMargin;
-  for (HWND Child = GetWindow(Page, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
-    const RECT R = RectInParent(Child);
-    if (R.right <= Limit) continue;
-    wchar_t Class[32] = L"";
-    GetClassNameW(Child, Class, 32);
-    const bool Button = CompareStringOrdinal(Class, -1, L"Button", -1, TRUE) == CSTR_EQUAL;
-    if (Button)
-      SetWindowPos(Child, nullptr, Limit - (R.right - R.left), R.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    else
-      SetWindowPos(Child, nullptr, 0, 0, Limit - R.left, R.bottom - R.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-}
-
-void PlaceLinkInGap(HWND Sentence, HWND Link, int RightEdge) {
+void PlaceLinkInGap(HWND Sentence, HWND Link) {
   const std::wstring Text = TextOf(Sentence);
   const size_t Gap = Text.find(L"   ");
   if (Gap == std::wstring::npos) return;
@@ -100,6 +83,7 @@ void PlaceLinkInGap(HWND Sentence, HWND Link, int RightEdge) {
   }
 
   const RECT Line = RectInParent(Sentence);
+  const int RightEdge = Line.right;
   const TMeasure Measure(Sentence, reinterpret_cast<HFONT>(SendMessageW(Sentence, WM_GETFONT, 0, 0)));
   const int Space = Measure.Width(L" ");
   const int Height = Measure.LineHeight();
