@@ -1,6 +1,7 @@
 #include "AppEntry.h"
 
 #include "CommandLine.h"
+#include "HTMLHelp.h"
 #include "MainForm.h"
 #include "Passes.h"
 #include "ResultsController.h"
@@ -67,6 +68,7 @@ void InitApplication() {
   CreateResultsController();
   InitPathMacros();
   RegisterScanProductClasses();
+  SetHelpFile(GetAppFolder() + L"help.chm");
 }
 
 void FinalizeApplication() {

@@ -48,6 +48,11 @@ void Colours(const TLinkState& S, COLORREF& Colour, bool& Bold, bool& Underline)
       Bold = false;
       Underline = true;
       break;
+    case TLinkFamily::WebAddress:
+      Colour = kWebAddressColour;
+      Bold = false;
+      Underline = true;
+      break;
   }
 }
 

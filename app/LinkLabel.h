@@ -13,6 +13,7 @@ enum class TLinkFamily {
   LeftMenu,  // the left strip: white, orange and underlined under the pointer
   Welcome,   // the Welcome page: bold grey, orange bold underlined under the pointer
   InPage,    // every link inside a page: dark red underlined, orange under the pointer
+  WebAddress,  // a web address shown as such (the about box): blue underlined, always
 };
 
 // Colours as the window's colour integers (lowest byte red).
@@ -20,6 +21,7 @@ constexpr COLORREF kLinkHoverColour = RGB(0xF0, 0x91, 0x00);
 constexpr COLORREF kLeftMenuColour = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kWelcomeColour = RGB(0x54, 0x54, 0x54);
 constexpr COLORREF kInPageColour = RGB(0xCC, 0x00, 0x00);
+constexpr COLORREF kWebAddressColour = RGB(0x00, 0x00, 0xFF);
 
 bool RegisterLinkLabelClass(HINSTANCE Instance);
 void SetLinkFamily(HWND Link, TLinkFamily Family);

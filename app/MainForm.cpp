@@ -2,16 +2,19 @@
 
 #include <commctrl.h>
 #include <richedit.h>
+#include <windowsx.h>
 
 #include <exception>
 
 #include "AppTexts.h"
 #include "CommandLine.h"
+#include "CoreIni.h"
 #include "LinkLabel.h"
 #include "ProcessWatch.h"
 #include "Reminder.h"
 #include "ResultsController.h"
 #include "TrayIcon.h"
+#include "WebUpdate.h"
 #include "app/PipeClient.h"
 #include "base/CodePage.h"
 #include "base/Logger.h"
@@ -95,11 +98,55 @@ const TComponent kComponents[] = {
     {kPageRestore, IDC_UNDOBUTTON, L"UndoButton"},
     {kPageRestore, IDC_DELETEBUTTON, L"DeleteButton"},
     {kPageUpdateMain, IDC_PAGEHEADING, L"UpdateMainTitleLabel"},
+    {kPageUpdateMain, IDC_UPDATEWIZARDLABEL, L"UpdateWizardLabel"},
+    {kPageUpdateMain, IDC_CLICKTOUPDATELABEL, L"ClickToUpdateLabel"},
+    {kPageUpdateMain, IDC_STARTINETUPDATELABEL, L"StartInetUpdateLabel"},
+    {kPageUpdateMain, IDC_CHANGEUPDATESETTINGSLABEL, L"ChangeUpdateSettingsLabel"},
     {kPageUpdateProgress, IDC_PAGEHEADING, L"UpdateProgressTitleLabel"},
+    {kPageUpdateProgress, IDC_UPDATEWELCOMELABEL, L"UpdateWelcomeLabel"},
+    {kPageUpdateProgress, IDC_UPDATECANCELBUTTON, L"UpdateCancelButton"},
     {kPageUpdateSuccess, IDC_PAGEHEADING, L"UpdateSuccessTitleLabel"},
+    {kPageUpdateSuccess, IDC_UPDATEUPTODATELABEL, L"UpdateUpToDateLabel"},
     {kPageUpdateFailed, IDC_PAGEHEADING, L"UpdateFailedTitleLabel"},
+    {kPageUpdateFailed, IDC_UPDATEADVICELABEL, L"UpdateAdviceLabel"},
+    {kPageUpdateFailed, IDC_BEFORECONTACTINGLABEL, L"BeforeContactingLabel"},
+    {kPageUpdateFailed, IDC_CHECKCONNECTIONLABEL, L"CheckConnectionLabel"},
+    {kPageUpdateFailed, IDC_CHECKFIREWALLLABEL, L"CheckFirewallLabel"},
     {kPageTools, IDC_PAGEHEADING, L"ToolsTitleLabel"},
+    {kPageTools, IDC_LABELTOOLS1, L"LabelTools1"},
+    {kPageTools, IDC_LABELTOOLS1 + 1, L"LabelTools2"},
+    {kPageTools, IDC_LABELTOOLS1 + 2, L"LabelTools3"},
+    {kPageTools, IDC_LABELTOOLS1 + 3, L"LabelTools4"},
+    {kPageTools, IDC_LABELTOOLS1 + 4, L"LabelTools5"},
+    {kPageTools, IDC_LABELTOOLS1 + 5, L"LabelTools6"},
+    {kPageTools, IDC_LABELTOOLS1 + 6, L"LabelTools7"},
+    {kPageTools, IDC_LABELTOOLS1 + 7, L"LabelTools8"},
+    {kPageTools, IDC_LABELTOOLS1 + 8, L"LabelTools9"},
+    {kPageTools, IDC_TOOLSDESC1, L"LabelToolsDesc1"},
+    {kPageTools, IDC_TOOLSDESC1 + 1, L"LabelToolsDesc2"},
+    {kPageTools, IDC_TOOLSDESC1 + 2, L"LabelToolsDesc3"},
+    {kPageTools, IDC_TOOLSDESC1 + 3, L"LabelToolsDesc4"},
+    {kPageTools, IDC_TOOLSDESC1 + 4, L"LabelToolsDesc5"},
+    {kPageTools, IDC_TOOLSDESC1 + 5, L"LabelToolsDesc6"},
+    {kPageTools, IDC_TOOLSDESC1 + 6, L"LabelToolsDesc7"},
+    {kPageTools, IDC_TOOLSDESC1 + 7, L"LabelToolsDesc8"},
+    {kPageTools, IDC_TOOLSDESC1 + 8, L"LabelToolsDesc9"},
     {kPageGetSupport, IDC_PAGEHEADING, L"GetSupportTitleLabel"},
+    {kPageGetSupport, IDC_SUPPORTINTROLABEL, L"SupportIntroLabel"},
+    {kPageGetSupport, IDC_HELPFILELINE, L"HelpFileLineLabel"},
+    {kPageGetSupport, IDC_HELPFILELABEL, L"HelpFileLabel"},
+    {kPageGetSupport, IDC_SUPPORTTICKETLINE, L"SupportTicketLineLabel"},
+    {kPageGetSupport, IDC_OPENSUPPORTTICKETLABEL, L"OpenSupportTicketLabel"},
+    {kPageGetSupport, IDC_TIPSHEADING, L"TipsHeadingLabel"},
+    {kPageGetSupport, IDC_HOWREGISTERLABEL, L"HowRegisterLabel"},
+    {kPageGetSupport, IDC_HOWGETREFUNDLABEL, L"HowGetRefundLabel"},
+    {kPageGetSupport, IDC_CANTUPDATELABEL, L"CantUpdateLabel"},
+    {kPageGetSupport, IDC_FEATURESHEADING, L"FeaturesHeadingLabel"},
+    {kPageGetSupport, IDC_LABEL39, L"Label39"},
+    {kPageGetSupport, IDC_LABEL40, L"Label40"},
+    {kPageGetSupport, IDC_LABEL41, L"Label41"},
+    {kPageGetSupport, IDC_SUBMITLINE, L"SubmitLineLabel"},
+    {kPageGetSupport, IDC_SUBMITSUPPORTTICKETLABEL, L"SubmitSupportTicketLabel"},
     {kPageDetectionDetails, IDC_PAGEHEADING, L"DetectionDetailsLabel"},
     {kPageDetectionDetails, IDC_THREATNAMECAPTION, L"ThreatNameCaptionLabel"},
     {kPageDetectionDetails, IDC_THREATTYPECAPTION, L"ThreatTypeCaptionLabel"},
@@ -111,6 +158,13 @@ const TComponent kComponents[] = {
     {kPageScanSchedule, IDC_PAGEHEADING, L"ScanScheduleTitleLabel"},
     {kPageUpdateSettings, IDC_PAGEHEADING, L"UpdateSettingsTitleLabel"},
     {kPageHelp, IDC_PAGEHEADING, L"HelpTitleLabel"},
+    {kPageHelp, IDC_LABEL4, L"Label4"},
+    {kPageHelp, IDC_LABEL3, L"Label3"},
+    {kPageHelp, IDC_LABEL6, L"Label6"},
+    {kPageHelp, IDC_LABEL7, L"Label7"},
+    {kPageHelp, IDC_LABEL10, L"Label10"},
+    {kPageHelp, IDC_LABEL30, L"Label30"},
+    {kPageHelp, IDC_LABEL32, L"Label32"},
 };
 
 // Where the controls of the built pages stand, in pixels of the page (541 x 507): the
@@ -164,6 +218,62 @@ const TPlace kPlaces[] = {
     {kPageDetectionDetails, IDC_DETAILSRICHEDIT, 28, 224, 482, 220},
     {kPageDetectionDetails, IDC_SCANNINGINPROGRESSLABEL, 28, 450, 482, 16},
     {kPageDetectionDetails, IDC_BACKTORESULTSLABEL, 28, 474, 120, 16},
+    {kPageHelp, IDC_HELPPICTURE1 + 0, 28, 60, 24, 24},
+    {kPageHelp, IDC_HELPPICTURE1 + 1, 28, 100, 24, 24},
+    {kPageHelp, IDC_HELPPICTURE1 + 2, 28, 140, 24, 24},
+    {kPageHelp, IDC_HELPPICTURE1 + 3, 28, 180, 24, 24},
+    {kPageHelp, IDC_HELPPICTURE1 + 4, 28, 220, 24, 24},
+    {kPageHelp, IDC_HELPPICTURE1 + 5, 28, 260, 24, 24},
+    {kPageHelp, IDC_HELPPICTURE1 + 6, 28, 300, 24, 24},
+    {kPageHelp, IDC_LABEL4, 64, 64, 260, 16},
+    {kPageHelp, IDC_LABEL3, 64, 104, 260, 16},
+    {kPageHelp, IDC_LABEL6, 64, 144, 260, 16},
+    {kPageHelp, IDC_LABEL7, 64, 184, 260, 16},
+    {kPageHelp, IDC_LABEL10, 64, 224, 260, 16},
+    {kPageHelp, IDC_LABEL30, 64, 264, 260, 16},
+    {kPageHelp, IDC_LABEL32, 64, 304, 260, 16},
+    {kPageTools, IDC_LABELTOOLS1 + 0, 28, 56, 190, 16},
+    {kPageTools, IDC_TOOLSDESC1 + 0, 224, 56, 290, 34},
+    {kPageTools, IDC_LABELTOOLS1 + 1, 28, 96, 190, 16},
+    {kPageTools, IDC_TOOLSDESC1 + 1, 224, 96, 290, 34},
+    {kPageTools, IDC_LABELTOOLS1 + 2, 28, 136, 190, 16},
+    {kPageTools, IDC_TOOLSDESC1 + 2, 224, 136, 290, 34},
+    {kPageTools, IDC_LABELTOOLS1 + 3, 28, 176, 190, 16},
+    {kPageTools, IDC_TOOLSDESC1 + 3, 224, 176, 290, 34},
+    {kPageTools, IDC_LABELTOOLS1 + 4, 28, 216, 190, 16},
+    {kPageTools, IDC_TOOLSDESC1 + 4, 224, 216, 290, 34},
+    {kPageTools, IDC_LABELTOOLS1 + 5, 28, 256, 190, 16},
+    {kPageTools, IDC_TOOLSDESC1 + 5, 224, 256, 290, 34},
+    {kPageTools, IDC_LABELTOOLS1 + 6, 28, 296, 190, 16},
+    {kPageTools, IDC_TOOLSDESC1 + 6, 224, 296, 290, 34},
+    {kPageTools, IDC_LABELTOOLS1 + 7, 28, 336, 190, 16},
+    {kPageTools, IDC_TOOLSDESC1 + 7, 224, 336, 290, 34},
+    {kPageTools, IDC_LABELTOOLS1 + 8, 28, 376, 190, 16},
+    {kPageTools, IDC_TOOLSDESC1 + 8, 224, 376, 290, 34},
+    {kPageGetSupport, IDC_SUPPORTINTROLABEL, 28, 52, 490, 16},
+    {kPageGetSupport, IDC_HELPFILELINE, 28, 84, 490, 16},
+    {kPageGetSupport, IDC_SUPPORTTICKETLINE, 28, 108, 490, 16},
+    {kPageGetSupport, IDC_TIPSHEADING, 28, 150, 490, 16},
+    {kPageGetSupport, IDC_HOWREGISTERLABEL, 44, 176, 300, 16},
+    {kPageGetSupport, IDC_HOWGETREFUNDLABEL, 44, 200, 300, 16},
+    {kPageGetSupport, IDC_CANTUPDATELABEL, 44, 224, 300, 16},
+    {kPageGetSupport, IDC_FEATURESHEADING, 28, 262, 490, 16},
+    {kPageGetSupport, IDC_LABEL39, 44, 288, 300, 16},
+    {kPageGetSupport, IDC_LABEL40, 44, 312, 300, 16},
+    {kPageGetSupport, IDC_LABEL41, 44, 336, 300, 16},
+    {kPageGetSupport, IDC_SUBMITLINE, 28, 376, 490, 16},
+    {kPageUpdateMain, IDC_UPDATEWIZARDLABEL, 28, 52, 490, 16},
+    {kPageUpdateMain, IDC_CLICKTOUPDATELABEL, 28, 88, 490, 16},
+    {kPageUpdateMain, IDC_CHANGEUPDATESETTINGSLABEL, 28, 124, 200, 16},
+    {kPageUpdateProgress, IDC_UPDATEWELCOMELABEL, 28, 52, 490, 16},
+    {kPageUpdateProgress, IDC_UPDATEPROGRESSBAR, 28, 80, 482, 16},
+    {kPageUpdateProgress, IDC_UPDATELOGMEMO, 28, 106, 482, 300},
+    {kPageUpdateProgress, IDC_UPDATECANCELBUTTON, 420, 416, 90, 26},
+    {kPageUpdateSuccess, IDC_UPDATEUPTODATELABEL, 28, 52, 490, 16},
+    {kPageUpdateFailed, IDC_UPDATEADVICELABEL, 28, 52, 490, 32},
+    {kPageUpdateFailed, IDC_BEFORECONTACTINGLABEL, 28, 100, 490, 16},
+    {kPageUpdateFailed, IDC_CHECKCONNECTIONLABEL, 44, 124, 466, 16},
+    {kPageUpdateFailed, IDC_CHECKFIREWALLLABEL, 44, 148, 466, 48},
 };
 
 struct TMenuComponent {
@@ -260,6 +370,8 @@ std::unique_ptr<TVarnokelMainForm> TVarnokelMainForm::Create(HINSTANCE Instance,
 }
 
 TVarnokelMainForm::~TVarnokelMainForm() {
+  // A run of the update ends first: its events come to this window.
+  clWebUpdate.reset();
   FWatches.clear();
   FTray.reset();
   if (FHandle) {
@@ -268,6 +380,7 @@ TVarnokelMainForm::~TVarnokelMainForm() {
   }
   if (FTrayMenu) DestroyMenu(FTrayMenu);
   if (FWelcomeImages) ImageList_Destroy(FWelcomeImages);
+  if (FHelpImages) ImageList_Destroy(FHelpImages);
   for (HGDIOBJ Object : {static_cast<HGDIOBJ>(FFont), static_cast<HGDIOBJ>(FBoldFont),
                          static_cast<HGDIOBJ>(FHeadingFont), static_cast<HGDIOBJ>(FStrip),
                          static_cast<HGDIOBJ>(FBanner), static_cast<HGDIOBJ>(FStripBrush),
@@ -283,6 +396,8 @@ void TVarnokelMainForm::FormCreate() {
   CreateControls();
   ShowPage(kPageWelcome);
   NoteBookPageChanged();  // the status lines are filled at start-up in any case
+  CreateWebUpdate();
+  LoadGlobalVars();
   if (HasSwitch(FCommandLineParams, L"-scan") || HasSwitch(FCommandLineParams, L"-scan_schedule") ||
       HasSwitch(FCommandLineParams, L"-update"))
     FApplicationVisible = false;
@@ -337,6 +452,8 @@ void TVarnokelMainForm::CreateControls() {
   SendDlgItemMessageW(FPages[kPageScan], IDC_SOLVELABEL, WM_SETFONT, reinterpret_cast<WPARAM>(FBoldFont), FALSE);
   LocalizeCaptions();
   CreateSettingsPages();
+  CreateHelpPages();
+  CreateUpdatePages();
   FScanDescText = GetText(PageControl(kPageScan, IDC_SCANDESCLABEL));
   ShowScanNotebookPage(0);
 
@@ -460,6 +577,10 @@ LRESULT TVarnokelMainForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L) {
     case WM_CLOSE:
       CloseApp();
       return 0;
+    case WM_LBUTTONUP:
+      // The banner opens the home page.
+      if (GET_X_LPARAM(L) >= kStripWidth && GET_Y_LPARAM(L) < kBannerHeight) ActionHomePageExecute();
+      return 0;
     case WM_SHOW_APP:
       ShowApplication();
       return 0;
@@ -526,6 +647,8 @@ INT_PTR TVarnokelMainForm::HandlePageMessage(HWND Page, UINT Msg, WPARAM W, LPAR
         DrawWelcomePicture(Draw);
       else if (Draw.CtlID == IDC_SEVERITYIMAGE)
         DrawSeverityImage(Draw);
+      else if (Draw.CtlID >= IDC_HELPPICTURE1 && Draw.CtlID < IDC_HELPPICTURE1 + 7)
+        DrawHelpPicture(Draw);
       return TRUE;
     }
   }
@@ -533,6 +656,11 @@ INT_PTR TVarnokelMainForm::HandlePageMessage(HWND Page, UINT Msg, WPARAM W, LPAR
 }
 
 bool TVarnokelMainForm::PreTranslateMessage(MSG& Msg) {
+  // The window sees F1 before the control that has the focus.
+  if (Msg.message == WM_KEYDOWN && Msg.wParam == VK_F1 && (Msg.hwnd == FHandle || IsChild(FHandle, Msg.hwnd))) {
+    FormKeyDown(VK_F1);
+    return true;
+  }
   return FActivePage >= 0 && IsDialogMessageW(FPages[FActivePage], &Msg);
 }
 
@@ -564,7 +692,9 @@ void TVarnokelMainForm::OnCommand(int Id, int Code) {
     case IDM_OPTIONS: Options1Click(); break;
     case IDM_WEBSITE: Website1Click(); break;
     case IDM_EXIT: Exit1Click(); break;
-    default: OnSettingsCommand(Id, Code); break;
+    default:
+      if (!OnHelpCommand(Id) && !OnUpdateCommand(Id)) OnSettingsCommand(Id, Code);
+      break;
   }
 }
 
@@ -601,6 +731,7 @@ void TVarnokelMainForm::ShowPage(int Index) {
 }
 
 void TVarnokelMainForm::NoteBookPageChanged() {
+  if (FActivePage == kPageUpdateProgress) ClearUpdateProgress();
   if (FActivePage != kPageWelcome) return;
   TOptions Options;
   SetText(kPageWelcome, IDC_LASTSCANLABEL, Options.GetDateTimeStr(L"LastScan", LangText(txtNever)));
@@ -644,8 +775,9 @@ void TVarnokelMainForm::UpdateOnlineLabelClick() {
 }
 
 void TVarnokelMainForm::WMUpdate() {
+  // Also while a scan runs: the first step then does nothing, the second starts.
   UpdateOnlineLabelClick();
-  ShowPage(kPageUpdateProgress);
+  StartInetUpdateLabelClick();
 }
 
 // ---- showing ----

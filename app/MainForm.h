@@ -25,6 +25,7 @@ class TTrayIcon;
 class TProcessWatch;
 class TAdd2ResultsListStrategy;
 class TPipeClient;
+class TWebUpdate;
 struct TScanOutcome;
 
 // The notebook's pages, in page order.
@@ -86,6 +87,8 @@ public:
   void CustomizeLabelClick();
   void UpdateOnlineLabelClick();
   void WMUpdate();
+  // The key preview: F1 shows the local help's introduction.
+  void FormKeyDown(WORD Key);
   void ShowApplication();
   void HideApplication();
   bool ApplicationVisible() const { return FApplicationVisible; }
@@ -125,6 +128,20 @@ public:
   TResultsListView& ResultsView() { return FResultsView; }
   // The tree's link was clicked for this threat: its details page.
   void ShowDetailsPage(TSpyware* Spyware);
+
+  // ---- help, links and about box ----
+  void ActionHelpContentExecute();
+  void ActionHowTosTutorialVideosExecute();
+  void ActionHomePageExecute();
+  void ActionMoreFreeToolsExecute();
+  void ActionCheckforUpdatesExecute();
+  void ActionContactTechnicalSupportExecute();
+  void ActionAboutExecute();
+
+  // ---- online database update ----
+  void StartInetUpdateLabelClick();
+  void UpdateCancelButtonClick();
+  TWebUpdate& WebUpdate() { return *clWebUpdate; }
 
   // ---- solve and undo ----
   void SolveLabelClick();
@@ -209,6 +226,19 @@ private:
   void ShowScanProgress();
   bool IsCurrentManager(const TScanManager* Manager) const { return gScanManager.get() == Manager; }
 
+  // Help, links and the update.
+  void CreateHelpPages();
+  void CreateUpdatePages();
+  void CreateWebUpdate();
+  void DrawHelpPicture(const DRAWITEMSTRUCT& Draw);
+  bool OnHelpCommand(int Id);
+  bool OnUpdateCommand(int Id);
+  void ClearUpdateProgress();
+  void clWebUpdateDownloadProgress(int64_t Downloaded, int64_t Total);
+  void clWebUpdateRunUpdate();
+  void clWebUpdateNoUpdatesFound();
+  void clWebUpdateError();
+
   // Solve and undo.
   void UpdateSolveProgress();
   void FillBackupsList();
@@ -229,6 +259,7 @@ private:
   HBRUSH FStripBrush = nullptr;
   HBRUSH FWhiteBrush = nullptr;
   HIMAGELIST FWelcomeImages = nullptr;
+  HIMAGELIST FHelpImages = nullptr;
   HICON FIcon = nullptr;
   HICON FSmallIcon = nullptr;
 
@@ -260,4 +291,7 @@ private:
   // Set while a page's controls are filled from its model: their notifications then
   // are no edits of the user.
   bool FShowingSettings = false;
+
+  // The web-update component; its events come to this window's handlers.
+  std::unique_ptr<TWebUpdate> clWebUpdate;
 };

@@ -8,6 +8,7 @@
 #define IDB_WELCOME 12
 #define IDB_STRIP 13
 #define IDB_BANNER 14
+#define IDB_HELP 15
 
 // Notebook pages, in page order: template IDD_PAGE_FIRST + index. As a child of the
 // main window a page has the control id IDC_PAGE_FIRST + index.
@@ -26,6 +27,7 @@
 #define IDD_SCANSCHEDULE 211
 #define IDD_UPDATESETTINGS 212
 #define IDD_HELP 213
+#define IDD_ABOUT 220
 #define IDC_PAGE_FIRST 100
 
 // Main window: the left-hand links.
@@ -90,6 +92,68 @@
 #define IDC_DETAILSRICHEDIT 1071
 #define IDC_BACKTORESULTSLABEL 1072
 #define IDC_SCANNINGINPROGRESSLABEL 1073
+
+// The help, support, tools and update pages and the about box: 1500 to 1599 (the
+// settings pages have 1100 to 1499).
+
+// Update start page (its heading: "Welcome to the Database Update").
+#define IDC_UPDATEWIZARDLABEL 1500
+#define IDC_CLICKTOUPDATELABEL 1501
+#define IDC_STARTINETUPDATELABEL 1502
+#define IDC_CHANGEUPDATESETTINGSLABEL 1503
+
+// Update progress, success and failure pages.
+#define IDC_UPDATEWELCOMELABEL 1505
+#define IDC_UPDATEPROGRESSBAR 1506
+#define IDC_UPDATELOGMEMO 1507
+#define IDC_UPDATECANCELBUTTON 1508
+#define IDC_UPDATEUPTODATELABEL 1510
+#define IDC_UPDATEADVICELABEL 1512
+#define IDC_BEFORECONTACTINGLABEL 1513
+#define IDC_CHECKCONNECTIONLABEL 1514
+#define IDC_CHECKFIREWALLLABEL 1515
+
+// Tools page: the nine tools' links and their descriptions, in order.
+#define IDC_LABELTOOLS1 1520
+#define IDC_TOOLSDESC1 1530
+
+// Get support page. A "...LINE" is a sentence with a gap that its link fills.
+#define IDC_SUPPORTINTROLABEL 1540
+#define IDC_HELPFILELINE 1541
+#define IDC_HELPFILELABEL 1542
+#define IDC_SUPPORTTICKETLINE 1543
+#define IDC_OPENSUPPORTTICKETLABEL 1544
+#define IDC_TIPSHEADING 1545
+#define IDC_HOWREGISTERLABEL 1546
+#define IDC_HOWGETREFUNDLABEL 1547
+#define IDC_CANTUPDATELABEL 1548
+#define IDC_FEATURESHEADING 1549
+#define IDC_LABEL39 1550
+#define IDC_LABEL40 1551
+#define IDC_LABEL41 1552
+#define IDC_SUBMITLINE 1553
+#define IDC_SUBMITSUPPORTTICKETLABEL 1554
+
+// Help page: seven pictures and the seven links beside them, in order.
+#define IDC_HELPPICTURE1 1560
+#define IDC_LABEL4 1570
+#define IDC_LABEL3 1571
+#define IDC_LABEL6 1572
+#define IDC_LABEL7 1573
+#define IDC_LABEL10 1574
+#define IDC_LABEL30 1575
+#define IDC_LABEL32 1576
+
+// The about box (its button is IDOK).
+#define IDC_ABOUTICON 1580
+#define IDC_ABOUTAPPNAME 1581
+#define IDC_ABOUTVERSION 1582
+#define IDC_ABOUTCOPYRIGHT 1583
+#define IDC_ABOUTWARNING 1584
+#define IDC_ABOUTWEB 1585
+
+// The rest of a gap sentence, after its link: the sentence's id + this.
+#define IDC_GAPTAIL_OFFSET 2000
 
 // Tray menu.
 #define IDM_OPEN 400

@@ -13,6 +13,8 @@ the files it writes:
   lamps.bmp     three 16x16 severity lamps (green, yellow, red), white = clear
   welcome.bmp   three 48x48 pictures of the Welcome page (scan, customize, restore),
                 magenta = clear
+  help.bmp      seven 24x24 pictures of the Help page (contents, how-tos, home page, more
+                tools, new versions, support, about), magenta = clear
   strip.bmp     the left strip, 190 x 579
   banner.bmp    the banner across the top, 541 x 72
   Varnokel.ico  the program icon, 16, 32 and 48 pixels
@@ -262,6 +264,52 @@ def draw_restore(c):  # 48 x 48: restore
     c.fill(segment(24, 25, 30, 29, 3), (60, 60, 70))
 
 
+# ---- the Help page's pictures (16-pixel units, drawn at 24 pixels) ----
+def draw_book(c):
+    c.fill(rounded(2.5, 1.5, 13.5, 14.5, 1.2), (20, 60, 130))
+    cover = lambda x, y: gradient((90, 150, 230), (30, 80, 170), y / 14)
+    c.fill(rounded(3.3, 2.2, 12.7, 13.2, 0.8), cover)
+    c.fill(rect(3.3, 12.4, 12.7, 13.6), (245, 245, 235))
+    c.fill(ring(8, 6.2, 1.6, 2.7), (255, 255, 255))
+    c.fill(rect(5, 6.2, 8, 9), cover)  # open the ring into a question mark
+    c.fill(rect(7.4, 8.2, 8.6, 9.6), (255, 255, 255))
+    c.fill(circle(8, 10.9, 0.75), (255, 255, 255))
+
+
+def draw_play(c):
+    c.fill(circle(8, 8, 7), (150, 20, 20))
+    c.fill(circle(8, 8, 6), lambda x, y: gradient((250, 110, 90), (190, 30, 20), y / 16))
+    c.fill(polygon([(6, 4.5), (12, 8), (6, 11.5)]), (255, 255, 255))
+
+
+def draw_house(c):
+    c.fill(polygon([(8, 1.2), (15.2, 8), (13.2, 8), (13.2, 14.8), (2.8, 14.8), (2.8, 8), (0.8, 8)]), (120, 60, 20))
+    c.fill(polygon([(8, 2.6), (12.2, 6.6), (12.2, 13.8), (3.8, 13.8), (3.8, 6.6)]),
+           lambda x, y: gradient((255, 230, 160), (230, 170, 70), y / 15))
+    c.fill(rect(6.6, 9.4, 9.4, 13.8), (150, 80, 30))
+
+
+def draw_arrows(c):
+    c.fill(ring(8, 8, 3.8, 6.2), lambda x, y: gradient((110, 210, 90), (30, 130, 40), y / 16))
+    c.fill(rect(8, 0, 16, 8), (255, 0, 255))
+    c.fill(polygon([(8, 0.6), (13.5, 4.8), (8, 7.8)]), (30, 130, 40))
+
+
+def draw_bubble(c):
+    c.fill(rounded(0.8, 1.5, 15.2, 11.5, 3), (40, 90, 40))
+    c.fill(polygon([(3.5, 10), (7, 10), (3, 15)]), (40, 90, 40))
+    c.fill(rounded(1.8, 2.5, 14.2, 10.5, 2.4), lambda x, y: gradient((200, 240, 180), (110, 190, 90), y / 12))
+    for x in (5, 8, 11):
+        c.fill(circle(x, 6.5, 1), (40, 90, 40))
+
+
+def draw_info(c):
+    c.fill(circle(8, 8, 7), (20, 60, 130))
+    c.fill(circle(8, 8, 6), lambda x, y: gradient((110, 170, 240), (30, 80, 170), y / 16))
+    c.fill(circle(8, 4.5, 1.1), (255, 255, 255))
+    c.fill(rect(7, 6.8, 9, 12.2), (255, 255, 255))
+
+
 class Offset:
     def __init__(self, c, dx, dy):
         self.c, self.dx, self.dy = c, dx, dy
@@ -359,6 +407,8 @@ def main():
     lamps = [draw_lamp((40, 170, 40)), draw_lamp((230, 190, 0)), draw_lamp((210, 30, 20))]
     write_bmp(os.path.join(HERE, "lamps.bmp"), strip_of(lamps, 16, white, white))
     write_bmp(os.path.join(HERE, "welcome.bmp"), strip_of([draw_magnifier, draw_tools, draw_restore], 48, magenta))
+    help_pictures = [draw_book, draw_play, draw_house, draw_gear((60, 130, 200)), draw_arrows, draw_bubble, draw_info]
+    write_bmp(os.path.join(HERE, "help.bmp"), strip_of([scaled(d, 1.5) for d in help_pictures], 24, magenta))
 
     # The left strip: deep blue running lighter downwards, with faint diagonal bands.
     w, h = 190, 579

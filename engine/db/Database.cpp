@@ -80,24 +80,27 @@ void EncryptPlainDatabase(const std::string& Password) {
 }
 
 int ReadUpdateCount(const wchar_t* FileName) {
-  std::wstring Path = DataFile(FileName);
+  int Count = 0;
+  return ReadUpdateArchiveCount(DataFile(FileName), Count) ? Count : 0;
+}
+
+}  // namespace
+
+bool ReadUpdateArchiveCount(const std::wstring& Path, int& Count) {
   TZipReader Zip;
   std::string Comment;
   if (!Zip.Open(Path) || !Zip.ReadComment(Comment)) {
     Log(L"Update archive unreadable: " + Zip.Error() + L" file: " + Path);
-    return 0;
+    return false;
   }
   const std::wstring Text = FromCodePage(Comment, CP_ACP);
-  int Count = 0;
   // The number of known threats: a negative or absurdly large number is no count.
   if (!TryTextToInt(TrimControls(Text), Count) || Count < 0 || Count > kMaxKnownThreats) {
     Log(L"Invalid update archieve comment: " + Text + L" file: " + Path);
-    return 0;
+    return false;
   }
-  return Count;
+  return true;
 }
-
-}  // namespace
 
 bool UpdateRunExists() { return FileExists(DataFile(kPendingUpdateFileName)); }
 

@@ -39,6 +39,9 @@ bool UpdateRunExists();
 // raises.
 int GetPendingUpdateCount();
 int GetDownloadedUpdateCount();
+// The threat count in the comment of the update archive Path; false (logged) when it
+// is no readable ZIP file or its comment is no number.
+bool ReadUpdateArchiveCount(const std::wstring& Path, int& Count);
 
 // Turns an update archive into an encrypted, indexed tempfile.db and deletes the
 // archive. True when the encrypted tempfile.db was written.

@@ -1,6 +1,6 @@
 #pragma once
-// Owner of one CNG symmetric key (BCRYPT_KEY_HANDLE); the key material is wiped by
-// CNG when the key is destroyed.
+// Owner of one CNG key (BCRYPT_KEY_HANDLE): a symmetric key, or an RSA key pair or
+// public key; the key material is wiped by CNG when the key is destroyed.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -16,6 +16,12 @@ public:
   CCngKey& operator=(const CCngKey&) = delete;
 
   NTSTATUS Generate(const CCngAlgorithm& Alg, const BYTE* Secret, ULONG SecretSize);
+  // A new key pair of Bits bits, finalised and ready to sign.
+  NTSTATUS GeneratePair(const CCngAlgorithm& Alg, ULONG Bits);
+  // A key pair or public key from an exported blob of BlobType (BCRYPT_RSAPUBLIC_BLOB...).
+  NTSTATUS ImportPair(const CCngAlgorithm& Alg, const wchar_t* BlobType, const BYTE* Blob, ULONG BlobSize);
+  // Takes over a key made elsewhere (such as by crypt32 from a certificate's key).
+  void Attach(BCRYPT_KEY_HANDLE Key);
   void Close();
 
   BCRYPT_KEY_HANDLE Get() const { return _h; }

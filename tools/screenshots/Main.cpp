@@ -176,7 +176,7 @@ int wmain(int Argc, wchar_t** Argv) {
   }
 
   // The tray menu's captions are set as it opens; the menu itself is drawn by the
-  // system. The dialogs: the update reminder and the report's save dialog.
+  // system. The dialogs: the update reminder, the report's save dialog, the about box.
   Form->ShowPage(kPageScan);
   ShootDialog(L"20-dialog-reminder",
               [] {
@@ -185,6 +185,7 @@ int wmain(int Argc, wchar_t** Argv) {
               },
               IDNO);
   ShootDialog(L"21-dialog-export", [&] { Form->ExportResults(); }, IDCANCEL);
+  ShootDialog(L"22-dialog-about", [&] { Form->ActionAboutExecute(); }, IDOK);
 
   Form.reset();
   WaitForStoppedScans(5000);

@@ -34,6 +34,8 @@ if [ ! -f "$WINEPREFIX/.vnk-shots-ready" ]; then
 fi
 
 rm -f "$out"/*.ready "$out"/*.done
+# The about box shows the version and holder of the scanner's core.dll.
+cp "$root/build/app/core.dll" "$root/build/tools/screenshots/core.dll"
 "$WINE" "$root/build/tools/screenshots/vnkshots.exe" "Z:${out//\//\\}" "Z:${root//\//\\}\\build\\data\\database.db" \
   "Z:${root//\//\\}\\tests\\fixtures\\signatures" "Z:${root//\//\\}\\data\\descs_1033.ini" &
 tool=$!

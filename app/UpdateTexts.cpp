@@ -1,0 +1,3 @@
+#include "UpdateTexts.h"
+
+const TLangConstant txtDownloadingDatabases(L"Downloading_databases", L"Downloading databases: %d %% completed...");

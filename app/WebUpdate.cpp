@@ -1,0 +1,362 @@
+#include "WebUpdate.h"
+
+#include <map>
+
+#include "CoreIni.h"
+#include "HttpTransfer.h"
+#include "UpdateAuthenticity.h"
+#include "UpdateScript.h"
+#include "base/Logger.h"
+#include "win/CngHash.h"
+#include "win/FindFile.h"
+
+namespace {
+
+const wchar_t kRecordFileName[] = L"lastupdate.xml";
+const wchar_t kInfoFileName[] = L"webupdate.xml";
+// Downloads in progress; a name no listed file is meant to have.
+const wchar_t kTempPrefix[] = L"~vnkupdate";
+const wchar_t kTempPattern[] = L"~vnkupdate*.tmp";
+const size_t kMaxSignatureSize = 4096;
+// The largest file a list may bring when it does not say the size.
+const uint64_t kMaxFileSize = 512ull * 1024 * 1024;
+
+bool ReadWholeFile(const std::wstring& Path, std::string& Bytes) {
+  NWindows::CHandle File(
+      CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  LARGE_INTEGER Size;
+  if (!File || !GetFileSizeEx(File, &Size) || Size.QuadPart > static_cast<LONGLONG>(kMaxUpdateInfoSize)) return false;
+  Bytes.assign(static_cast<size_t>(Size.QuadPart), '\0');
+  DWORD Read = 0;
+  return Bytes.empty() || (ReadFile(File, &Bytes[0], static_cast<DWORD>(Bytes.size()), &Read, nullptr) &&
+                           Read == Bytes.size());
+}
+
+// Written beside the target and moved over it: the old file or the new one, never half.
+bool WriteFileAtomically(const std::wstring& Path, const std::string& Bytes) {
+  const std::wstring Temp = Path + L".new";
+  {
+    NWindows::CHandle File(CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD Written = 0;
+    if (!File || !WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) ||
+        Written != Bytes.size() || !FlushFileBuffers(File)) {
+      File.Close();
+      DeleteFileW(Temp.c_str());
+      return false;
+    }
+  }
+  if (MoveFileExW(Temp.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  DeleteFileW(Temp.c_str());
+  return false;
+}
+
+// A file being downloaded: a temporary name in the update folder until Commit gives it
+// its own; removed on every other path.
+class TDownloadFile {
+public:
+  explicit TDownloadFile(const std::wstring& Folder) {
+    static LONG Counter = 0;
+    FPath = Folder + kTempPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(InterlockedIncrement(&Counter)) + L".tmp";
+    FFile.Attach(CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (BCRYPT_SUCCESS(FAlg.Open(BCRYPT_SHA256_ALGORITHM))) FHash.Create(FAlg);
+  }
+  ~TDownloadFile() {
+    FFile.Close();
+    if (!FCommitted) DeleteFileW(FPath.c_str());
+  }
+  bool IsOpen() const { return FFile.IsValid() && static_cast<bool>(FHash); }
+  bool Write(const char* Data, size_t Size) {
+    DWORD Written = 0;
+    return WriteFile(FFile, Data, static_cast<DWORD>(Size), &Written, nullptr) && Written == Size &&
+           BCRYPT_SUCCESS(FHash.Update(Data, static_cast<ULONG>(Size)));
+  }
+  // The SHA-256 of everything written; closes the file.
+  std::string Finish() {
+    std::string Digest;
+    FHash.Finish(Digest);
+    if (!FlushFileBuffers(FFile)) Digest.clear();
+    FFile.Close();
+    return Digest;
+  }
+  bool Commit(const std::wstring& Target) {
+    FCommitted = MoveFileExW(FPath.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return FCommitted;
+  }
+
+private:
+  std::wstring FPath;
+  NWindows::CHandle FFile;
+  NWindows::CCngAlgorithm FAlg;
+  NWindows::CCngHash FHash;
+  bool FCommitted = false;
+};
+
+// A listed file's address: absolute, or relative to the folder of the information.
+std::wstring ResolveUrl(const std::wstring& Base, const std::wstring& Url) {
+  if (Url.find(L"://") != std::wstring::npos) return Url;
+  const size_t SchemeEnd = Base.find(L"://");
+  if (SchemeEnd == std::wstring::npos) return Url;
+  if (!Url.empty() && Url[0] == L'/') {
+    const size_t HostEnd = Base.find(L'/', SchemeEnd + 3);
+    return Base.substr(0, HostEnd) + Url;
+  }
+  return Base.substr(0, Base.rfind(L'/') + 1) + Url;
+}
+
+bool IsWebUrl(const std::wstring& Url) {
+  return Url.compare(0, 7, L"http://") == 0 || Url.compare(0, 8, L"https://") == 0;
+}
+
+// The record: url -> the version recorded for it.
+std::map<std::wstring, std::wstring> ReadRecord(const std::wstring& Path) {
+  std::map<std::wstring, std::wstring> Record;
+  std::string Bytes;
+  std::vector<TUpdateItem> Items;
+  std::wstring Error;
+  if (!ReadWholeFile(Path, Bytes)) return Record;
+  if (!ParseUpdateInfo(Bytes, Items, Error)) {
+    Log(L"Update record unreadable, every file counts as new: " + Error);
+    return Record;
+  }
+  for (const TUpdateItem& Item : Items) Record[Item.Url] = Item.Version;
+  return Record;
+}
+
+// New: never recorded, or its time stamp is later than the recorded one.
+bool IsNew(const TUpdateItem& Item, const std::map<std::wstring, std::wstring>& Record) {
+  auto It = Record.find(Item.Url);
+  if (It == Record.end()) return true;
+  uint64_t Listed = 0, Recorded = 0;
+  if (!ParseTimeStamp(It->second, Recorded)) return true;
+  return ParseTimeStamp(Item.Version, Listed) && Listed > Recorded;
+}
+
+}  // namespace
+
+TWebUpdate::TWebUpdate()
+    : FCaller(TMainThreadCaller::ForCurrentThread()), FStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  SetUpdateDir(L".\\");
+}
+
+TWebUpdate::~TWebUpdate() {
+  Stop();
+  if (FThread.joinable()) FThread.join();
+}
+
+void TWebUpdate::SetUpdateDir(const std::wstring& Folder) {
+  UpdateDir = Folder;
+  if (!UpdateDir.empty() && UpdateDir.back() != L'\\') UpdateDir += L'\\';
+  ActualUpdateInfoFile = UpdateDir + kRecordFileName;
+}
+
+bool TWebUpdate::Start() {
+  if (FBusy) return false;
+  // A run that was stopped from inside its own event, or that has just ended.
+  if (FThread.joinable()) FThread.join();
+  ResetEvent(FStopEvent);
+  FBusy = true;
+  FThread = std::thread(&TWebUpdate::Run, this);
+  return true;
+}
+
+void TWebUpdate::Stop() {
+  SetEvent(FStopEvent);
+  // Inside a handler the worker waits for this very handler: it ends right after.
+  if (!FInEvent && FThread.joinable()) FThread.join();
+}
+
+bool TWebUpdate::Raise(const std::function<void()>& Handler) {
+  if (WaitForSingleObject(FStopEvent, 0) == WAIT_OBJECT_0) return false;
+  try {
+    return FCaller.Call(
+        [&] {
+          FInEvent = true;
+          try {
+            Handler();
+          } catch (...) {
+            FInEvent = false;
+            throw;
+          }
+          FInEvent = false;
+        },
+        FStopEvent);
+  } catch (const std::exception& E) {
+    Log(L"Web update event handler failed: " + std::wstring(E.what(), E.what() + strlen(E.what())));
+  } catch (...) {
+    Log(L"Web update event handler failed");
+  }
+  return false;
+}
+
+void TWebUpdate::Run() {
+  int FailedNo = -1;
+  std::wstring ErrorText;
+  int ErrorCode = 0;
+  if (!RunSteps(FailedNo, ErrorText, ErrorCode) && WaitForSingleObject(FStopEvent, 0) != WAIT_OBJECT_0 &&
+      !ErrorText.empty()) {
+    Log(L"Web update failed (file " + std::to_wstring(FailedNo) + L"): " + ErrorText);
+    if (OnError) Raise([&] { OnError(FailedNo, ErrorText, ErrorCode); });
+  }
+  FBusy = false;
+}
+
+bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode) {
+  auto Fail = [&](int No, const std::wstring& Text, int Code) {
+    FailedNo = No;
+    ErrorText = Text;
+    ErrorCode = Code;
+    return false;
+  };
+  auto TransferFailure = [&](int No, const std::wstring& What, const THttpTransfer& Http) {
+    return Fail(No, What + L": " + Http.ErrorText(),
+                static_cast<int>(Http.Error() ? Http.Error() : Http.HttpStatus()));
+  };
+  if (!FStopEvent) return Fail(-1, L"no stop event", ERROR_OUTOFMEMORY);
+  if (UpdateURL.empty()) return Fail(-1, L"no update address (UpdateURL in core.dll)", ERROR_INVALID_PARAMETER);
+
+  // Downloads a killed run left behind. One that another process is still writing
+  // is open without sharing, so it cannot be deleted here.
+  {
+    NWindows::CFindFile Find;
+    WIN32_FIND_DATAW Data;
+    for (bool Found = Find.FindFirst(UpdateDir + kTempPattern, Data); Found; Found = Find.FindNext(Data))
+      DeleteFileW((UpdateDir + Data.cFileName).c_str());
+  }
+
+  // 1. The update information, and whether it is the maker's.
+  THttpTransfer Http(InternetAgent, FStopEvent);
+  std::string Info;
+  auto ToMemory = [](std::string& Into) {
+    return [&Into](const char* Data, size_t Size) {
+      Into.append(Data, Size);
+      return true;
+    };
+  };
+  if (!Http.Get(UpdateURL, kMaxUpdateInfoSize, ToMemory(Info))) return TransferFailure(-1, L"update information", Http);
+  bool Authentic = Http.Secure();
+  if (!Authentic) {
+    std::string Signature;
+    if (!Http.Get(UpdateURL + L".sig", kMaxSignatureSize, ToMemory(Signature))) {
+      if (Http.Error() == ERROR_CANCELLED) return false;
+      Log(L"No signature for the update information: " + Http.ErrorText());
+    } else {
+      Authentic = VerifySignature(PublicKey, Info, Signature);
+    }
+  }
+  if (!Authentic)
+    return Fail(-1, L"the update information came neither over HTTPS nor with a valid signature",
+                ERROR_INVALID_DATA);
+  std::vector<TUpdateItem> Items;
+  std::wstring ParseError;
+  if (!ParseUpdateInfo(Info, Items, ParseError)) return Fail(-1, L"update information: " + ParseError, ERROR_INVALID_DATA);
+  if (!WriteFileAtomically(UpdateDir + kInfoFileName, Info))
+    Log(L"Update information not stored: " + FormatErrorCode(GetLastError()));
+
+  // 2. What is new, and whether each new file can be taken at all.
+  const std::map<std::wstring, std::wstring> Record = ReadRecord(ActualUpdateInfoFile);
+  std::vector<int> New;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    if (!IsNew(Items[i], Record)) continue;
+    const TUpdateItem& Item = Items[i];
+    const int No = static_cast<int>(i);
+    uint64_t Stamp = 0, Size = 0;
+    if (!IsSafeLocalFileName(Item.LocalFile)) return Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
+    if (!IsWebUrl(ResolveUrl(UpdateURL, Item.Url))) return Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
+    if (!ParseTimeStamp(Item.Version, Stamp)) return Fail(No, L"no time stamp: " + Item.Version, ERROR_INVALID_DATA);
+    if (Item.Sha256.size() != 64) return Fail(No, L"no SHA-256 for " + Item.LocalFile, ERROR_INVALID_DATA);
+    if (!Item.Size.empty() && !ParseSize(Item, Size)) return Fail(No, L"no size: " + Item.Size, ERROR_INVALID_DATA);
+    New.push_back(No);
+  }
+  if (New.empty()) {
+    if (OnNoUpdatesFound) Raise([&] { OnNoUpdatesFound(); });
+    return true;
+  }
+
+  // 3. The downloads, each checked before it takes its name.
+  for (int No : New) {
+    const TUpdateItem& Item = Items[No];
+    uint64_t Size = 0;
+    const bool Sized = ParseSize(Item, Size);
+    TDownloadFile File(UpdateDir);
+    if (!File.IsOpen()) return Fail(No, L"cannot write in " + UpdateDir, static_cast<int>(GetLastError()));
+    auto Progress = [&](uint64_t Received, uint64_t Total) {
+      if (!Total && Sized) Total = Size;
+      if (!OnDownloadProgress) return WaitForSingleObject(FStopEvent, 0) != WAIT_OBJECT_0;
+      return Raise([&] { OnDownloadProgress(No, static_cast<int64_t>(Received), static_cast<int64_t>(Total)); });
+    };
+    if (!Http.Get(ResolveUrl(UpdateURL, Item.Url), Sized ? Size : kMaxFileSize,
+                  [&](const char* Data, size_t Count) { return File.Write(Data, Count); }, Progress))
+      return TransferFailure(No, Item.LocalFile, Http);
+    if (!SameDigest(Item.Sha256, File.Finish()))
+      return Fail(No, L"SHA-256 differs from the update information: " + Item.LocalFile, ERROR_INVALID_DATA);
+    if (!File.Commit(UpdateDir + Item.LocalFile))
+      return Fail(No, L"cannot store " + Item.LocalFile, static_cast<int>(GetLastError()));
+  }
+
+  // 4. Each new file's run-update event and script, in list order.
+  for (int No : New) {
+    const TUpdateItem& Item = Items[No];
+    const std::vector<std::wstring> Script = ExpandScript(Item.Script, AppFolder, UpdateDir);
+    bool CanRun = true;
+    TUpdateResult Result = urSuccess;
+    std::wstring HandlerError;
+    if (OnRunUpdate && !Raise([&] { OnRunUpdate(Script, IsTerminateSet(Item), CanRun, Result, HandlerError); }))
+      return false;
+    if (Result == urCancel) return false;
+    if (Result != urSuccess) return Fail(No, L"update refused: " + HandlerError, ERROR_INVALID_DATA);
+    if (!CanRun || !HasScript(Item)) continue;
+    std::wstring Output, RunError;
+    if (!RunScript(Script, UpdateDir, FStopEvent, Output, RunError))
+      return Fail(No, L"script of " + Item.LocalFile + L": " + RunError, ERROR_INVALID_FUNCTION);
+    if (HasErrorWord(Output, ErrorWords))
+      return Fail(No, L"script of " + Item.LocalFile + L" reported an error: " + Output, ERROR_INVALID_FUNCTION);
+  }
+
+  // 5. The run is complete once its owner accepts it; then it is recorded.
+  TUpdateResult Result = urSuccess;
+  std::wstring CompleteError;
+  if (OnProcessCompleted && !Raise([&] { OnProcessCompleted(Result, CompleteError); })) return false;
+  if (Result == urCancel) return false;
+  if (Result != urSuccess) return Fail(-1, CompleteError, ERROR_INVALID_DATA);
+  std::vector<TUpdateItem> Recorded;
+  {
+    std::map<std::wstring, size_t> Index;
+    std::string Bytes;
+    std::wstring Ignored;
+    if (ReadWholeFile(ActualUpdateInfoFile, Bytes)) ParseUpdateInfo(Bytes, Recorded, Ignored);
+    for (size_t i = 0; i < Recorded.size(); ++i) Index[Recorded[i].Url] = i;
+    for (int No : New) {
+      TUpdateItem Entry;
+      Entry.Url = Items[No].Url;
+      Entry.LocalFile = Items[No].LocalFile;
+      Entry.Version = Items[No].Version;
+      Entry.Sha256 = Items[No].Sha256;
+      auto It = Index.find(Entry.Url);
+      if (It != Index.end()) {
+        Recorded[It->second] = Entry;
+      } else {
+        Index[Entry.Url] = Recorded.size();
+        Recorded.push_back(Entry);
+      }
+    }
+  }
+  if (!WriteFileAtomically(ActualUpdateInfoFile, UpdateInfoXml(Recorded)))
+    Log(L"Update record not written: " + FormatErrorCode(GetLastError()));
+
+  // 6. A file that asks for it ends the application.
+  for (int No : New) {
+    if (!IsTerminateSet(Items[No])) continue;
+    Raise([&] {
+      if (OnTerminating) OnTerminating();
+      PostQuitMessage(0);
+    });
+    break;
+  }
+  return true;
+}
+
+void ConfigureWebUpdate(TWebUpdate& Update, const std::wstring& CoreIniPath) {
+  Update.UpdateURL = ReadCoreString(L"UpdateURL", CoreIniPath);
+  Update.PublicKey = ReadCoreString(kUpdatePublicKeyName, CoreIniPath);
+}

@@ -1,0 +1,138 @@
+// The update information as read from the network and written for the record.
+#include <gtest/gtest.h>
+
+#include "UpdateInfo.h"
+
+namespace {
+
+const char kTwoFiles[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<updateinfo>\n"
+    "  <update url=\"http://h/VarnokUpdateDB/dbaseup.db\" localfile=\"dbaseup.db\" size=\"1234\"\n"
+    "          version=\"2024-05-01T12:00:00Z\" updatedate=\"01.05.2024\" contenttype=\"application/zip\"\n"
+    "          status=\"new\" terminate=\"0\" sha256=\"ab01\" unknown=\"x\">\n"
+    "    <description>Signature database &amp; more</description>\n"
+    "    <script>\n"
+    "      echo one\n"
+    "      echo two &gt; \"$(update)x.txt\"\n"
+    "    </script>\n"
+    "  </update>\n"
+    "  <update url=\"b\" localfile=\"b.dat\" terminate=\"TRUE\"/>\n"
+    "</updateinfo>\n";
+
+TEST(UpdateInfo, ReadsAttributesDescriptionAndScriptLines) {
+  std::vector<TUpdateItem> Items;
+  std::wstring Error;
+  ASSERT_TRUE(ParseUpdateInfo(kTwoFiles, Items, Error)) << Error;
+  ASSERT_EQ(Items.size(), 2u);
+  const TUpdateItem& A = Items[0];
+  EXPECT_EQ(A.Url, L"http://h/VarnokUpdateDB/dbaseup.db");
+  EXPECT_EQ(A.LocalFile, L"dbaseup.db");
+  EXPECT_EQ(A.Size, L"1234");
+  EXPECT_EQ(A.Version, L"2024-05-01T12:00:00Z");
+  EXPECT_EQ(A.UpdateDate, L"01.05.2024");
+  EXPECT_EQ(A.ContentType, L"application/zip");
+  EXPECT_EQ(A.Status, L"new");
+  EXPECT_EQ(A.Sha256, L"ab01");
+  EXPECT_FALSE(IsTerminateSet(A));
+  EXPECT_EQ(A.Description, L"Signature database & more");
+  EXPECT_EQ(A.Script, (std::vector<std::wstring>{L"      echo one", L"      echo two > \"$(update)x.txt\""}));
+  EXPECT_TRUE(HasScript(A));
+  EXPECT_EQ(Items[1].LocalFile, L"b.dat");
+  EXPECT_TRUE(IsTerminateSet(Items[1]));
+  EXPECT_FALSE(HasScript(Items[1]));
+}
+
+TEST(UpdateInfo, WrittenRecordReadsBackTheSame) {
+  TUpdateItem Item;
+  Item.Url = L"https://h/a?x=1&y=\"2\"";
+  Item.LocalFile = L"a<b>.db";
+  Item.Version = L"2024-05-01T12:00:00Z";
+  Item.Sha256 = L"00ff";
+  Item.Description = L"x & y < z";
+  Item.Script = {L"echo a & echo b", L"  if 1==1 echo <c>"};
+  std::vector<TUpdateItem> Read;
+  std::wstring Error;
+  ASSERT_TRUE(ParseUpdateInfo(UpdateInfoXml({Item, TUpdateItem()}), Read, Error)) << Error;
+  ASSERT_EQ(Read.size(), 2u);
+  EXPECT_EQ(Read[0].Url, Item.Url);
+  EXPECT_EQ(Read[0].LocalFile, Item.LocalFile);
+  EXPECT_EQ(Read[0].Version, Item.Version);
+  EXPECT_EQ(Read[0].Sha256, Item.Sha256);
+  EXPECT_EQ(Read[0].Description, Item.Description);
+  EXPECT_EQ(Read[0].Script, Item.Script);
+  EXPECT_EQ(Read[1].Url, L"");
+}
+
+TEST(UpdateInfo, RefusesWhatIsNoCompleteUpdateInformation) {
+  std::string Many = "<updateinfo>";
+  for (int i = 0; i < 30000; ++i) Many += "<update/>";
+  Many += "</updateinfo>";
+  struct TCase {
+    const char* Name;
+    std::string Xml;
+  };
+  const TCase Cases[] = {
+      {"empty", ""},
+      {"no XML", "this is no xml"},
+      {"other root", "<other><update url=\"a\"/></other>"},
+      {"a DTD", "<?xml version=\"1.0\"?><!DOCTYPE updateinfo [<!ENTITY e \"x\">]><updateinfo/>"},
+      {"an external entity",
+       "<?xml version=\"1.0\"?><!DOCTYPE updateinfo SYSTEM \"file:///C:/windows/win.ini\"><updateinfo/>"},
+      {"truncated in an element", "<?xml version=\"1.0\"?>\n<updateinfo><update url=\"a\" localfile=\"b\">"},
+      {"truncated in a script", "<?xml version=\"1.0\"?>\n<updateinfo><update url=\"a\"><script>echo"},
+      {"truncated in a tag", "<?xml version=\"1.0\"?>\n<updateinfo><upda"},
+      {"two roots", "<updateinfo/><updateinfo/>"},
+      {"too many nodes", Many},
+      {"too large", "<updateinfo>" + std::string(kMaxUpdateInfoSize, ' ') + "</updateinfo>"},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<TUpdateItem> Items;
+    std::wstring Error;
+    EXPECT_FALSE(ParseUpdateInfo(C.Xml, Items, Error)) << C.Name;
+    EXPECT_FALSE(Error.empty()) << C.Name;
+  }
+}
+
+TEST(UpdateInfo, TimeStamps) {
+  struct TCase {
+    const wchar_t* Text;
+    bool Valid;
+  };
+  const TCase Cases[] = {
+      {L"2024-05-01T12:00:00Z", true},  {L"2024-05-01T12:00:00", true}, {L"2024-05-01 12:00:00", true},
+      {L"2024-02-29T00:00:00Z", true},  {L"2023-02-29T00:00:00Z", false}, {L"2024-04-31T00:00:00Z", false},
+      {L"2024-05-01T25:00:00Z", false}, {L"2024-05-01", false},         {L"", false},
+      {L"2024-05-01T12:00:00+02", false}, {L"2024/05/01T12:00:00Z", false}, {L"2024-05-01T12:00:0xZ", false},
+  };
+  for (const TCase& C : Cases) {
+    uint64_t Value = 0;
+    EXPECT_EQ(ParseTimeStamp(C.Text, Value), C.Valid) << C.Text;
+  }
+  uint64_t Earlier = 0, Later = 0;
+  ASSERT_TRUE(ParseTimeStamp(L"2024-05-01T12:00:00Z", Earlier));
+  ASSERT_TRUE(ParseTimeStamp(L"2024-05-01T12:00:01Z", Later));
+  EXPECT_LT(Earlier, Later);
+}
+
+TEST(UpdateInfo, OnlyPlainFileNamesAreStored) {
+  struct TCase {
+    const wchar_t* Name;
+    bool Plain;
+  };
+  const TCase Cases[] = {
+      {L"dbaseup.db", true},      {L"descs_1033.ini", true},   {L"a b.txt", true},
+      {L"", false},               {L".", false},               {L"..", false},
+      {L"..\\evil.exe", false},   {L"../evil.exe", false},     {L"sub\\x.db", false},
+      {L"C:\\x.db", false},       {L"C:x.db", false},          {L"\\\\server\\x", false},
+      {L"dbaseup.db:stream", false}, {L"x.db::$DATA", false},  {L"nul", false},
+      {L"NUL.txt", false},        {L"con", false},             {L"aux.db", false},
+      {L"com1", false},           {L"LPT9.db", false},         {L"conin$", false},
+      {L"x.db.", false},          {L"x.db ", false},           {L"a*b", false},
+      {L"a?b", false},            {L"a|b", false},             {L"a\"b", false},
+      {L"a<b", false},            {L"a\tb", false},            {L"com10", true},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(IsSafeLocalFileName(C.Name), C.Plain) << C.Name;
+}
+
+}  // namespace

@@ -1,0 +1,442 @@
+// Whole update runs against the local servers: what arrives, what is recorded, what is
+// refused, and what a cancel leaves. The events are wired to the scanner's own steps
+// (the settings written when a file arrived, the hand-over of the archive at the end).
+#include <windows.h>
+#include <winhttp.h>
+
+#include <gtest/gtest.h>
+
+#include "DbFixtures.h"
+#include "TestSupport.h"
+#include "UpdateAuthenticity.h"
+#include "UpdateInfo.h"
+#include "UpdateServer.h"
+#include "UpdateSet.h"
+#include "UpdateSigner.h"
+#include "UpdateSteps.h"
+#include "WebUpdate.h"
+#include "base/AppFolders.h"
+#include "base/Options.h"
+#include "db/Database.h"
+
+namespace {
+
+using vnktest::FileExists;
+using vnktest::UpdateServer;
+
+const int kThreats = 42;
+const int kRows = 7;
+
+struct TErrorEvent {
+  int UpdateNo;
+  std::wstring Text;
+  int Code;
+};
+
+class WebUpdateTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_NE(UpdateServer().HttpPort, 0) << "the update_server fixture starts the servers";
+    ASSERT_NE(UpdateServer().HttpsPort, 0);
+    ASSERT_TRUE(vnktest::TrustTestAuthority());
+    ASSERT_TRUE(GenerateSigningKey(Maker));
+    ASSERT_TRUE(GenerateSigningKey(Stranger));
+    MakerPublic = PublicKeyText(Maker);
+    ASSERT_FALSE(MakerPublic.empty());
+  }
+  static void TearDownTestSuite() {
+    vnktest::DistrustTestAuthority();
+    Maker.Close();
+    Stranger.Close();
+  }
+
+  void SetUp() override {
+    CaseName = vnktest::UniqueName();
+    CaseFolder = UpdateServer().Root + CaseName + L"\\";
+    SetFolder = CaseFolder + L"VarnokUpdateDB\\";
+    ASSERT_TRUE(CreateDirectoryW(CaseFolder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(SetFolder.c_str(), nullptr));
+    Update = std::make_unique<TWebUpdate>();
+    Update->SetUpdateDir(GetDataFolder());
+    Update->PublicKey = MakerPublic;
+    Update->AppFolder = GetAppFolder();
+    Update->UpdateURL = HttpsUrl();
+    Update->OnDownloadProgress = [this](int No, int64_t Done, int64_t Total) {
+      Progress.push_back({No, Done, Total});
+    };
+    Update->OnRunUpdate = [this](const std::vector<std::wstring>&, bool, bool&, TUpdateResult&, std::wstring&) {
+      ++RunUpdates;
+      TOptions Options;
+      RecordDownloadedUpdate(Options);
+    };
+    Update->OnNoUpdatesFound = [this] { ++NoUpdates; };
+    Update->OnError = [this](int No, const std::wstring& Text, int Code) { Errors.push_back({No, Text, Code}); };
+    Update->OnProcessCompleted = [this](TUpdateResult& Result, std::wstring& Error) {
+      ++Completed;
+      if (!AcceptDownloadedArchive(Error)) Result = urError;
+    };
+    Update->OnTerminating = [this] { ++Terminating; };
+  }
+
+  void TearDown() override {
+    Update.reset();
+    vnktest::DeleteTree(CaseFolder);
+  }
+
+  std::wstring SetPath() const { return L"/" + CaseName + L"/VarnokUpdateDB/"; }
+  std::wstring HttpUrl(const std::wstring& Name = L"webupdate.xml") const {
+    return L"http://127.0.0.1:" + std::to_wstring(UpdateServer().HttpPort) + SetPath() + Name;
+  }
+  std::wstring HttpsUrl(const std::wstring& Name = L"webupdate.xml") const {
+    return L"https://localhost:" + std::to_wstring(UpdateServer().HttpsPort) + SetPath() + Name;
+  }
+
+  // An update archive as the maker makes it: the database, the threat count as comment.
+  static std::string ArchiveBytes() {
+    vnktest::TTempFolder Temp;
+    vnktest::WriteArchive(Temp.Path() + L"a.zip", "database.db",
+                          vnktest::PlainDatabaseBytes(vnktest::SchemaSql("upd", kRows)), DatabasePassword(),
+                          std::to_string(kThreats));
+    return vnktest::ReadFileBytes(Temp.Path() + L"a.zip");
+  }
+  static TUpdateSetFile ArchiveFile() {
+    TUpdateSetFile File;
+    File.LocalFile = kDownloadedUpdateFileName;
+    File.Bytes = ArchiveBytes();
+    return File;
+  }
+  static TUpdateSetFile ScriptFile(const std::wstring& Line) {
+    TUpdateSetFile File;
+    File.LocalFile = L"readme.txt";
+    File.Bytes = "notes";
+    File.Script = {Line};
+    return File;
+  }
+
+  void Publish(const std::vector<TUpdateSetFile>& Files, const NWindows::CCngKey* Key,
+               const std::wstring& Version = L"2024-05-01T12:00:00Z") {
+    std::wstring Error;
+    ASSERT_TRUE(WriteUpdateSet(SetFolder, Version, Files, Key, Error)) << Error;
+  }
+
+  // Pumps the messages of this (the owning) thread until Until holds; a safety bound
+  // only, far above any run here.
+  bool Pump(const std::function<bool()>& Until) {
+    const DWORD Start = GetTickCount();
+    while (!Until()) {
+      if (GetTickCount() - Start > 60000) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      MSG Msg;
+      while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (Msg.message == WM_QUIT) {
+          ++QuitMessages;
+          continue;
+        }
+        DispatchMessageW(&Msg);
+      }
+    }
+    return true;
+  }
+  void Run() {
+    ASSERT_TRUE(Update->Start());
+    ASSERT_TRUE(Pump([this] { return !Update->Busy(); })) << "the run did not end";
+  }
+
+  static std::wstring DataFile(const std::wstring& Name) { return GetDataFolder() + Name; }
+  static bool LeftoverDownloads() {
+    WIN32_FIND_DATAW Data;
+    HANDLE Find = FindFirstFileW(DataFile(L"~vnkupdate*").c_str(), &Data);
+    if (Find == INVALID_HANDLE_VALUE) return false;
+    FindClose(Find);
+    return true;
+  }
+  // Nothing of a run is left in the data folder: no file, no record, no archive, no
+  // settings.
+  void ExpectNothingStored(const std::wstring& LocalFile) {
+    ExpectNoFiles(LocalFile);
+    EXPECT_EQ(RunUpdates, 0);
+    EXPECT_EQ(TOptions().GetOption(L"LastUpdate", 0.0), 0.0);
+  }
+  void ExpectNoFiles(const std::wstring& LocalFile) {
+    EXPECT_FALSE(FileExists(DataFile(LocalFile))) << LocalFile;
+    EXPECT_FALSE(FileExists(DataFile(kDownloadedUpdateFileName)));
+    EXPECT_FALSE(FileExists(DataFile(kPendingUpdateFileName)));
+    EXPECT_FALSE(FileExists(DataFile(L"lastupdate.xml")));
+    EXPECT_FALSE(LeftoverDownloads());
+  }
+
+  static NWindows::CCngKey Maker, Stranger;
+  static std::wstring MakerPublic;
+
+  vnktest::TTempDataFolder Data;
+  std::wstring CaseName, CaseFolder, SetFolder;
+  std::unique_ptr<TWebUpdate> Update;
+  struct TProgress {
+    int No;
+    int64_t Done, Total;
+  };
+  std::vector<TProgress> Progress;
+  std::vector<TErrorEvent> Errors;
+  int RunUpdates = 0, NoUpdates = 0, Completed = 0, Terminating = 0, QuitMessages = 0;
+};
+NWindows::CCngKey WebUpdateTest::Maker, WebUpdateTest::Stranger;
+std::wstring WebUpdateTest::MakerPublic;
+
+TEST_F(WebUpdateTest, FullRunOverHttpsIsAppliedAtTheNextOpen) {
+  const TUpdateSetFile Archive = ArchiveFile();
+  Publish({Archive}, nullptr);
+  Run();
+  ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
+  EXPECT_EQ(RunUpdates, 1);
+  EXPECT_EQ(Completed, 1);
+  ASSERT_FALSE(Progress.empty());
+  for (size_t i = 0; i < Progress.size(); ++i) {
+    EXPECT_EQ(Progress[i].No, 0);
+    EXPECT_EQ(Progress[i].Total, static_cast<int64_t>(Archive.Bytes.size()));
+    if (i) {
+      EXPECT_GT(Progress[i].Done, Progress[i - 1].Done);
+    }
+  }
+  EXPECT_EQ(Progress.back().Done, Progress.back().Total);
+
+  // Recorded for the Welcome page, handed over to the next open, nothing half left.
+  TOptions Options;
+  EXPECT_EQ(Options.GetOption(L"KnownSpywares", 0), kThreats);
+  EXPECT_GT(Options.GetOption(L"LastUpdate", 0.0), 0.0);
+  EXPECT_FALSE(FileExists(DataFile(kDownloadedUpdateFileName)));
+  ASSERT_TRUE(FileExists(DataFile(kPendingUpdateFileName)));
+  EXPECT_TRUE(FileExists(DataFile(L"lastupdate.xml")));
+  EXPECT_FALSE(LeftoverDownloads());
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_EQ(GetRowCount(L"MD5"), kRows);
+  EXPECT_TRUE(CloseDatabase());
+  EXPECT_FALSE(FileExists(DataFile(kPendingUpdateFileName)));
+
+  // The same information again: nothing new, nothing written.
+  Options.DeleteKey(L"LastUpdate");
+  Run();
+  EXPECT_EQ(NoUpdates, 1);
+  EXPECT_EQ(RunUpdates, 1);
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Options.GetOption(L"LastUpdate", 0.0), 0.0);
+  EXPECT_FALSE(FileExists(DataFile(kDownloadedUpdateFileName)));
+  EXPECT_FALSE(FileExists(DataFile(kPendingUpdateFileName)));
+
+  // A later time stamp makes it new again.
+  Publish({Archive}, nullptr, L"2024-05-01T12:00:01Z");
+  Run();
+  EXPECT_EQ(RunUpdates, 2);
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(FileExists(DataFile(kPendingUpdateFileName)));
+}
+
+TEST_F(WebUpdateTest, SignedInformationOverHttpRunsItsScripts) {
+  struct TCase {
+    const char* Name;
+    std::wstring Line;
+    bool Succeeds;
+  };
+  const TCase Cases[] = {
+      {"quiet script", L"echo ran> \"$(UPDATE)script-ran.txt\"", true},
+      {"script reporting an error word", L"echo ran> \"$(update)script-ran.txt\" & echo Fatal: disk full", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    DeleteFileW(DataFile(L"lastupdate.xml").c_str());
+    DeleteFileW(DataFile(L"script-ran.txt").c_str());
+    Errors.clear();
+    Publish({ScriptFile(C.Line)}, &Maker);
+    Update->UpdateURL = HttpUrl();
+    Run();
+    EXPECT_TRUE(FileExists(DataFile(L"script-ran.txt")));
+    EXPECT_TRUE(FileExists(DataFile(L"readme.txt")));
+    if (C.Succeeds) {
+      EXPECT_TRUE(Errors.empty());
+      EXPECT_TRUE(FileExists(DataFile(L"lastupdate.xml")));
+    } else {
+      ASSERT_EQ(Errors.size(), 1u);
+      EXPECT_EQ(Errors[0].UpdateNo, 0);
+      // Not recorded: the next run tries the file again.
+      EXPECT_FALSE(FileExists(DataFile(L"lastupdate.xml")));
+    }
+  }
+}
+
+TEST_F(WebUpdateTest, UnauthenticInformationOverHttpIsRefused) {
+  const TUpdateSetFile File = ScriptFile(L"echo ran> \"$(update)script-ran.txt\"");
+  struct TCase {
+    const char* Name;
+    const NWindows::CCngKey* Key;
+    bool ChangeAfterSigning;
+  };
+  const TCase Cases[] = {
+      {"unsigned", nullptr, false},
+      {"signed by another key", &Stranger, false},
+      {"changed after signing", &Maker, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Errors.clear();
+    Publish({File}, C.Key);
+    if (C.ChangeAfterSigning) {
+      std::string Info = vnktest::ReadFileBytes(SetFolder + L"webupdate.xml");
+      ASSERT_NE(Info.find("script-ran"), std::string::npos);
+      Info.replace(Info.find("script-ran"), 10, "script-RAN");
+      vnktest::WriteFileBytes(SetFolder + L"webupdate.xml", Info);
+    }
+    ASSERT_EQ(FileExists(SetFolder + L"webupdate.xml.sig"), C.Key != nullptr);
+    Update->UpdateURL = HttpUrl();
+    Run();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].UpdateNo, -1);
+    EXPECT_FALSE(FileExists(DataFile(L"script-ran.txt")));
+    EXPECT_FALSE(FileExists(DataFile(L"webupdate.xml")));
+    ExpectNothingStored(File.LocalFile);
+  }
+}
+
+TEST_F(WebUpdateTest, FailuresLeaveNothingBehind) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Prepare;  // publishes; may point UpdateURL elsewhere
+    int UpdateNo;
+    int Code;
+    bool Completes;  // the run got as far as the scanner's check of the archive
+  };
+  const TCase Cases[] = {
+      {"server down",
+       [&] { Update->UpdateURL = L"http://127.0.0.1:" + std::to_wstring(vnktest::ClosedPort()) + SetPath() + L"webupdate.xml"; },
+       -1, ERROR_WINHTTP_CANNOT_CONNECT, false},
+      {"no update information (404)",
+       [&] {
+         Publish({ArchiveFile()}, &Maker);
+         Update->UpdateURL = HttpsUrl(L"missing.xml");
+       },
+       -1, 404, false},
+      {"certificate for another name",
+       [&] {
+         Publish({ArchiveFile()}, nullptr);
+         Update->UpdateURL =
+             L"https://127.0.0.1:" + std::to_wstring(UpdateServer().HttpsPort) + SetPath() + L"webupdate.xml";
+       },
+       -1, ERROR_WINHTTP_SECURE_CHANNEL_ERROR, false},
+      {"truncated update information",
+       [&] {
+         Publish({ArchiveFile()}, nullptr);
+         std::string Info = vnktest::ReadFileBytes(SetFolder + L"webupdate.xml");
+         vnktest::WriteFileBytes(SetFolder + L"webupdate.xml", Info.substr(0, Info.size() / 2));
+       },
+       -1, ERROR_INVALID_DATA, false},
+      {"listed file missing (404)",
+       [&] {
+         Publish({ArchiveFile()}, nullptr);
+         DeleteFileW((SetFolder + kDownloadedUpdateFileName).c_str());
+       },
+       0, 404, false},
+      {"wrong digest",
+       [&] {
+         TUpdateSetFile File = ArchiveFile();
+         Publish({File}, nullptr);
+         File.Bytes[File.Bytes.size() / 2] ^= 1;
+         vnktest::WriteFileBytes(SetFolder + kDownloadedUpdateFileName, File.Bytes);
+       },
+       0, ERROR_INVALID_DATA, false},
+      {"archive that is no update archive",
+       [&] {
+         TUpdateSetFile File = ArchiveFile();
+         File.Bytes = "no zip file";
+         Publish({File}, nullptr);
+       },
+       -1, ERROR_INVALID_DATA, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Errors.clear();
+    Update->UpdateURL = HttpsUrl();
+    C.Prepare();
+    Run();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].UpdateNo, C.UpdateNo) << Errors[0].Text;
+    EXPECT_EQ(Errors[0].Code, C.Code) << Errors[0].Text;
+    EXPECT_EQ(Completed, C.Completes ? 1 : 0);
+    if (C.Completes) {
+      // The file arrived (LastUpdate), but a rejected archive is deleted, so it is
+      // never applied, and its count is not taken.
+      ExpectNoFiles(kDownloadedUpdateFileName);
+      EXPECT_EQ(RunUpdates, 1);
+      EXPECT_EQ(TOptions().GetOption(L"KnownSpywares", -1), -1);
+    } else {
+      ExpectNothingStored(kDownloadedUpdateFileName);
+    }
+    Completed = 0;
+    RunUpdates = 0;
+    TOptions().DeleteKey(L"LastUpdate");
+  }
+}
+
+TEST_F(WebUpdateTest, HostileLocalFileNamesFailTheirFile) {
+  const std::wstring Evil = vnktest::UniqueName() + L".txt";
+  const std::wstring Outside = GetDataFolder() + L"..\\" + Evil;
+  for (const std::wstring& LocalFile : {L"..\\" + Evil, L"sub\\" + Evil, L"C:\\" + Evil, Evil + L":hidden",
+                                       std::wstring(L"nul"), std::wstring(L"")}) {
+    SCOPED_TRACE(vnktest::Narrow(LocalFile));
+    Errors.clear();
+    TUpdateSetFile File;
+    File.LocalFile = LocalFile;
+    File.Url = L"payload.txt";
+    File.Bytes = "payload";
+    Publish({File}, nullptr);
+    ASSERT_TRUE(FileExists(SetFolder + L"payload.txt"));
+    Run();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].UpdateNo, 0);
+    // Refused for its name before anything was fetched.
+    EXPECT_EQ(Errors[0].Code, ERROR_INVALID_NAME) << Errors[0].Text;
+    EXPECT_TRUE(Progress.empty());
+    EXPECT_FALSE(FileExists(Outside));
+    EXPECT_FALSE(FileExists(DataFile(Evil)));
+    EXPECT_FALSE(FileExists(L"C:\\" + Evil));
+    ExpectNothingStored(L"payload.txt");
+  }
+}
+
+TEST_F(WebUpdateTest, CancelMidDownloadLeavesNoFileAndANewRunStartsFresh) {
+  // The stalling path of the server sends half of the file and then holds the line.
+  std::string Big(2 * 1024 * 1024, 'x');
+  vnktest::WriteFileBytes(SetFolder + L"big.db", Big);
+  TUpdateItem Item;
+  Item.Url = L"/stall" + SetPath() + L"big.db";
+  Item.LocalFile = L"big.db";
+  Item.Version = L"2024-05-01T12:00:00Z";
+  Item.Sha256 = HexText(Sha256(Big));
+  vnktest::WriteFileBytes(SetFolder + L"webupdate.xml", UpdateInfoXml({Item}));
+
+  ASSERT_TRUE(Update->Start());
+  EXPECT_FALSE(Update->Start()) << "a second start while busy does nothing";
+  ASSERT_TRUE(Pump([this] { return !Progress.empty(); }));
+  ASSERT_TRUE(Update->Busy());
+  Update->Stop();
+  EXPECT_FALSE(Update->Busy());
+  EXPECT_TRUE(Errors.empty()) << "a cancel is no failure";
+  EXPECT_FALSE(LeftoverDownloads());
+  EXPECT_FALSE(FileExists(DataFile(L"big.db")));
+  EXPECT_FALSE(FileExists(DataFile(L"lastupdate.xml")));
+
+  Publish({ArchiveFile()}, nullptr);
+  Run();
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(RunUpdates, 1);
+  EXPECT_TRUE(FileExists(DataFile(kPendingUpdateFileName)));
+}
+
+TEST_F(WebUpdateTest, TerminateFlagEndsTheApplication) {
+  TUpdateSetFile File = ArchiveFile();
+  File.Terminate = true;
+  Publish({File}, nullptr);
+  Run();
+  ASSERT_TRUE(Errors.empty());
+  EXPECT_EQ(Terminating, 1);
+  EXPECT_EQ(QuitMessages, 1);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// vnkupdate: makes the signing key of the database update and the update sets a
+// server offers, so the update can be tried by hand against any web server. A
+// developer tool; Windows console program.
+//
+//   vnkupdate keygen --private KEYFILE [--core CORE.DLL]
+//   vnkupdate make   --dir FOLDER [--key KEYFILE] [--db DB --count N]
+//                    [--file NAME=PATH]... [--script NAME=SCRIPTFILE]... [--version STAMP]
+//
+// keygen: a new RSA key pair; the private key goes to KEYFILE (keep it away from the
+// source tree), the public key is printed and, with --core, written as UpdatePublicKey
+// into that core.dll.
+// make: FOLDER receives the listed files, webupdate.xml and, with --key,
+// webupdate.xml.sig. --db DB --count N adds the update archive dbaseup.db (the
+// database DB under the product's key, N known threats); --file adds any file under
+// NAME; --script gives file NAME the lines of SCRIPTFILE as its update script. The
+// time stamp of every file is STAMP (YYYY-MM-DDThh:mm:ssZ), by default now. Serve
+// FOLDER as /VarnokUpdateDB/ and point UpdateURL in core.dll to its webupdate.xml.
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "UpdateInfo.h"
+#include "UpdateSet.h"
+#include "UpdateSigner.h"
+#include "ZipWriter.h"
+#include "base/CodePage.h"
+#include "base/TextLines.h"
+#include "db/Database.h"
+
+namespace {
+
+int Usage() {
+  fwprintf(stderr,
+           L"usage:\n"
+           L"  vnkupdate keygen --private KEYFILE [--core CORE.DLL]\n"
+           L"  vnkupdate make   --dir FOLDER [--key KEYFILE] [--db DB --count N]\n"
+           L"                   [--file NAME=PATH]... [--script NAME=SCRIPTFILE]... [--version STAMP]\n");
+  return 2;
+}
+
+int Fail(const std::wstring& Text) {
+  fwprintf(stderr, L"vnkupdate: %ls\n", Text.c_str());
+  return 1;
+}
+
+bool ReadBytes(const std::wstring& Path, std::string& Bytes) {
+  FILE* f = _wfopen(Path.c_str(), L"rb");
+  if (!f) return false;
+  char Buf[65536];
+  size_t n;
+  while ((n = fread(Buf, 1, sizeof(Buf), f)) > 0) Bytes.append(Buf, n);
+  bool Ok = !ferror(f);
+  fclose(f);
+  return Ok;
+}
+
+bool WriteBytes(const std::wstring& Path, const std::string& Bytes) {
+  FILE* f = _wfopen(Path.c_str(), L"wb");
+  if (!f) return false;
+  bool Ok = fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
+  return fclose(f) == 0 && Ok;
+}
+
+// --name value pairs; a name may repeat.
+using TArgs = std::multimap<std::wstring, std::wstring>;
+
+std::wstring Get(const TArgs& Args, const wchar_t* Name) {
+  auto It = Args.find(Name);
+  return It == Args.end() ? std::wstring() : It->second;
+}
+
+bool SplitPair(const std::wstring& Text, std::wstring& Name, std::wstring& Value) {
+  size_t Eq = Text.find(L'=');
+  if (Eq == 0 || Eq == std::wstring::npos) return false;
+  Name = Text.substr(0, Eq);
+  Value = Text.substr(Eq + 1);
+  return true;
+}
+
+int KeyGen(const TArgs& Args) {
+  NWindows::CCngKey Key;
+  std::string Blob;
+  if (!GenerateSigningKey(Key) || !ExportPrivateKey(Key, Blob)) return Fail(L"cannot make a key pair");
+  const std::wstring Private = Get(Args, L"--private");
+  if (!WriteBytes(Private, Blob)) return Fail(L"cannot write " + Private);
+  const std::wstring Public = PublicKeyText(Key);
+  if (Public.empty()) return Fail(L"cannot export the public key");
+  wprintf(L"UpdatePublicKey=%ls\n", Public.c_str());
+  const std::wstring Core = Get(Args, L"--core");
+  if (!Core.empty() && !WritePrivateProfileStringW(L"SYSTEM", L"UpdatePublicKey", Public.c_str(), Core.c_str()))
+    return Fail(L"cannot write " + Core);
+  return 0;
+}
+
+int Make(const TArgs& Args) {
+  std::wstring Folder = Get(Args, L"--dir");
+  if (Folder.back() != L'\\' && Folder.back() != L'/') Folder += L'\\';
+  CreateDirectoryW(Folder.c_str(), nullptr);
+  std::vector<TUpdateSetFile> Files;
+
+  const std::wstring Db = Get(Args, L"--db");
+  if (!Db.empty()) {
+    std::string Bytes;
+    if (!ReadBytes(Db, Bytes)) return Fail(L"cannot read " + Db);
+    const std::wstring Archive = Folder + kDownloadedUpdateFileName;
+    TZipWriter Zip;
+    const std::string Password = DatabasePassword();
+    if (!Zip.Create(Archive) || !Zip.AddEntry("database.db", Bytes, Password) ||
+        !Zip.Close(ToCodePage(Get(Args, L"--count"), CP_ACP)))
+      return Fail(L"cannot write " + Archive);
+    TUpdateSetFile File;
+    File.LocalFile = kDownloadedUpdateFileName;
+    if (!ReadBytes(Archive, File.Bytes)) return Fail(L"cannot read " + Archive);
+    Files.push_back(File);
+  }
+  for (auto Range = Args.equal_range(L"--file"); Range.first != Range.second; ++Range.first) {
+    TUpdateSetFile File;
+    std::wstring Path;
+    if (!SplitPair(Range.first->second, File.LocalFile, Path)) return Usage();
+    if (!IsSafeLocalFileName(File.LocalFile)) return Fail(L"not a plain file name: " + File.LocalFile);
+    if (!ReadBytes(Path, File.Bytes)) return Fail(L"cannot read " + Path);
+    Files.push_back(File);
+  }
+  for (auto Range = Args.equal_range(L"--script"); Range.first != Range.second; ++Range.first) {
+    std::wstring Name, Path;
+    if (!SplitPair(Range.first->second, Name, Path)) return Usage();
+    TTextLines Lines;
+    if (!Lines.LoadFromFile(Path)) return Fail(L"cannot read " + Path);
+    bool Found = false;
+    for (TUpdateSetFile& File : Files)
+      if (File.LocalFile == Name) {
+        File.Script = Lines.Lines;
+        Found = true;
+      }
+    if (!Found) return Fail(L"no file " + Name + L" for the script");
+  }
+  if (Files.empty()) return Fail(L"no files: give --db or --file");
+
+  std::wstring Version = Get(Args, L"--version");
+  if (Version.empty()) Version = TimeStampNow();
+  uint64_t Stamp = 0;
+  if (!ParseTimeStamp(Version, Stamp)) return Fail(L"not a time stamp: " + Version);
+
+  NWindows::CCngKey Key;
+  const std::wstring KeyFile = Get(Args, L"--key");
+  if (!KeyFile.empty()) {
+    std::string Blob;
+    if (!ReadBytes(KeyFile, Blob) || !ImportPrivateKey(Blob, Key)) return Fail(L"cannot read the key " + KeyFile);
+    SecureZeroMemory(&Blob[0], Blob.size());
+  }
+  std::wstring Error;
+  if (!WriteUpdateSet(Folder, Version, Files, KeyFile.empty() ? nullptr : &Key, Error)) return Fail(Error);
+  wprintf(L"%ls: %u files, version %ls%ls\n", Folder.c_str(), static_cast<unsigned>(Files.size()), Version.c_str(),
+          KeyFile.empty() ? L", unsigned" : L", signed");
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return Usage();
+  const std::wstring Command = argv[1];
+  TArgs Args;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (wcsncmp(argv[i], L"--", 2) != 0) return Usage();
+    Args.emplace(argv[i], argv[i + 1]);
+  }
+  if (argc % 2 != 0) return Usage();
+  if (Command == L"keygen" && Args.count(L"--private")) return KeyGen(Args);
+  if (Command == L"make" && Args.count(L"--dir") && (Args.count(L"--db") == Args.count(L"--count"))) return Make(Args);
+  return Usage();
+}
