@@ -48,7 +48,7 @@ Varnokel $version for 64-bit Windows (it does not run on 32-bit Windows)
 Keep the files of this folder together in one folder, for example below Program Files.
 Varnokel.exe is the scanner. VarnokelInstaller.exe (run it as administrator) registers and
 starts the scheduler service VarnokelSchedule.exe; "VarnokelInstaller.exe /uninstall" removes it.
-data\\database.db is the sample signature database: copy it into the shared data folder, Varnokel in the common Documents folder (C:\\Users\\Public\\Documents\\Varnokel\\).
+Copy the files of data\\ (data\\database.db is the sample signature database, descs_1033.ini the threat descriptions) into the shared data folder, Varnokel in the common Documents folder (C:\\Users\\Public\\Documents\\Varnokel\\).
 EOT
 
 mkdir -p dist

@@ -114,10 +114,13 @@ TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
     ASSERT_TRUE(Scanner.Close());
   }
   {
+    // The update runs and ends at once: this copy of core.dll names no update address,
+    // so nothing reaches out to a real host.
+    ASSERT_TRUE(WritePrivateProfileStringW(L"SYSTEM", L"UpdateURL", L"", Product.Program(L"core.dll").c_str()));
     TScannerWindow Scanner(Product.Program(L"Varnokel.exe"));
     WriteFileBytes(Shared.Folder() + L"update.now", "");
     ASSERT_NO_FATAL_FAILURE(ExpectScannerStarted(Scanner));
-    EXPECT_TRUE(WaitUntil([&] { return Scanner.PageShown(kPageUpdateProgress); })) << "the update pages";
+    EXPECT_TRUE(WaitUntil([&] { return Scanner.PageShown(kPageUpdateFailed); })) << "the update ran and failed";
     EXPECT_FALSE(FileExists(Shared.Folder() + L"update.now"));
     ASSERT_TRUE(Scanner.Close());
   }
