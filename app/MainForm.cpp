@@ -17,6 +17,7 @@
 #include "WebUpdate.h"
 #include "app/PipeClient.h"
 #include "base/CodePage.h"
+#include "base/ExceptionText.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "base/PipeProtocol.h"
@@ -300,16 +301,6 @@ bool ChangeWindowMessageFilterSafe(UINT Message, DWORD Flag) {
   return Filter && Filter(Message, Flag);
 }
 
-std::wstring ExceptionText() {
-  try {
-    throw;
-  } catch (const std::exception& E) {
-    return FromUtf8(E.what());
-  } catch (...) {
-    return L"unknown exception";
-  }
-}
-
 HFONT MakeFont(int Height, int Weight) {
   return CreateFontW(Height, 0, 0, 0, Weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
@@ -556,7 +547,7 @@ LRESULT CALLBACK TVarnokelMainForm::WindowProc(HWND Wnd, UINT Msg, WPARAM W, LPA
   try {
     return Self->HandleMessage(Msg, W, L);
   } catch (...) {
-    Log(L"Exception in the main window: " + ExceptionText());
+    Log(L"Exception in the main window: " + CurrentExceptionText());
     return 0;
   }
 }
@@ -614,7 +605,7 @@ INT_PTR CALLBACK TVarnokelMainForm::PageProc(HWND Page, UINT Msg, WPARAM W, LPAR
   try {
     return Self->HandlePageMessage(Page, Msg, W, L);
   } catch (...) {
-    Log(L"Exception in a page of the main window: " + ExceptionText());
+    Log(L"Exception in a page of the main window: " + CurrentExceptionText());
     return FALSE;
   }
 }

@@ -10,22 +10,13 @@
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/ExceptionText.h"
 #include "base/Logger.h"
 #include "items/HostsScanProduct.h"
 #include "items/ScanProductsList.h"
 #include "system/Restart.h"
 
 namespace {
-
-std::wstring ExceptionText() {
-  try {
-    throw;
-  } catch (const std::exception& E) {
-    return FromUtf8(E.what());
-  } catch (...) {
-    return L"unknown error";
-  }
-}
 
 DWORD WithRestart(DWORD Code) { return NeedRestart() ? Code | kPassNeedRestart : Code; }
 
@@ -36,12 +27,12 @@ void SolveItem(TScanProduct& Item, TBackupsManager& Store) {
   try {
     Item.Backup(Store);
   } catch (...) {
-    Log(L"Backup of " + Item.GetDescription() + L" failed: " + ExceptionText());
+    Log(L"Backup of " + Item.GetDescription() + L" failed: " + CurrentExceptionText());
   }
   try {
     Item.Solve();
   } catch (...) {
-    Log(L"Removal of " + Item.GetDescription() + L" failed: " + ExceptionText());
+    Log(L"Removal of " + Item.GetDescription() + L" failed: " + CurrentExceptionText());
   }
 }
 
@@ -83,7 +74,7 @@ DWORD RunSolvePass() {
     Hosts.Finish();
     for (const auto& Item : HostsItems) Code |= OutcomeCode(*Item);
   } catch (...) {
-    Log(L"Solve pass failed: " + ExceptionText());
+    Log(L"Solve pass failed: " + CurrentExceptionText());
     Code |= kPassItemsLeft;
   }
   return WithRestart(Code);
@@ -111,7 +102,7 @@ DWORD RunRestorePass() {
       if (!Class->RestoreBackup(Store, Index)) Code |= kPassItemsLeft;
     }
   } catch (...) {
-    Log(L"Restore pass failed: " + ExceptionText());
+    Log(L"Restore pass failed: " + CurrentExceptionText());
     Code |= kPassItemsLeft;
   }
   return WithRestart(Code);

@@ -2,36 +2,11 @@
 
 #include <exception>
 
+#include "base/ExceptionText.h"
 #include "base/Logger.h"
 #include "db/StatementAbort.h"
 #include "items/IntSet.h"
 #include "system/Wow64.h"
-
-namespace {
-
-std::wstring Widen(const char* Text) {
-  std::wstring Result;
-  const int Size = MultiByteToWideChar(CP_UTF8, 0, Text, -1, nullptr, 0);
-  if (Size > 1) {
-    Result.resize(Size - 1);
-    MultiByteToWideChar(CP_UTF8, 0, Text, -1, &Result[0], Size);
-  }
-  return Result;
-}
-
-// The reason a failed scan gives its owner.
-std::wstring CurrentExceptionText() {
-  try {
-    throw;
-  } catch (const std::exception& E) {
-    std::wstring Text = Widen(E.what());
-    return Text.empty() ? L"unknown error" : Text;
-  } catch (...) {
-    return L"unknown error";
-  }
-}
-
-}  // namespace
 
 std::shared_ptr<TScanManager> TScanManager::Create(std::vector<TScanArea> Areas) {
   return std::shared_ptr<TScanManager>(new TScanManager(std::move(Areas)));
