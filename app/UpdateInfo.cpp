@@ -88,7 +88,10 @@ bool ReadAttributes(IXmlReader* Reader, TUpdateItem& Item) {
   return SUCCEEDED(Hr) && SUCCEEDED(Reader->MoveToElement());
 }
 
-void XmlEscape(const std::wstring& Text, std::wstring& Out) {
+// An attribute keeps its breaks and tabs only as references (a reader turns the
+// characters themselves into blanks there); text keeps them as they are, and only a
+// carriage return, which a reader would turn into a line feed, is a reference.
+void XmlEscape(const std::wstring& Text, bool Attribute, std::wstring& Out) {
   for (wchar_t C : Text) {
     switch (C) {
       case L'&': Out += L"&amp;"; break;
@@ -96,7 +99,8 @@ void XmlEscape(const std::wstring& Text, std::wstring& Out) {
       case L'>': Out += L"&gt;"; break;
       case L'"': Out += L"&quot;"; break;
       case L'\r': Out += L"&#13;"; break;
-      case L'\t': Out += L"&#9;"; break;
+      case L'\n': Out += Attribute ? L"&#10;" : L"\n"; break;
+      case L'\t': Out += Attribute ? L"&#9;" : L"\t"; break;
       default: Out += C;
     }
   }
@@ -112,12 +116,60 @@ int Digits(const std::wstring& Text, size_t Pos, size_t Count) {
   return Value;
 }
 
+// An element that names one attribute twice is no well-formed XML; Wine's XmlLite
+// crashes on some such elements (references in the values) instead of failing, so they
+// are found here first. Comments, CDATA, declarations and end tags are skipped.
+bool RepeatsAnAttribute(const std::string& Xml) {
+  auto IsBlank = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
+  size_t I = 0;
+  while ((I = Xml.find('<', I)) != std::string::npos) {
+    const char* Skip = Xml.compare(I, 4, "<!--") == 0 ? "-->" : Xml.compare(I, 9, "<![CDATA[") == 0 ? "]]>" : nullptr;
+    if (Skip) {
+      I = Xml.find(Skip, I);
+      if (I == std::string::npos) return false;
+      continue;
+    }
+    ++I;
+    if (I < Xml.size() && (Xml[I] == '?' || Xml[I] == '/' || Xml[I] == '!')) continue;
+    while (I < Xml.size() && !IsBlank(Xml[I]) && Xml[I] != '>' && Xml[I] != '/') ++I;  // the element's name
+    std::vector<std::string> Names;
+    for (;;) {
+      while (I < Xml.size() && IsBlank(Xml[I])) ++I;
+      if (I >= Xml.size() || Xml[I] == '>' || Xml[I] == '/' || Xml[I] == '<') break;
+      const size_t Start = I;
+      while (I < Xml.size() && !IsBlank(Xml[I]) && Xml[I] != '=' && Xml[I] != '>') ++I;
+      const std::string Name = Xml.substr(Start, I - Start);
+      for (const std::string& Known : Names)
+        if (Known == Name) return true;
+      Names.push_back(Name);
+      while (I < Xml.size() && (IsBlank(Xml[I]) || Xml[I] == '=')) ++I;
+      if (I >= Xml.size() || (Xml[I] != '"' && Xml[I] != '\'')) break;
+      I = Xml.find(Xml[I], I + 1);  // the value, to its closing quote
+      if (I == std::string::npos) return false;
+      ++I;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ParseUpdateInfo(const std::string& Xml, std::vector<TUpdateItem>& Items, std::wstring& Error) {
   Items.clear();
   if (Xml.size() > kMaxUpdateInfoSize) {
     Error = L"update information too large";
+    return false;
+  }
+  // UTF-8 only, checked here: Wine's XmlLite stops the process on some byte sequences
+  // (a NUL in the declaration) instead of failing the read.
+  if (Xml.find('\0') != std::string::npos ||
+      (!Xml.empty() && !MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Xml.data(), static_cast<int>(Xml.size()),
+                                            nullptr, 0))) {
+    Error = L"update information is no UTF-8 text";
+    return false;
+  }
+  if (RepeatsAnAttribute(Xml)) {
+    Error = L"an element repeats an attribute";
     return false;
   }
   TCreateXmlReader Create = CreateXmlReaderFunction();
@@ -131,8 +183,11 @@ bool ParseUpdateInfo(const std::string& Xml, std::vector<TUpdateItem>& Items, st
     Error = HResultText(L"CreateXmlReader failed", Hr);
     return false;
   }
+  // A line feed after the document changes nothing in it, and keeps Wine's XmlLite from
+  // stopping the process when the text ends right after the XML declaration.
+  const std::string Text = Xml + "\n";
   ComPtr<IStream> Stream;
-  Stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(Xml.data()), static_cast<UINT>(Xml.size())));
+  Stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(Text.data()), static_cast<UINT>(Text.size())));
   if (!Stream) {
     Error = L"no memory stream";
     return false;
@@ -247,19 +302,19 @@ std::string UpdateInfoXml(const std::vector<TUpdateItem>& Items) {
       Out += L' ';
       Out += A.first;
       Out += L"=\"";
-      XmlEscape(*A.second, Out);
+      XmlEscape(*A.second, true, Out);
       Out += L'"';
     }
     Out += L">\r\n";
     if (!Item.Description.empty()) {
       Out += L"    <description>";
-      XmlEscape(Item.Description, Out);
+      XmlEscape(Item.Description, false, Out);
       Out += L"</description>\r\n";
     }
     if (!Item.Script.empty()) {
       Out += L"    <script>\r\n";
       for (const std::wstring& Line : Item.Script) {
-        XmlEscape(Line, Out);
+        XmlEscape(Line, false, Out);
         Out += L"\r\n";
       }
       Out += L"    </script>\r\n";

@@ -6,8 +6,8 @@
 // (lastupdate.xml).
 //
 // The file comes from the network: it is read with XmlLite with DTDs prohibited, a
-// size limit and a node limit (XmlLite loops on some truncated documents), and a
-// document that does not close its root element is refused.
+// size limit and a node limit (XmlLite loops on some truncated documents), only as
+// UTF-8 without NULs, and a document that does not close its root element is refused.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,11 +26,12 @@ struct TUpdateItem {
   std::vector<std::wstring> Script;  // the script's lines, without the blank lines around them
 };
 
-// The largest update information read.
-const size_t kMaxUpdateInfoSize = 1024 * 1024;
+// The largest update information read: room for a hundred files, and below the size
+// from which Wine's XmlLite mishandles references (it crashes past about 60 KB).
+const size_t kMaxUpdateInfoSize = 32 * 1024;
 
-// Parses Xml (UTF-8, or as its declaration says). False with Error set when it is no
-// complete "updateinfo" document or breaks a limit.
+// Parses Xml, UTF-8 text (with or without a byte-order mark). False with Error set
+// when it is no complete "updateinfo" document in UTF-8 or breaks a limit.
 bool ParseUpdateInfo(const std::string& Xml, std::vector<TUpdateItem>& Items, std::wstring& Error);
 // The items as an update-information document in UTF-8.
 std::string UpdateInfoXml(const std::vector<TUpdateItem>& Items);

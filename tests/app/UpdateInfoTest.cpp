@@ -43,14 +43,27 @@ TEST(UpdateInfo, ReadsAttributesDescriptionAndScriptLines) {
   EXPECT_FALSE(HasScript(Items[1]));
 }
 
+TEST(UpdateInfo, CommentsAndCdataAreNoAttributes) {
+  std::vector<TUpdateItem> Items;
+  std::wstring Error;
+  ASSERT_TRUE(ParseUpdateInfo("<updateinfo><!-- <x a=1 a=2> --><update url='u' localfile=\"l\">"
+                              "<script><![CDATA[if <a b=1 b=2> echo]]></script></update></updateinfo>",
+                              Items, Error))
+      << Error;
+  ASSERT_EQ(Items.size(), 1u);
+  EXPECT_EQ(Items[0].Script, std::vector<std::wstring>{L"if <a b=1 b=2> echo"});
+}
+
 TEST(UpdateInfo, WrittenRecordReadsBackTheSame) {
   TUpdateItem Item;
   Item.Url = L"https://h/a?x=1&y=\"2\"";
   Item.LocalFile = L"a<b>.db";
   Item.Version = L"2024-05-01T12:00:00Z";
   Item.Sha256 = L"00ff";
-  Item.Description = L"x & y < z";
-  Item.Script = {L"echo a & echo b", L"  if 1==1 echo <c>"};
+  // Line feeds and tabs in text stand as they are. (Wine's reader turns a reference to
+  // any of them into a blank, so no test here writes one.)
+  Item.Description = L"x & y < z\n\tnext";
+  Item.Script = {L"echo a & echo b", L"  if 1==1 echo <c>\t\"d\""};
   std::vector<TUpdateItem> Read;
   std::wstring Error;
   ASSERT_TRUE(ParseUpdateInfo(UpdateInfoXml({Item, TUpdateItem()}), Read, Error)) << Error;
@@ -85,6 +98,16 @@ TEST(UpdateInfo, RefusesWhatIsNoCompleteUpdateInformation) {
       {"two roots", "<updateinfo/><updateinfo/>"},
       {"too many nodes", Many},
       {"too large", "<updateinfo>" + std::string(kMaxUpdateInfoSize, ' ') + "</updateinfo>"},
+      // NULs in the declaration stop Wine's XmlLite process-wide; no such text reaches it.
+      {"NULs", std::string("\xEF\xBB\xBF<?x\0\0ml version=\"1.0\"?><updateinfo/>", 38)},
+      {"no UTF-8", "<updateinfo><update url=\"\xC3\x28\"/></updateinfo>"},
+      // A repeated attribute with references in its values crashes Wine's XmlLite.
+      {"a repeated attribute", "<updateinfo><update url=\"a&amp;b\" localfile=\"x&#10;\" localfile=\"y&#10;\"/></updateinfo>"},
+      {"a repeated attribute after a comment and CDATA",
+       "<updateinfo><!-- a=1 a=2 --><update><script><![CDATA[<x a=1 a=2>]]></script></update>"
+       "<update url='a' url='b'/></updateinfo>"},
+      {"only the declaration", "<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
+      {"UTF-16", std::string("\xFF\xFE<\0u\0p\0d\0a\0t\0e\0i\0n\0f\0o\0/\0>\0", 28)},
   };
   for (const TCase& C : Cases) {
     std::vector<TUpdateItem> Items;

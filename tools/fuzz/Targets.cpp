@@ -8,6 +8,7 @@
 #include <set>
 
 #include "FuzzFiles.h"
+#include "UpdateInfo.h"
 #include "ZipWriter.h"
 #include "areas/AutorunInf.h"
 #include "areas/SignatureRowChecks.h"
@@ -278,6 +279,40 @@ std::string PageFeed(const std::string& Input, const TFuzzPlace&) {
   return std::string();
 }
 
+// ---- the update information: what reads is checked as the update checks it and
+// written back as the record is written, which must read back to the same text.
+
+std::vector<std::string> UpdateInfoSeeds(const TFuzzPlace&) {
+  return {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<updateinfo>\r\n"
+          "  <update url=\"dbaseup.db\" localfile=\"dbaseup.db\" size=\"1234\" version=\"2024-05-01T12:00:00Z\"\r\n"
+          "          sha256=\"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\" terminate=\"0\">\r\n"
+          "    <description>Signature database &amp; more</description>\r\n"
+          "    <script>\r\necho one\r\ncopy \"$(update)a\" \"$(app)\\b\"\r\n    </script>\r\n  </update>\r\n</updateinfo>\r\n",
+          "<updateinfo><update url=\"https://h/x?a=1&amp;b=&#10;2\" localfile=\"x.db\"/><update/></updateinfo>",
+          "<?xml version=\"1.0\"?><updateinfo><update><script><![CDATA[echo <a> & b]]></script></update></updateinfo>"};
+}
+
+std::string UpdateInfoFeed(const std::string& Input, const TFuzzPlace&) {
+  std::vector<TUpdateItem> Items, Again;
+  std::wstring Error;
+  if (!ParseUpdateInfo(Input, Items, Error)) return std::string();
+  for (const TUpdateItem& Item : Items) {
+    uint64_t Value = 0;
+    ParseTimeStamp(Item.Version, Value);
+    ParseSize(Item, Value);
+    IsSafeLocalFileName(Item.LocalFile);
+    IsTerminateSet(Item);
+    HasScript(Item);
+  }
+  // Written, read and written again gives the same text. (Not the same items: a
+  // reader may turn references to blanks into blanks, as Wine's does.)
+  const std::string Written = UpdateInfoXml(Items);
+  if (Written.size() > kMaxUpdateInfoSize) return std::string();  // references made it longer than any reader takes
+  if (!ParseUpdateInfo(Written, Again, Error)) return "the written information does not read: " + Text(Error);
+  if (UpdateInfoXml(Again) != Written) return "the written information reads back different";
+  return std::string();
+}
+
 }  // namespace
 
 std::wstring TFuzzPlace::NewFile(const wchar_t* Extension) const {
@@ -294,6 +329,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
       {"row-checks", 64 << 10, RowCheckSeeds, RowCheckFeed},
       {"zip", 256 << 10, ZipSeeds, ZipFeed},
       {"page", 70000, PageSeeds, PageFeed},
+      {"update-info", 40 << 10, UpdateInfoSeeds, UpdateInfoFeed},
   };
   return Targets;
 }
