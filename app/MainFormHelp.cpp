@@ -85,6 +85,8 @@ bool TVarnokelMainForm::OnHelpCommand(int Id) {
     case IDC_HELPPICTURE1 + 6: ActionAboutExecute(); return true;
     case IDC_OPENSUPPORTTICKETLABEL:
     case IDC_SUBMITSUPPORTTICKETLABEL: OpenLink(FHandle, GlobalVars.HelpSubmitLink); return true;
+    case IDC_NOTLISTEDLABEL: OpenLink(FHandle, GlobalVars.HelpNotListedLink); return true;
+    case IDC_REPORTFPLABEL: OpenLink(FHandle, GlobalVars.HelpReportFPLink); return true;
   }
   for (const TArticle& Article : kArticles) {
     if (Article.Id != Id) continue;

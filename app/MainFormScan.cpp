@@ -83,7 +83,7 @@ void TVarnokelMainForm::ShowScanNotebookPage(int Index) {
   for (int Id : {IDC_PROGRESSBAR, IDC_CURRENTITEMLABEL, IDC_SCANNINGTIMELABEL})
     ShowWindow(PageControl(kPageScan, Id), Index == 0 ? SW_SHOW : SW_HIDE);
   for (int Id : {IDC_CHECKALLLABEL, IDC_UNCHECKALLLABEL, IDC_SOLVELABEL, IDC_EXPORTRESULTSLABEL, IDC_FOUNDITEMSLABEL,
-                 IDC_DONESCANTIMELABEL})
+                 IDC_DONESCANTIMELABEL, IDC_NOTLISTEDLABEL, IDC_REPORTFPLABEL})
     ShowWindow(PageControl(kPageScan, Id), Index == 1 ? SW_SHOW : SW_HIDE);
 }
 

@@ -70,6 +70,9 @@
 #define IDC_EXPORTRESULTSLABEL 1038
 #define IDC_FOUNDITEMSLABEL 1039
 #define IDC_DONESCANTIMELABEL 1040
+// Help links under the results: a problem the scan did not list, a false positive.
+#define IDC_NOTLISTEDLABEL 1041
+#define IDC_REPORTFPLABEL 1042
 
 // Restore page.
 #define IDC_RESTOREDESCLABEL 1050

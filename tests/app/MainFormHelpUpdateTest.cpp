@@ -270,6 +270,8 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
       {kPageGetSupport, IDC_LABEL40, L"https://h.example/p2.html", false},
       {kPageGetSupport, IDC_LABEL41, L"https://h.example/p3.html", false},
       {-1, IDC_RUNFACEBOOKLABEL, L"https://h.example/facebook.html", false},
+      {kPageScan, IDC_NOTLISTEDLABEL, L"https://h.example/notlisted", false},
+      {kPageScan, IDC_REPORTFPLABEL, L"https://h.example/fp", false},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(Narrow(C.Address));
