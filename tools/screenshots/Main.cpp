@@ -164,8 +164,15 @@ int wmain(int Argc, wchar_t** Argv) {
       L"update-progress", L"update-success", L"update-failed", L"tools",    L"get-support",
       L"detection-details", L"scan-schedule", L"update-settings", L"help"};
   for (int Page = kPageCustomize; Page < kPageCount; ++Page) {
+    // Pages that load their settings are opened as a person opens them.
     if (Page == kPageRestore)
       Form->RestoreLabelClick();
+    else if (Page == kPageCustomize)
+      Form->CustomizeLabelClick();
+    else if (Page == kPageScanSchedule)
+      Form->ConfigureSchedulerLabelClick();
+    else if (Page == kPageUpdateSettings)
+      Form->ChangeUpdateSettingsLabelClick();
     else if (Page == kPageDetectionDetails && !Tree.Roots().empty())
       Form->ShowDetailsPage(Tree.Roots()[0]->Data.Spyware);
     else
