@@ -7,10 +7,10 @@ THashPipeline::THashPipeline() {
 
 THashPipeline::~THashPipeline() {
   {
-    std::lock_guard<std::mutex> Lock(FLock);
+    std::lock_guard<NWindows::CSrwLock> Lock(FLock);
     FStop = true;
   }
-  FChanged.notify_all();
+  FChanged.WakeAll();
   if (FWorker.joinable()) FWorker.join();
 }
 
@@ -49,15 +49,15 @@ void THashPipeline::HashInBackground(HANDLE File, int64_t Left, int64_t FirstLen
   int64_t Length = FirstLength;
   for (;;) {
     {
-      std::lock_guard<std::mutex> Lock(FLock);
+      std::lock_guard<NWindows::CSrwLock> Lock(FLock);
       FLength[Slot] = static_cast<size_t>(Length);
       FFull[Slot] = true;
     }
-    FChanged.notify_all();
+    FChanged.WakeAll();
     Slot ^= 1;
     {
-      std::unique_lock<std::mutex> Lock(FLock);
-      FChanged.wait(Lock, [&] { return !FFull[Slot]; });
+      std::unique_lock<NWindows::CSrwLock> Lock(FLock);
+      FChanged.WaitUntil(Lock, [&] { return !FFull[Slot]; });
     }
     Length = ReadChunk(File, Slot, Left);
     if (Length <= 0) {
@@ -69,16 +69,16 @@ void THashPipeline::HashInBackground(HANDLE File, int64_t Left, int64_t FirstLen
     }
   }
   // Let the worker finish what it holds; it then waits at slot 0 for the next file.
-  std::unique_lock<std::mutex> Lock(FLock);
-  FChanged.wait(Lock, [&] { return !FFull[0] && !FFull[1]; });
+  std::unique_lock<NWindows::CSrwLock> Lock(FLock);
+  FChanged.WaitUntil(Lock, [&] { return !FFull[0] && !FFull[1]; });
   FNextToHash = 0;
   if (ReadFailed) SetLastError(ReadError);
 }
 
 void THashPipeline::WorkerLoop() {
-  std::unique_lock<std::mutex> Lock(FLock);
+  std::unique_lock<NWindows::CSrwLock> Lock(FLock);
   for (;;) {
-    FChanged.wait(Lock, [&] { return FStop || FFull[FNextToHash]; });
+    FChanged.WaitUntil(Lock, [&] { return FStop || FFull[FNextToHash]; });
     if (FStop) return;
     const int Slot = FNextToHash;
     const size_t Length = FLength[Slot];
@@ -87,6 +87,6 @@ void THashPipeline::WorkerLoop() {
     Lock.lock();
     FFull[Slot] = false;
     FNextToHash ^= 1;
-    FChanged.notify_all();
+    FChanged.WakeAll();
   }
 }

@@ -6,14 +6,13 @@
 // the caller's thread. The two chunk buffers are reused for every file.
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "areas/Md5.h"
+#include "win/SrwLock.h"
 
 class THashPipeline {
 public:
@@ -37,8 +36,9 @@ private:
   std::vector<uint8_t> FBuffer[2];
   TMd5 FMd5;
 
-  std::mutex FLock;
-  std::condition_variable FChanged;
+  // In-process lock and wakes, as in THashWorkers: no server round trip per chunk.
+  NWindows::CSrwLock FLock;
+  NWindows::CConditionVariable FChanged;
   size_t FLength[2] = {0, 0};
   bool FFull[2] = {false, false};
   int FNextToHash = 0;

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 
 THashWorkers::THashWorkers(int64_t MaxFileSizeBytes, unsigned Workers, size_t Capacity)
     : FSlots(std::max<size_t>(Capacity, 1)) {
@@ -21,10 +20,10 @@ THashWorkers::THashWorkers(int64_t MaxFileSizeBytes, unsigned Workers, size_t Ca
 
 THashWorkers::~THashWorkers() {
   {
-    std::lock_guard<std::mutex> Lock(FLock);
+    std::lock_guard<NWindows::CSrwLock> Lock(FLock);
     FStop = true;
   }
-  FWork.notify_all();
+  FWork.WakeAll();
   for (std::thread& Thread : FThreads) Thread.join();
 }
 
@@ -44,7 +43,7 @@ unsigned THashWorkers::DefaultWorkers() {
 void THashWorkers::Push(const std::wstring& FilePath) {
   bool Wake;
   {
-    std::lock_guard<std::mutex> Lock(FLock);
+    std::lock_guard<NWindows::CSrwLock> Lock(FLock);
     TSlot& Slot = FSlots[FTail % FSlots.size()];
     Slot.Path = FilePath;
     Slot.Digest = TFileDigest();
@@ -52,15 +51,15 @@ void THashWorkers::Push(const std::wstring& FilePath) {
     ++FTail;
     Wake = FIdle > 0;
   }
-  if (Wake) FWork.notify_one();
+  if (Wake) FWork.WakeOne();
 }
 
 bool THashWorkers::TakeOldest(TFileDigest& Digest, const std::function<bool()>& Abort) {
-  std::unique_lock<std::mutex> Lock(FLock);
+  std::unique_lock<NWindows::CSrwLock> Lock(FLock);
   TSlot& Slot = FSlots[FHead % FSlots.size()];
   while (!Slot.Done) {
     FTaking = true;
-    FReady.wait_for(Lock, std::chrono::milliseconds(20));
+    FReady.Wait(Lock, 20);
     FTaking = false;
     if (Slot.Done) break;
     Lock.unlock();
@@ -74,10 +73,10 @@ bool THashWorkers::TakeOldest(TFileDigest& Digest, const std::function<bool()>& 
 }
 
 void THashWorkers::WorkerLoop(TFileHasher& Hasher) {
-  std::unique_lock<std::mutex> Lock(FLock);
+  std::unique_lock<NWindows::CSrwLock> Lock(FLock);
   for (;;) {
     ++FIdle;
-    FWork.wait(Lock, [this] { return FStop || FNext != FTail; });
+    FWork.WaitUntil(Lock, [this] { return FStop || FNext != FTail; });
     --FIdle;
     if (FStop) return;
     const uint64_t At = FNext++;
@@ -94,6 +93,6 @@ void THashWorkers::WorkerLoop(TFileHasher& Hasher) {
     Lock.lock();
     Slot.Digest = std::move(Digest);
     Slot.Done = true;
-    if (FTaking && At == FHead) FReady.notify_one();
+    if (FTaking && At == FHead) FReady.WakeOne();
   }
 }

@@ -7,16 +7,15 @@
 //
 // Memory stays bounded: a fixed number of threads, each with the buffers of its own
 // hasher reused for every file, and at most Capacity files in flight.
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "areas/FileDetector.h"
+#include "win/SrwLock.h"
 
 class THashWorkers {
 public:
@@ -54,9 +53,11 @@ private:
 
   std::vector<TSlot> FSlots;  // a ring: FHead (oldest) <= FNext (next to hash) <= FTail
   uint64_t FHead = 0, FNext = 0, FTail = 0;
-  std::mutex FLock;
-  std::condition_variable FWork;   // a file to hash, or stop
-  std::condition_variable FReady;  // the oldest file is hashed
+  // In-process lock and wakes: a worker takes and hands back every file through them,
+  // and a kernel object there would add a server round trip to each small file.
+  NWindows::CSrwLock FLock;
+  NWindows::CConditionVariable FWork;   // a file to hash, or stop
+  NWindows::CConditionVariable FReady;  // the oldest file is hashed
   unsigned FIdle = 0;
   bool FTaking = false;
   bool FStop = false;
