@@ -39,7 +39,10 @@ vnkdb="$build/tools/vnkdb/vnkdb.exe"
 [ -x "$bench" ] && [ -x "$vnkdb" ] || { echo "build vnkbench and vnkdb in $build first" >&2; exit 1; }
 [ -f "$build/wineprefix/.vnk-ready" ] || "$src/cmake/wine-prefix.sh" up "$build/wineprefix"
 
-work=$(mktemp -d /tmp/vnkversus.XXXXXX)
+# The trees live in memory (/dev/shm) where there is one: a "warm" tree on disk does not
+# stay warm on a machine that reclaims idle page cache, and both programs would then
+# time the disk now and then instead of themselves.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then work=$(mktemp -d /dev/shm/vnkversus.XXXXXX); else work=$(mktemp -d /tmp/vnkversus.XXXXXX); fi
 # A prefix of our own: its server is started and stopped here, pinned or not, without
 # disturbing tests that run in the build's prefix.
 cp -a "$build/wineprefix" "$work/prefix"
@@ -98,7 +101,11 @@ for cpus in all "${pins[@]}"; do
       t0=$(now); echo "$files" | "${pin[@]}" xargs md5sum > /dev/null; t1=$(now)
       echo "$t1 - $t0" | bc -l >> "$work/m"
       for b in "${!benches[@]}"; do
-        t1=$(now); out=$(scan "${benches[$b]}" 2>&1 | tr -d '\r'); t2=$(now)
+        # Into a file, not a pipe: the process's own lifetime is timed. A Wine process
+        # that makes a window starts Wine's desktop helper, which holds an inherited pipe
+        # for about a second after the process has ended.
+        t1=$(now); scan "${benches[$b]}" > "$work/out" 2>&1; t2=$(now)
+        out=$(tr -d '\r' < "$work/out")
         [ "$(grep -c '^FOUND' <<< "$out")" = 1 ] || { echo "expected one find in $tree: $out" >&2; exit 1; }
         echo "$t2 - $t1" | bc -l >> "$work/w$b"
         sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<< "$out" >> "$work/s$b"
