@@ -17,15 +17,9 @@ count=${1:-2000}
 bench="$build/tools/vnkbench/vnkbench.exe"
 vnkdb="$build/tools/vnkdb/vnkdb.exe"
 [ -x "$bench" ] && [ -x "$vnkdb" ] || { echo "build vnkbench and vnkdb in $build first" >&2; exit 1; }
-[ -f "$build/wineprefix/.vnk-ready" ] || "$src/cmake/wine-prefix.sh" up "$build/wineprefix"
 
 work=$(mktemp -d /tmp/vnkrequests.XXXXXX)
-cp -a "$build/wineprefix" "$work/prefix"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINE=/usr/lib/wine/wine64;        [ -x "$WINE" ] || WINE=$(command -v wine64)
-SERVER=/usr/lib/wine/wineserver;  [ -x "$SERVER" ] || SERVER=$(command -v wineserver)
-trap '"$SERVER" -k 2>/dev/null || true; rm -rf "$work"' EXIT
-win() { echo "Z:${1//\//\\}"; }
+. "$here/own-prefix.sh"
 
 for ((i = 0; i < count; i++)); do
   dir="$work/tree/d$((i / 100))"; mkdir -p "$dir"

@@ -37,20 +37,12 @@ done
 bench="$build/tools/vnkbench/vnkbench.exe"
 vnkdb="$build/tools/vnkdb/vnkdb.exe"
 [ -x "$bench" ] && [ -x "$vnkdb" ] || { echo "build vnkbench and vnkdb in $build first" >&2; exit 1; }
-[ -f "$build/wineprefix/.vnk-ready" ] || "$src/cmake/wine-prefix.sh" up "$build/wineprefix"
 
 # The trees live in memory (/dev/shm) where there is one: a "warm" tree on disk does not
 # stay warm on a machine that reclaims idle page cache, and both programs would then
 # time the disk now and then instead of themselves.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then work=$(mktemp -d /dev/shm/vnkversus.XXXXXX); else work=$(mktemp -d /tmp/vnkversus.XXXXXX); fi
-# A prefix of our own: its server is started and stopped here, pinned or not, without
-# disturbing tests that run in the build's prefix.
-cp -a "$build/wineprefix" "$work/prefix"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINE=/usr/lib/wine/wine64;        [ -x "$WINE" ] || WINE=$(command -v wine64)
-SERVER=/usr/lib/wine/wineserver;  [ -x "$SERVER" ] || SERVER=$(command -v wineserver)
-trap '"$SERVER" -k 2>/dev/null || true; rm -rf "$work"' EXIT
-win() { echo "Z:${1//\//\\}"; }
+. "$here/own-prefix.sh"
 
 # The trees.
 mkdir -p "$work/mixed" "$work/small"
