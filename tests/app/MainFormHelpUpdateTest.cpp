@@ -22,6 +22,7 @@
 #include "ScanControl.h"
 #include "TestSupport.h"
 #include "UpdateServer.h"
+#include "WindowTest.h"
 #include "UpdateSet.h"
 #include "WebUpdate.h"
 #include "base/Options.h"
@@ -57,36 +58,6 @@ HINSTANCE WINAPI RecordShellOpen(HWND Owner, LPCWSTR Verb, LPCWSTR File, LPCWSTR
   return reinterpret_cast<HINSTANCE>(42);
 }
 
-bool PumpUntil(const std::function<bool()>& Done, TVarnokelMainForm* Form = nullptr, DWORD TimeoutMs = 30000) {
-  const ULONGLONG End = GetTickCount64() + TimeoutMs;
-  while (!Done()) {
-    if (GetTickCount64() > End) return false;
-    MSG Msg;
-    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
-      // As the program's own loop: the window sees keys first.
-      if (Form && Form->PreTranslateMessage(Msg)) continue;
-      TranslateMessage(&Msg);
-      DispatchMessageW(&Msg);
-    } else {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-  }
-  return true;
-}
-
-std::wstring TextOf(HWND Control) {
-  wchar_t Text[1024] = L"";
-  GetWindowTextW(Control, Text, 1024);
-  return Text;
-}
-
-// A click on a link as the mouse makes it: pressed and released inside.
-void Click(HWND Link) {
-  ASSERT_TRUE(IsWindow(Link));
-  SendMessageW(Link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-  SendMessageW(Link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-}
-
 // Whether every control of Window lies inside its client area.
 bool AllInside(HWND Window) {
   RECT Client;
@@ -115,7 +86,7 @@ const char kLinks[] =
     "HelpSubmitLink=https://h.example/ticket\r\nHelpNotListedLink=https://h.example/notlisted\r\n"
     "HelpReportFPLink=https://h.example/fp\r\n";
 
-class MainFormHelpUpdateTest : public ::testing::Test {
+class MainFormHelpUpdateTest : public TWindowTest {
 protected:
   static void SetUpTestSuite() {
     ASSERT_NE(UpdateServer().HttpsPort, 0) << "the update_server fixture starts the servers";
@@ -124,30 +95,15 @@ protected:
   static void TearDownTestSuite() { DistrustTestAuthority(); }
 
   void SetUp() override {
+    TWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     gQuestions.clear();
     gShellCalls.clear();
     TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
     SetShellOpenFunc(RecordShellOpen);
-    const std::wstring Build = EnvPath(L"VNK_BUILD_DIR"), Source = EnvPath(L"VNK_SOURCE_DIR");
-    ASSERT_TRUE(CopyFileW((Build + L"\\data\\database.db").c_str(), (Data.Path() + L"database.db").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW((Source + L"\\tests\\fixtures\\signatures\\vnk-test-trojan.bin").c_str(),
+    ASSERT_TRUE(CopyFileW((EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\signatures\\vnk-test-trojan.bin").c_str(),
                           (Files.Path() + L"trojan.bin").c_str(), FALSE));
-    ASSERT_TRUE(OpenDatabase());
-    RegisterScanProductClasses();
-    CreateResultsController();
-    // A computer that has seen the window before and was reminded just now; scans
-    // walk the fixture folder with the file area alone.
-    TOptions Options;
-    Options.SetOption(L"FirstRun", false);
-    Options.SetOption(L"LastRemind", Now());
-    for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                               L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-      Options.SetOption(Key, std::wstring(Key) == L"ScanFiles");
-    Options.SetOption(L"ScanMode", 2);
-    Options.SetOption(L"ScanRegion", 3);
-    TScanPathes Pathes;
-    Pathes.AddPath(Files.Path());
-    Pathes.Save(Options, L"");
+    ScanFilesAlone();
 
     CaseName = UniqueName();
     SetFolder = UpdateServer().Root + CaseName + L"\\VarnokUpdateDB\\";
@@ -156,16 +112,7 @@ protected:
   }
 
   void TearDown() override {
-    Form.reset();
-    if (gScanManager) {
-      gScanManager->Abort();
-      KeepUntilShutdown(gScanManager);
-      gScanManager.reset();
-    }
-    WaitForStoppedScans(10000);
-    FreeResultsController();
-    FreeScanProductClasses();
-    CloseDatabase();
+    TWindowTest::TearDown();
     DeleteFileW(GetCoreIniPath().c_str());
     DeleteTree(UpdateServer().Root + CaseName);
     SetShellOpenFunc(nullptr);
@@ -198,10 +145,7 @@ protected:
   }
   bool UpdateEnded() { return PumpUntil([this] { return !Form->WebUpdate().Busy(); }); }
 
-  TTempDataFolder Data;
-  TTempFolder Files;
   std::wstring CaseName, SetFolder;
-  std::unique_ptr<TVarnokelMainForm> Form;
 };
 
 // ---- help, links and the about box ----
@@ -229,7 +173,7 @@ TEST_F(MainFormHelpUpdateTest, HelpPageLinksOpenTheirAddressesWithTheHourglass) 
     HWND Link = Control(kPageHelp, C.Id);
     EXPECT_EQ(TextOf(Link), C.Caption);
     gShellCalls.clear();
-    Click(Link);
+    ClickLink(Link);
     ASSERT_EQ(gShellCalls.size(), 1u);
     EXPECT_EQ(gShellCalls[0].Owner, nullptr);
     EXPECT_EQ(gShellCalls[0].Verb, L"Open");
@@ -276,7 +220,7 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(Narrow(C.Address));
     gShellCalls.clear();
-    Click(C.Page < 0 ? Form->LeftLink(C.Id) : Control(C.Page, C.Id));
+    ClickLink(C.Page < 0 ? Form->LeftLink(C.Id) : Control(C.Page, C.Id));
     ASSERT_EQ(gShellCalls.size(), 1u);
     EXPECT_EQ(gShellCalls[0].File, C.Address);
     EXPECT_EQ(gShellCalls[0].Owner, C.Hourglass ? nullptr : Form->Handle());
@@ -341,7 +285,7 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
     EXPECT_FALSE(TextOf(Control(kPageTools, IDC_LABELTOOLS1 + I)).empty()) << I;
     EXPECT_FALSE(TextOf(Control(kPageTools, IDC_TOOLSDESC1 + I)).empty()) << I;
     gShellCalls.clear();
-    Click(Control(kPageTools, IDC_LABELTOOLS1 + I));
+    ClickLink(Control(kPageTools, IDC_LABELTOOLS1 + I));
     ASSERT_EQ(gShellCalls.size(), 1u) << I;
     EXPECT_TRUE(IsWebAddress(gShellCalls[0].File)) << Narrow(gShellCalls[0].File);
     EXPECT_EQ(gShellCalls[0].Owner, Form->Handle());
@@ -380,13 +324,13 @@ TEST_F(MainFormHelpUpdateTest, EmptyLocalOrMissingAddressesNeverReachTheShell) {
     }
     Open();
     gShellCalls.clear();
-    for (int Id : {IDC_LABEL4, IDC_LABEL3, IDC_LABEL6, IDC_LABEL10, IDC_LABEL30}) Click(Control(kPageHelp, Id));
+    for (int Id : {IDC_LABEL4, IDC_LABEL3, IDC_LABEL6, IDC_LABEL10, IDC_LABEL30}) ClickLink(Control(kPageHelp, Id));
     for (int Id : {IDC_HELPFILELABEL, IDC_OPENSUPPORTTICKETLABEL, IDC_HOWREGISTERLABEL, IDC_LABEL39})
-      Click(Control(kPageGetSupport, Id));
+      ClickLink(Control(kPageGetSupport, Id));
     EXPECT_TRUE(gShellCalls.empty()) << Narrow(gShellCalls.empty() ? L"" : gShellCalls[0].File);
     EXPECT_EQ(WaitCount(), 0);
     // The one web address still opens, so the clicks above did reach their handlers.
-    Click(Control(kPageHelp, IDC_LABEL7));
+    ClickLink(Control(kPageHelp, IDC_LABEL7));
     EXPECT_EQ(gShellCalls.size(), Missing ? 0u : 1u);
   }
 }
@@ -440,13 +384,13 @@ TEST_F(MainFormHelpUpdateTest, AboutBoxShowsTitleVersionYearAndHomePage) {
     GetClientRect(Box, &Seen.Client);
     Seen.OwnerDisabled = !IsWindowEnabled(Owner);
     Seen.Inside = AllInside(Box);
-    Click(GetDlgItem(Box, IDC_ABOUTWEB));
+    ClickLink(GetDlgItem(Box, IDC_ABOUTWEB));
     Seen.ShellCallsAfterWeb = gShellCalls.size();
     SendDlgItemMessageW(Box, IDOK, BM_CLICK, 0, 0);
   });
   ASSERT_NE(Timer, 0u);
   Form->LabelOptionsClick();
-  Click(Control(kPageHelp, IDC_LABEL32));  // returns when the box has closed
+  ClickLink(Control(kPageHelp, IDC_LABEL32));  // returns when the box has closed
   ASSERT_TRUE(Seen.Found) << "the about box was shown";
   SYSTEMTIME Today;
   GetLocalTime(&Today);
@@ -495,11 +439,11 @@ TEST_F(MainFormHelpUpdateTest, UpdateFromCoreDllAddressShowsProgressAndSuccess) 
   EXPECT_EQ(Form->WebUpdate().UpdateURL, HttpsUrl());
   EXPECT_EQ(Form->WebUpdate().UpdateDir, Data.Path());
 
-  Click(Form->LeftLink(IDC_UPDATEONLINELABEL));
+  ClickLink(Form->LeftLink(IDC_UPDATEONLINELABEL));
   ASSERT_EQ(Form->ActivePage(), kPageUpdateMain);
   EXPECT_EQ(TextOf(Control(kPageUpdateMain, IDC_PAGEHEADING)), L"Welcome to the Database Update");
   EXPECT_EQ(TextOf(Control(kPageUpdateMain, IDC_STARTINETUPDATELABEL)), L"Update online now");
-  Click(Control(kPageUpdateMain, IDC_STARTINETUPDATELABEL));
+  ClickLink(Control(kPageUpdateMain, IDC_STARTINETUPDATELABEL));
   EXPECT_EQ(Form->ActivePage(), kPageUpdateProgress);
   EXPECT_TRUE(Form->WebUpdate().Busy());
   ASSERT_TRUE(UpdateEnded());

@@ -19,6 +19,7 @@
 #include "SolveList.h"
 #include "TestSupport.h"
 #include "TrayIcon.h"
+#include "WindowTest.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/LangTable.h"
@@ -71,35 +72,11 @@ BOOL WINAPI StartStandIn(SHELLEXECUTEINFOW* Info) {
   return TRUE;
 }
 
-bool PumpUntil(const std::function<bool()>& Done, DWORD TimeoutMs = 30000) {
-  const ULONGLONG End = GetTickCount64() + TimeoutMs;
-  while (!Done()) {
-    if (GetTickCount64() > End) return false;
-    MSG Msg;
-    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&Msg);
-      DispatchMessageW(&Msg);
-    } else {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-  }
-  return true;
-}
-
-void PumpFor(DWORD Ms) {
-  const ULONGLONG End = GetTickCount64() + Ms;
-  PumpUntil([&] { return GetTickCount64() > End; }, Ms + 1000);
-}
-
-std::wstring TextOf(HWND Control) {
-  wchar_t Text[1024] = L"";
-  GetWindowTextW(Control, Text, 1024);
-  return Text;
-}
-
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public TWindowTest {
 protected:
   void SetUp() override {
+    TWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     InitLog(true);
     gQuestions.clear();
     gAnswer = IDNO;
@@ -109,47 +86,20 @@ protected:
     SetRestartFuncs(AnswerBox, nullptr);
     SetShellExecuteExFunc(DeclineElevation);
 
-    // The sample signature database and the fixture files it knows, one of them thrice.
-    const std::wstring Build = EnvPath(L"VNK_BUILD_DIR"), Source = EnvPath(L"VNK_SOURCE_DIR");
-    ASSERT_TRUE(CopyFileW((Build + L"\\data\\database.db").c_str(), (Data.Path() + L"database.db").c_str(), FALSE));
-    const std::wstring Fixtures = Source + L"\\tests\\fixtures\\signatures\\";
+    // The fixture files the sample signature database knows, one of them thrice.
+    const std::wstring Fixtures = EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\signatures\\";
     for (const wchar_t* Name : {L"vnk-test-adware.bin", L"vnk-test-trojan.bin", L"vnk-test-clean.bin"})
       ASSERT_TRUE(CopyFileW((Fixtures + Name).c_str(), (Files.Path() + Name).c_str(), FALSE));
     for (const wchar_t* Copy : {L"adware-2.bin", L"adware-3.bin"})
       ASSERT_TRUE(CopyFileW((Fixtures + L"vnk-test-adware.bin").c_str(), (Files.Path() + Copy).c_str(), FALSE));
-    ASSERT_TRUE(OpenDatabase());
-    RegisterScanProductClasses();
-    CreateResultsController();
-
-    // Scans walk only the fixture folder, with the file area alone. This computer has
-    // seen the window before (a first showing stores the whole computer as the scan
-    // area) and was reminded of updates just now.
-    TOptions Options;
-    Options.SetOption(L"FirstRun", false);
-    Options.SetOption(L"LastRemind", Now());
-    for (const std::wstring& Prefix : {std::wstring(), std::wstring(L"Schedule")}) {
-      for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                                 L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-        Options.SetOption(Prefix + Key, std::wstring(Key) == L"ScanFiles");
-      Options.SetOption(Prefix + L"ScanMode", 2);
-      Options.SetOption(Prefix + L"ScanRegion", 3);
-      TScanPathes Pathes;
-      Pathes.AddPath(Files.Path());
-      Pathes.Save(Options, Prefix);
-    }
+    // Scans walk only the fixture folder, with the file area alone; a first showing
+    // would store the whole computer as the scan area.
+    ScanFilesAlone();
+    ScanFilesAlone(L"Schedule");
   }
 
   void TearDown() override {
-    Form.reset();
-    if (gScanManager) {
-      gScanManager->Abort();
-      KeepUntilShutdown(gScanManager);
-      gScanManager.reset();
-    }
-    WaitForStoppedScans(10000);
-    FreeResultsController();
-    FreeScanProductClasses();
-    CloseDatabase();
+    TWindowTest::TearDown();
     SetShellExecuteExFunc(nullptr);
     SetRestartFuncs(nullptr, nullptr);
     TVarnokelMainForm::SetMessageBoxFunc(nullptr);
@@ -169,9 +119,6 @@ protected:
   }
   TResultsTree& Tree() { return gResultsController->Tree(); }
 
-  TTempDataFolder Data;
-  TTempFolder Files;
-  std::unique_ptr<TVarnokelMainForm> Form;
 };
 
 }  // namespace

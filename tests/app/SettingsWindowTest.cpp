@@ -16,6 +16,7 @@
 #include "ScanControl.h"
 #include "SettingsResource.h"
 #include "TestSupport.h"
+#include "WindowTest.h"
 #include "base/Options.h"
 #include "base/PipeProtocol.h"
 #include "db/Database.h"
@@ -31,32 +32,6 @@
 using namespace vnktest;
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& Done, DWORD TimeoutMs = 30000) {
-  const ULONGLONG End = GetTickCount64() + TimeoutMs;
-  while (!Done()) {
-    if (GetTickCount64() > End) return false;
-    MSG Msg;
-    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&Msg);
-      DispatchMessageW(&Msg);
-    } else {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-  }
-  return true;
-}
-
-std::wstring TextOf(HWND Control) {
-  wchar_t Text[1024] = L"";
-  GetWindowTextW(Control, Text, 1024);
-  return Text;
-}
-
-void ClickLink(HWND Link) {
-  SendMessageW(Link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-  SendMessageW(Link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-}
 
 bool Checked(HWND Button) { return SendMessageW(Button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -142,18 +117,11 @@ void CALLBACK RunSteps(HWND, UINT, UINT_PTR Timer, DWORD) {
   gSteps(gDialog->Handle());
 }
 
-class SettingsWindow : public ::testing::Test {
+class SettingsWindow : public TWindowTest {
 protected:
   void SetUp() override {
-    const std::wstring Build = EnvPath(L"VNK_BUILD_DIR");
-    ASSERT_TRUE(CopyFileW((Build + L"\\data\\database.db").c_str(), (Data.Path() + L"database.db").c_str(), FALSE));
-    ASSERT_TRUE(OpenDatabase());
-    RegisterScanProductClasses();
-    CreateResultsController();
-    // This computer has seen the window before and was reminded of updates just now.
-    TOptions Options;
-    Options.SetOption(L"FirstRun", false);
-    Options.SetOption(L"LastRemind", Now());
+    TWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     // The area's folders: Keep, and Skip with Back and Other inside.
     Area = Files.Path() + L"Area\\";
     for (const wchar_t* Sub : {L"Keep\\", L"Skip\\Back\\", L"Skip\\Other\\"}) {
@@ -164,16 +132,7 @@ protected:
   }
 
   void TearDown() override {
-    Form.reset();
-    if (gScanManager) {
-      gScanManager->Abort();
-      KeepUntilShutdown(gScanManager);
-      gScanManager.reset();
-    }
-    WaitForStoppedScans(10000);
-    FreeResultsController();
-    FreeScanProductClasses();
-    CloseDatabase();
+    TWindowTest::TearDown();
     gDialog = nullptr;
   }
 
@@ -193,10 +152,7 @@ protected:
     EXPECT_EQ(gDialog->Handle(), nullptr) << "the dialog has ended";
   }
 
-  TTempDataFolder Data;
-  TTempFolder Files;
   std::wstring Area;
-  std::unique_ptr<TVarnokelMainForm> Form;
   int Notifications = 0;
 };
 
@@ -532,10 +488,10 @@ TEST_F(SettingsWindow, ASaveTellsTheServiceOverThePipe) {
   ASSERT_TRUE(PumpUntil([&] {
     if (Received() == 0) Form->UpdateSaveSettingsButtonClick();
     return Received() > 0;
-  }, 20000));
+  }, nullptr, 20000));
   const size_t Before = Received();
   Form->UpdateSaveSettingsButtonClick();
-  ASSERT_TRUE(PumpUntil([&] { return Received() == Before + 1; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return Received() == Before + 1; }, nullptr, 5000));
   std::lock_guard<std::mutex> Guard(Lock);
   EXPECT_EQ(Frames.back(), (std::vector<BYTE>{0, 0, 0, 0, SCHEDULE_UPDATED}));
   Server.Stop();

@@ -1,0 +1,84 @@
+#include "WindowTest.h"
+
+#include "AppEntry.h"
+#include "ResultsController.h"
+#include "ScanControl.h"
+#include "base/DateTime.h"
+#include "base/Options.h"
+#include "db/Database.h"
+#include "items/ScanProductsList.h"
+#include "scan/ScanManager.h"
+#include "scan/ScanPathes.h"
+
+namespace vnktest {
+
+bool PumpUntil(const std::function<bool()>& Done, TVarnokelMainForm* Form, DWORD TimeoutMs) {
+  const ULONGLONG End = GetTickCount64() + TimeoutMs;
+  while (!Done()) {
+    if (GetTickCount64() > End) return false;
+    MSG Msg;
+    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (Form && Form->PreTranslateMessage(Msg)) continue;
+      TranslateMessage(&Msg);
+      DispatchMessageW(&Msg);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+
+void PumpFor(DWORD Ms) {
+  const ULONGLONG End = GetTickCount64() + Ms;
+  PumpUntil([&] { return GetTickCount64() > End; }, nullptr, Ms + 1000);
+}
+
+std::wstring TextOf(HWND Control) {
+  wchar_t Text[1024] = L"";
+  GetWindowTextW(Control, Text, 1024);
+  return Text;
+}
+
+void ClickLink(HWND Link) {
+  ASSERT_TRUE(IsWindow(Link));
+  SendMessageW(Link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageW(Link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+void TWindowTest::SetUp() {
+  const std::wstring Build = EnvPath(L"VNK_BUILD_DIR");
+  ASSERT_TRUE(CopyFileW((Build + L"\\data\\database.db").c_str(), (Data.Path() + L"database.db").c_str(), FALSE));
+  ASSERT_TRUE(OpenDatabase());
+  RegisterScanProductClasses();
+  CreateResultsController();
+  TOptions Options;
+  Options.SetOption(L"FirstRun", false);
+  Options.SetOption(L"LastRemind", Now());
+}
+
+void TWindowTest::TearDown() {
+  Form.reset();
+  if (gScanManager) {
+    gScanManager->Abort();
+    KeepUntilShutdown(gScanManager);
+    gScanManager.reset();
+  }
+  WaitForStoppedScans(10000);
+  FreeResultsController();
+  FreeScanProductClasses();
+  CloseDatabase();
+}
+
+void TWindowTest::ScanFilesAlone(const std::wstring& Prefix) {
+  TOptions Options;
+  for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
+                             L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
+    Options.SetOption(Prefix + Key, std::wstring(Key) == L"ScanFiles");
+  Options.SetOption(Prefix + L"ScanMode", 2);
+  Options.SetOption(Prefix + L"ScanRegion", 3);
+  TScanPathes Pathes;
+  Pathes.AddPath(Files.Path());
+  Pathes.Save(Options, Prefix);
+}
+
+}  // namespace vnktest
