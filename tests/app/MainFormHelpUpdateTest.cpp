@@ -27,10 +27,8 @@
 #include "WebUpdate.h"
 #include "base/Options.h"
 #include "db/Database.h"
-#include "items/ScanProductsList.h"
 #include "resource.h"
 #include "scan/ScanManager.h"
-#include "scan/ScanPathes.h"
 
 using namespace vnktest;
 

@@ -19,8 +19,6 @@
 #include "WindowTest.h"
 #include "base/Options.h"
 #include "base/PipeProtocol.h"
-#include "db/Database.h"
-#include "items/ScanProductsList.h"
 #include "resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
