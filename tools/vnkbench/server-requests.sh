@@ -20,16 +20,13 @@ vnkdb="$build/tools/vnkdb/vnkdb.exe"
 
 work=$(mktemp -d /tmp/vnkrequests.XXXXXX)
 . "$here/own-prefix.sh"
+. "$here/signatures.sh"
 
 for ((i = 0; i < count; i++)); do
   dir="$work/tree/d$((i / 100))"; mkdir -p "$dir"
   head -c 4096 /dev/urandom > "$dir/f$i.bin"
 done
-cat > "$work/sig.sql" <<SQL
-CREATE TABLE SPYWARE_NAME_CATEGORY (id INTEGER PRIMARY KEY, name TEXT, category TEXT, severity INTEGER);
-CREATE TABLE MD5 (checksum TEXT, not_include INTEGER, spyware_id INTEGER);
-CREATE TABLE COOKIE (cookie TEXT, spyware_id INTEGER);
-SQL
+signature_sql > "$work/sig.sql"
 mkdir -p "$work/data"
 "$SERVER" -p; "$WINE" wineboot </dev/null >/dev/null 2>&1 || true
 "$WINE" "$vnkdb" build --sql "$(win "$work/sig.sql")" --out "$(win "$work/sig.db")" >/dev/null

@@ -35,6 +35,7 @@ vnkdb="$build/tools/vnkdb/vnkdb.exe"
 [ -x "$bench" ] && [ -x "$vnkdb" ] || { echo "build vnkbench and vnkdb in $build first" >&2; exit 1; }
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
 run() { "$src/cmake/wine-run.sh" "$@"; }
+. "$here/signatures.sh"
 
 # One persistent wineserver (and Wine's services) for the whole run, started apart from
 # our output pipes, as the test harness does.
@@ -56,16 +57,7 @@ done
 total=$(find "$tree" -type f -printf '%s\n' | awk '{s += $1} END {printf "%.0f\n", s}')
 
 # A signature database with 20,000 unrelated rows and one row for one file of the tree.
-listed=$(md5sum "$tree/d0/f0.bin" | cut -c1-32 | tr a-f A-F)
-cat > "$work/sig.sql" <<SQL
-CREATE TABLE SPYWARE_NAME_CATEGORY (id INTEGER PRIMARY KEY, name TEXT, category TEXT, severity INTEGER);
-CREATE TABLE MD5 (checksum TEXT, not_include INTEGER, spyware_id INTEGER);
-CREATE TABLE COOKIE (cookie TEXT, spyware_id INTEGER);
-INSERT INTO SPYWARE_NAME_CATEGORY VALUES (1, 'VnkBench.Listed', 'Adware', 1);
-WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 20000)
-  INSERT INTO MD5 SELECT upper(hex(randomblob(16))), 0, 1 FROM c;
-INSERT INTO MD5 VALUES ('$listed', 0, 1);
-SQL
+signature_sql "$tree/d0/f0.bin" > "$work/sig.sql"
 run "$vnkdb" build --sql "Z:${work//\//\\}\\sig.sql" --out "Z:${work//\//\\}\\sig.db" >/dev/null
 
 winpath="Z:${tree//\//\\}"

@@ -43,6 +43,7 @@ vnkdb="$build/tools/vnkdb/vnkdb.exe"
 # time the disk now and then instead of themselves.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then work=$(mktemp -d /dev/shm/vnkversus.XXXXXX); else work=$(mktemp -d /tmp/vnkversus.XXXXXX); fi
 . "$here/own-prefix.sh"
+. "$here/signatures.sh"
 
 # The trees.
 mkdir -p "$work/mixed" "$work/small"
@@ -56,17 +57,8 @@ for ((i = 0; i < small; i++)); do
   head -c 4096 /dev/urandom > "$dir/f$i.bin"
 done
 
-listed() { md5sum "$1" | cut -c1-32 | tr a-f A-F; }
-cat > "$work/sig.sql" <<SQL
-CREATE TABLE SPYWARE_NAME_CATEGORY (id INTEGER PRIMARY KEY, name TEXT, category TEXT, severity INTEGER);
-CREATE TABLE MD5 (checksum TEXT, not_include INTEGER, spyware_id INTEGER);
-CREATE TABLE COOKIE (cookie TEXT, spyware_id INTEGER);
-INSERT INTO SPYWARE_NAME_CATEGORY VALUES (1, 'VnkBench.Listed', 'Adware', 1);
-WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 20000)
-  INSERT INTO MD5 SELECT upper(hex(randomblob(16))), 0, 1 FROM c;
-INSERT INTO MD5 VALUES ('$(listed "$work/mixed/d10/f1001.bin")', 0, 1);
-INSERT INTO MD5 VALUES ('$(listed "$work/small/d3/f321.bin")', 0, 1);
-SQL
+mid=$((small / 2))
+signature_sql "$work/mixed/d10/f1001.bin" "$work/small/d$((mid / 100))/f$mid.bin" > "$work/sig.sql"
 mkdir -p "$work/data"
 "$SERVER" -p; "$WINE" wineboot </dev/null >/dev/null 2>&1 || true
 "$WINE" "$vnkdb" build --sql "$(win "$work/sig.sql")" --out "$(win "$work/sig.db")" >/dev/null
