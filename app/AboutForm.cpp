@@ -1,4 +1,5 @@
 #include "AboutForm.h"
+#include "WindowText.h"
 
 #include "CoreIni.h"
 #include "LinkLabel.h"
@@ -27,12 +28,6 @@ const TPlace kPlaces[] = {
     {IDC_ABOUTWARNING, 16, 84, 330, 84},   {IDC_ABOUTWEB, 16, 176, 220, 16},
     {IDOK, 270, 188, 76, 24},
 };
-
-std::wstring TextOf(HWND Window) {
-  std::wstring Text(GetWindowTextLengthW(Window) + 1, L'\0');
-  Text.resize(GetWindowTextW(Window, &Text[0], static_cast<int>(Text.size())));
-  return Text;
-}
 
 // A translated format that does not fit its arguments falls back to the built-in one.
 template <typename... TArgs>
@@ -86,8 +81,7 @@ INT_PTR CALLBACK TAboutForm::DialogProc(HWND Dialog, UINT Msg, WPARAM W, LPARAM 
 }
 
 std::wstring TAboutForm::Caption(int Id, const wchar_t* Component) const {
-  HWND Control = Id ? GetDlgItem(FHandle, Id) : FHandle;
-  return LangCaption(kFormName, Id ? std::wstring(Component) + L".Caption" : L"Caption", TextOf(Control));
+  return TranslatedCaption(Id ? GetDlgItem(FHandle, Id) : FHandle, kFormName, Id ? Component : L"");
 }
 
 void TAboutForm::FormCreate() {
@@ -106,19 +100,19 @@ void TAboutForm::FormCreate() {
 
   // The captions are the formats; the built-in ones stand in for a translation that
   // does not fit.
-  const std::wstring BuiltInCaption = TextOf(FHandle);
+  const std::wstring BuiltInCaption = WindowText(FHandle);
   SetWindowTextW(FHandle, FormatCaption(Caption(0, nullptr), BuiltInCaption, kApplicationTitle).c_str());
   FIcon = static_cast<HICON>(LoadImageW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(FOwner, GWLP_HINSTANCE)),
                                         MAKEINTRESOURCEW(IDI_VARNOKEL), IMAGE_ICON, 32, 32, 0));
   SendDlgItemMessageW(FHandle, IDC_ABOUTICON, STM_SETICON, reinterpret_cast<WPARAM>(FIcon), 0);
   SetDlgItemTextW(FHandle, IDC_ABOUTAPPNAME, kApplicationTitle);
   SetDlgItemTextW(FHandle, IDC_ABOUTWEB, GlobalVars.HelpHomePageLink.c_str());
-  const std::wstring Version = TextOf(GetDlgItem(FHandle, IDC_ABOUTVERSION));
+  const std::wstring Version = WindowText(GetDlgItem(FHandle, IDC_ABOUTVERSION));
   SetDlgItemTextW(FHandle, IDC_ABOUTVERSION,
                   FormatCaption(Caption(IDC_ABOUTVERSION, L"LabelVersion"), Version, GlobalVars.Version).c_str());
   SYSTEMTIME Today;
   GetLocalTime(&Today);
-  const std::wstring CopyRight = TextOf(GetDlgItem(FHandle, IDC_ABOUTCOPYRIGHT));
+  const std::wstring CopyRight = WindowText(GetDlgItem(FHandle, IDC_ABOUTCOPYRIGHT));
   SetDlgItemTextW(FHandle, IDC_ABOUTCOPYRIGHT,
                   FormatCaption(Caption(IDC_ABOUTCOPYRIGHT, L"LabelCopyRight"), CopyRight,
                                 static_cast<int>(Today.wYear), GlobalVars.CopyRight)

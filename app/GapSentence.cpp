@@ -1,4 +1,5 @@
 #include "GapSentence.h"
+#include "WindowText.h"
 
 #include <cwctype>
 #include <string>
@@ -8,12 +9,6 @@
 #include "resource.h"
 
 namespace {
-
-std::wstring TextOf(HWND Window) {
-  std::wstring Text(GetWindowTextLengthW(Window) + 1, L'\0');
-  Text.resize(GetWindowTextW(Window, &Text[0], static_cast<int>(Text.size())));
-  return Text;
-}
 
 RECT RectInParent(HWND Control) {
   RECT R;
@@ -70,7 +65,7 @@ void PlacePart(HWND Sentence, int Id, const std::wstring& Text, int Left, int To
 }  // namespace
 
 void PlaceLinkInGap(HWND Sentence, HWND Link) {
-  const std::wstring Text = TextOf(Sentence);
+  const std::wstring Text = WindowText(Sentence);
   const size_t Gap = Text.find(L"   ");
   if (Gap == std::wstring::npos) return;
   const size_t After = Text.find_first_not_of(L' ', Gap);
@@ -88,7 +83,7 @@ void PlaceLinkInGap(HWND Sentence, HWND Link) {
   const int Space = Measure.Width(L" ");
   const int Height = Measure.LineHeight();
   const int HeadWidth = Measure.Width(Head);
-  const int LinkWidth = Measure.Width(TextOf(Link), LinkBaseFont()) + 1;
+  const int LinkWidth = Measure.Width(WindowText(Link), LinkBaseFont()) + 1;
   SetWindowTextW(Sentence, Head.c_str());
   SetWindowPos(Sentence, nullptr, Line.left, Line.top, HeadWidth + 1, Height, SWP_NOZORDER | SWP_NOACTIVATE);
 

@@ -1,4 +1,5 @@
 #include "LinkLabel.h"
+#include "WindowText.h"
 
 #include <windowsx.h>
 
@@ -74,8 +75,7 @@ void Paint(HWND Link) {
   COLORREF Colour;
   bool Bold, Underline;
   Colours(S, Colour, Bold, Underline);
-  wchar_t Text[512];
-  GetWindowTextW(Link, Text, 512);
+  const std::wstring Text = WindowText(Link);
   const LONG Style = GetWindowLongW(Link, GWL_STYLE);
   UINT Format = DT_WORDBREAK;
   if ((Style & SS_TYPEMASK) == SS_CENTER) Format |= DT_CENTER;
@@ -83,7 +83,7 @@ void Paint(HWND Link) {
   SetBkMode(Dc, TRANSPARENT);
   SetTextColor(Dc, IsWindowEnabled(Link) ? Colour : GetSysColor(COLOR_GRAYTEXT));
   HGDIOBJ OldFont = SelectObject(Dc, LinkFont(Bold, Underline));
-  DrawTextW(Dc, Text, -1, &Client, Format);
+  DrawTextW(Dc, Text.c_str(), -1, &Client, Format);
   SelectObject(Dc, OldFont);
   EndPaint(Link, &Ps);
 }

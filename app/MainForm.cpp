@@ -1,4 +1,5 @@
 #include "MainForm.h"
+#include "WindowText.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -449,7 +450,7 @@ void TVarnokelMainForm::CreateControls() {
   CreateSettingsPages();
   CreateHelpPages();
   CreateUpdatePages();
-  FScanDescText = GetText(PageControl(kPageScan, IDC_SCANDESCLABEL));
+  FScanDescText = WindowText(PageControl(kPageScan, IDC_SCANDESCLABEL));
   ShowScanNotebookPage(0);
 
   // Restore page: a list with check boxes.
@@ -481,9 +482,7 @@ void TVarnokelMainForm::CreateControls() {
 
 void TVarnokelMainForm::LocalizeCaptions() {
   for (const TComponent& C : kComponents) {
-    HWND Control = C.Page < 0 ? LeftLink(C.Id) : PageControl(C.Page, C.Id);
-    const std::wstring Caption = LangCaption(kMainWindowClass, C.Name + std::wstring(L".Caption"), GetText(Control));
-    SetWindowTextW(Control, Caption.c_str());
+    TranslateCaption(C.Page < 0 ? LeftLink(C.Id) : PageControl(C.Page, C.Id), kMainWindowClass, C.Name);
   }
 }
 
@@ -702,12 +701,6 @@ void TVarnokelMainForm::SetCaption(const std::wstring& Caption) {
 
 void TVarnokelMainForm::SetText(int PageIndex, int Id, const std::wstring& Text) {
   SetDlgItemTextW(FPages[PageIndex], Id, Text.c_str());
-}
-
-std::wstring TVarnokelMainForm::GetText(HWND Control) const {
-  std::wstring Text(GetWindowTextLengthW(Control) + 1, L'\0');
-  Text.resize(GetWindowTextW(Control, &Text[0], static_cast<int>(Text.size())));
-  return Text;
 }
 
 void TVarnokelMainForm::SetScanLabel(const std::wstring& Caption) {

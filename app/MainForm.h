@@ -213,7 +213,6 @@ private:
   int AskUser(const std::wstring& Text, UINT Flags);
   void SetCaption(const std::wstring& Caption);
   void SetText(int PageIndex, int Id, const std::wstring& Text);
-  std::wstring GetText(HWND Control) const;
   void SetScanLabel(const std::wstring& Caption);
   void ShowScanNotebookPage(int Index);
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "AppTexts.h"
+#include "WindowText.h"
 #include "CommandLine.h"
 #include "MainForm.h"
 #include "ResultsController.h"
@@ -155,7 +156,7 @@ void TVarnokelMainForm::ToggleScan() {
 void TVarnokelMainForm::ScanLabelClick() {
   // What the Customize page shows is what the user's scan covers, saved or not.
   SaveScanScanSettingsFromControls();
-  const bool BackToResults = GetText(LeftLink(IDC_SCANLABEL)) == LangText(txtBackToResults);
+  const bool BackToResults = WindowText(LeftLink(IDC_SCANLABEL)) == LangText(txtBackToResults);
   switch (ScanLinkAction(BackToResults, ScanStateOf(gScanManager.get()))) {
     case TScanLinkAction::BackToResults:
       ShowPage(kPageScan);

@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include "AppTexts.h"
+#include "WindowText.h"
 #include "CommandLine.h"
 #include "LinkLabel.h"
 #include "MainForm.h"
@@ -97,12 +98,6 @@ const TListItems kLists[] = {
      L"3 days\n1 week\n2 weeks\n3 weeks\n1 month\n2 month\n3 month\n6 month\n1 year\nNever"},
 };
 
-std::wstring TextOf(HWND Control) {
-  std::wstring Text(GetWindowTextLengthW(Control) + 1, L'\0');
-  Text.resize(GetWindowTextW(Control, &Text[0], static_cast<int>(Text.size())));
-  return Text;
-}
-
 void FillList(HWND List, const std::vector<std::wstring>& Items) {
   ComboBox_ResetContent(List);
   for (const std::wstring& Item : Items) ComboBox_AddString(List, Item.c_str());
@@ -149,7 +144,7 @@ TScopeChange ReadScopeControl(HWND Page, int Base, int Id, int Code, TScanScope&
   const int Offset = Id - Base;
   if (Offset == SCOPE_MAXFILESIZEEDIT) {
     if (Code != EN_CHANGE) return TScopeChange::None;
-    Scope.MaxFileSize = TextOf(GetDlgItem(Page, Id));
+    Scope.MaxFileSize = WindowText(GetDlgItem(Page, Id));
     return TScopeChange::Value;
   }
   if (Code != BN_CLICKED) return TScopeChange::None;
@@ -209,8 +204,7 @@ void ShowPlan(HWND Page, const TPlanIds& Ids, const TSchedulePlan& Plan) {
 
 void TVarnokelMainForm::CreateSettingsPages() {
   for (const TComponent& C : kComponents) {
-    HWND Control = PageControl(C.Page, C.Id);
-    SetWindowTextW(Control, LangCaption(kMainWindowClass, C.Name + std::wstring(L".Caption"), TextOf(Control)).c_str());
+    TranslateCaption(PageControl(C.Page, C.Id), kMainWindowClass, C.Name);
   }
   for (const TListItems& List : kLists)
     FillList(PageControl(List.Page, List.Id),

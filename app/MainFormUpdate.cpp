@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "CoreIni.h"
+#include "WindowText.h"
 #include "GapSentence.h"
 #include "MainForm.h"
 #include "UpdateSteps.h"
@@ -68,7 +69,7 @@ void TVarnokelMainForm::clWebUpdateDownloadProgress(int64_t Downloaded, int64_t 
   // The log holds one line that follows the progress: a first line, or the last line
   // replaced when the text changed.
   const std::wstring Line = UpdateProgressText(Percent);
-  const std::wstring Log = GetText(PageControl(kPageUpdateProgress, IDC_UPDATELOGMEMO));
+  const std::wstring Log = WindowText(PageControl(kPageUpdateProgress, IDC_UPDATELOGMEMO));
   const size_t LastStart = Log.rfind(L'\n') == std::wstring::npos ? 0 : Log.rfind(L'\n') + 1;
   if (!Log.empty() && Log.substr(LastStart) == Line) return;
   SetText(kPageUpdateProgress, IDC_UPDATELOGMEMO, Log.substr(0, LastStart) + Line);

@@ -1,4 +1,5 @@
 #include "SelectAreaForm.h"
+#include "WindowText.h"
 
 #include <commctrl.h>
 
@@ -30,12 +31,6 @@ struct TComponent {
   const wchar_t* Name;
 };
 const TComponent kComponents[] = {{IDC_AREALABEL1, L"Label1"}, {IDOK, L"OKButton"}, {IDCANCEL, L"CancelButton"}};
-
-std::wstring TextOf(HWND Window) {
-  std::wstring Text(GetWindowTextLengthW(Window) + 1, L'\0');
-  Text.resize(GetWindowTextW(Window, &Text[0], static_cast<int>(Text.size())));
-  return Text;
-}
 
 TAreaNode* NodeOf(HWND Tree, HTREEITEM Item) {
   TVITEMW Data{};
@@ -161,11 +156,8 @@ INT_PTR TSelectAreaForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L) {
 }
 
 void TSelectAreaForm::Localize() {
-  SetWindowTextW(FHandle, LangCaption(kFormClass, L"Caption", TextOf(FHandle)).c_str());
-  for (const TComponent& C : kComponents) {
-    HWND Control = GetDlgItem(FHandle, C.Id);
-    SetWindowTextW(Control, LangCaption(kFormClass, C.Name + std::wstring(L".Caption"), TextOf(Control)).c_str());
-  }
+  TranslateCaption(FHandle, kFormClass, L"");
+  for (const TComponent& C : kComponents) TranslateCaption(GetDlgItem(FHandle, C.Id), kFormClass, C.Name);
   // The tree's hint.
   FHint = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, FHandle, nullptr,
                           FInstance, nullptr);
