@@ -1,9 +1,6 @@
 #include "areas/HashPipeline.h"
 
-THashPipeline::THashPipeline() {
-  FBuffer[0].resize(ChunkSize);
-  FBuffer[1].resize(ChunkSize);
-}
+THashPipeline::THashPipeline() = default;
 
 THashPipeline::~THashPipeline() {
   {
@@ -25,6 +22,9 @@ int64_t THashPipeline::ReadChunk(HANDLE File, int Slot, int64_t& Left) {
 }
 
 bool THashPipeline::HashFile(HANDLE File, int64_t Limit, std::wstring& Hex) {
+  // The buffers are made on first use: a detector that is handed its digests by the
+  // file scan's workers never reads a file itself.
+  if (FBuffer[0].empty()) FBuffer[0].resize(ChunkSize);
   FMd5.Reset();
   int64_t Left = Limit;
   // The worker is idle here and starts every file at slot 0.
@@ -43,6 +43,7 @@ bool THashPipeline::HashFile(HANDLE File, int64_t Limit, std::wstring& Hex) {
 }
 
 void THashPipeline::HashInBackground(HANDLE File, int64_t Left, int64_t FirstLength, bool& ReadFailed) {
+  if (FBuffer[1].empty()) FBuffer[1].resize(ChunkSize);
   if (!FWorker.joinable()) FWorker = std::thread([this] { WorkerLoop(); });
   DWORD ReadError = 0;
   int Slot = 0;

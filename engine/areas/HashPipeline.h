@@ -3,7 +3,8 @@
 // overlapped: the scan thread reads the next chunk while a helper thread hashes the
 // previous one. Reading through the system costs about as much as hashing, so this
 // nearly halves the time per large file. Small files are read and hashed at once, on
-// the caller's thread. The two chunk buffers are reused for every file.
+// the caller's thread. The two chunk buffers are made on first use and reused for
+// every file.
 #include <windows.h>
 
 #include <cstdint>
