@@ -11,12 +11,12 @@
 #include "base/AppFolders.h"
 #include "base/FileExists.h"
 #include "base/Logger.h"
+#include "base/PipeProtocol.h"
 #include "installer/ServiceUtils.h"
 #include "system/SpecialFolders.h"
 
 namespace {
 
-const wchar_t kServiceName[] = L"VarnokelSchedulerService";
 const wchar_t kDisplayName[] = L"Varnokel Scheduler";
 
 // The first failure of the run. A step whose error means that its goal holds already
@@ -45,15 +45,15 @@ int wmain(int argc, wchar_t** argv) {
 
   TOutcome Outcome;
   if (argc > 1 && std::wcscmp(argv[1], L"/uninstall") == 0) {
-    Outcome.Step(StopService(kServiceName), {ERROR_SERVICE_DOES_NOT_EXIST, ERROR_SERVICE_NOT_ACTIVE});
-    Outcome.Step(RemoveService(kServiceName), {ERROR_SERVICE_DOES_NOT_EXIST, ERROR_SERVICE_MARKED_FOR_DELETE});
+    Outcome.Step(StopService(kSchedulerServiceName), {ERROR_SERVICE_DOES_NOT_EXIST, ERROR_SERVICE_NOT_ACTIVE});
+    Outcome.Step(RemoveService(kSchedulerServiceName), {ERROR_SERVICE_DOES_NOT_EXIST, ERROR_SERVICE_MARKED_FOR_DELETE});
   } else if (FileExists(ServiceExePath)) {
     // The start is tried also when the registration failed: a second run starts the
     // service that is registered already.
-    Outcome.Step(InstallService(ServiceExePath, kServiceName, kDisplayName, SERVICE_AUTO_START,
+    Outcome.Step(InstallService(ServiceExePath, kSchedulerServiceName, kDisplayName, SERVICE_AUTO_START,
                                 SERVICE_WIN32_OWN_PROCESS),
                  {ERROR_SERVICE_EXISTS});
-    Outcome.Step(StartServiceByName(kServiceName), {ERROR_SERVICE_ALREADY_RUNNING});
+    Outcome.Step(StartServiceByName(kSchedulerServiceName), {ERROR_SERVICE_ALREADY_RUNNING});
   } else {
     LogFmt(L"Service file %s doesn't exists", ServiceExePath);
     Outcome.Step(ERROR_FILE_NOT_FOUND, {});

@@ -13,8 +13,6 @@
 
 namespace {
 
-const wchar_t kServiceName[] = L"VarnokelSchedulerService";
-
 SERVICE_STATUS_HANDLE gStatusHandle = nullptr;
 NWindows::CHandle gStopEvent;
 
@@ -42,7 +40,7 @@ DWORD WINAPI ServiceController(DWORD Control, DWORD, LPVOID, LPVOID) {
 }
 
 void WINAPI ServiceMain(DWORD, LPWSTR*) {
-  gStatusHandle = RegisterServiceCtrlHandlerExW(kServiceName, ServiceController, nullptr);
+  gStatusHandle = RegisterServiceCtrlHandlerExW(kSchedulerServiceName, ServiceController, nullptr);
   if (!gStatusHandle) return;
   ReportStatus(SERVICE_START_PENDING);
 
@@ -64,7 +62,7 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
 
 int wmain() {
   gStopEvent.Attach(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  SERVICE_TABLE_ENTRYW Services[] = {{const_cast<LPWSTR>(kServiceName), ServiceMain}, {nullptr, nullptr}};
+  SERVICE_TABLE_ENTRYW Services[] = {{const_cast<LPWSTR>(kSchedulerServiceName), ServiceMain}, {nullptr, nullptr}};
   // Fails at once when the program is not started by the service manager.
   if (!StartServiceCtrlDispatcherW(Services)) return static_cast<int>(GetLastError());
   return 0;

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include <sddl.h>
 #include <shellapi.h>
 
 #include "base/AppFolders.h"
+#include "win/SecurityDescriptor.h"
 
 namespace vnktest {
 
@@ -120,13 +120,6 @@ std::string Narrow(const std::wstring& Text) {
   return S;
 }
 
-std::wstring Wide(const std::string& Text) {
-  int Len = MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-  std::wstring S(Len, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &S[0], Len);
-  return S;
-}
-
 std::string DaclOf(HKEY Root, const std::wstring& SubKey) {
   HKEY Key;
   if (RegOpenKeyExW(Root, SubKey.c_str(), 0, READ_CONTROL, &Key) != ERROR_SUCCESS) return "unreadable";
@@ -162,15 +155,15 @@ LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl) {
 }
 
 LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl) {
-  PSECURITY_DESCRIPTOR Sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl, SDDL_REVISION_1, &Sd, nullptr))
-    return static_cast<LONG>(GetLastError());
+  NWindows::CSddlSecurityDescriptor Sd;
+  if (!Sd.FromString(Sddl)) return static_cast<LONG>(GetLastError());
   BOOL Present = FALSE, Defaulted = FALSE;
   PACL Acl = nullptr;
-  GetSecurityDescriptorDacl(Sd, &Present, &Acl, &Defaulted);
-  const LONG Result = SetDacl(Root, SubKey, Acl);
-  LocalFree(Sd);
-  return Result;
+  // A text without its D: part carries no DACL, and setting none would open the key to
+  // everyone: refused rather than taken as a NULL DACL.
+  if (!GetSecurityDescriptorDacl(Sd.Get(), &Present, &Acl, &Defaulted)) return static_cast<LONG>(GetLastError());
+  if (!Present) return ERROR_INVALID_SECURITY_DESCR;
+  return SetDacl(Root, SubKey, Acl);
 }
 
 }  // namespace vnktest

@@ -51,7 +51,6 @@ bool FileExists(const std::wstring& Path);
 void DeleteTree(const std::wstring& Path);
 std::vector<std::string> SplitLines(const std::string& Text);  // on CR LF
 std::string Narrow(const std::wstring& Text);                   // UTF-8
-std::wstring Wide(const std::string& Text);                     // from UTF-8
 // A Unix path of this machine in its Windows form (drive Z: is the Linux root).
 std::wstring WindowsPath(const std::wstring& UnixPath);
 // A path ctest hands over as a Unix path in an environment variable (VNK_SOURCE_DIR,
@@ -63,7 +62,8 @@ std::wstring EnvPath(const wchar_t* Name);
 std::string DaclOf(HKEY Root, const std::wstring& SubKey);
 // Sets the key's DACL (nullptr: a NULL DACL, everyone may do everything).
 LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl);
-// Sets the key's DACL from its SDDL form, such as "D:P(A;;KR;;;WD)".
+// Sets the key's DACL from its SDDL form, such as "D:P(A;;KR;;;WD)"; a text without a
+// DACL is refused (ERROR_INVALID_SECURITY_DESCR).
 LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl);
 
 }  // namespace vnktest

@@ -2,8 +2,6 @@
 // switches to an open window, and a scheduled scan that closes the program.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "AppEntry.h"
 #include "CommandLine.h"
 #include "MainForm.h"
@@ -25,15 +23,6 @@ using namespace vnktest;
 namespace {
 
 constexpr DWORD kProgramTimeoutMs = 60000;
-
-bool WaitFor(const std::function<bool()>& Done, DWORD TimeoutMs = kProgramTimeoutMs) {
-  const ULONGLONG End = GetTickCount64() + TimeoutMs;
-  while (!Done()) {
-    if (GetTickCount64() > End) return false;
-    Sleep(50);
-  }
-  return true;
-}
 
 // Shown on its own (IsWindowVisible also asks the parents).
 bool Shown(HWND Control) { return (GetWindowLongW(Control, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -92,7 +81,7 @@ protected:
   HWND OpenWindow(const std::wstring& Args) {
     Start(Args);
     HWND Window = nullptr;
-    WaitFor([&] { return (Window = FindWindowW(kMainWindowClass, nullptr)) != nullptr; });
+    WaitUntil([&] { return (Window = FindWindowW(kMainWindowClass, nullptr)) != nullptr; }, kProgramTimeoutMs);
     return Window;
   }
   static HWND PageOf(HWND Window, int Page) { return GetDlgItem(Window, IDC_PAGE_FIRST + Page); }
@@ -134,25 +123,29 @@ TEST_F(ProgramTest, ASecondCopyHandsItsSwitchesToTheOpenWindowAndEnds) {
 
   EXPECT_EQ(Run(L"-update"), 0);
   EXPECT_TRUE(Shown(PageOf(Window, kPageUpdateProgress))) << "the update pages";
-  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(Window) != FALSE; })) << "and the window shown";
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Window) != FALSE; }, kProgramTimeoutMs))
+      << "and the window shown";
 
   ShowWindow(Window, SW_HIDE);
   EXPECT_EQ(Run(L"-scan_schedule"), 0);
   HWND Heading = GetDlgItem(PageOf(Window, kPageScan), IDC_PAGEHEADING);
-  EXPECT_TRUE(WaitFor([&] { return TextOf(Heading) == L"Scan completed"; })) << Narrow(TextOf(Heading));
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(Heading) == L"Scan completed"; }, kProgramTimeoutMs))
+      << Narrow(TextOf(Heading));
   EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0);
-  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(Window) != FALSE; }));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Window) != FALSE; }, kProgramTimeoutMs));
 
   for (const wchar_t* Args : {L"", L"-SCAN_SCHEDULE"}) {
     ShowWindow(Window, SW_HIDE);
     const double LastScan = TOptions().GetOption(L"LastScan", 0.0);
     EXPECT_EQ(Run(Args), 0);
-    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(Window) != FALSE; })) << "the open window is shown";
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Window) != FALSE; }, kProgramTimeoutMs))
+        << "the open window is shown";
     EXPECT_EQ(TOptions().GetOption(L"LastScan", 0.0), LastScan) << "no scan: in capitals nothing is forwarded";
   }
 
   PostMessageW(Window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(WaitFor([] { return FindWindowW(kMainWindowClass, nullptr) == nullptr; })) << "closing ends it";
+  EXPECT_TRUE(WaitUntil([] { return FindWindowW(kMainWindowClass, nullptr) == nullptr; }, kProgramTimeoutMs))
+      << "closing ends it";
 }
 
 TEST_F(ProgramTest, AScheduledScanWithScanExitClosesTheProgramWhenItEnds) {

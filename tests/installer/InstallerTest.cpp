@@ -12,6 +12,7 @@
 #include "app/QuickScheduledScan.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
+#include "base/PipeProtocol.h"
 #include "service/DebugLog.h"
 #include "service/ProductFolder.h"
 #include "service/ScannerWindow.h"
@@ -27,8 +28,6 @@ using NWindows::CServiceHandle;
 
 namespace {
 
-const wchar_t kServiceName[] = L"VarnokelSchedulerService";
-
 class InstallerTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -38,7 +37,7 @@ protected:
     ASSERT_TRUE(Folder.Add(L"VarnokelInstaller.exe"));
   }
   void TearDown() override {
-    CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_ALL_ACCESS));
+    CServiceHandle Service(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_ALL_ACCESS));
     if (!Service) return;
     Process = ServiceProcess(Service);
     SERVICE_STATUS Status;
@@ -73,7 +72,7 @@ protected:
 
   // 0 when the service is registered, else why it cannot be opened.
   DWORD Lookup() {
-    CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_STATUS));
+    CServiceHandle Service(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_QUERY_STATUS));
     return Service ? ERROR_SUCCESS : GetLastError();
   }
   static DWORD State(SC_HANDLE Service) {
@@ -81,7 +80,7 @@ protected:
     return QueryServiceStatus(Service, &Status) ? Status.dwCurrentState : 0;
   }
   bool WaitForState(DWORD Wanted) {
-    CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_STATUS));
+    CServiceHandle Service(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_QUERY_STATUS));
     return Service && WaitUntil([&] { return State(Service) == Wanted; });
   }
   // The installer's log lines without their time stamps.
@@ -115,7 +114,7 @@ TEST_F(InstallerTest, InstallsStartsAndRemovesTheService) {
   ASSERT_EQ(Run(), 0);
   ASSERT_TRUE(WaitForState(SERVICE_RUNNING));
 
-  CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS));
+  CServiceHandle Service(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS));
   Process = ServiceProcess(Service);
   ASSERT_TRUE(Process.IsValid());
   ASSERT_TRUE(Service.IsValid());
@@ -170,7 +169,7 @@ TEST_F(InstallerTest, WithoutTheServiceProgramNothingIsRegistered) {
 TEST_F(InstallerTest, AServiceThatCannotStartIsAFailure) {
   // Registered already, for a program that is not there (any more).
   const std::wstring Missing = L"\"" + Folder.Folder() + L"Gone.exe\"";
-  CServiceHandle Stale(CreateServiceW(Manager, kServiceName, L"Varnokel Scheduler", SERVICE_ALL_ACCESS,
+  CServiceHandle Stale(CreateServiceW(Manager, kSchedulerServiceName, L"Varnokel Scheduler", SERVICE_ALL_ACCESS,
                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
                                       Missing.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(Stale.IsValid());
@@ -207,7 +206,7 @@ TEST_F(InstallerTest, InstallerServiceAndScannerWorkTogether) {
   ASSERT_EQ(Run(), 0);
   ASSERT_TRUE(WaitForState(SERVICE_RUNNING));
   {
-    CServiceHandle Service(OpenServiceW(Manager, kServiceName, SERVICE_QUERY_STATUS));
+    CServiceHandle Service(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_QUERY_STATUS));
     Process = ServiceProcess(Service);
   }
   ASSERT_TRUE(Process.IsValid());

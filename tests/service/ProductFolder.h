@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CodePage.h"
 #include "system/SpecialFolders.h"
 #include "TestSupport.h"
 
@@ -27,7 +28,7 @@ public:
       const std::string Line = Text.substr(Start, End - Start);
       const size_t Tab = Line.find('\t');
       if (Tab == std::string::npos || Line.compare(0, Tab, "version") == 0) continue;
-      FFiles.emplace_back(Wide(Line.substr(0, Tab)), WindowsPath(Wide(Line.substr(Tab + 1))));
+      FFiles.emplace_back(FromUtf8(Line.substr(0, Tab)), WindowsPath(FromUtf8(Line.substr(Tab + 1))));
     }
   }
 

@@ -35,21 +35,15 @@ wanted() { [[ ",$only," == *",$1,"* ]]; }
 bench="$build/tools/vnkbench/vnkbench.exe"
 vnkdb="$build/tools/vnkdb/vnkdb.exe"
 [ -x "$bench" ] && [ -x "$vnkdb" ] || { echo "build vnkbench and vnkdb in $build first" >&2; exit 1; }
-[ -d "$build/wineprefix/drive_c" ] || { echo "no Wine prefix in $build (run its tests once)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/areasbench.XXXXXX)
-export WINEPREFIX="$work/prefix"
-SERVER=/usr/lib/wine/wineserver; [ -x "$SERVER" ] || SERVER=$(command -v wineserver)
-trap '"$SERVER" -k 2>/dev/null || true; rm -rf "$work"' EXIT
-cp -a "$build/wineprefix" "$WINEPREFIX"
+. "$src/tools/vnkbench/own-prefix.sh"
 rm -f "$WINEPREFIX/dosdevices/z:"  # the autorun.inf and file areas must not wander the Linux tree
 ln -s / "$WINEPREFIX/dosdevices/z:"  # but the tools and their files are reached through Z:
 # The server and what wineboot leaves running must not hold our output pipes open.
 "$SERVER" -p </dev/null >/dev/null 2>&1 || true
-WINE=/usr/lib/wine/wine64; [ -x "$WINE" ] || WINE=$(command -v wine64)
 "$WINE" wineboot </dev/null >/dev/null 2>&1 || true
 run() { "$src/cmake/wine-run.sh" "$@"; }
-winpath() { echo "Z:$1" | tr / '\\'; }
 
 # Signatures: the rows never match the generated lines except every 1000th line.
 {
@@ -66,7 +60,7 @@ winpath() { echo "Z:$1" | tr / '\\'; }
   done
   echo "COMMIT;"
 } > "$work/sig.sql"
-run "$vnkdb" build --sql "$(winpath "$work/sig.sql")" --out "$(winpath "$work/bench.db")" >/dev/null
+run "$vnkdb" build --sql "$(win "$work/sig.sql")" --out "$(win "$work/bench.db")" >/dev/null
 
 # The hosts file: mostly unlisted pairs, a comment every 50th line, a listed host
 # name every 1000th line.
@@ -89,14 +83,14 @@ wanted startup && {
     }
   }'
 } > "$work/run.reg"
-wanted startup && run regedit /s "$(winpath "$work/run.reg")" >/dev/null
+wanted startup && run regedit /s "$(win "$work/run.reg")" >/dev/null
 
 empty="$work/empty"; mkdir -p "$empty" "$work/data"
 # One scan with the area alone: its last line (the time) and the number of items.
 scan() {
   local out
-  if ! out=$(timeout "$limit" "$src/cmake/wine-run.sh" "$bench" scan --db "$(winpath "$work/bench.db")" \
-             --path "$(winpath "$empty")" --data-folder "$(winpath "$work/data")" --areas "$1"); then
+  if ! out=$(timeout "$limit" "$src/cmake/wine-run.sh" "$bench" scan --db "$(win "$work/bench.db")" \
+             --path "$(win "$empty")" --data-folder "$(win "$work/data")" --areas "$1"); then
     # The Windows process outlives the killed starter: end it with the server.
     "$SERVER" -k 2>/dev/null || true
     "$SERVER" -p </dev/null >/dev/null 2>&1 || true

@@ -11,15 +11,3 @@ bool WriteInputFile(const std::wstring& Path, const std::string& Bytes) {
   CloseHandle(File);
   return Ok;
 }
-
-bool ReadInputFile(const std::wstring& Path, std::string& Bytes) {
-  Bytes.clear();
-  HANDLE File = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (File == INVALID_HANDLE_VALUE) return false;
-  char Buf[65536];
-  DWORD Got = 0;
-  bool Ok;
-  while ((Ok = ReadFile(File, Buf, sizeof(Buf), &Got, nullptr) != FALSE) && Got > 0) Bytes.append(Buf, Got);
-  CloseHandle(File);
-  return Ok;
-}

@@ -1,6 +1,6 @@
 #pragma once
-// Whole files in and out, for the inputs of file-reading parsers and saved inputs.
+// Inputs of file-reading parsers and saved inputs, written as they are: a flushed
+// swap (WriteWholeFile) for every input would slow the fuzz loop down.
 #include <string>
 
 bool WriteInputFile(const std::wstring& Path, const std::string& Bytes);
-bool ReadInputFile(const std::wstring& Path, std::string& Bytes);

@@ -29,6 +29,7 @@
 #include "Mutator.h"
 #include "Targets.h"
 #include "base/CodePage.h"
+#include "base/WholeFile.h"
 
 namespace {
 
@@ -284,7 +285,8 @@ int wmain(int argc, wchar_t** argv) {
   uint64_t Problems = 0;
   if (!O.Replay.empty()) {
     std::string Input;
-    if (!ReadInputFile(O.Replay, Input)) {
+    DWORD Error;
+    if (!ReadWholeFile(O.Replay, Input, Error)) {
       fprintf(stderr, "vnkfuzz: cannot read %s\n", ToUtf8(O.Replay).c_str());
       return 2;
     }

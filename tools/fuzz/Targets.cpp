@@ -15,6 +15,7 @@
 #include "backup/StrictIni.h"
 #include "base/CodePage.h"
 #include "base/TextLines.h"
+#include "base/WholeFile.h"
 #include "db/PageCipher.h"
 #include "db/ZipReader.h"
 #include "items/HostsEntry.h"
@@ -195,8 +196,9 @@ std::vector<std::string> ZipSeeds(const TFuzzPlace& Place) {
     const std::wstring Path = Place.NewFile(L".zip");
     TZipWriter Zip;
     std::string Bytes;
+    DWORD Error;
     if (Zip.Create(Path) && Zip.AddEntry(A.Entry, A.Data, A.Password) && Zip.Close(A.Comment) &&
-        ReadInputFile(Path, Bytes))
+        ReadWholeFile(Path, Bytes, Error))
       Seeds.push_back(Bytes);
     DeleteFileW(Path.c_str());
   }

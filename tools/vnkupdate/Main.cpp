@@ -26,8 +26,10 @@
 #include "UpdateSet.h"
 #include "UpdateSigner.h"
 #include "ZipWriter.h"
+#include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "base/TextLines.h"
+#include "base/WholeFile.h"
 #include "db/Database.h"
 
 namespace {
@@ -47,21 +49,38 @@ int Fail(const std::wstring& Text) {
 }
 
 bool ReadBytes(const std::wstring& Path, std::string& Bytes) {
-  FILE* f = _wfopen(Path.c_str(), L"rb");
-  if (!f) return false;
-  char Buf[65536];
-  size_t n;
-  while ((n = fread(Buf, 1, sizeof(Buf), f)) > 0) Bytes.append(Buf, n);
-  bool Ok = !ferror(f);
-  fclose(f);
-  return Ok;
+  DWORD Error;
+  return ReadWholeFile(Path, Bytes, Error);
 }
 
-bool WriteBytes(const std::wstring& Path, const std::string& Bytes) {
-  FILE* f = _wfopen(Path.c_str(), L"wb");
-  if (!f) return false;
-  bool Ok = fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
-  return fclose(f) == 0 && Ok;
+// A private key's bytes, wiped when they go out of scope on every path.
+class TKeyBlob {
+public:
+  TKeyBlob() = default;
+  ~TKeyBlob() {
+    if (!Bytes.empty()) SecureZeroMemory(&Bytes[0], Bytes.size());
+  }
+  TKeyBlob(const TKeyBlob&) = delete;
+  TKeyBlob& operator=(const TKeyBlob&) = delete;
+
+  std::string Bytes;
+};
+
+// The update archive of the database bytes Db under the product's key, with the
+// number of known threats as its comment. It is made in a temporary file, as the
+// writer needs one, so that WriteUpdateSet writes it to the folder once.
+bool MakeArchive(const std::string& Db, const std::string& Count, std::string& Bytes) {
+  wchar_t TempFolder[MAX_PATH], Path[MAX_PATH];
+  if (!GetTempPathW(MAX_PATH, TempFolder) || !GetTempFileNameW(TempFolder, L"vnk", 0, Path)) return false;
+  bool Ok;
+  {
+    TZipWriter Zip;
+    Ok = Zip.Create(Path) && Zip.AddEntry("database.db", Db, DatabasePassword()) && Zip.Close(Count);
+  }  // closed before it is read
+  DWORD Error;
+  Ok = Ok && ReadWholeFile(Path, Bytes, Error);
+  DeleteFileW(Path);
+  return Ok;
 }
 
 // --name value pairs; a name may repeat.
@@ -82,10 +101,11 @@ bool SplitPair(const std::wstring& Text, std::wstring& Name, std::wstring& Value
 
 int KeyGen(const TArgs& Args) {
   NWindows::CCngKey Key;
-  std::string Blob;
-  if (!GenerateSigningKey(Key) || !ExportPrivateKey(Key, Blob)) return Fail(L"cannot make a key pair");
+  TKeyBlob Blob;
+  if (!GenerateSigningKey(Key) || !ExportPrivateKey(Key, Blob.Bytes)) return Fail(L"cannot make a key pair");
   const std::wstring Private = Get(Args, L"--private");
-  if (!WriteBytes(Private, Blob)) return Fail(L"cannot write " + Private);
+  DWORD Error;
+  if (!WriteWholeFile(Private, Blob.Bytes, Error)) return Fail(L"cannot write " + Private);
   const std::wstring Public = PublicKeyText(Key);
   if (Public.empty()) return Fail(L"cannot export the public key");
   wprintf(L"UpdatePublicKey=%ls\n", Public.c_str());
@@ -96,8 +116,8 @@ int KeyGen(const TArgs& Args) {
 }
 
 int Make(const TArgs& Args) {
-  std::wstring Folder = Get(Args, L"--dir");
-  if (Folder.back() != L'\\' && Folder.back() != L'/') Folder += L'\\';
+  if (Get(Args, L"--dir").empty()) return Usage();
+  const std::wstring Folder = IncludeTrailingBackslash(Get(Args, L"--dir"));
   CreateDirectoryW(Folder.c_str(), nullptr);
   std::vector<TUpdateSetFile> Files;
 
@@ -105,15 +125,10 @@ int Make(const TArgs& Args) {
   if (!Db.empty()) {
     std::string Bytes;
     if (!ReadBytes(Db, Bytes)) return Fail(L"cannot read " + Db);
-    const std::wstring Archive = Folder + kDownloadedUpdateFileName;
-    TZipWriter Zip;
-    const std::string Password = DatabasePassword();
-    if (!Zip.Create(Archive) || !Zip.AddEntry("database.db", Bytes, Password) ||
-        !Zip.Close(ToCodePage(Get(Args, L"--count"), CP_ACP)))
-      return Fail(L"cannot write " + Archive);
     TUpdateSetFile File;
     File.LocalFile = kDownloadedUpdateFileName;
-    if (!ReadBytes(Archive, File.Bytes)) return Fail(L"cannot read " + Archive);
+    if (!MakeArchive(Bytes, ToCodePage(Get(Args, L"--count"), CP_ACP), File.Bytes))
+      return Fail(L"cannot make the update archive");
     Files.push_back(File);
   }
   for (auto Range = Args.equal_range(L"--file"); Range.first != Range.second; ++Range.first) {
@@ -147,9 +162,9 @@ int Make(const TArgs& Args) {
   NWindows::CCngKey Key;
   const std::wstring KeyFile = Get(Args, L"--key");
   if (!KeyFile.empty()) {
-    std::string Blob;
-    if (!ReadBytes(KeyFile, Blob) || !ImportPrivateKey(Blob, Key)) return Fail(L"cannot read the key " + KeyFile);
-    SecureZeroMemory(&Blob[0], Blob.size());
+    TKeyBlob Blob;
+    if (!ReadBytes(KeyFile, Blob.Bytes) || !ImportPrivateKey(Blob.Bytes, Key))
+      return Fail(L"cannot read the key " + KeyFile);
   }
   std::wstring Error;
   if (!WriteUpdateSet(Folder, Version, Files, KeyFile.empty() ? nullptr : &Key, Error)) return Fail(Error);

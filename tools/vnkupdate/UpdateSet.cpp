@@ -2,19 +2,16 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
 #include "UpdateAuthenticity.h"
 #include "UpdateInfo.h"
 #include "UpdateSigner.h"
+#include "base/WholeFile.h"
 
 namespace {
 
 bool WriteBytes(const std::wstring& Path, const std::string& Bytes) {
-  FILE* File = _wfopen(Path.c_str(), L"wb");
-  if (!File) return false;
-  bool Ok = fwrite(Bytes.data(), 1, Bytes.size(), File) == Bytes.size();
-  return fclose(File) == 0 && Ok;
+  DWORD Error;
+  return WriteWholeFile(Path, Bytes, Error);
 }
 
 }  // namespace
