@@ -1,5 +1,6 @@
 #include "WebUpdate.h"
 
+#include <cwchar>
 #include <map>
 
 #include "CoreIni.h"
@@ -7,6 +8,7 @@
 #include "UpdateAuthenticity.h"
 #include "UpdateScript.h"
 #include "base/Logger.h"
+#include "db/Database.h"
 #include "win/CngHash.h"
 #include "win/FindFile.h"
 
@@ -106,6 +108,20 @@ std::wstring ResolveUrl(const std::wstring& Base, const std::wstring& Url) {
 
 bool IsWebUrl(const std::wstring& Url) {
   return Url.compare(0, 7, L"http://") == 0 || Url.compare(0, 8, L"https://") == 0;
+}
+
+bool SameText(const std::wstring& A, const wchar_t* B) {
+  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B, -1, TRUE) == CSTR_EQUAL;
+}
+
+// Files of the update folder that their own code writes: the database and its
+// hand-over check what they install, the record and the downloads in progress belong
+// to this component. A listed file under one of these names would replace it unchecked
+// and without a backup.
+bool IsReservedLocalFile(const std::wstring& Name, const std::wstring& Path, const std::wstring& RecordFile) {
+  for (const wchar_t* Reserved : {kDatabaseFileName, kTempDatabaseFileName, kPendingUpdateFileName, kRecordFileName})
+    if (SameText(Name, Reserved)) return true;
+  return SameText(Name.substr(0, wcslen(kTempPrefix)), kTempPrefix) || SameText(Path, RecordFile.c_str());
 }
 
 // The record: url -> the version recorded for it.
@@ -262,6 +278,8 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     const int No = static_cast<int>(i);
     uint64_t Stamp = 0, Size = 0;
     if (!IsSafeLocalFileName(Item.LocalFile)) return Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
+    if (IsReservedLocalFile(Item.LocalFile, UpdateDir + Item.LocalFile, ActualUpdateInfoFile))
+      return Fail(No, L"a file name of the update folder's own: " + Item.LocalFile, ERROR_INVALID_NAME);
     if (!IsWebUrl(ResolveUrl(UpdateURL, Item.Url))) return Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
     if (!ParseTimeStamp(Item.Version, Stamp)) return Fail(No, L"no time stamp: " + Item.Version, ERROR_INVALID_DATA);
     if (Item.Sha256.size() != 64) return Fail(No, L"no SHA-256 for " + Item.LocalFile, ERROR_INVALID_DATA);

@@ -400,6 +400,35 @@ TEST_F(WebUpdateTest, HostileLocalFileNamesFailTheirFile) {
   }
 }
 
+TEST_F(WebUpdateTest, FilesOfTheDataFolderCannotBeReplacedByAListedFile) {
+  // The database, its hand-over and the record are written only by their own code,
+  // which checks what it installs; a listed file under such a name would bypass that.
+  for (const std::wstring LocalFile : {L"Database.DB", L"tempfile.db", L"DBASEUP_RUN.db", L"lastupdate.xml",
+                                       L"~VnkUpdate1-1.tmp"}) {
+    SCOPED_TRACE(vnktest::Narrow(LocalFile));
+    Errors.clear();
+    const bool Download = LocalFile[0] == L'~';  // the leftover clean-up removes any such file first
+    if (!Download) vnktest::WriteFileBytes(DataFile(LocalFile), "own");
+    TUpdateSetFile File;
+    File.LocalFile = LocalFile;
+    File.Url = L"payload.txt";
+    File.Bytes = "payload";
+    Publish({File}, nullptr);
+    Run();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].UpdateNo, 0);
+    EXPECT_EQ(Errors[0].Code, ERROR_INVALID_NAME) << Errors[0].Text;
+    EXPECT_TRUE(Progress.empty());
+    EXPECT_EQ(RunUpdates, 0);
+    if (Download) {
+      EXPECT_FALSE(LeftoverDownloads());
+    } else {
+      EXPECT_EQ(vnktest::ReadFileBytes(DataFile(LocalFile)), "own");
+      DeleteFileW(DataFile(LocalFile).c_str());
+    }
+  }
+}
+
 TEST_F(WebUpdateTest, CancelMidDownloadLeavesNoFileAndANewRunStartsFresh) {
   // The stalling path of the server sends half of the file and then holds the line.
   std::string Big(2 * 1024 * 1024, 'x');
