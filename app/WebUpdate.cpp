@@ -8,6 +8,7 @@
 #include "UpdateAuthenticity.h"
 #include "UpdateScript.h"
 #include "base/Logger.h"
+#include "base/WholeFile.h"
 #include "db/Database.h"
 #include "win/CngHash.h"
 #include "win/FindFile.h"
@@ -22,35 +23,6 @@ const wchar_t kTempPattern[] = L"~vnkupdate*.tmp";
 const size_t kMaxSignatureSize = 4096;
 // The largest file a list may bring when it does not say the size.
 const uint64_t kMaxFileSize = 512ull * 1024 * 1024;
-
-bool ReadWholeFile(const std::wstring& Path, std::string& Bytes) {
-  NWindows::CHandle File(
-      CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  LARGE_INTEGER Size;
-  if (!File || !GetFileSizeEx(File, &Size) || Size.QuadPart > static_cast<LONGLONG>(kMaxUpdateInfoSize)) return false;
-  Bytes.assign(static_cast<size_t>(Size.QuadPart), '\0');
-  DWORD Read = 0;
-  return Bytes.empty() || (ReadFile(File, &Bytes[0], static_cast<DWORD>(Bytes.size()), &Read, nullptr) &&
-                           Read == Bytes.size());
-}
-
-// Written beside the target and moved over it: the old file or the new one, never half.
-bool WriteFileAtomically(const std::wstring& Path, const std::string& Bytes) {
-  const std::wstring Temp = Path + L".new";
-  {
-    NWindows::CHandle File(CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD Written = 0;
-    if (!File || !WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) ||
-        Written != Bytes.size() || !FlushFileBuffers(File)) {
-      File.Close();
-      DeleteFileW(Temp.c_str());
-      return false;
-    }
-  }
-  if (MoveFileExW(Temp.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  DeleteFileW(Temp.c_str());
-  return false;
-}
 
 // A file being downloaded: a temporary name in the update folder until Commit gives it
 // its own; removed on every other path.
@@ -81,8 +53,8 @@ public:
     FFile.Close();
     return Digest;
   }
-  bool Commit(const std::wstring& Target) {
-    FCommitted = MoveFileExW(FPath.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  bool Commit(const std::wstring& Target, DWORD& Error) {
+    FCommitted = SwapInFile(FPath, Target, Error);
     return FCommitted;
   }
 
@@ -130,7 +102,8 @@ std::map<std::wstring, std::wstring> ReadRecord(const std::wstring& Path) {
   std::string Bytes;
   std::vector<TUpdateItem> Items;
   std::wstring Error;
-  if (!ReadWholeFile(Path, Bytes)) return Record;
+  DWORD ReadError = ERROR_SUCCESS;
+  if (!ReadWholeFile(Path, Bytes, ReadError, kMaxUpdateInfoSize)) return Record;
   if (!ParseUpdateInfo(Bytes, Items, Error)) {
     Log(L"Update record unreadable, every file counts as new: " + Error);
     return Record;
@@ -266,8 +239,9 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
   std::vector<TUpdateItem> Items;
   std::wstring ParseError;
   if (!ParseUpdateInfo(Info, Items, ParseError)) return Fail(-1, L"update information: " + ParseError, ERROR_INVALID_DATA);
-  if (!WriteFileAtomically(UpdateDir + kInfoFileName, Info))
-    Log(L"Update information not stored: " + FormatErrorCode(GetLastError()));
+  DWORD WriteError = ERROR_SUCCESS;
+  if (!WriteWholeFile(UpdateDir + kInfoFileName, Info, WriteError))
+    Log(L"Update information not stored: " + FormatErrorCode(WriteError));
 
   // 2. What is new, and whether each new file can be taken at all.
   const std::map<std::wstring, std::wstring> Record = ReadRecord(ActualUpdateInfoFile);
@@ -308,8 +282,9 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
       return TransferFailure(No, Item.LocalFile, Http);
     if (!SameDigest(Item.Sha256, File.Finish()))
       return Fail(No, L"SHA-256 differs from the update information: " + Item.LocalFile, ERROR_INVALID_DATA);
-    if (!File.Commit(UpdateDir + Item.LocalFile))
-      return Fail(No, L"cannot store " + Item.LocalFile, static_cast<int>(GetLastError()));
+    DWORD Error = ERROR_SUCCESS;
+    if (!File.Commit(UpdateDir + Item.LocalFile, Error))
+      return Fail(No, L"cannot store " + Item.LocalFile, static_cast<int>(Error));
   }
 
   // 4. Each new file's run-update event and script, in list order.
@@ -342,7 +317,8 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     std::map<std::wstring, size_t> Index;
     std::string Bytes;
     std::wstring Ignored;
-    if (ReadWholeFile(ActualUpdateInfoFile, Bytes)) ParseUpdateInfo(Bytes, Recorded, Ignored);
+    DWORD ReadError = ERROR_SUCCESS;
+    if (ReadWholeFile(ActualUpdateInfoFile, Bytes, ReadError, kMaxUpdateInfoSize)) ParseUpdateInfo(Bytes, Recorded, Ignored);
     for (size_t i = 0; i < Recorded.size(); ++i) Index[Recorded[i].Url] = i;
     for (int No : New) {
       TUpdateItem Entry;
@@ -359,8 +335,8 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
       }
     }
   }
-  if (!WriteFileAtomically(ActualUpdateInfoFile, UpdateInfoXml(Recorded)))
-    Log(L"Update record not written: " + FormatErrorCode(GetLastError()));
+  if (!WriteWholeFile(ActualUpdateInfoFile, UpdateInfoXml(Recorded), WriteError))
+    Log(L"Update record not written: " + FormatErrorCode(WriteError));
 
   // 6. A file that asks for it ends the application.
   for (int No : New) {
