@@ -96,9 +96,11 @@ bool IsReservedLocalFile(const std::wstring& Name, const std::wstring& Path, con
   return SameText(Name.substr(0, wcslen(kTempPrefix)), kTempPrefix) || SameText(Path, RecordFile.c_str());
 }
 
-// The record: url -> the version recorded for it.
-std::map<std::wstring, std::wstring> ReadRecord(const std::wstring& Path) {
-  std::map<std::wstring, std::wstring> Record;
+// The record: url -> what was recorded for it.
+using TRecord = std::map<std::wstring, TUpdateItem>;
+
+TRecord ReadRecord(const std::wstring& Path) {
+  TRecord Record;
   std::string Bytes;
   std::vector<TUpdateItem> Items;
   std::wstring Error;
@@ -108,17 +110,40 @@ std::map<std::wstring, std::wstring> ReadRecord(const std::wstring& Path) {
     Log(L"Update record unreadable, every file counts as new: " + Error);
     return Record;
   }
-  for (const TUpdateItem& Item : Items) Record[Item.Url] = Item.Version;
+  for (const TUpdateItem& Item : Items) Record[Item.Url] = Item;
   return Record;
 }
 
 // New: never recorded, or its time stamp is later than the recorded one.
-bool IsNew(const TUpdateItem& Item, const std::map<std::wstring, std::wstring>& Record) {
+bool IsNew(const TUpdateItem& Item, const TRecord& Record) {
   auto It = Record.find(Item.Url);
   if (It == Record.end()) return true;
   uint64_t Listed = 0, Recorded = 0;
-  if (!ParseTimeStamp(It->second, Recorded)) return true;
+  if (!ParseTimeStamp(It->second.Version, Recorded)) return true;
   return ParseTimeStamp(Item.Version, Listed) && Listed > Recorded;
+}
+
+// The record after a run: each listed file with what the run fetched (New) or what was
+// recorded for it before. An address the list no longer names is dropped, so the record
+// never outgrows the size it is read with (past it, every file would count as new).
+std::vector<TUpdateItem> NextRecord(const std::vector<TUpdateItem>& Items, const std::vector<int>& New,
+                                    const TRecord& Record) {
+  TRecord Next;
+  for (const TUpdateItem& Item : Items) {
+    auto It = Record.find(Item.Url);
+    if (It != Record.end()) Next[Item.Url] = It->second;
+  }
+  for (int No : New) {
+    TUpdateItem Entry;
+    Entry.Url = Items[No].Url;
+    Entry.LocalFile = Items[No].LocalFile;
+    Entry.Version = Items[No].Version;
+    Entry.Sha256 = Items[No].Sha256;
+    Next[Entry.Url] = Entry;
+  }
+  std::vector<TUpdateItem> Entries;
+  for (const auto& Pair : Next) Entries.push_back(Pair.second);
+  return Entries;
 }
 
 }  // namespace
@@ -244,7 +269,7 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     Log(L"Update information not stored: " + FormatErrorCode(WriteError));
 
   // 2. What is new, and whether each new file can be taken at all.
-  const std::map<std::wstring, std::wstring> Record = ReadRecord(ActualUpdateInfoFile);
+  const TRecord Record = ReadRecord(ActualUpdateInfoFile);
   std::vector<int> New;
   for (size_t i = 0; i < Items.size(); ++i) {
     if (!IsNew(Items[i], Record)) continue;
@@ -312,30 +337,7 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
   if (OnProcessCompleted && !Raise([&] { OnProcessCompleted(Result, CompleteError); })) return false;
   if (Result == urCancel) return false;
   if (Result != urSuccess) return Fail(-1, CompleteError, ERROR_INVALID_DATA);
-  std::vector<TUpdateItem> Recorded;
-  {
-    std::map<std::wstring, size_t> Index;
-    std::string Bytes;
-    std::wstring Ignored;
-    DWORD ReadError = ERROR_SUCCESS;
-    if (ReadWholeFile(ActualUpdateInfoFile, Bytes, ReadError, kMaxUpdateInfoSize)) ParseUpdateInfo(Bytes, Recorded, Ignored);
-    for (size_t i = 0; i < Recorded.size(); ++i) Index[Recorded[i].Url] = i;
-    for (int No : New) {
-      TUpdateItem Entry;
-      Entry.Url = Items[No].Url;
-      Entry.LocalFile = Items[No].LocalFile;
-      Entry.Version = Items[No].Version;
-      Entry.Sha256 = Items[No].Sha256;
-      auto It = Index.find(Entry.Url);
-      if (It != Index.end()) {
-        Recorded[It->second] = Entry;
-      } else {
-        Index[Entry.Url] = Recorded.size();
-        Recorded.push_back(Entry);
-      }
-    }
-  }
-  if (!WriteWholeFile(ActualUpdateInfoFile, UpdateInfoXml(Recorded), WriteError))
+  if (!WriteWholeFile(ActualUpdateInfoFile, UpdateInfoXml(NextRecord(Items, New, Record)), WriteError))
     Log(L"Update record not written: " + FormatErrorCode(WriteError));
 
   // 6. A file that asks for it ends the application.

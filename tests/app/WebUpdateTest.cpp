@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "DbFixtures.h"
@@ -228,6 +230,35 @@ TEST_F(WebUpdateTest, FullRunOverHttpsIsAppliedAtTheNextOpen) {
   EXPECT_EQ(RunUpdates, 2);
   EXPECT_TRUE(Errors.empty());
   EXPECT_TRUE(FileExists(DataFile(kPendingUpdateFileName)));
+}
+
+TEST_F(WebUpdateTest, TheRecordKeepsOnlyTheFilesStillListed) {
+  auto Plain = [](const wchar_t* Name) {
+    TUpdateSetFile File;
+    File.LocalFile = Name;
+    File.Bytes = "notes";
+    return File;
+  };
+  auto RecordedUrls = [] {
+    std::vector<TUpdateItem> Items;
+    std::wstring Error;
+    EXPECT_TRUE(ParseUpdateInfo(vnktest::ReadFileBytes(DataFile(L"lastupdate.xml")), Items, Error)) << Error;
+    std::vector<std::wstring> Urls;
+    for (const TUpdateItem& Item : Items) Urls.push_back(Item.Url);
+    std::sort(Urls.begin(), Urls.end());
+    return Urls;
+  };
+  Publish({Plain(L"a.txt"), Plain(L"b.txt")}, nullptr);
+  Run();
+  ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
+  ASSERT_EQ(RecordedUrls(), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+
+  // a.txt is no longer listed, b.txt unchanged, c.txt new: only c.txt is fetched.
+  Publish({Plain(L"b.txt"), Plain(L"c.txt")}, nullptr);
+  Run();
+  ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
+  EXPECT_EQ(RunUpdates, 3);
+  EXPECT_EQ(RecordedUrls(), (std::vector<std::wstring>{L"b.txt", L"c.txt"}));
 }
 
 TEST_F(WebUpdateTest, SignedInformationOverHttpRunsItsScripts) {
