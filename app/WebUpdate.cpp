@@ -5,6 +5,7 @@
 
 #include "CoreIni.h"
 #include "HttpTransfer.h"
+#include "Links.h"
 #include "UpdateAuthenticity.h"
 #include "UpdateScript.h"
 #include "base/Logger.h"
@@ -76,10 +77,6 @@ std::wstring ResolveUrl(const std::wstring& Base, const std::wstring& Url) {
     return Base.substr(0, HostEnd) + Url;
   }
   return Base.substr(0, Base.rfind(L'/') + 1) + Url;
-}
-
-bool IsWebUrl(const std::wstring& Url) {
-  return Url.compare(0, 7, L"http://") == 0 || Url.compare(0, 8, L"https://") == 0;
 }
 
 bool SameText(const std::wstring& A, const wchar_t* B) {
@@ -279,7 +276,7 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     if (!IsSafeLocalFileName(Item.LocalFile)) return Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
     if (IsReservedLocalFile(Item.LocalFile, UpdateDir + Item.LocalFile, ActualUpdateInfoFile))
       return Fail(No, L"a file name of the update folder's own: " + Item.LocalFile, ERROR_INVALID_NAME);
-    if (!IsWebUrl(ResolveUrl(UpdateURL, Item.Url))) return Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
+    if (!IsWebAddress(ResolveUrl(UpdateURL, Item.Url))) return Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
     if (!ParseTimeStamp(Item.Version, Stamp)) return Fail(No, L"no time stamp: " + Item.Version, ERROR_INVALID_DATA);
     if (Item.Sha256.size() != 64) return Fail(No, L"no SHA-256 for " + Item.LocalFile, ERROR_INVALID_DATA);
     if (!Item.Size.empty() && !ParseSize(Item, Size)) return Fail(No, L"no size: " + Item.Size, ERROR_INVALID_DATA);
