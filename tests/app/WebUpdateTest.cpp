@@ -1,6 +1,7 @@
 // Whole update runs against the local servers: what arrives, what is recorded, what is
 // refused, and what a cancel leaves. The events are wired to the scanner's own steps
-// (the settings written when a file arrived, the hand-over of the archive at the end).
+// (the date written when a file arrived, the hand-over of the archive and its count at
+// the end).
 #include <windows.h>
 #include <winhttp.h>
 
@@ -75,7 +76,11 @@ protected:
     Update->OnError = [this](int No, const std::wstring& Text, int Code) { Errors.push_back({No, Text, Code}); };
     Update->OnProcessCompleted = [this](TUpdateResult& Result, std::wstring& Error) {
       ++Completed;
-      if (!AcceptDownloadedArchive(Error)) Result = urError;
+      int Count = -1;
+      if (!AcceptDownloadedArchive(Count, Error))
+        Result = urError;
+      else if (Count >= 0)
+        TOptions().SetOption(L"KnownSpywares", Count);
     };
     Update->OnTerminating = [this] { ++Terminating; };
   }
@@ -403,6 +408,22 @@ TEST_F(WebUpdateTest, FailuresLeaveNothingBehind) {
     RunUpdates = 0;
     TOptions().DeleteKey(L"LastUpdate");
   }
+}
+
+TEST_F(WebUpdateTest, AnArchiveThatCannotBeHandedOverLeavesTheCountAlone) {
+  // A folder under the pending name: the rename of the downloaded archive fails.
+  ASSERT_TRUE(CreateDirectoryW(DataFile(kPendingUpdateFileName).c_str(), nullptr));
+  Publish({ArchiveFile()}, nullptr);
+  Run();
+  RemoveDirectoryW(DataFile(kPendingUpdateFileName).c_str());
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].UpdateNo, -1);
+  ASSERT_NE(Errors[0].Text.find(L"cannot rename"), std::wstring::npos) << vnktest::Narrow(Errors[0].Text);
+  EXPECT_EQ(RunUpdates, 1);
+  // The archive arrived, but it is not the one the next open applies.
+  EXPECT_GT(TOptions().GetOption(L"LastUpdate", 0.0), 0.0);
+  EXPECT_EQ(TOptions().GetOption(L"KnownSpywares", -1), -1);
+  EXPECT_FALSE(FileExists(DataFile(L"lastupdate.xml")));
 }
 
 TEST_F(WebUpdateTest, HostileLocalFileNamesFailTheirFile) {
