@@ -63,7 +63,8 @@ public:
   std::wstring AppFolder;             // "$(app)"
   std::vector<std::wstring> ErrorWords{L"fatal", L"failed", L"error"};
   std::wstring InternetAgent{L"Mozilla/5.0 (compatible; Varnokel update)"};
-  // Sets UpdateDir and moves the record into it.
+  // Sets UpdateDir (a backslash added where it lacks one) and ActualUpdateInfoFile to
+  // UpdateDir + "lastupdate.xml"; no file is moved.
   void SetUpdateDir(const std::wstring& Folder);
 
   TDownloadProgressEvent OnDownloadProgress;
