@@ -261,6 +261,8 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
   std::vector<TUpdateItem> Items;
   std::wstring ParseError;
   if (!ParseUpdateInfo(Info, Items, ParseError)) return Fail(-1, L"update information: " + ParseError, ERROR_INVALID_DATA);
+  // A copy beside the files it lists: what the last run worked from, for whoever looks
+  // into the folder. Nothing here reads it back.
   DWORD WriteError = ERROR_SUCCESS;
   if (!WriteWholeFile(UpdateDir + kInfoFileName, Info, WriteError))
     Log(L"Update information not stored: " + FormatErrorCode(WriteError));
