@@ -1,6 +1,7 @@
 #include "HTMLHelp.h"
 
 #include "Links.h"
+#include "base/FileExists.h"
 #include "base/Logger.h"
 
 const wchar_t kIntroductionTopic[] = L"::/Source\\Introducing the Varnokel\\Introduction.htm";
@@ -28,8 +29,6 @@ THtmlHelpW HtmlHelpFunction() {
 
 void SetHelpFile(const std::wstring& Path) { gHelpFileName = Path; }
 
-const std::wstring& HelpFileName() { return gHelpFileName; }
-
 HWND ShowHelpTopic(HWND Window, const std::wstring& Topic, UINT Command, DWORD_PTR Data) {
   const std::wstring Path = gHelpFileName + Topic;
   if (THtmlHelpW HtmlHelp = HtmlHelpFunction()) {
@@ -37,8 +36,6 @@ HWND ShowHelpTopic(HWND Window, const std::wstring& Topic, UINT Command, DWORD_P
   }
   // "file.chm::/topic" is no file the shell could open; the help file itself is the
   // best it can show.
-  const DWORD Attr = GetFileAttributesW(gHelpFileName.c_str());
-  if (Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY))
-    ShellOpen(Window, L"open", gHelpFileName, SW_SHOW);
+  if (FileExists(gHelpFileName)) ShellOpen(Window, L"open", gHelpFileName, SW_SHOW);
   return nullptr;
 }

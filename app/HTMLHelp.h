@@ -10,7 +10,6 @@ extern const wchar_t kIntroductionTopic[];  // "::/Source\Introducing the Varnok
 
 // The path of the help file; set at start-up to the program folder + "help.chm".
 void SetHelpFile(const std::wstring& Path);
-const std::wstring& HelpFileName();
 
 // Shows Topic of the help file (the help file's path followed directly by Topic) with
 // the viewer's Command and Data. When the viewer shows no window (no viewer, no such

@@ -27,9 +27,13 @@ void TVarnokelMainForm::CreateWebUpdate() {
   clWebUpdate->OnNoUpdatesFound = [this] { clWebUpdateNoUpdatesFound(); };
   clWebUpdate->OnError = [this](int, const std::wstring&, int) { clWebUpdateError(); };
   // The run ends with the hand-over of the archive to the next database open; an
-  // archive that is none fails the run.
+  // archive that is none fails the run. Its count is shown only once it is pending.
   clWebUpdate->OnProcessCompleted = [](TUpdateResult& Result, std::wstring& Error) {
-    if (!AcceptDownloadedArchive(Error)) Result = urError;
+    int Count = -1;
+    if (!AcceptDownloadedArchive(Count, Error))
+      Result = urError;
+    else if (Count >= 0)
+      TOptions().SetOption(L"KnownSpywares", Count);
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "base/Logger.h"
+#include "system/SpecialFolders.h"
 #include "win/Handle.h"
 
 namespace {
@@ -38,10 +39,10 @@ public:
     if (!FPath.empty()) DeleteFileW(FPath.c_str());
   }
   bool Create(const std::string& Bytes) {
-    wchar_t Temp[MAX_PATH + 1];
-    DWORD Len = GetTempPathW(MAX_PATH + 1, Temp);
-    if (Len == 0 || Len > MAX_PATH) return false;
-    std::wstring Path = std::wstring(Temp, Len) + L"vnkupdate-" + UniqueSuffix() + L".cmd";
+    const std::wstring Temp = GetTempDir();
+    if (Temp.empty()) return false;
+    // A drive root keeps its backslash.
+    std::wstring Path = Temp + (Temp.back() == L'\\' ? L"" : L"\\") + L"vnkupdate-" + UniqueSuffix() + L".cmd";
     // CREATE_NEW: a file someone placed under this name is never run instead.
     NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     if (!File) return false;
@@ -108,13 +109,12 @@ bool RunScript(const std::vector<std::wstring>& Lines, const std::wstring& WorkF
     return false;
   }
 
-  wchar_t System[MAX_PATH];
-  UINT Len = GetSystemDirectoryW(System, MAX_PATH);
-  if (Len == 0 || Len >= MAX_PATH) {
+  const std::wstring System = GetSystemDir();
+  if (System.empty()) {
     Error = L"no system folder";
     return false;
   }
-  const std::wstring Cmd = std::wstring(System, Len) + L"\\cmd.exe";
+  const std::wstring Cmd = System + L"\\cmd.exe";
   // /d: no AutoRun commands of the registry; the outer quotes are cmd's own rule.
   std::wstring CommandLine = L"\"" + Cmd + L"\" /d /c \"\"" + Script.Path() + L"\"\"";
   STARTUPINFOW Startup = {sizeof(Startup)};

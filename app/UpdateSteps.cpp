@@ -4,6 +4,7 @@
 
 #include "UpdateTexts.h"
 #include "base/AppFolders.h"
+#include "base/FileExists.h"
 #include "base/Format.h"
 #include "base/Logger.h"
 #include "base/Options.h"
@@ -23,21 +24,14 @@ std::wstring UpdateProgressText(int Percent) {
   }
 }
 
-void RecordDownloadedUpdate(TOptions& Options) {
-  Options.SetOption(L"LastUpdate", Now());
-  // Without a readable archive (another file arrived, or a broken one that the end of
-  // the run refuses) the count known so far stays.
-  const std::wstring Archive = GetDataFolder() + kDownloadedUpdateFileName;
-  int Count = 0;
-  if (GetFileAttributesW(Archive.c_str()) != INVALID_FILE_ATTRIBUTES && ReadUpdateArchiveCount(Archive, Count))
-    Options.SetOption(L"KnownSpywares", Count);
-}
+void RecordDownloadedUpdate(TOptions& Options) { Options.SetOption(L"LastUpdate", Now()); }
 
-bool AcceptDownloadedArchive(std::wstring& Error) {
+bool AcceptDownloadedArchive(int& Count, std::wstring& Error) {
+  Count = -1;
   const std::wstring Downloaded = GetDataFolder() + kDownloadedUpdateFileName;
-  if (GetFileAttributesW(Downloaded.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
-  int Count = 0;
-  if (!ReadUpdateArchiveCount(Downloaded, Count)) {
+  if (!FileExists(Downloaded)) return true;
+  int Read = 0;
+  if (!ReadUpdateArchiveCount(Downloaded, Read)) {
     DeleteFileW(Downloaded.c_str());
     Error = L"the downloaded database is no update archive";
     return false;
@@ -47,5 +41,6 @@ bool AcceptDownloadedArchive(std::wstring& Error) {
     Error = L"cannot rename the downloaded database: " + FormatErrorCode(GetLastError());
     return false;
   }
+  Count = Read;
   return true;
 }

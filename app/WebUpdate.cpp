@@ -1,12 +1,16 @@
 #include "WebUpdate.h"
 
+#include <cwchar>
 #include <map>
 
 #include "CoreIni.h"
 #include "HttpTransfer.h"
+#include "Links.h"
 #include "UpdateAuthenticity.h"
 #include "UpdateScript.h"
 #include "base/Logger.h"
+#include "base/WholeFile.h"
+#include "db/Database.h"
 #include "win/CngHash.h"
 #include "win/FindFile.h"
 
@@ -20,35 +24,6 @@ const wchar_t kTempPattern[] = L"~vnkupdate*.tmp";
 const size_t kMaxSignatureSize = 4096;
 // The largest file a list may bring when it does not say the size.
 const uint64_t kMaxFileSize = 512ull * 1024 * 1024;
-
-bool ReadWholeFile(const std::wstring& Path, std::string& Bytes) {
-  NWindows::CHandle File(
-      CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  LARGE_INTEGER Size;
-  if (!File || !GetFileSizeEx(File, &Size) || Size.QuadPart > static_cast<LONGLONG>(kMaxUpdateInfoSize)) return false;
-  Bytes.assign(static_cast<size_t>(Size.QuadPart), '\0');
-  DWORD Read = 0;
-  return Bytes.empty() || (ReadFile(File, &Bytes[0], static_cast<DWORD>(Bytes.size()), &Read, nullptr) &&
-                           Read == Bytes.size());
-}
-
-// Written beside the target and moved over it: the old file or the new one, never half.
-bool WriteFileAtomically(const std::wstring& Path, const std::string& Bytes) {
-  const std::wstring Temp = Path + L".new";
-  {
-    NWindows::CHandle File(CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD Written = 0;
-    if (!File || !WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) ||
-        Written != Bytes.size() || !FlushFileBuffers(File)) {
-      File.Close();
-      DeleteFileW(Temp.c_str());
-      return false;
-    }
-  }
-  if (MoveFileExW(Temp.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  DeleteFileW(Temp.c_str());
-  return false;
-}
 
 // A file being downloaded: a temporary name in the update folder until Commit gives it
 // its own; removed on every other path.
@@ -79,8 +54,8 @@ public:
     FFile.Close();
     return Digest;
   }
-  bool Commit(const std::wstring& Target) {
-    FCommitted = MoveFileExW(FPath.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  bool Commit(const std::wstring& Target, DWORD& Error) {
+    FCommitted = SwapInFile(FPath, Target, Error);
     return FCommitted;
   }
 
@@ -104,32 +79,68 @@ std::wstring ResolveUrl(const std::wstring& Base, const std::wstring& Url) {
   return Base.substr(0, Base.rfind(L'/') + 1) + Url;
 }
 
-bool IsWebUrl(const std::wstring& Url) {
-  return Url.compare(0, 7, L"http://") == 0 || Url.compare(0, 8, L"https://") == 0;
+bool SameText(const std::wstring& A, const wchar_t* B) {
+  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B, -1, TRUE) == CSTR_EQUAL;
 }
 
-// The record: url -> the version recorded for it.
-std::map<std::wstring, std::wstring> ReadRecord(const std::wstring& Path) {
-  std::map<std::wstring, std::wstring> Record;
+// Files of the update folder that their own code writes: the database and its
+// hand-over check what they install, the record and the downloads in progress belong
+// to this component. A listed file under one of these names would replace it unchecked
+// and without a backup.
+bool IsReservedLocalFile(const std::wstring& Name, const std::wstring& Path, const std::wstring& RecordFile) {
+  for (const wchar_t* Reserved : {kDatabaseFileName, kTempDatabaseFileName, kPendingUpdateFileName, kRecordFileName})
+    if (SameText(Name, Reserved)) return true;
+  return SameText(Name.substr(0, wcslen(kTempPrefix)), kTempPrefix) || SameText(Path, RecordFile.c_str());
+}
+
+// The record: url -> what was recorded for it.
+using TRecord = std::map<std::wstring, TUpdateItem>;
+
+TRecord ReadRecord(const std::wstring& Path) {
+  TRecord Record;
   std::string Bytes;
   std::vector<TUpdateItem> Items;
   std::wstring Error;
-  if (!ReadWholeFile(Path, Bytes)) return Record;
+  DWORD ReadError = ERROR_SUCCESS;
+  if (!ReadWholeFile(Path, Bytes, ReadError, kMaxUpdateInfoSize)) return Record;
   if (!ParseUpdateInfo(Bytes, Items, Error)) {
     Log(L"Update record unreadable, every file counts as new: " + Error);
     return Record;
   }
-  for (const TUpdateItem& Item : Items) Record[Item.Url] = Item.Version;
+  for (const TUpdateItem& Item : Items) Record[Item.Url] = Item;
   return Record;
 }
 
 // New: never recorded, or its time stamp is later than the recorded one.
-bool IsNew(const TUpdateItem& Item, const std::map<std::wstring, std::wstring>& Record) {
+bool IsNew(const TUpdateItem& Item, const TRecord& Record) {
   auto It = Record.find(Item.Url);
   if (It == Record.end()) return true;
   uint64_t Listed = 0, Recorded = 0;
-  if (!ParseTimeStamp(It->second, Recorded)) return true;
+  if (!ParseTimeStamp(It->second.Version, Recorded)) return true;
   return ParseTimeStamp(Item.Version, Listed) && Listed > Recorded;
+}
+
+// The record after a run: each listed file with what the run fetched (New) or what was
+// recorded for it before. An address the list no longer names is dropped, so the record
+// never outgrows the size it is read with (past it, every file would count as new).
+std::vector<TUpdateItem> NextRecord(const std::vector<TUpdateItem>& Items, const std::vector<int>& New,
+                                    const TRecord& Record) {
+  TRecord Next;
+  for (const TUpdateItem& Item : Items) {
+    auto It = Record.find(Item.Url);
+    if (It != Record.end()) Next[Item.Url] = It->second;
+  }
+  for (int No : New) {
+    TUpdateItem Entry;
+    Entry.Url = Items[No].Url;
+    Entry.LocalFile = Items[No].LocalFile;
+    Entry.Version = Items[No].Version;
+    Entry.Sha256 = Items[No].Sha256;
+    Next[Entry.Url] = Entry;
+  }
+  std::vector<TUpdateItem> Entries;
+  for (const auto& Pair : Next) Entries.push_back(Pair.second);
+  return Entries;
 }
 
 }  // namespace
@@ -250,11 +261,14 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
   std::vector<TUpdateItem> Items;
   std::wstring ParseError;
   if (!ParseUpdateInfo(Info, Items, ParseError)) return Fail(-1, L"update information: " + ParseError, ERROR_INVALID_DATA);
-  if (!WriteFileAtomically(UpdateDir + kInfoFileName, Info))
-    Log(L"Update information not stored: " + FormatErrorCode(GetLastError()));
+  // A copy beside the files it lists: what the last run worked from, for whoever looks
+  // into the folder. Nothing here reads it back.
+  DWORD WriteError = ERROR_SUCCESS;
+  if (!WriteWholeFile(UpdateDir + kInfoFileName, Info, WriteError))
+    Log(L"Update information not stored: " + FormatErrorCode(WriteError));
 
   // 2. What is new, and whether each new file can be taken at all.
-  const std::map<std::wstring, std::wstring> Record = ReadRecord(ActualUpdateInfoFile);
+  const TRecord Record = ReadRecord(ActualUpdateInfoFile);
   std::vector<int> New;
   for (size_t i = 0; i < Items.size(); ++i) {
     if (!IsNew(Items[i], Record)) continue;
@@ -262,7 +276,9 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     const int No = static_cast<int>(i);
     uint64_t Stamp = 0, Size = 0;
     if (!IsSafeLocalFileName(Item.LocalFile)) return Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
-    if (!IsWebUrl(ResolveUrl(UpdateURL, Item.Url))) return Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
+    if (IsReservedLocalFile(Item.LocalFile, UpdateDir + Item.LocalFile, ActualUpdateInfoFile))
+      return Fail(No, L"a file name of the update folder's own: " + Item.LocalFile, ERROR_INVALID_NAME);
+    if (!IsWebAddress(ResolveUrl(UpdateURL, Item.Url))) return Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
     if (!ParseTimeStamp(Item.Version, Stamp)) return Fail(No, L"no time stamp: " + Item.Version, ERROR_INVALID_DATA);
     if (Item.Sha256.size() != 64) return Fail(No, L"no SHA-256 for " + Item.LocalFile, ERROR_INVALID_DATA);
     if (!Item.Size.empty() && !ParseSize(Item, Size)) return Fail(No, L"no size: " + Item.Size, ERROR_INVALID_DATA);
@@ -290,8 +306,9 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
       return TransferFailure(No, Item.LocalFile, Http);
     if (!SameDigest(Item.Sha256, File.Finish()))
       return Fail(No, L"SHA-256 differs from the update information: " + Item.LocalFile, ERROR_INVALID_DATA);
-    if (!File.Commit(UpdateDir + Item.LocalFile))
-      return Fail(No, L"cannot store " + Item.LocalFile, static_cast<int>(GetLastError()));
+    DWORD Error = ERROR_SUCCESS;
+    if (!File.Commit(UpdateDir + Item.LocalFile, Error))
+      return Fail(No, L"cannot store " + Item.LocalFile, static_cast<int>(Error));
   }
 
   // 4. Each new file's run-update event and script, in list order.
@@ -319,30 +336,8 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
   if (OnProcessCompleted && !Raise([&] { OnProcessCompleted(Result, CompleteError); })) return false;
   if (Result == urCancel) return false;
   if (Result != urSuccess) return Fail(-1, CompleteError, ERROR_INVALID_DATA);
-  std::vector<TUpdateItem> Recorded;
-  {
-    std::map<std::wstring, size_t> Index;
-    std::string Bytes;
-    std::wstring Ignored;
-    if (ReadWholeFile(ActualUpdateInfoFile, Bytes)) ParseUpdateInfo(Bytes, Recorded, Ignored);
-    for (size_t i = 0; i < Recorded.size(); ++i) Index[Recorded[i].Url] = i;
-    for (int No : New) {
-      TUpdateItem Entry;
-      Entry.Url = Items[No].Url;
-      Entry.LocalFile = Items[No].LocalFile;
-      Entry.Version = Items[No].Version;
-      Entry.Sha256 = Items[No].Sha256;
-      auto It = Index.find(Entry.Url);
-      if (It != Index.end()) {
-        Recorded[It->second] = Entry;
-      } else {
-        Index[Entry.Url] = Recorded.size();
-        Recorded.push_back(Entry);
-      }
-    }
-  }
-  if (!WriteFileAtomically(ActualUpdateInfoFile, UpdateInfoXml(Recorded)))
-    Log(L"Update record not written: " + FormatErrorCode(GetLastError()));
+  if (!WriteWholeFile(ActualUpdateInfoFile, UpdateInfoXml(NextRecord(Items, New, Record)), WriteError))
+    Log(L"Update record not written: " + FormatErrorCode(WriteError));
 
   // 6. A file that asks for it ends the application.
   for (int No : New) {

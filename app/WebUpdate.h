@@ -8,7 +8,8 @@
 // What is accepted: the update information only when it came over HTTPS with a valid
 // server certificate, or when its detached signature (UpdateURL + ".sig", RSA with
 // SHA-256) verifies with PublicKey; each file only when its SHA-256 is the one the
-// information gives, stored under a plain file name. A file is downloaded under a
+// information gives, stored under a plain file name that is none of the folder's own
+// (database.db, tempfile.db, dbaseup_run.db, the record). A file is downloaded under a
 // temporary name and gets its own name only once it is complete and checked; a
 // cancelled or failed transfer leaves no file behind.
 //
@@ -62,7 +63,8 @@ public:
   std::wstring AppFolder;             // "$(app)"
   std::vector<std::wstring> ErrorWords{L"fatal", L"failed", L"error"};
   std::wstring InternetAgent{L"Mozilla/5.0 (compatible; Varnokel update)"};
-  // Sets UpdateDir and moves the record into it.
+  // Sets UpdateDir (a backslash added where it lacks one) and ActualUpdateInfoFile to
+  // UpdateDir + "lastupdate.xml"; no file is moved.
   void SetUpdateDir(const std::wstring& Folder);
 
   TDownloadProgressEvent OnDownloadProgress;

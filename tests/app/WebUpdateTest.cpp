@@ -1,8 +1,11 @@
 // Whole update runs against the local servers: what arrives, what is recorded, what is
 // refused, and what a cancel leaves. The events are wired to the scanner's own steps
-// (the settings written when a file arrived, the hand-over of the archive at the end).
+// (the date written when a file arrived, the hand-over of the archive and its count at
+// the end).
 #include <windows.h>
 #include <winhttp.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +76,11 @@ protected:
     Update->OnError = [this](int No, const std::wstring& Text, int Code) { Errors.push_back({No, Text, Code}); };
     Update->OnProcessCompleted = [this](TUpdateResult& Result, std::wstring& Error) {
       ++Completed;
-      if (!AcceptDownloadedArchive(Error)) Result = urError;
+      int Count = -1;
+      if (!AcceptDownloadedArchive(Count, Error))
+        Result = urError;
+      else if (Count >= 0)
+        TOptions().SetOption(L"KnownSpywares", Count);
     };
     Update->OnTerminating = [this] { ++Terminating; };
   }
@@ -230,6 +237,35 @@ TEST_F(WebUpdateTest, FullRunOverHttpsIsAppliedAtTheNextOpen) {
   EXPECT_TRUE(FileExists(DataFile(kPendingUpdateFileName)));
 }
 
+TEST_F(WebUpdateTest, TheRecordKeepsOnlyTheFilesStillListed) {
+  auto Plain = [](const wchar_t* Name) {
+    TUpdateSetFile File;
+    File.LocalFile = Name;
+    File.Bytes = "notes";
+    return File;
+  };
+  auto RecordedUrls = [] {
+    std::vector<TUpdateItem> Items;
+    std::wstring Error;
+    EXPECT_TRUE(ParseUpdateInfo(vnktest::ReadFileBytes(DataFile(L"lastupdate.xml")), Items, Error)) << Error;
+    std::vector<std::wstring> Urls;
+    for (const TUpdateItem& Item : Items) Urls.push_back(Item.Url);
+    std::sort(Urls.begin(), Urls.end());
+    return Urls;
+  };
+  Publish({Plain(L"a.txt"), Plain(L"b.txt")}, nullptr);
+  Run();
+  ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
+  ASSERT_EQ(RecordedUrls(), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+
+  // a.txt is no longer listed, b.txt unchanged, c.txt new: only c.txt is fetched.
+  Publish({Plain(L"b.txt"), Plain(L"c.txt")}, nullptr);
+  Run();
+  ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
+  EXPECT_EQ(RunUpdates, 3);
+  EXPECT_EQ(RecordedUrls(), (std::vector<std::wstring>{L"b.txt", L"c.txt"}));
+}
+
 TEST_F(WebUpdateTest, SignedInformationOverHttpRunsItsScripts) {
   struct TCase {
     const char* Name;
@@ -374,6 +410,22 @@ TEST_F(WebUpdateTest, FailuresLeaveNothingBehind) {
   }
 }
 
+TEST_F(WebUpdateTest, AnArchiveThatCannotBeHandedOverLeavesTheCountAlone) {
+  // A folder under the pending name: the rename of the downloaded archive fails.
+  ASSERT_TRUE(CreateDirectoryW(DataFile(kPendingUpdateFileName).c_str(), nullptr));
+  Publish({ArchiveFile()}, nullptr);
+  Run();
+  RemoveDirectoryW(DataFile(kPendingUpdateFileName).c_str());
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].UpdateNo, -1);
+  ASSERT_NE(Errors[0].Text.find(L"cannot rename"), std::wstring::npos) << vnktest::Narrow(Errors[0].Text);
+  EXPECT_EQ(RunUpdates, 1);
+  // The archive arrived, but it is not the one the next open applies.
+  EXPECT_GT(TOptions().GetOption(L"LastUpdate", 0.0), 0.0);
+  EXPECT_EQ(TOptions().GetOption(L"KnownSpywares", -1), -1);
+  EXPECT_FALSE(FileExists(DataFile(L"lastupdate.xml")));
+}
+
 TEST_F(WebUpdateTest, HostileLocalFileNamesFailTheirFile) {
   const std::wstring Evil = vnktest::UniqueName() + L".txt";
   const std::wstring Outside = GetDataFolder() + L"..\\" + Evil;
@@ -397,6 +449,35 @@ TEST_F(WebUpdateTest, HostileLocalFileNamesFailTheirFile) {
     EXPECT_FALSE(FileExists(DataFile(Evil)));
     EXPECT_FALSE(FileExists(L"C:\\" + Evil));
     ExpectNothingStored(L"payload.txt");
+  }
+}
+
+TEST_F(WebUpdateTest, FilesOfTheDataFolderCannotBeReplacedByAListedFile) {
+  // The database, its hand-over and the record are written only by their own code,
+  // which checks what it installs; a listed file under such a name would bypass that.
+  for (const std::wstring LocalFile : {L"Database.DB", L"tempfile.db", L"DBASEUP_RUN.db", L"lastupdate.xml",
+                                       L"~VnkUpdate1-1.tmp"}) {
+    SCOPED_TRACE(vnktest::Narrow(LocalFile));
+    Errors.clear();
+    const bool Download = LocalFile[0] == L'~';  // the leftover clean-up removes any such file first
+    if (!Download) vnktest::WriteFileBytes(DataFile(LocalFile), "own");
+    TUpdateSetFile File;
+    File.LocalFile = LocalFile;
+    File.Url = L"payload.txt";
+    File.Bytes = "payload";
+    Publish({File}, nullptr);
+    Run();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].UpdateNo, 0);
+    EXPECT_EQ(Errors[0].Code, ERROR_INVALID_NAME) << Errors[0].Text;
+    EXPECT_TRUE(Progress.empty());
+    EXPECT_EQ(RunUpdates, 0);
+    if (Download) {
+      EXPECT_FALSE(LeftoverDownloads());
+    } else {
+      EXPECT_EQ(vnktest::ReadFileBytes(DataFile(LocalFile)), "own");
+      DeleteFileW(DataFile(LocalFile).c_str());
+    }
   }
 }
 
