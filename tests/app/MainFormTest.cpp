@@ -288,6 +288,20 @@ TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {
   EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 4 of 4 items");
 }
 
+TEST_F(MainFormTest, TheResultsListLeavesItsPicturesToTheViewThatMadeThem) {
+  Open();
+  HWND List = Scan(IDC_RESULTSTREEVIEW);
+  const HIMAGELIST Images = ListView_GetImageList(List, LVSIL_SMALL);
+  const HIMAGELIST States = ListView_GetImageList(List, LVSIL_STATE);
+  ASSERT_EQ(ImageList_GetImageCount(Images), 9);
+  ASSERT_EQ(ImageList_GetImageCount(States), 3);
+  // The view frees them once, after the window: a list view that owned them too
+  // would have freed them here already.
+  ASSERT_TRUE(DestroyWindow(List));
+  EXPECT_EQ(ImageList_GetImageCount(Images), 9);
+  EXPECT_EQ(ImageList_GetImageCount(States), 3);
+}
+
 TEST_F(MainFormTest, StopKeepsWhatWasFoundAndNothingArrivesAfterIt) {
   Open();
   Form->ScanLabelClick();
