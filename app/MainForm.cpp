@@ -368,7 +368,7 @@ std::unique_ptr<TVarnokelMainForm> TVarnokelMainForm::Create(HINSTANCE Instance,
 TVarnokelMainForm::~TVarnokelMainForm() {
   // A run of the update ends first: its events come to this window.
   clWebUpdate.reset();
-  FWatches.clear();
+  FElevated.reset();
   FTray.reset();
   if (FHandle) {
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);

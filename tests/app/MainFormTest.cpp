@@ -70,6 +70,13 @@ BOOL WINAPI StartStandIn(SHELLEXECUTEINFOW* Info) {
   return TRUE;
 }
 
+// An elevated copy that started but whose process the shell did not hand over.
+BOOL WINAPI StartUnseen(SHELLEXECUTEINFOW* Info) {
+  ++gElevations;
+  Info->hProcess = nullptr;
+  return TRUE;
+}
+
 class MainFormTest : public TWindowTest {
 protected:
   void SetUp() override {
@@ -507,6 +514,94 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
   TBackupsManager Store;
   ASSERT_EQ(Store.BackupsCount(), 4);
   EXPECT_EQ(Store.GetBackupedString(0, L"Desc"), L"entry 2");
+}
+
+TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
+  {
+    TBackupsManager Store;
+    for (int I = 0; I < 3; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+  }
+  Open();
+  ScanToTheEnd();
+  SetShellExecuteExFunc(StartStandIn);
+  HWND Solve = Scan(IDC_SOLVELABEL);
+  HWND Undo = Form->PageControl(kPageRestore, IDC_UNDOBUTTON);
+  HWND Delete = Form->PageControl(kPageRestore, IDC_DELETEBUTTON);
+  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  const auto StoreCount = [] { return TBackupsManager().BackupsCount(); };
+
+  // A restore copy runs (its end is not learnt before the messages are pumped): no
+  // solve list is written and no entry is deleted by a position it may have moved.
+  Form->RestoreLabelClick();
+  ListView_SetCheckState(List, 0, TRUE);
+  Form->UndoButtonClick();
+  ASSERT_EQ(gElevations, 1);
+  ASSERT_TRUE(Form->ElevatedCopyRunning());
+  EXPECT_FALSE(IsWindowEnabled(Solve));
+  EXPECT_FALSE(IsWindowEnabled(Undo));
+  EXPECT_FALSE(IsWindowEnabled(Delete));
+  ASSERT_EQ(Tree().GetFoundItemsCount(), 4) << "a solve would have something to write";
+  Form->SolveCheckedItems();
+  EXPECT_EQ(gElevations, 1);
+  EXPECT_FALSE(FileExists(Data.Path() + kSolveListName));
+  EXPECT_EQ(gResultsController->ResultsCount(), 4);
+  ListView_SetCheckState(List, 0, TRUE);
+  ASSERT_EQ(ListView_GetCheckState(List, 0), TRUE);
+  Form->DeleteButtonClick();
+  EXPECT_EQ(StoreCount(), 3);
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  EXPECT_TRUE(IsWindowEnabled(Solve));
+  EXPECT_TRUE(IsWindowEnabled(Undo));
+  EXPECT_TRUE(IsWindowEnabled(Delete));
+  DeleteFileW((Data.Path() + kRestoreListName).c_str());
+
+  // A solve copy runs: no restore list is written, nothing is deleted.
+  Form->SolveCheckedItems();
+  ASSERT_EQ(gElevations, 2);
+  ASSERT_TRUE(Form->ElevatedCopyRunning());
+  EXPECT_FALSE(IsWindowEnabled(Undo));
+  EXPECT_FALSE(IsWindowEnabled(Delete));
+  Form->RestoreLabelClick();
+  ASSERT_EQ(ListView_GetItemCount(List), 3);
+  ListView_SetCheckState(List, 1, TRUE);
+  ASSERT_EQ(ListView_GetCheckState(List, 1), TRUE);
+  Form->UndoButtonClick();
+  EXPECT_EQ(gElevations, 2);
+  EXPECT_FALSE(FileExists(Data.Path() + kRestoreListName));
+  Form->DeleteButtonClick();
+  EXPECT_EQ(StoreCount(), 3);
+  EXPECT_EQ(ListView_GetItemCount(List), 3);
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  EXPECT_TRUE(IsWindowEnabled(Undo));
+  DeleteFileW((Data.Path() + kSolveListName).c_str());
+}
+
+TEST_F(MainFormTest, AnUnwatchedRestoreLeavesUndoAndDeleteOff) {
+  {
+    TBackupsManager Store;
+    for (int I = 0; I < 3; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+  }
+  Open();
+  SetShellExecuteExFunc(StartUnseen);
+  Form->RestoreLabelClick();
+  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  ListView_SetCheckState(List, 0, TRUE);
+  Form->UndoButtonClick();
+  ASSERT_EQ(gElevations, 1);
+  ASSERT_FALSE(Form->ElevatedCopyRunning()) << "the copy's end cannot be learnt";
+  EXPECT_EQ(ListView_GetItemCount(List), 2);
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_UNDOBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
+  EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
+  // Shown afresh, the rows still need not name the entries the copy leaves.
+  Form->RestoreLabelClick();
+  ASSERT_EQ(ListView_GetItemCount(List), 3);
+  ListView_SetCheckState(List, 1, TRUE);
+  ASSERT_EQ(ListView_GetCheckState(List, 1), TRUE);
+  Form->DeleteButtonClick();
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 3);
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
+  DeleteFileW((Data.Path() + kRestoreListName).c_str());
 }
 
 TEST_F(MainFormTest, TrayMenuAndIconShowAndHideTheWindow) {
