@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "AppTexts.h"
+#include "AppTitle.h"
 #include "CommandLine.h"
 #include "CoreIni.h"
 #include "LinkLabel.h"
@@ -32,14 +33,9 @@ std::unique_ptr<TAdd2ResultsListStrategy> gAdd2ResultsListStrategy;
 
 namespace {
 
-constexpr UINT WM_VNK_TRAY = WM_APP + 1;
-constexpr UINT WM_VNK_PASS_ENDED = WM_APP + 2;
-constexpr UINT_PTR kShowProgressTimer = 1;
 constexpr int kWelcomePictureSize = 48;
 constexpr COLORREF kHeadingColour = RGB(0x20, 0x40, 0x70);
 constexpr COLORREF kBannerTextColour = RGB(0x14, 0x2A, 0x5C);
-
-const wchar_t kApplicationTitle[] = L"Varnokel";
 
 TMessageBoxFunc GMessageBox = nullptr;
 

@@ -180,6 +180,11 @@ public:
   TSelectAreaForm& SelectAreaForm() { return *FSelectAreaForm; }
 
 private:
+  // The window's own messages and timers.
+  static constexpr UINT WM_VNK_TRAY = WM_APP + 1;
+  static constexpr UINT WM_VNK_PASS_ENDED = WM_APP + 2;
+  static constexpr UINT_PTR kShowProgressTimer = 1;
+
   TVarnokelMainForm(HINSTANCE Instance, std::vector<std::wstring> Args);
   static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
   static INT_PTR CALLBACK PageProc(HWND Page, UINT Msg, WPARAM W, LPARAM L);

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr UINT WM_VNK_PASS_ENDED = WM_APP + 2;
-
 using TNode = TResultsTree::TNode;
 
 // The checked item rows of one threat row, in order.
