@@ -259,6 +259,8 @@ private:
   HFONT FFont = nullptr;
   HFONT FBoldFont = nullptr;
   HFONT FHeadingFont = nullptr;
+  HFONT FTitleFont = nullptr;      // the product name over the banner
+  HFONT FStripNameFont = nullptr;  // the line under it at the top of the strip
   HBITMAP FStrip = nullptr;
   HBITMAP FBanner = nullptr;
   HBRUSH FStripBrush = nullptr;

@@ -386,6 +386,24 @@ TEST_F(MainFormTest, ThreatDetailsShowTheThreatInBoldAndNormalLines) {
   EXPECT_FALSE(BoldAt(L"0xEDFF"));
   EXPECT_TRUE(BoldAt(L"Files and folders"));
 
+  // The page's lamp, drawn as the page draws it into a white 16 x 16 square: the
+  // low-severity lamp leaves its middle coloured.
+  HDC Screen = GetDC(nullptr);
+  HDC Dc = CreateCompatibleDC(Screen);
+  HBITMAP Square = CreateCompatibleBitmap(Screen, 16, 16);
+  ReleaseDC(nullptr, Screen);
+  HGDIOBJ Old = SelectObject(Dc, Square);
+  DRAWITEMSTRUCT Draw{ODT_STATIC, IDC_SEVERITYIMAGE};
+  Draw.hwndItem = Form->PageControl(kPageDetectionDetails, IDC_SEVERITYIMAGE);
+  Draw.hDC = Dc;
+  Draw.rcItem = RECT{0, 0, 16, 16};
+  SendMessageW(Form->Page(kPageDetectionDetails), WM_DRAWITEM, IDC_SEVERITYIMAGE, reinterpret_cast<LPARAM>(&Draw));
+  EXPECT_EQ(GetPixel(Dc, 0, 0), RGB(255, 255, 255));
+  EXPECT_NE(GetPixel(Dc, 8, 8), RGB(255, 255, 255));
+  SelectObject(Dc, Old);
+  DeleteObject(Square);
+  DeleteDC(Dc);
+
   Form->BackToResultsLabelClick();
   EXPECT_EQ(Form->ActivePage(), kPageScan);
 }
