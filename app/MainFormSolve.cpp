@@ -93,8 +93,6 @@ void TVarnokelMainForm::SolveCheckedItems() {
     WatchElevatedCopy(std::move(Elevated), false);
   }
   ShowScanNotebookPage(1);
-  ShowWindow(PageControl(kPageScan, IDC_CURRENTITEMLABEL), SW_HIDE);
-  ShowWindow(PageControl(kPageScan, IDC_PROGRESSBAR), SW_HIDE);
   if (!Started) UpdateCheckedCountLabel();
   FResultsView.Refresh();
 }

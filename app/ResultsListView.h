@@ -49,8 +49,6 @@ public:
   // The link of a row was clicked: the details of that row's threat.
   std::function<void(TSpyware*)> OnLinkClick;
 
-  TResultsTree::TNode* HotNode() const { return FHotNode; }
-
   // One of the three severity lamps (0 to 2; nothing for another), its top left at X, Y.
   void DrawLamp(HDC Dc, int X, int Y, int Severity) const;
 
