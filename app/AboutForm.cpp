@@ -1,6 +1,7 @@
 #include "AboutForm.h"
 #include "WindowText.h"
 
+#include "AppTitle.h"
 #include "CoreIni.h"
 #include "LinkLabel.h"
 #include "Links.h"
@@ -13,7 +14,6 @@ const wchar_t TAboutForm::kFormName[] = L"TAboutForm";
 
 namespace {
 
-const wchar_t kApplicationTitle[] = L"Varnokel";
 const int kClientWidth = 362;
 const int kClientHeight = 226;
 

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "AppTexts.h"
+#include "AppTitle.h"
 #include "CommandLine.h"
 #include "CoreIni.h"
 #include "LinkLabel.h"
@@ -32,14 +33,9 @@ std::unique_ptr<TAdd2ResultsListStrategy> gAdd2ResultsListStrategy;
 
 namespace {
 
-constexpr UINT WM_VNK_TRAY = WM_APP + 1;
-constexpr UINT WM_VNK_PASS_ENDED = WM_APP + 2;
-constexpr UINT_PTR kShowProgressTimer = 1;
 constexpr int kWelcomePictureSize = 48;
 constexpr COLORREF kHeadingColour = RGB(0x20, 0x40, 0x70);
 constexpr COLORREF kBannerTextColour = RGB(0x14, 0x2A, 0x5C);
-
-const wchar_t kApplicationTitle[] = L"Varnokel";
 
 TMessageBoxFunc GMessageBox = nullptr;
 
@@ -368,7 +364,7 @@ std::unique_ptr<TVarnokelMainForm> TVarnokelMainForm::Create(HINSTANCE Instance,
 TVarnokelMainForm::~TVarnokelMainForm() {
   // A run of the update ends first: its events come to this window.
   clWebUpdate.reset();
-  FWatches.clear();
+  FElevated.reset();
   FTray.reset();
   if (FHandle) {
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);
@@ -378,7 +374,8 @@ TVarnokelMainForm::~TVarnokelMainForm() {
   if (FWelcomeImages) ImageList_Destroy(FWelcomeImages);
   if (FHelpImages) ImageList_Destroy(FHelpImages);
   for (HGDIOBJ Object : {static_cast<HGDIOBJ>(FFont), static_cast<HGDIOBJ>(FBoldFont),
-                         static_cast<HGDIOBJ>(FHeadingFont), static_cast<HGDIOBJ>(FStrip),
+                         static_cast<HGDIOBJ>(FHeadingFont), static_cast<HGDIOBJ>(FTitleFont),
+                         static_cast<HGDIOBJ>(FStripNameFont), static_cast<HGDIOBJ>(FStrip),
                          static_cast<HGDIOBJ>(FBanner), static_cast<HGDIOBJ>(FStripBrush),
                          static_cast<HGDIOBJ>(FWhiteBrush)})
     if (Object) DeleteObject(Object);
@@ -413,6 +410,8 @@ void TVarnokelMainForm::CreateControls() {
   FFont = MakeFont(-11, FW_NORMAL);
   FBoldFont = MakeFont(-11, FW_BOLD);
   FHeadingFont = MakeFont(-17, FW_BOLD);
+  FTitleFont = MakeFont(-30, FW_BOLD);
+  FStripNameFont = MakeFont(-13, FW_BOLD);
   FStrip = static_cast<HBITMAP>(LoadImageW(FInstance, MAKEINTRESOURCEW(IDB_STRIP), IMAGE_BITMAP, 0, 0, 0));
   FBanner = static_cast<HBITMAP>(LoadImageW(FInstance, MAKEINTRESOURCEW(IDB_BANNER), IMAGE_BITMAP, 0, 0, 0));
   FStripBrush = CreatePatternBrush(FStrip);
@@ -508,22 +507,17 @@ void TVarnokelMainForm::Paint() {
   SelectObject(Src, Old);
   DeleteDC(Src);
   // The product name over the banner and at the top of the strip.
-  HFONT Title = MakeFont(-30, FW_BOLD);
-  HGDIOBJ OldFont = SelectObject(Dc, Title);
+  HGDIOBJ OldFont = SelectObject(Dc, FTitleFont);
   SetBkMode(Dc, TRANSPARENT);
   SetTextColor(Dc, kBannerTextColour);
   RECT Banner{kStripWidth + 24, 0, kClientWidth, kBannerHeight - 3};
   DrawTextW(Dc, kApplicationTitle, -1, &Banner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   DrawIconEx(Dc, 20, 22, FIcon, 32, 32, 0, nullptr, DI_NORMAL);
-  SelectObject(Dc, OldFont);
-  DeleteObject(Title);
-  HFONT Small = MakeFont(-13, FW_BOLD);
-  SelectObject(Dc, Small);
+  SelectObject(Dc, FStripNameFont);
   SetTextColor(Dc, RGB(255, 255, 255));
   RECT Name{60, 22, kStripWidth, 54};
   DrawTextW(Dc, L"Anti-spyware", -1, &Name, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SelectObject(Dc, OldFont);
-  DeleteObject(Small);
   EndPaint(FHandle, &Ps);
 }
 

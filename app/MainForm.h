@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,8 +149,7 @@ public:
   void UndoButtonClick();
   void DeleteButtonClick();
   // Whether an elevated copy started by this window still runs.
-  bool ElevatedCopyRunning() const { return !FWatches.empty(); }
-  bool SolveRunning() const;
+  bool ElevatedCopyRunning() const { return FElevated != nullptr; }
 
   // ---- settings pages and the custom scan area ----
   // Tells the scheduler service that a schedule page was saved, so that it reads the
@@ -182,6 +180,11 @@ public:
   TSelectAreaForm& SelectAreaForm() { return *FSelectAreaForm; }
 
 private:
+  // The window's own messages and timers.
+  static constexpr UINT WM_VNK_TRAY = WM_APP + 1;
+  static constexpr UINT WM_VNK_PASS_ENDED = WM_APP + 2;
+  static constexpr UINT_PTR kShowProgressTimer = 1;
+
   TVarnokelMainForm(HINSTANCE Instance, std::vector<std::wstring> Args);
   static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
   static INT_PTR CALLBACK PageProc(HWND Page, UINT Msg, WPARAM W, LPARAM L);
@@ -242,6 +245,9 @@ private:
   void UpdateSolveProgress();
   void FillBackupsList();
   void WatchElevatedCopy(NWindows::CHandle Process, bool Restore);
+  // Solve, Undo and Delete while no elevated copy runs; Undo and Delete not at all
+  // once a restore copy ran unwatched.
+  void EnableElevatedActions();
   std::vector<int> CheckedBackups() const;
 
   HINSTANCE FInstance;
@@ -253,6 +259,8 @@ private:
   HFONT FFont = nullptr;
   HFONT FBoldFont = nullptr;
   HFONT FHeadingFont = nullptr;
+  HFONT FTitleFont = nullptr;      // the product name over the banner
+  HFONT FStripNameFont = nullptr;  // the line under it at the top of the strip
   HBITMAP FStrip = nullptr;
   HBITMAP FBanner = nullptr;
   HBRUSH FStripBrush = nullptr;
@@ -276,12 +284,12 @@ private:
   int FDetailsSeverity = -1;   // the lamp of the details page; -1 for none
   TResultsListView FResultsView;
 
-  struct TWatch {
-    std::unique_ptr<TProcessWatch> Process;
-    bool Restore;
-  };
-  std::list<TWatch> FWatches;
-  bool FRestoreRunning = false;
+  // The one elevated copy that runs, and whether it restores backups (else it solves).
+  std::unique_ptr<TProcessWatch> FElevated;
+  bool FElevatedRestores = false;
+  // A restore copy ran that could not be watched: when it has moved the store's
+  // entries is unknown, so rows on the Restore page no longer name an entry by position.
+  bool FBackupsUnknown = false;
 
   TScanSettingsPage FScanSettingsPage;
   TScanSchedulePage FScanSchedulePage{[this] { NotifyScheduleUpdated(); }, TWeekDays::OfLocale(GetThreadLocale())};

@@ -51,15 +51,7 @@ void TVarnokelMainForm::ShowThreatDetails(TSpyware* Spyware) {
 
 void TVarnokelMainForm::DrawSeverityImage(const DRAWITEMSTRUCT& Draw) {
   FillRect(Draw.hDC, &Draw.rcItem, FWhiteBrush);
-  if (FDetailsSeverity < 0 || FDetailsSeverity > 2) return;
-  HBITMAP Lamps = static_cast<HBITMAP>(LoadImageW(FInstance, MAKEINTRESOURCEW(IDB_LAMPS), IMAGE_BITMAP, 0, 0, 0));
-  HDC Src = CreateCompatibleDC(Draw.hDC);
-  HGDIOBJ Old = SelectObject(Src, Lamps);
-  TransparentBlt(Draw.hDC, Draw.rcItem.left, Draw.rcItem.top, 16, 16, Src, FDetailsSeverity * 16, 0, 16, 16,
-                 RGB(255, 255, 255));
-  SelectObject(Src, Old);
-  DeleteDC(Src);
-  DeleteObject(Lamps);
+  FResultsView.DrawLamp(Draw.hDC, Draw.rcItem.left, Draw.rcItem.top, FDetailsSeverity);
 }
 
 bool TVarnokelMainForm::ExportResultsToFile(const std::wstring& FileName) {

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "AppTexts.h"
+#include "AppTitle.h"
 #include "WindowText.h"
 #include "CommandLine.h"
 #include "MainForm.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-constexpr UINT_PTR kShowProgressTimer = 1;
 constexpr UINT kShowProgressIntervalMs = 1000;
-
-const wchar_t kApplicationTitle[] = L"Varnokel";
 
 }  // namespace
 

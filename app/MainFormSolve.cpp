@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <algorithm>
-
 #include "AppTexts.h"
 #include "MainForm.h"
 #include "Passes.h"
@@ -20,8 +18,6 @@
 #include "system/Restart.h"
 
 namespace {
-
-constexpr UINT WM_VNK_PASS_ENDED = WM_APP + 2;
 
 using TNode = TResultsTree::TNode;
 
@@ -48,7 +44,7 @@ void TVarnokelMainForm::SolveLabelClick() {
 }
 
 void TVarnokelMainForm::SolveCheckedItems() {
-  if (SolveRunning()) return;
+  if (ElevatedCopyRunning()) return;
   TResultsController& Results = *gResultsController;
   TResultsTree& Tree = Results.Tree();
   ShowScanNotebookPage(0);
@@ -97,8 +93,6 @@ void TVarnokelMainForm::SolveCheckedItems() {
     WatchElevatedCopy(std::move(Elevated), false);
   }
   ShowScanNotebookPage(1);
-  ShowWindow(PageControl(kPageScan, IDC_CURRENTITEMLABEL), SW_HIDE);
-  ShowWindow(PageControl(kPageScan, IDC_PROGRESSBAR), SW_HIDE);
   if (!Started) UpdateCheckedCountLabel();
   FResultsView.Refresh();
 }
@@ -114,38 +108,36 @@ void TVarnokelMainForm::UpdateSolveProgress() {
 }
 
 void TVarnokelMainForm::WatchElevatedCopy(NWindows::CHandle Process, bool Restore) {
-  if (!Process) return;
-  auto Watch = std::make_unique<TProcessWatch>(std::move(Process), Handle(), WM_VNK_PASS_ENDED);
-  if (!Watch->Watching()) return;
-  FWatches.push_back({std::move(Watch), Restore});
-  // One list at a time: a new list written before the running copy has taken its
-  // own would replace it.
-  if (!Restore) EnableWindow(PageControl(kPageScan, IDC_SOLVELABEL), FALSE);
-  if (Restore) {
-    FRestoreRunning = true;
-    EnableWindow(PageControl(kPageRestore, IDC_UNDOBUTTON), FALSE);
-    EnableWindow(PageControl(kPageRestore, IDC_DELETEBUTTON), FALSE);
+  // One elevated copy at a time: each takes the list files in the same order, so a
+  // second copy could carry out the first one's list, and a restore copy still moving
+  // the store's entries would make the Restore page's positions name other entries.
+  std::unique_ptr<TProcessWatch> Watch;
+  if (Process) Watch = std::make_unique<TProcessWatch>(std::move(Process), Handle(), WM_VNK_PASS_ENDED);
+  if (Watch && Watch->Watching()) {
+    FElevated = std::move(Watch);
+    FElevatedRestores = Restore;
+  } else if (Restore) {
+    FBackupsUnknown = true;
   }
+  EnableElevatedActions();
+}
+
+void TVarnokelMainForm::EnableElevatedActions() {
+  const bool Free = !ElevatedCopyRunning();
+  EnableWindow(PageControl(kPageScan, IDC_SOLVELABEL), Free);
+  const bool Backups = Free && !FBackupsUnknown;
+  EnableWindow(PageControl(kPageRestore, IDC_UNDOBUTTON), Backups);
+  EnableWindow(PageControl(kPageRestore, IDC_DELETEBUTTON), Backups);
 }
 
 void TVarnokelMainForm::OnPassEnded(TProcessWatch* Watch) {
-  auto It = std::find_if(FWatches.begin(), FWatches.end(),
-                         [Watch](const TWatch& W) { return W.Process.get() == Watch; });
-  if (It == FWatches.end()) return;
+  if (!FElevated || FElevated.get() != Watch) return;
   DWORD Code = 0;
-  if (It->Process->GetExitCode(Code) && (Code & kPassNeedRestart)) SetNeedRestart();
-  const bool Restore = It->Restore;
-  FWatches.erase(It);
-  if (!Restore) {
-    EnableWindow(PageControl(kPageScan, IDC_SOLVELABEL), !SolveRunning());
-    return;
-  }
+  if (FElevated->GetExitCode(Code) && (Code & kPassNeedRestart)) SetNeedRestart();
+  FElevated.reset();
   // The store's entries have moved: the page shows them afresh before it acts again.
-  FRestoreRunning = std::any_of(FWatches.begin(), FWatches.end(), [](const TWatch& W) { return W.Restore; });
-  if (FRestoreRunning) return;
-  FillBackupsList();
-  EnableWindow(PageControl(kPageRestore, IDC_UNDOBUTTON), TRUE);
-  EnableWindow(PageControl(kPageRestore, IDC_DELETEBUTTON), TRUE);
+  if (FElevatedRestores) FillBackupsList();
+  EnableElevatedActions();
 }
 
 void TVarnokelMainForm::FillBackupsList() {
@@ -164,12 +156,9 @@ void TVarnokelMainForm::FillBackupsList() {
 
 void TVarnokelMainForm::RestoreLabelClick() {
   if (SafeGetScanActive()) return;
-  if (!FRestoreRunning) FillBackupsList();
+  // While a restore copy runs, the rows it takes out stay away.
+  if (!(ElevatedCopyRunning() && FElevatedRestores)) FillBackupsList();
   ShowPage(kPageRestore);
-}
-
-bool TVarnokelMainForm::SolveRunning() const {
-  return std::any_of(FWatches.begin(), FWatches.end(), [](const TWatch& W) { return !W.Restore; });
 }
 
 std::vector<int> TVarnokelMainForm::CheckedBackups() const {
@@ -181,7 +170,7 @@ std::vector<int> TVarnokelMainForm::CheckedBackups() const {
 }
 
 void TVarnokelMainForm::UndoButtonClick() {
-  if (FRestoreRunning) return;
+  if (ElevatedCopyRunning() || FBackupsUnknown) return;
   const std::vector<int> Checked = CheckedBackups();
   if (Checked.empty()) return;
   const std::wstring FileName = GetDataFolder() + kRestoreListName;
@@ -197,7 +186,7 @@ void TVarnokelMainForm::UndoButtonClick() {
 }
 
 void TVarnokelMainForm::DeleteButtonClick() {
-  if (FRestoreRunning) return;
+  if (ElevatedCopyRunning() || FBackupsUnknown) return;
   HWND List = PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
   TBackupsManager Store;
   for (int Index : CheckedBackups()) {

@@ -8,7 +8,7 @@
 class TProcessWatch {
 public:
   // Watches Process; when it ends, Message is posted to Window with this watch as
-  // wParam. False when the wait could not be registered.
+  // wParam. Watching() tells whether the wait could be registered.
   TProcessWatch(NWindows::CHandle Process, HWND Window, UINT Message);
   // Stops watching; waits for a callback that is running.
   ~TProcessWatch();

@@ -232,12 +232,11 @@ void TResultsListView::DrawExpandButton(HDC Dc, const RECT& Cell, bool Expanded)
   DeleteObject(Pen);
 }
 
-void TResultsListView::DrawLamp(HDC Dc, const RECT& Cell, int Severity) const {
+void TResultsListView::DrawLamp(HDC Dc, int X, int Y, int Severity) const {
   if (Severity < 0 || Severity > 2 || !FLamps) return;
   HDC Src = CreateCompatibleDC(Dc);
   HGDIOBJ Old = SelectObject(Src, FLamps);
-  const int X = Cell.left + (Cell.right - Cell.left) / 2 - kImageSize / 2;
-  TransparentBlt(Dc, X, Cell.top + 4, kImageSize, kImageSize, Src, Severity * kImageSize, 0, kImageSize, kImageSize,
+  TransparentBlt(Dc, X, Y, kImageSize, kImageSize, Src, Severity * kImageSize, 0, kImageSize, kImageSize,
                  RGB(255, 255, 255));
   SelectObject(Src, Old);
   DeleteDC(Src);
@@ -262,9 +261,8 @@ LRESULT TResultsListView::CustomDraw(NMLVCUSTOMDRAW& Draw) {
         if (ListView_GetItemRect(FList, Item, &Row, LVIR_BOUNDS) &&
             Header_GetItemRect(ListView_GetHeader(FList), 0, &Column)) {
           RECT Cell{Row.left + Column.left, Row.top, Row.left + Column.right, Row.bottom};
-          HBRUSH Brush = CreateSolidBrush(kLocationBackground);
-          FillRect(Draw.nmcd.hdc, &Cell, Brush);
-          DeleteObject(Brush);
+          SetDCBrushColor(Draw.nmcd.hdc, kLocationBackground);
+          FillRect(Draw.nmcd.hdc, &Cell, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
         }
       }
       if (Node && Draw.iSubItem == 3 && Node->IsThreat()) {
@@ -278,7 +276,8 @@ LRESULT TResultsListView::CustomDraw(NMLVCUSTOMDRAW& Draw) {
       const TResultsTree::TNode* Node = FTree->VisibleRow(static_cast<int>(Draw.nmcd.dwItemSpec));
       RECT Cell;
       if (Node && ListView_GetSubItemRect(FList, static_cast<int>(Draw.nmcd.dwItemSpec), 1, LVIR_BOUNDS, &Cell))
-        DrawLamp(Draw.nmcd.hdc, Cell, Node->Data.Spyware ? Node->Data.Spyware->Severity() : 0);
+        DrawLamp(Draw.nmcd.hdc, Cell.left + (Cell.right - Cell.left) / 2 - kImageSize / 2, Cell.top + 4,
+                 Node->Data.Spyware ? Node->Data.Spyware->Severity() : 0);
       return CDRF_DODEFAULT;
     }
     case CDDS_ITEMPOSTPAINT: {

@@ -49,7 +49,8 @@ public:
   // The link of a row was clicked: the details of that row's threat.
   std::function<void(TSpyware*)> OnLinkClick;
 
-  TResultsTree::TNode* HotNode() const { return FHotNode; }
+  // One of the three severity lamps (0 to 2; nothing for another), its top left at X, Y.
+  void DrawLamp(HDC Dc, int X, int Y, int Severity) const;
 
 private:
   static LRESULT CALLBACK ListProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT_PTR Id, DWORD_PTR Self);
@@ -59,7 +60,6 @@ private:
   void GetDispInfo(NMLVDISPINFOW& Info);
   LRESULT CustomDraw(NMLVCUSTOMDRAW& Draw);
   void DrawExpandButton(HDC Dc, const RECT& Row, bool Expanded) const;
-  void DrawLamp(HDC Dc, const RECT& Cell, int Severity) const;
   void MouseMove(int X, int Y);
   bool LeftButtonDown(int X, int Y);
   bool KeyDown(UINT Key);

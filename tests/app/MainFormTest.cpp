@@ -70,6 +70,13 @@ BOOL WINAPI StartStandIn(SHELLEXECUTEINFOW* Info) {
   return TRUE;
 }
 
+// An elevated copy that started but whose process the shell did not hand over.
+BOOL WINAPI StartUnseen(SHELLEXECUTEINFOW* Info) {
+  ++gElevations;
+  Info->hProcess = nullptr;
+  return TRUE;
+}
+
 class MainFormTest : public TWindowTest {
 protected:
   void SetUp() override {
@@ -288,6 +295,20 @@ TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {
   EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 4 of 4 items");
 }
 
+TEST_F(MainFormTest, TheResultsListLeavesItsPicturesToTheViewThatMadeThem) {
+  Open();
+  HWND List = Scan(IDC_RESULTSTREEVIEW);
+  const HIMAGELIST Images = ListView_GetImageList(List, LVSIL_SMALL);
+  const HIMAGELIST States = ListView_GetImageList(List, LVSIL_STATE);
+  ASSERT_EQ(ImageList_GetImageCount(Images), 9);
+  ASSERT_EQ(ImageList_GetImageCount(States), 3);
+  // The view frees them once, after the window: a list view that owned them too
+  // would have freed them here already.
+  ASSERT_TRUE(DestroyWindow(List));
+  EXPECT_EQ(ImageList_GetImageCount(Images), 9);
+  EXPECT_EQ(ImageList_GetImageCount(States), 3);
+}
+
 TEST_F(MainFormTest, StopKeepsWhatWasFoundAndNothingArrivesAfterIt) {
   Open();
   Form->ScanLabelClick();
@@ -364,6 +385,24 @@ TEST_F(MainFormTest, ThreatDetailsShowTheThreatInBoldAndNormalLines) {
   EXPECT_TRUE(BoldAt(L"Checksums (MD5)"));
   EXPECT_FALSE(BoldAt(L"0xEDFF"));
   EXPECT_TRUE(BoldAt(L"Files and folders"));
+
+  // The page's lamp, drawn as the page draws it into a white 16 x 16 square: the
+  // low-severity lamp leaves its middle coloured.
+  HDC Screen = GetDC(nullptr);
+  HDC Dc = CreateCompatibleDC(Screen);
+  HBITMAP Square = CreateCompatibleBitmap(Screen, 16, 16);
+  ReleaseDC(nullptr, Screen);
+  HGDIOBJ Old = SelectObject(Dc, Square);
+  DRAWITEMSTRUCT Draw{ODT_STATIC, IDC_SEVERITYIMAGE};
+  Draw.hwndItem = Form->PageControl(kPageDetectionDetails, IDC_SEVERITYIMAGE);
+  Draw.hDC = Dc;
+  Draw.rcItem = RECT{0, 0, 16, 16};
+  SendMessageW(Form->Page(kPageDetectionDetails), WM_DRAWITEM, IDC_SEVERITYIMAGE, reinterpret_cast<LPARAM>(&Draw));
+  EXPECT_EQ(GetPixel(Dc, 0, 0), RGB(255, 255, 255));
+  EXPECT_NE(GetPixel(Dc, 8, 8), RGB(255, 255, 255));
+  SelectObject(Dc, Old);
+  DeleteObject(Square);
+  DeleteDC(Dc);
 
   Form->BackToResultsLabelClick();
   EXPECT_EQ(Form->ActivePage(), kPageScan);
@@ -493,6 +532,94 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
   TBackupsManager Store;
   ASSERT_EQ(Store.BackupsCount(), 4);
   EXPECT_EQ(Store.GetBackupedString(0, L"Desc"), L"entry 2");
+}
+
+TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
+  {
+    TBackupsManager Store;
+    for (int I = 0; I < 3; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+  }
+  Open();
+  ScanToTheEnd();
+  SetShellExecuteExFunc(StartStandIn);
+  HWND Solve = Scan(IDC_SOLVELABEL);
+  HWND Undo = Form->PageControl(kPageRestore, IDC_UNDOBUTTON);
+  HWND Delete = Form->PageControl(kPageRestore, IDC_DELETEBUTTON);
+  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  const auto StoreCount = [] { return TBackupsManager().BackupsCount(); };
+
+  // A restore copy runs (its end is not learnt before the messages are pumped): no
+  // solve list is written and no entry is deleted by a position it may have moved.
+  Form->RestoreLabelClick();
+  ListView_SetCheckState(List, 0, TRUE);
+  Form->UndoButtonClick();
+  ASSERT_EQ(gElevations, 1);
+  ASSERT_TRUE(Form->ElevatedCopyRunning());
+  EXPECT_FALSE(IsWindowEnabled(Solve));
+  EXPECT_FALSE(IsWindowEnabled(Undo));
+  EXPECT_FALSE(IsWindowEnabled(Delete));
+  ASSERT_EQ(Tree().GetFoundItemsCount(), 4) << "a solve would have something to write";
+  Form->SolveCheckedItems();
+  EXPECT_EQ(gElevations, 1);
+  EXPECT_FALSE(FileExists(Data.Path() + kSolveListName));
+  EXPECT_EQ(gResultsController->ResultsCount(), 4);
+  ListView_SetCheckState(List, 0, TRUE);
+  ASSERT_EQ(ListView_GetCheckState(List, 0), TRUE);
+  Form->DeleteButtonClick();
+  EXPECT_EQ(StoreCount(), 3);
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  EXPECT_TRUE(IsWindowEnabled(Solve));
+  EXPECT_TRUE(IsWindowEnabled(Undo));
+  EXPECT_TRUE(IsWindowEnabled(Delete));
+  DeleteFileW((Data.Path() + kRestoreListName).c_str());
+
+  // A solve copy runs: no restore list is written, nothing is deleted.
+  Form->SolveCheckedItems();
+  ASSERT_EQ(gElevations, 2);
+  ASSERT_TRUE(Form->ElevatedCopyRunning());
+  EXPECT_FALSE(IsWindowEnabled(Undo));
+  EXPECT_FALSE(IsWindowEnabled(Delete));
+  Form->RestoreLabelClick();
+  ASSERT_EQ(ListView_GetItemCount(List), 3);
+  ListView_SetCheckState(List, 1, TRUE);
+  ASSERT_EQ(ListView_GetCheckState(List, 1), TRUE);
+  Form->UndoButtonClick();
+  EXPECT_EQ(gElevations, 2);
+  EXPECT_FALSE(FileExists(Data.Path() + kRestoreListName));
+  Form->DeleteButtonClick();
+  EXPECT_EQ(StoreCount(), 3);
+  EXPECT_EQ(ListView_GetItemCount(List), 3);
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  EXPECT_TRUE(IsWindowEnabled(Undo));
+  DeleteFileW((Data.Path() + kSolveListName).c_str());
+}
+
+TEST_F(MainFormTest, AnUnwatchedRestoreLeavesUndoAndDeleteOff) {
+  {
+    TBackupsManager Store;
+    for (int I = 0; I < 3; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+  }
+  Open();
+  SetShellExecuteExFunc(StartUnseen);
+  Form->RestoreLabelClick();
+  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  ListView_SetCheckState(List, 0, TRUE);
+  Form->UndoButtonClick();
+  ASSERT_EQ(gElevations, 1);
+  ASSERT_FALSE(Form->ElevatedCopyRunning()) << "the copy's end cannot be learnt";
+  EXPECT_EQ(ListView_GetItemCount(List), 2);
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_UNDOBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
+  EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
+  // Shown afresh, the rows still need not name the entries the copy leaves.
+  Form->RestoreLabelClick();
+  ASSERT_EQ(ListView_GetItemCount(List), 3);
+  ListView_SetCheckState(List, 1, TRUE);
+  ASSERT_EQ(ListView_GetCheckState(List, 1), TRUE);
+  Form->DeleteButtonClick();
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 3);
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
+  DeleteFileW((Data.Path() + kRestoreListName).c_str());
 }
 
 TEST_F(MainFormTest, TrayMenuAndIconShowAndHideTheWindow) {
