@@ -58,3 +58,19 @@ bool DeleteFolderTree(const std::wstring& Folder, unsigned long& Error) {
   Error = E;
   return Ok;
 }
+
+bool DeleteFileOrTree(const std::wstring& Path, unsigned long& Error) {
+  Error = 0;
+  const DWORD Attr = GetFileAttributesW(Path.c_str());
+  if (Attr == INVALID_FILE_ATTRIBUTES) {
+    const DWORD E = GetLastError();
+    if (E == ERROR_FILE_NOT_FOUND || E == ERROR_PATH_NOT_FOUND) return true;
+    Error = E;
+    return false;
+  }
+  if (Attr & FILE_ATTRIBUTE_DIRECTORY) return DeleteFolderTree(Path, Error);
+  if (Attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(Path.c_str(), Attr & ~FILE_ATTRIBUTE_READONLY);
+  if (DeleteFileW(Path.c_str())) return true;
+  Error = GetLastError();
+  return false;
+}
