@@ -5,9 +5,9 @@
 #include <string>
 
 #include "base/Logger.h"
+#include "base/WholeFile.h"
 #include "base/TextLines.h"
 #include "base/Trim.h"
-#include "win/Handle.h"
 
 const DWORD kMaxAutorunInfBytes = 4u << 20;
 
@@ -27,28 +27,6 @@ bool ContainsWord(const std::wstring& Text, const wchar_t* Word) {
   return false;
 }
 
-// The first kMaxAutorunInfBytes bytes of the file; false when it cannot be read.
-bool ReadHead(const std::wstring& FileName, std::string& Bytes) {
-  NWindows::CHandle File(CreateFileW(FileName.c_str(), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  LARGE_INTEGER Size;
-  if (!File || !GetFileSizeEx(File, &Size)) return false;
-  if (Size.QuadPart > kMaxAutorunInfBytes)
-    Log(L"autorun.inf larger than " + std::to_wstring(kMaxAutorunInfBytes) + L" bytes, judged on its first " +
-        std::to_wstring(kMaxAutorunInfBytes) + L": " + FileName);
-  Bytes.assign(static_cast<size_t>(Size.QuadPart < kMaxAutorunInfBytes ? Size.QuadPart : kMaxAutorunInfBytes), '\0');
-  size_t Done = 0;
-  while (Done < Bytes.size()) {
-    DWORD Got = 0;
-    if (!ReadFile(File, &Bytes[Done], static_cast<DWORD>(Bytes.size() - Done), &Got, nullptr)) return false;
-    if (Got == 0) break;
-    Done += Got;
-  }
-  Bytes.resize(Done);
-  return true;
-}
-
 // A value as the profile functions give it: without blanks around it and without one
 // pair of quotes around it.
 std::wstring ProfileValue(const std::wstring& Text) {
@@ -62,7 +40,12 @@ std::wstring ProfileValue(const std::wstring& Text) {
 
 bool IsInfectedAutorun(const std::wstring& FileName) {
   std::string Bytes;
-  if (!ReadHead(FileName, Bytes)) return true;  // unreadable: no section to be read
+  DWORD Error = 0;
+  bool Cut = false;
+  if (!ReadFileHead(FileName, Bytes, Error, kMaxAutorunInfBytes, Cut)) return true;  // unreadable: no section to be read
+  if (Cut)
+    Log(L"autorun.inf larger than " + std::to_wstring(kMaxAutorunInfBytes) + L" bytes, judged on its first " +
+        std::to_wstring(kMaxAutorunInfBytes) + L": " + FileName);
   std::wstring Decoded;
   TTextEncoding Encoding;
   DecodeText(Bytes, TUnmarkedText::Ansi, Decoded, Encoding);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/AppFolders.h"
+#include "win/FileAttributes.h"
 #include "win/FindFile.h"
 
 namespace {
@@ -24,12 +25,16 @@ bool DeleteEntries(const std::wstring& Folder, DWORD& Error) {
   do {
     if (NWindows::CFindFile::IsDots(Data.cFileName)) continue;
     const std::wstring Path = Folder + L"\\" + Data.cFileName;
-    if (Data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-      SetFileAttributesW(Path.c_str(), Data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    NWindows::CFileAttributesScope Deletable(Path);
     if (NWindows::CFindFile::IsFolder(Data)) {
       if (!NWindows::CFindFile::IsLink(Data) && !DeleteEntries(Path, Error)) Ok = false;
-      if (!RemoveDirectoryW(Path.c_str())) Fail(GetLastError());
-    } else if (!DeleteFileW(Path.c_str())) {
+      if (RemoveDirectoryW(Path.c_str()))
+        Deletable.Gone();
+      else
+        Fail(GetLastError());
+    } else if (DeleteFileW(Path.c_str())) {
+      Deletable.Gone();
+    } else {
       Fail(GetLastError());
     }
   } while (Find.FindNext(Data));
@@ -50,11 +55,32 @@ bool DeleteFolderTree(const std::wstring& Folder, unsigned long& Error) {
   }
   DWORD E = 0;
   bool Ok = (Attr & FILE_ATTRIBUTE_REPARSE_POINT) || DeleteEntries(Path, E);
-  if (Attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(Path.c_str(), Attr & ~FILE_ATTRIBUTE_READONLY);
-  if (!RemoveDirectoryW(Path.c_str()) && Ok) {
+  NWindows::CFileAttributesScope Deletable(Path);
+  if (RemoveDirectoryW(Path.c_str())) {
+    Deletable.Gone();
+  } else if (Ok) {
     E = GetLastError();
     Ok = false;
   }
   Error = E;
   return Ok;
+}
+
+bool DeleteFileOrTree(const std::wstring& Path, unsigned long& Error) {
+  Error = 0;
+  const DWORD Attr = GetFileAttributesW(Path.c_str());
+  if (Attr == INVALID_FILE_ATTRIBUTES) {
+    const DWORD E = GetLastError();
+    if (E == ERROR_FILE_NOT_FOUND || E == ERROR_PATH_NOT_FOUND) return true;
+    Error = E;
+    return false;
+  }
+  if (Attr & FILE_ATTRIBUTE_DIRECTORY) return DeleteFolderTree(Path, Error);
+  NWindows::CFileAttributesScope Deletable(Path);
+  if (DeleteFileW(Path.c_str())) {
+    Deletable.Gone();
+    return true;
+  }
+  Error = GetLastError();
+  return false;
 }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/FoldCase.h"
 #include "base/TextFile.h"
 
 namespace {
@@ -15,16 +16,6 @@ const LONGLONG kMaxFileSize = 64ll * 1024 * 1024;
 bool SameName(const std::wstring& A, const std::wstring& B) {
   return CompareStringOrdinal(A.data(), static_cast<int>(A.size()), B.data(), static_cast<int>(B.size()),
                               TRUE) == CSTR_EQUAL;
-}
-
-// The one form of every spelling SameName takes for equal: upper case by the
-// system's table (the file-system rules CompareStringOrdinal uses, not a language's).
-std::wstring FoldedName(const std::wstring& Name) {
-  std::wstring Folded(Name);
-  if (!Folded.empty())
-    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, Name.data(), static_cast<int>(Name.size()), &Folded[0],
-                  static_cast<int>(Folded.size()), nullptr, nullptr, 0);
-  return Folded;
 }
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -106,8 +97,8 @@ void TStrictIni::SetText(const std::wstring& Text) {
     std::wstring Trimmed = Trim(Line);
     if (Trimmed.size() >= 2 && Trimmed.front() == L'[' && Trimmed.back() == L']') {
       std::wstring Name = Trim(Trimmed.substr(1, Trimmed.size() - 2));
-      // A repeated section adds to the first one.
-      auto Seen = SectionIndex.emplace(FoldedName(Name), FSections.size());
+      // A repeated section adds to the first one; names are case-blind, as SameName.
+      auto Seen = SectionIndex.emplace(FoldCase(Name), FSections.size());
       if (Seen.second) {
         FSections.push_back({Name, {}});
         KeysSeen.emplace_back();
@@ -121,7 +112,7 @@ void TStrictIni::SetText(const std::wstring& Text) {
     std::wstring Key = Trim(Line.substr(0, Eq));
     if (Key.empty() || Key.front() == L';') continue;
     // The first of repeated keys counts.
-    if (CurrentKeys->insert(FoldedName(Key)).second)
+    if (CurrentKeys->insert(FoldCase(Key)).second)
       Current->Keys.emplace_back(Key, DecodeIniValue(Line.substr(Eq + 1)));
   }
 }

@@ -13,10 +13,11 @@ bool IsPassingBlock(DWORD Error) {
          Error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
-}  // namespace
-
-bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, DWORD& Error, LONGLONG MaxSize) {
+// Reads Path into Bytes up to MaxSize bytes; a larger file is cut there when Cut is
+// asked for, and refused otherwise. Larger tells whether it was larger.
+bool ReadUpTo(const std::wstring& Path, std::string& Bytes, DWORD& Error, LONGLONG MaxSize, bool Cut, bool& Larger) {
   Bytes.clear();
+  Larger = false;
   NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!File) {
@@ -28,11 +29,12 @@ bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, DWORD& Error, L
     Error = GetLastError();
     return false;
   }
-  if (Size.QuadPart > MaxSize) {
+  Larger = Size.QuadPart > MaxSize;
+  if (Larger && !Cut) {
     Error = ERROR_FILE_TOO_LARGE;
     return false;
   }
-  Bytes.resize(static_cast<size_t>(Size.QuadPart));
+  Bytes.resize(static_cast<size_t>(Larger ? MaxSize : Size.QuadPart));
   size_t Done = 0;
   while (Done < Bytes.size()) {
     DWORD Got = 0;
@@ -47,6 +49,17 @@ bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, DWORD& Error, L
   Bytes.resize(Done);
   Error = ERROR_SUCCESS;
   return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, DWORD& Error, LONGLONG MaxSize) {
+  bool Larger = false;
+  return ReadUpTo(Path, Bytes, Error, MaxSize, false, Larger);
+}
+
+bool ReadFileHead(const std::wstring& Path, std::string& Bytes, DWORD& Error, LONGLONG MaxSize, bool& Cut) {
+  return ReadUpTo(Path, Bytes, Error, MaxSize, true, Cut);
 }
 
 std::wstring NewFileBeside(const std::wstring& Path) {

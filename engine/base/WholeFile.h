@@ -17,6 +17,10 @@ constexpr LONGLONG kMaxWholeFileSize = 0x7FFFFFFF;
 bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, DWORD& Error,
                    LONGLONG MaxSize = kMaxWholeFileSize);
 
+// As ReadWholeFile, but a file larger than MaxSize gives its first MaxSize bytes, with
+// Cut set, instead of failing.
+bool ReadFileHead(const std::wstring& Path, std::string& Bytes, DWORD& Error, LONGLONG MaxSize, bool& Cut);
+
 // Makes Bytes the contents of Path: written to a file of this process's own beside it,
 // flushed, and swapped in (SwapInFile). A read-only Path is refused. False, with the
 // system error in Error, when the old file (or none) is still in place; nothing is

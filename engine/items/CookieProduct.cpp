@@ -5,6 +5,7 @@
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
 #include "system/SpecialFolders.h"
+#include "win/FileAttributes.h"
 
 using namespace ProductFiles;
 
@@ -53,8 +54,12 @@ TBackupOutcome TCookieProduct::DoBackup(TBackupsManager& BackupsManager) {
 
 TSolveOutcome TCookieProduct::DoSolve() {
   const std::wstring Path = CookiePath(FFileName);
-  if (!SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL)) Log(L"SetFileAttributes failed. " + LastErrorText());
-  if (DeleteFileW(Path.c_str())) return Solved();
+  NWindows::CFileAttributesScope Deletable(Path);
+  if (Deletable.Failed()) Log(L"SetFileAttributes failed. " + LastErrorText());
+  if (DeleteFileW(Path.c_str())) {
+    Deletable.Gone();
+    return Solved();
+  }
   const DWORD Error = GetLastError();
   Log(L"DeleteFile failed. " + FormatErrorCode(Error));
   return RemovalFailed(Error);

@@ -7,6 +7,7 @@
 #include "items/ProductFileOps.h"
 #include "system/FileUtils.h"
 #include "system/Restart.h"
+#include "win/FileAttributes.h"
 
 using namespace ProductFiles;
 
@@ -51,19 +52,19 @@ TSolveOutcome TFileProduct::DoSolve() {
 
   // Read-only, hidden and system files must move too; the moved file gets its own
   // attributes back, so the backup (and a restore) keeps them.
-  const DWORD Attributes = GetFileAttributesW(FFilePath.c_str());
-  if (!SetFileAttributesW(FFilePath.c_str(), FILE_ATTRIBUTE_NORMAL))
-    Log(L"FileProduct.Solve: SetFileAttributes failed " + LastErrorText());
+  NWindows::CFileAttributesScope Movable(FFilePath);
+  if (Movable.Failed()) Log(L"FileProduct.Solve: SetFileAttributes failed " + LastErrorText());
   const std::wstring Target = FBackupPath + ExtractFileName(FFilePath);
   if (MoveFileW(FFilePath.c_str(), Target.c_str())) {
-    if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Target.c_str(), Attributes);
+    Movable.Gone();
+    if (Movable.Attributes() != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Target.c_str(), Movable.Attributes());
     const std::wstring Folder = ExtractFileDir(FFilePath);
     if (IsFolderEmpty(Folder)) RemoveDirectoryW(Folder.c_str());
     return Solved();
   }
   const DWORD MoveError = GetLastError();
   Log(L"Backup file MoveFile failed " + FormatErrorCode(MoveError));
-  if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(FFilePath.c_str(), Attributes);
+  Movable.Restore();
   // A file that went meanwhile has nothing left to move at the restart.
   if (IsNotFoundError(MoveError)) return RemovalFailed(MoveError);
   if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {

@@ -70,6 +70,33 @@ TFolderMove RemoveAtRestart(const std::wstring& Folder) {
   return TFolderMove::Partly;
 }
 
+// Removes from Folder every name the folder Backup holds, so that Backup's entries can
+// move in. A folder both hold as real folders is entered instead of removed: what only
+// Folder holds inside it stays too.
+bool ClearNamesHeldBy(const std::wstring& Backup, const std::wstring& Folder) {
+  WIN32_FIND_DATAW Data;
+  NWindows::CFindFile Find;
+  if (!Find.FindFirst(Backup + L"\\*", Data)) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  bool Ok = true;
+  do {
+    if (NWindows::CFindFile::IsDots(Data.cFileName)) continue;
+    const std::wstring Held = Folder + L"\\" + Data.cFileName;
+    const DWORD Attributes = GetFileAttributesW(Held.c_str());
+    if (Attributes == INVALID_FILE_ATTRIBUTES) continue;
+    const bool HeldIsFolder = (Attributes & FILE_ATTRIBUTE_DIRECTORY) && !(Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (HeldIsFolder && NWindows::CFindFile::IsFolder(Data) && !NWindows::CFindFile::IsLink(Data)) {
+      if (!ClearNamesHeldBy(Backup + L"\\" + Data.cFileName, Held)) Ok = false;
+      continue;
+    }
+    unsigned long Error = 0;
+    if (!DeleteFileOrTree(Held, Error)) {
+      Log(L"FolderProduct.RestoreBackup: cannot clear " + Held + L" " + FormatErrorCode(Error));
+      Ok = false;
+    }
+  } while (Find.FindNext(Data));
+  return Ok;
+}
+
 }  // namespace
 
 TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To) {
@@ -182,12 +209,15 @@ bool TFolderProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
     return false;
   }
   const std::wstring Folder = ExcludeTrailingBackslash(FullFolder);
-  // The folder is given back as it was backed up, not merged with what stands there now.
-  unsigned long Error = 0;
-  if (!DeleteFolderTree(Folder, Error)) {
-    Log(L"FolderProduct.RestoreBackup: cannot clear " + Folder + L" " + FormatErrorCode(Error));
+  // What moves in would land wherever a link made since then leads.
+  if (IsFolderLink(Folder)) {
+    Log(L"FolderProduct.RestoreBackup: the folder is now a link, nothing given back " + Folder);
     return false;
   }
+  // Each entry of the backup replaces what stands under its name now, but the folder is
+  // not emptied first: a solve that moved it only partly, or left files to move at the
+  // next start of Windows, never put those files in the backup, and they would be lost.
+  if (!ClearNamesHeldBy(ExcludeTrailingBackslash(BackupPath), Folder)) return false;
   if (!ForceDirectories(Folder) || MoveFolderContents(BackupPath, Folder) != TFolderMove::All) return false;
   BackupsManager.DeleteEntry(Index);
   return true;

@@ -1,22 +1,11 @@
 #include "items/HostsEntry.h"
 
-#include <windows.h>
-
+#include "base/FoldCase.h"
 #include "base/Trim.h"
 
 namespace {
 
 bool IsSeparator(wchar_t C) { return C == L' ' || C == L'\t'; }
-
-// Host names are resolved without regard to letter case, so "ADS.EXAMPLE" is the
-// host a row "ads.example" lists. One folding for the lookup and the comparison.
-std::wstring HostKey(const std::wstring& Host) {
-  if (Host.empty()) return Host;
-  std::wstring Key(Host.size(), L'\0');
-  const int Len = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, Host.data(), static_cast<int>(Host.size()),
-                                &Key[0], static_cast<int>(Key.size()), nullptr, nullptr, 0);
-  return Len == static_cast<int>(Key.size()) ? Key : Host;
-}
 
 }  // namespace
 
@@ -45,14 +34,16 @@ THostsEntry ParseHostsLine(const std::wstring& Line) {
 
 bool HostsRowMatches(const THostsRow& Row, const std::wstring& IP, const std::wstring& Host) {
   if (IP == L"127.0.0.1" && Row.IP.empty()) return false;
-  const bool SameHost = !Row.Host.empty() && HostKey(Row.Host) == HostKey(Host);
+  // Host names are resolved without regard to letter case, so "ADS.EXAMPLE" is the
+  // host a row "ads.example" lists.
+  const bool SameHost = !Row.Host.empty() && FoldCase(Row.Host) == FoldCase(Host);
   return (Row.IP == IP && Row.Host.empty()) || (SameHost && Row.IP.empty()) || (Row.IP == IP && SameHost);
 }
 
 void THostsTable::Add(THostsRow Row) {
   size_t Index = FRows.size();
   FByIP[Row.IP].push_back(Index);
-  FByHost[HostKey(Row.Host)].push_back(Index);
+  FByHost[FoldCase(Row.Host)].push_back(Index);
   FRows.push_back(std::move(Row));
 }
 
@@ -61,7 +52,7 @@ const THostsRow* THostsTable::Find(const std::wstring& IP, const std::wstring& H
   // two lists are in table order, so walking them merged keeps that order.
   static const std::vector<size_t> None;
   auto I = FByIP.find(IP);
-  auto H = FByHost.find(HostKey(Host));
+  auto H = FByHost.find(FoldCase(Host));
   const std::vector<size_t>& A = I == FByIP.end() ? None : I->second;
   const std::vector<size_t>& C = H == FByHost.end() ? None : H->second;
   size_t a = 0, c = 0;

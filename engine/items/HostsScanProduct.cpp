@@ -6,6 +6,7 @@
 #include "backup/BackupsManager.h"
 #include "items/HostsEntry.h"
 #include "system/SpecialFolders.h"
+#include "win/FileAttributes.h"
 
 namespace {
 
@@ -89,8 +90,6 @@ bool THostsEntryRemover::Mark(THostsScanProduct& Item) {
   // Only a line whose item was backed up and solved goes.
   if (Item.Outcome().Solve.State != TSolveState::Pending) return false;
   if (!FLoaded && !FFailed) {
-    FAttributes = GetFileAttributesW(FFileName.c_str());
-    SetFileAttributesW(FFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
     FLoaded = FLines.LoadFromFile(FFileName);
     FRemove.assign(FLoaded ? FLines.Lines.size() : 0, false);
     if (!FLoaded) {
@@ -134,16 +133,16 @@ bool THostsEntryRemover::Finish() {
     if (!FRemove[I]) Kept.push_back(std::move(FLines.Lines[I]));
   FLines.Lines = std::move(Kept);
   FLoaded = false;
-  bool Saved = FLines.SaveToFile(FFileName);
+  bool Saved;
+  {
+    // A protected hosts file is loosened only for the save, and stays protected after it.
+    NWindows::CFileAttributesScope Writable(FFileName);
+    Saved = FLines.SaveToFile(FFileName);
+  }
   if (!Saved) Log(L"Hosts file cannot be written: " + FFileName + L" " + FormatErrorCode(FLines.LastError));
-  if (FAttributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(FFileName.c_str(), FAttributes);
-  FAttributes = INVALID_FILE_ATTRIBUTES;
   const TSolveOutcome Outcome = Saved ? Solved() : SolveFailed(TFailReason::Refused, FLines.LastError);
   for (THostsScanProduct* Item : FMarked) Item->SettleSolve(Outcome);
   FMarked.clear();
   return Saved;
 }
 
-THostsEntryRemover::~THostsEntryRemover() {
-  if (FAttributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(FFileName.c_str(), FAttributes);
-}

@@ -62,20 +62,18 @@ private:
 class THostsEntryRemover {
 public:
   explicit THostsEntryRemover(std::wstring FileName = GetHostsFileName()) : FFileName(std::move(FileName)) {}
-  ~THostsEntryRemover();
   THostsEntryRemover(const THostsEntryRemover&) = delete;
   THostsEntryRemover& operator=(const THostsEntryRemover&) = delete;
   // Takes the line of an item whose Solve left it Pending (backed up and solved);
-  // any other item is left alone. Loads the file at the first call (clearing its
-  // attributes, so a read-only file can be rewritten; they are put back afterwards, so
-  // a hosts file protected against changes stays protected). The line is taken at the
+  // any other item is left alone. Loads the file at the first call. The line is taken at the
   // item's position when that line still holds the item's address and host name;
   // otherwise the first line that does (the file changed since the scan); a line
   // holding neither is never touched. False, with a log line and the item's outcome
   // settled as failed, when no line holds the entry or the file cannot be read.
   bool Mark(THostsScanProduct& Item);
   // True when nothing was marked or the file was written; settles the outcome of
-  // every marked item.
+  // every marked item. A read-only, hidden or system file is loosened for the save
+  // only and gets its attributes back, so a protected hosts file stays protected.
   bool Finish();
 
 private:
@@ -87,6 +85,5 @@ private:
   bool FLoaded = false;
   bool FFailed = false;
   DWORD FReadError = ERROR_SUCCESS;
-  DWORD FAttributes = INVALID_FILE_ATTRIBUTES;  // as found; put back at the end
-  std::vector<THostsScanProduct*> FMarked;      // their outcomes settle at Finish
+  std::vector<THostsScanProduct*> FMarked;  // their outcomes settle at Finish
 };

@@ -181,7 +181,7 @@ TEST(HostsEntryRemover, MarkedLinesGoAndTheRestKeepsItsOrder) {
   std::wstring File = Folder.Path() + L"hosts";
   WriteFileBytes(File, Lines({"# head", "1.1.1.1 a.example", "", "#delete", "keep", "2.2.2.2 b.example", "x",
                               "y", "# z", "3.3.3.3  c.example d.example", "tail"}));
-  SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   const DWORD Protected = GetFileAttributesW(File.c_str());
   TSolvedItems Solved;
   THostsEntryRemover Remover(File);
@@ -189,6 +189,7 @@ TEST(HostsEntryRemover, MarkedLinesGoAndTheRestKeepsItsOrder) {
   EXPECT_TRUE(Remover.Mark(Solved.Add(L"2.2.2.2", L"b.example", 5)));
   EXPECT_TRUE(Remover.Mark(Solved.Add(L"3.3.3.3", L"d.example", 9)));
   EXPECT_TRUE(Remover.Mark(Solved.Add(L"3.3.3.3", L"c.example", 9))) << "a second item of one line";
+  EXPECT_EQ(GetFileAttributesW(File.c_str()), Protected) << "protected until the save itself";
   EXPECT_TRUE(Remover.Finish());
   // The user's own "#delete" line is a line like any other.
   EXPECT_EQ(ReadFileBytes(File), Lines({"# head", "", "#delete", "keep", "x", "y", "# z", "tail"}));

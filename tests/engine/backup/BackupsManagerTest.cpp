@@ -7,7 +7,9 @@
 #include "base/Logger.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
+#include "backup/FolderTree.h"
 #include "backup/StrictIni.h"
+#include "win/Handle.h"
 
 using namespace vnktest;
 
@@ -239,6 +241,34 @@ TEST_F(BackupsManagerTest, FolderDeletionTakesReadOnlyFilesAndNeverFollowsLinks)
   if (Linked) {
     EXPECT_EQ(ReadFileBytes(Outside.Path() + L"keep.dat"), "outside");
   }
+}
+
+// A delete that fails part way leaves what stays as protected as it was.
+TEST_F(BackupsManagerTest, FolderDeletionThatFailsPutsAttributesBack) {
+  TTempFolder Work;
+  const std::wstring Tree = Work.Path() + L"tree", Sub = Tree + L"\\sub", File = Sub + L"\\busy.dat";
+  ASSERT_TRUE(CreateDirectoryW(Tree.c_str(), nullptr) && CreateDirectoryW(Sub.c_str(), nullptr));
+  WriteFileBytes(File, "x");
+  ASSERT_TRUE(SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesW(Sub.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const DWORD Protected = GetFileAttributesW(File.c_str()), SubProtected = GetFileAttributesW(Sub.c_str());
+  ASSERT_EQ(Protected & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SubProtected & FILE_ATTRIBUTE_HIDDEN);
+  // Held by a reader that lets nobody delete it.
+  {
+    NWindows::CHandle Held(CreateFileW(File.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(Held.IsValid());
+    unsigned long Error = 0;
+    EXPECT_FALSE(DeleteFolderTree(Tree, Error));
+    EXPECT_NE(Error, 0u);
+    unsigned long FileError = 0;
+    EXPECT_FALSE(DeleteFileOrTree(File, FileError));
+  }
+  EXPECT_EQ(GetFileAttributesW(File.c_str()), Protected);
+  EXPECT_EQ(GetFileAttributesW(Sub.c_str()), SubProtected);
+  unsigned long Error = 0;
+  EXPECT_TRUE(DeleteFolderTree(Tree, Error)) << "once free, the protected file goes too";
+  EXPECT_FALSE(FileExists(Tree));
 }
 
 TEST_F(BackupsManagerTest, ChangesOfOtherStoreObjectsAreRespected) {

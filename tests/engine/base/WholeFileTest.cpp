@@ -45,6 +45,15 @@ TEST(WholeFile, NewAndReplacedFilesHoldTheNewBytesAndKeepTheirAttributes) {
   EXPECT_TRUE(Back.empty());
   EXPECT_FALSE(ReadWholeFile(Dir.Path() + L"none.txt", Back, Error));
   EXPECT_EQ(Error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  // The head of a file: cut at the limit instead of refused.
+  bool Cut = false;
+  ASSERT_TRUE(ReadFileHead(Path, Back, Error, 4, Cut));
+  EXPECT_EQ(Back, std::string("se\0c", 4));
+  EXPECT_TRUE(Cut);
+  ASSERT_TRUE(ReadFileHead(Path, Back, Error, 7, Cut));
+  EXPECT_EQ(Back, std::string("se\0cond", 7));
+  EXPECT_FALSE(Cut);
 }
 
 TEST(WholeFile, AFileThatMayNotBeReplacedKeepsItsBytes) {

@@ -81,6 +81,7 @@ struct TPlace {
   const std::wstring Hosts = Work.Path() + L"hosts";
   const std::wstring Cookie = UniqueName() + L"@tracker.txt";
   std::vector<NWindows::CHandle> Held;  // closed first, before the folders go
+  DWORD Protected = 0;                   // attributes a case gave its file, as read back
 
   TPlace() {
     WriteFileBytes(Hosts, "# hosts\r\n6.6.6.6 evil.example\r\n");
@@ -245,6 +246,21 @@ const TCase Cases[] = {
      },
      NoEntry, TFailReason::BackupNotWritten, Failed, TFailReason::NoBackup,
      [](TPlace& P) { return FileExists(P.CookiePath()); }},
+    {"protected cookie in use",
+     [](TPlace& P) {
+       // Held by a reader that lets nobody delete it; read-only and hidden as well.
+       WriteFileBytes(P.CookiePath(), "id=1");
+       EXPECT_TRUE(SetFileAttributesW(P.CookiePath().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+       P.Protected = GetFileAttributesW(P.CookiePath().c_str());
+       P.Hold(P.CookiePath(), FILE_SHARE_READ);
+       return std::make_unique<TCookieProduct>(P.Cookie);
+     },
+     Kept, None, Failed, TFailReason::Refused,
+     [](TPlace& P) {
+       EXPECT_TRUE(P.Protected & FILE_ATTRIBUTE_READONLY);
+       EXPECT_EQ(GetFileAttributesW(P.CookiePath().c_str()), P.Protected) << "a cookie that stays keeps its protection";
+       return FileExists(P.CookiePath());
+     }},
     {"startup key that refuses the change",
      [](TPlace& P) {
        P.MakeKey(L"Run").SetString(L"Agent", L"a.exe");

@@ -135,14 +135,42 @@ TEST_F(Items, FolderRoundTripWithAndWithoutTrailingBackslash) {
       Item.Solve();
     }
     EXPECT_FALSE(FileExists(Folder));
-    // Something new at the path is replaced by the backup, not merged with it.
-    MakeFile(Folder + L"\\new.txt", "new");
     {
       TBackupsManager Store;
       ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
     }
     EXPECT_TRUE(Snapshot(Work.Path()) == Before);
   }
+}
+
+// What stands in the folder at the restore and the backup never held (files a solve
+// could not move, or left to move at the next start of Windows) stays; each name the
+// backup holds gets the backed-up entry back, at any depth.
+TEST_F(Items, FolderRestoreKeepsWhatTheBackupNeverHeld) {
+  const std::wstring Folder = Work.Path() + L"partly";
+  MakeFile(Folder + L"\\a.txt", "a");
+  MakeFile(Folder + L"\\sub\\b.txt", "b", FILE_ATTRIBUTE_HIDDEN);
+  const auto Before = Snapshot(Work.Path());
+  TFolderProduct Item(Folder);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+  }
+  ASSERT_FALSE(FileExists(Folder));
+  MakeFile(Folder + L"\\left.dll", "left");
+  MakeFile(Folder + L"\\sub\\inner.dll", "inner");
+  MakeFile(Folder + L"\\a.txt", "changed since", FILE_ATTRIBUTE_READONLY);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+    EXPECT_EQ(Store.BackupsCount(), 0);
+  }
+  EXPECT_EQ(ReadFileBytes(Folder + L"\\left.dll"), "left");
+  EXPECT_EQ(ReadFileBytes(Folder + L"\\sub\\inner.dll"), "inner");
+  auto After = Snapshot(Work.Path());
+  EXPECT_EQ(After.erase(L"partly\\left.dll") + After.erase(L"partly\\sub\\inner.dll"), 2u);
+  EXPECT_TRUE(After == Before) << "the backed-up files come back as they were, a.txt replaced";
 }
 
 namespace {
