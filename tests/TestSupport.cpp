@@ -166,4 +166,12 @@ LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl) {
   return SetDacl(Root, SubKey, Acl);
 }
 
+SYSTEMTIME At(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Second) {
+  SYSTEMTIME T{Year, Month, 0, Day, Hour, Minute, Second, 0};
+  FILETIME F;
+  SystemTimeToFileTime(&T, &F);
+  FileTimeToSystemTime(&F, &T);
+  return T;
+}
+
 }  // namespace vnktest

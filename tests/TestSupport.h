@@ -45,6 +45,9 @@ std::wstring UniqueName();
 // Polls Condition until it holds (true) or Timeout has passed (false): for what another
 // thread or process does in its own time.
 bool WaitUntil(const std::function<bool()>& Condition, DWORD Timeout = 20000);
+
+// A time with its day of the week filled in by the system.
+SYSTEMTIME At(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Second);
 std::string ReadFileBytes(const std::wstring& Path);
 void WriteFileBytes(const std::wstring& Path, const std::string& Bytes);
 bool FileExists(const std::wstring& Path);

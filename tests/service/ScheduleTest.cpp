@@ -8,15 +8,6 @@ using namespace vnktest;
 
 namespace {
 
-// A local time with its day of the week filled in by the system.
-SYSTEMTIME At(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Second) {
-  SYSTEMTIME T{Year, Month, 0, Day, Hour, Minute, Second, 0};
-  FILETIME F;
-  SystemTimeToFileTime(&T, &F);
-  FileTimeToSystemTime(&F, &T);
-  return T;
-}
-
 TSchedule Make(int Period, int Day, int Hour, int Min = 0, int Sec = 0) {
   return TSchedule{true, Period, Day, Hour, Min, Sec};
 }

@@ -17,14 +17,6 @@ using NWindows::CHandle;
 
 namespace {
 
-SYSTEMTIME At(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Second) {
-  SYSTEMTIME T{Year, Month, 0, Day, Hour, Minute, Second, 0};
-  FILETIME F;
-  SystemTimeToFileTime(&T, &F);
-  FileTimeToSystemTime(&F, &T);
-  return T;
-}
-
 // The service's work in a data folder of the test's own, on a pipe of its own, with
 // the command lines it would start recorded instead of started.
 class SchedulerServiceTest : public ::testing::Test {
