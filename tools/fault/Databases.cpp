@@ -1,0 +1,145 @@
+#include "Databases.h"
+
+#include "FileSpec.h"
+#include "Planted.h"
+#include "UpdateInfo.h"
+#include "World.h"
+#include "base/CodePage.h"
+#include "base/WholeFile.h"
+#include "db/Database.h"
+#include "db/EncryptedDatabase.h"
+#include "win/CngHash.h"
+
+namespace {
+
+// The newer database: one more threat record, and enough rows that applying it takes
+// a while (its encryption writes a few MB), so kills land inside the apply.
+const char kUpdateRows[] =
+    "INSERT INTO SPYWARE_NAME_CATEGORY (id, name, category, severity) VALUES (9000, 'VnkFault.Update', 'Adware', 0);\n"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000)\n"
+    "INSERT INTO MD5 (checksum, not_include, spyware_id) SELECT printf('%032X', i), 0, 9000 FROM n;\n";
+const wchar_t kUpdateVersion[] = L"2031-05-06T07:08:09";
+const wchar_t kArchiveName[] = L"dbaseup.db";
+const wchar_t kRecordName[] = L"lastupdate.xml";
+
+bool Write(const std::wstring& Path, const std::string& Bytes, std::wstring& Error) {
+  DWORD Code;
+  if (WriteWholeFile(Path, Bytes, Code)) return true;
+  Error = L"cannot write " + Path;
+  return false;
+}
+
+bool Vnkdb(const std::wstring& Vnkdb, const std::wstring& Args, std::wstring& Error) {
+  if (RunTool(L"\"" + Vnkdb + L"\" " + Args) == 0) return true;
+  Error = L"vnkdb " + Args + L" failed";
+  return false;
+}
+
+std::string Sha256Hex(const std::string& Bytes) {
+  NWindows::CCngAlgorithm Alg;
+  NWindows::CCngHash Hash;
+  std::string Digest;
+  if (!BCRYPT_SUCCESS(Alg.Open(BCRYPT_SHA256_ALGORITHM)) || !BCRYPT_SUCCESS(Hash.Create(Alg)) ||
+      !BCRYPT_SUCCESS(Hash.Update(Bytes.data(), static_cast<ULONG>(Bytes.size()))) ||
+      !BCRYPT_SUCCESS(Hash.Finish(Digest)))
+    return std::string(64, '0');
+  static const char kHex[] = "0123456789abcdef";
+  std::string Hex;
+  for (unsigned char C : Digest) Hex += std::string{kHex[C >> 4], kHex[C & 15]};
+  return Hex;
+}
+
+// lastupdate.xml as the web update writes it once it has the archive.
+std::string RecordOf(const std::string& Archive) {
+  TUpdateItem Item;
+  Item.Url = kArchiveName;
+  Item.LocalFile = kArchiveName;
+  Item.Size = std::to_wstring(Archive.size());
+  Item.Version = kUpdateVersion;
+  Item.UpdateDate = L"2031-05-06";
+  Item.ContentType = L"application/octet-stream";
+  Item.Terminate = L"0";
+  Item.Sha256 = FromUtf8(Sha256Hex(Archive));
+  Item.Description = L"Signature database";
+  return UpdateInfoXml({Item});
+}
+
+}  // namespace
+
+bool BuildDatabases(const std::wstring& Vnkdb_, const std::wstring& Schema, const std::wstring& Work,
+                    const TPlantedSet& Set, TDatabases& Out, std::wstring& Error) {
+  std::string Sql;
+  DWORD Code;
+  if (!ReadWholeFile(Schema, Sql, Code)) {
+    Error = L"cannot read " + Schema;
+    return false;
+  }
+  Sql += "\n" + Set.SignatureSql();
+  const std::wstring CurrentSql = Work + L"\\planted.sql", UpdateSql = Work + L"\\update.sql";
+  const std::wstring UpdatePlain = Work + L"\\update-plain.db";
+  Out.Current = Work + L"\\planted.db";
+  Out.Archive = Work + L"\\dbaseup.db";
+  if (!Write(CurrentSql, Sql, Error) || !Write(UpdateSql, Sql + kUpdateRows, Error) ||
+      !Vnkdb(Vnkdb_, L"build --sql \"" + CurrentSql + L"\" --out \"" + Out.Current + L"\"", Error) ||
+      !Vnkdb(Vnkdb_, L"plain --sql \"" + UpdateSql + L"\" --out \"" + UpdatePlain + L"\"", Error) ||
+      !Vnkdb(Vnkdb_, L"archive --db \"" + UpdatePlain + L"\" --count 8 --out \"" + Out.Archive + L"\"", Error))
+    return false;
+  std::string Archive;
+  if (!ReadWholeFile(Out.Archive, Archive, Code)) {
+    Error = L"cannot read " + Out.Archive;
+    return false;
+  }
+  Out.Record = RecordOf(Archive);
+  return true;
+}
+
+TDatabaseState IdentifyDatabase(const std::wstring& Path, const std::wstring& Scratch) {
+  if (GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES) return TDatabaseState::Missing;
+  if (!CopyFileW(Path.c_str(), Scratch.c_str(), FALSE)) return TDatabaseState::Broken;
+  const std::string Key = DatabasePassword();
+  TDatabaseState State = TDatabaseState::Broken;
+  if (CheckEncryptedDatabase(Scratch, Key)) {
+    TSQLiteConnection Db;
+    sqlite3_stmt* Query = nullptr;
+    if (OpenEncryptedDatabase(Db, Scratch, Key) == SQLITE_OK &&
+        sqlite3_prepare_v2(Db, "SELECT count(*) FROM SPYWARE_NAME_CATEGORY WHERE id = 9000", -1, &Query, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(Query) == SQLITE_ROW)
+      State = sqlite3_column_int(Query, 0) ? TDatabaseState::New : TDatabaseState::Old;
+    sqlite3_finalize(Query);
+  }
+  DeleteFileW(Scratch.c_str());
+  return State;
+}
+
+const wchar_t* DatabaseStateText(TDatabaseState State) {
+  switch (State) {
+    case TDatabaseState::Missing: return L"missing";
+    case TDatabaseState::Broken: return L"broken";
+    case TDatabaseState::Old: return L"the old database";
+    case TDatabaseState::New: return L"the new database";
+  }
+  return L"";
+}
+
+void PlaceUpdate(const TWorld& World, const TDatabases& Databases) {
+  DWORD Code;
+  if (!CopyFileW(Databases.Archive.c_str(), World.DataFile(kPendingUpdateFileName).c_str(), FALSE) ||
+      !WriteWholeFile(World.DataFile(kRecordName), Databases.Record, Code))
+    throw std::runtime_error("cannot place the update");
+}
+
+bool RecordClaimsUpdate(const TWorld& World) {
+  std::string Xml;
+  DWORD Code;
+  std::vector<TUpdateItem> Items;
+  std::wstring Error;
+  uint64_t Ours = 0, Recorded = 0;
+  if (!ReadWholeFile(World.DataFile(kRecordName), Xml, Code) || !ParseUpdateInfo(Xml, Items, Error) ||
+      !ParseTimeStamp(kUpdateVersion, Ours))
+    return false;
+  for (const TUpdateItem& Item : Items)
+    if (_wcsicmp(Item.LocalFile.c_str(), kArchiveName) == 0 && ParseTimeStamp(Item.Version, Recorded) && Recorded >= Ours)
+      return true;
+  return false;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Planted files and folders: their bytes are a fixed function of a seed, so a check
+// knows what belongs there without keeping a copy, even of a file of tens of MB.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TFileSpec {
+  uint64_t Size = 0;
+  uint32_t Seed = 0;
+  // As planted (read-only, hidden ...). Not checked: the solve clears them before it
+  // moves a file, and an undo gives back the bytes.
+  DWORD Attributes = FILE_ATTRIBUTE_NORMAL;
+  std::wstring Md5;  // of the bytes, filled by SetDigest
+};
+
+// Computes Spec.Md5 from its bytes.
+void SetDigest(TFileSpec& Spec);
+// Writes Path (and its missing folders) with Spec's bytes and attributes; throws
+// std::runtime_error when it cannot, since a run on a half-planted set proves nothing.
+void WriteSpecFile(const std::wstring& Path, const TFileSpec& Spec);
+// "" when Path is a file holding exactly Spec's bytes; otherwise what differs.
+std::wstring CheckSpecFile(const std::wstring& Path, const TFileSpec& Spec);
+
+struct TFolderSpec {
+  std::vector<std::pair<std::wstring, TFileSpec>> Files;  // paths relative to the folder
+  std::vector<std::wstring> Folders;                      // every subfolder, empty ones too
+  uint64_t Bytes() const;
+};
+
+void WriteSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec);
+// "" when Folder holds exactly Spec's files and subfolders and nothing else.
+std::wstring CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec);
+
+// Creates Folder with its missing parents; throws when it cannot.
+void MakeFolders(const std::wstring& Folder);
+// Removes whatever stands at Path (a file or a folder tree); throws when it stays.
+void RemovePath(const std::wstring& Path);
+// "1.5 MB", "790 KB", "12 bytes".
+std::wstring SizeText(uint64_t Bytes);

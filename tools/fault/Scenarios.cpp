@@ -1,0 +1,390 @@
+#include "Scenarios.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "FileSpec.h"
+#include "ListFile.h"
+#include "ScannerProcess.h"
+#include "SolveList.h"
+#include "base/CodePage.h"
+#include "db/Database.h"
+#include "win/Handle.h"
+
+namespace {
+
+constexpr DWORD kPassTimeoutMs = 180000;
+// A kill is drawn over the clean pass's duration and a little beyond, so some land
+// after the end, which shows where the end is.
+constexpr double kPastEnd = 1.15;
+
+bool Exists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring Ms(double Value) { return std::to_wstring(static_cast<long long>(Value + 0.5)) + L" ms"; }
+
+double Uniform(std::mt19937_64& Rng, double From, double To) {
+  return std::uniform_real_distribution<double>(From, To)(Rng);
+}
+
+// Runs the program on the waiting list ListName to its end; the pass's duration from
+// the moment it took the list (0 when it was never seen to take it).
+double TimedPass(const TCampaign& C, const wchar_t* ListName) {
+  TScannerProcess Copy(C.World.Program());
+  if (!Copy.Start()) throw std::runtime_error("cannot start the scanner");
+  const std::wstring List = C.World.DataFile(ListName);
+  const double Taken = Copy.WaitFor([&] { return !Exists(List); }, kPassTimeoutMs);
+  if (!Copy.Wait(kPassTimeoutMs)) {
+    Copy.Kill();
+    throw std::runtime_error("a pass did not end");
+  }
+  return Taken < 0 ? 0 : Copy.Elapsed() - Taken;
+}
+
+struct TKill {
+  bool Killed = false;  // it was still running
+  bool Taken = false;   // it had taken its list
+  double At = 0;        // after the list was taken (or after the start, when it was not)
+};
+
+// Runs the program on the waiting list ListName and kills it Delay ms after it took
+// the list. A pass that ends before adds its duration to Times.
+TKill KillPass(const TCampaign& C, const wchar_t* ListName, double Delay, TPassTimes& Times) {
+  TScannerProcess Copy(C.World.Program());
+  if (!Copy.Start()) throw std::runtime_error("cannot start the scanner");
+  const std::wstring List = C.World.DataFile(ListName);
+  const double Taken = Copy.WaitFor([&] { return !Exists(List); }, kPassTimeoutMs);
+  TKill Kill;
+  Kill.Taken = Taken >= 0;
+  const double From = Kill.Taken ? Taken : 0;
+  while (Copy.Running() && Copy.Elapsed() < From + Delay) Sleep(1);
+  Kill.At = Copy.Elapsed() - From;
+  Kill.Killed = Copy.Kill();
+  if (!Kill.Killed && Kill.Taken) Times.Add(Kill.At);
+  return Kill;
+}
+
+std::wstring KillNote(const TKill& Kill, const wchar_t* ListName) {
+  if (!Kill.Killed) return std::wstring(L"the pass ended before the kill");
+  if (!Kill.Taken) return std::wstring(L"killed before the pass took ") + ListName;
+  return L"killed " + Ms(Kill.At) + L" after the pass took " + ListName;
+}
+
+// True when every thing Which marks is in place (Want true) or gone (Want false).
+bool AllAre(const std::vector<bool>& InPlace, const std::vector<bool>& Which, bool Want) {
+  for (size_t i = 0; i < Which.size(); ++i)
+    if (Which[i] && InPlace[i] != Want) return false;
+  return true;
+}
+
+// The check after the user's recovery.
+void Finish(const TCampaign& C, TRunResult& R) {
+  for (std::wstring& Loss : C.World.Losses()) R.Losses.push_back(std::move(Loss));
+  R.Leftovers = C.World.Leftovers();
+}
+
+// Undo of everything listed; what stops it goes into the run's result.
+void Undo(const TCampaign& C, TRunResult& R) {
+  switch (C.World.UndoAll()) {
+    case TWorld::TUndo::DidNotEnd: R.Losses.push_back(L"the undo did not end"); break;
+    case TWorld::TUndo::ListNotWritten: R.Note += L"; the undo list could not be written"; break;
+    default: break;
+  }
+}
+
+// The user's recovery after a fault: start the program again, then undo everything
+// the Restore page lists.
+void Recover(const TCampaign& C, TRunResult& R) {
+  if (!C.World.StartAgain()) R.Losses.push_back(L"the program started again did not end");
+  Undo(C, R);
+}
+
+void PlantAndList(const TCampaign& C, std::mt19937_64& Rng) {
+  C.World.Plant(C.Databases.Current);
+  C.World.WriteSolveList(Rng);
+}
+
+// ---- the checks themselves ----
+
+// Plants, finds it all in place, solves and undoes through the program, then spoils
+// one thing of each kind that came back: the check must report exactly those, beside
+// whatever the program itself lost.
+bool PrepareNothing(TCampaign&, std::wstring&) { return true; }
+
+TRunResult SelfTest(TCampaign& C, std::mt19937_64& Rng, int) {
+  TRunResult R;
+  PlantAndList(C, Rng);
+  for (const std::wstring& Loss : C.World.Losses()) R.Losses.push_back(L"checker: differs right after planting: " + Loss);
+  TimedPass(C, kSolveListName);
+  Undo(C, R);
+  const std::vector<std::wstring> Before = C.World.Losses();
+  const std::vector<bool> InPlace = C.World.InPlace();
+  std::set<std::string> Kinds;
+  std::set<std::wstring> Spoiled;
+  const auto& Things = C.World.Set().Things();
+  for (size_t i = 0; i < Things.size(); ++i) {
+    const TPlanted& Thing = *Things[i];
+    if (!InPlace[i] || !Kinds.insert(typeid(Thing).name()).second) continue;
+    Thing.Spoil();
+    Spoiled.insert(Thing.Name());
+  }
+  const std::vector<std::wstring> After = C.World.Losses();
+  for (const std::wstring& Name : Spoiled) {
+    const bool Seen = std::any_of(After.begin(), After.end(),
+                                  [&](const std::wstring& Loss) { return Loss.compare(0, Name.size() + 1, Name + L":") == 0; });
+    if (!Seen) R.Losses.push_back(L"checker: misses the spoiled " + Name);
+  }
+  for (const std::wstring& Loss : After) {
+    const bool Known = std::find(Before.begin(), Before.end(), Loss) != Before.end() ||
+                       std::any_of(Spoiled.begin(), Spoiled.end(),
+                                   [&](const std::wstring& Name) { return Loss.compare(0, Name.size() + 1, Name + L":") == 0; });
+    if (!Known) R.Losses.push_back(L"checker: reports what was not spoiled: " + Loss);
+  }
+  R.Struck = R.Losses.empty();
+  R.Note = std::to_wstring(Spoiled.size()) + L" things spoiled, one of each kind";
+  return R;
+}
+
+// ---- no fault: the passes as they run every day ----
+
+TRunResult Clean(TCampaign& C, std::mt19937_64& Rng, int) {
+  TRunResult R;
+  PlantAndList(C, Rng);
+  const std::vector<bool> Planted = C.World.InPlace();
+  const double Solve = TimedPass(C, kSolveListName);
+  const std::vector<bool> Solved = C.World.InPlace();
+  if (!C.World.StartAgain()) R.Losses.push_back(L"the program started again did not end");
+  const int Entries = C.World.WriteUndoList();
+  const double UndoMs = Entries > 0 ? TimedPass(C, kRestoreListName) : 0;
+  const std::vector<bool> Undone = C.World.InPlace();
+  Finish(C, R);
+
+  std::vector<bool> Removes(Planted.size()), Restores(Planted.size());
+  size_t Removed = 0;
+  for (size_t i = 0; i < Planted.size(); ++i) {
+    Removes[i] = Planted[i] && !Solved[i];
+    Restores[i] = !Solved[i] && Undone[i];
+    Removed += Removes[i];
+  }
+  if (!C.Clean) {
+    C.SolveRemoves = Removes;
+    C.UndoRestores = Restores;
+  }
+  C.Clean = true;
+  C.SolvePass.Add(Solve);
+  C.UndoPass.Add(UndoMs);
+  R.Struck = true;
+  R.Note = L"the solve removed " + std::to_wstring(Removed) + L" of " + std::to_wstring(C.World.Set().ItemCount()) +
+           L" items in " + Ms(Solve) + L", the undo took " + Ms(UndoMs);
+  return R;
+}
+
+bool NeedClean(TCampaign& C, std::wstring& Why) {
+  if (C.Clean) return true;
+  std::mt19937_64 Rng(0);
+  Clean(C, Rng, 0);
+  if (!C.SolvePass.Longest()) Why = L"the clean solve pass was never seen to take solve.dat";
+  return C.SolvePass.Longest() > 0;
+}
+
+// ---- kills of the passes ----
+
+TRunResult SolveKill(TCampaign& C, std::mt19937_64& Rng, int) {
+  TRunResult R;
+  PlantAndList(C, Rng);
+  const TKill Kill = KillPass(C, kSolveListName, Uniform(Rng, 0, C.SolvePass.Longest() * kPastEnd), C.SolvePass);
+  R.Struck = Kill.Killed && Kill.Taken && !AllAre(C.World.InPlace(), C.SolveRemoves, false);
+  R.Note = KillNote(Kill, kSolveListName) + L" (then: " + C.World.DataFolderState() + L")";
+  Recover(C, R);
+  Finish(C, R);
+  return R;
+}
+
+TRunResult UndoKill(TCampaign& C, std::mt19937_64& Rng, int) {
+  TRunResult R;
+  PlantAndList(C, Rng);
+  TimedPass(C, kSolveListName);
+  if (C.World.WriteUndoList() <= 0) R.Note = L"nothing to undo; ";
+  const TKill Kill = KillPass(C, kRestoreListName, Uniform(Rng, 0, C.UndoPass.Longest() * kPastEnd), C.UndoPass);
+  R.Struck = Kill.Killed && Kill.Taken && !AllAre(C.World.InPlace(), C.UndoRestores, true);
+  R.Note += KillNote(Kill, kRestoreListName) + L" (then: " + C.World.DataFolderState() + L")";
+  Recover(C, R);
+  Finish(C, R);
+  return R;
+}
+
+// ---- the data folder on a full drive ----
+
+uint64_t FreeBytes(const std::wstring& Drive) {
+  ULARGE_INTEGER Available{}, Total{}, Free{};
+  GetDiskFreeSpaceExW((Drive + L"\\").c_str(), &Available, &Total, &Free);
+  return Available.QuadPart;
+}
+
+std::wstring FillerPath(const TCampaign& C) { return C.SmallDrive + L"\\filler.bin"; }
+
+// Fills the small drive until Free bytes are left (none at all for 0); the free space
+// then.
+uint64_t FillDrive(const TCampaign& C, uint64_t Free) {
+  DeleteFileW(FillerPath(C).c_str());
+  const uint64_t Now = FreeBytes(C.SmallDrive);
+  if (Now <= Free) return Now;
+  NWindows::CHandle File(CreateFileW(FillerPath(C).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  std::vector<char> Zeros(1 << 20);
+  for (uint64_t Left = Now - Free; Left;) {
+    const DWORD N = static_cast<DWORD>(std::min<uint64_t>(Zeros.size(), Left));
+    DWORD Written = 0;
+    if (!WriteFile(File, Zeros.data(), N, &Written, nullptr) || !Written) break;  // full
+    Left -= Written;
+  }
+  return FreeBytes(C.SmallDrive);
+}
+
+bool PrepareSmallDrive(TCampaign& C, std::wstring& Why) {
+  if (C.SmallDrive.empty()) {
+    Why = L"no small drive: the driver could not mount one (see its line above)";
+    return false;
+  }
+  if (!C.World.MoveDocuments(C.SmallDrive + L"\\Documents")) {
+    Why = L"the scanner does not take its data folder from the moved documents folder";
+    return false;
+  }
+  if (C.DriveMeasured) return true;
+  DeleteFileW(FillerPath(C).c_str());
+  std::mt19937_64 Rng(0);
+  PlantAndList(C, Rng);
+  const uint64_t Before = FreeBytes(C.SmallDrive);
+  TimedPass(C, kSolveListName);
+  const uint64_t After = FreeBytes(C.SmallDrive);
+  C.StoreBytes = Before > After ? Before - After : C.World.Set().Bytes();
+  // From no room at all, through every point where the backups stop, to room enough.
+  // Eleven levels, so the stride of 5 visits each once in eleven steps.
+  for (double Part : {0.0, 1.0 / 64, 1.0 / 8, 1.0 / 4, 3.0 / 8, 1.0 / 2, 5.0 / 8, 3.0 / 4, 7.0 / 8, 63.0 / 64, 2.0})
+    C.FreeLevels.push_back(static_cast<uint64_t>(C.StoreBytes * Part));
+  C.DriveMeasured = true;
+  return true;
+}
+
+TRunResult FullDrive(TCampaign& C, std::mt19937_64& Rng, int Step) {
+  TRunResult R;
+  // Steps go through the levels in a stride, so a few runs already spread over them.
+  const size_t Count = C.FreeLevels.size();
+  const uint64_t Level = C.FreeLevels[static_cast<size_t>(Step - 1) * 5 % Count];
+  PlantAndList(C, Rng);
+  const uint64_t Free = FillDrive(C, Level);
+  // The drive must really be as full as the level says, or the run proves nothing.
+  if (Free > Level + (64 << 10) || Free + (64 << 10) < Level)
+    throw std::runtime_error(ToUtf8(L"the small drive has " + SizeText(Free) + L" free, not " + SizeText(Level)));
+  TimedPass(C, kSolveListName);
+  R.Struck = Free < C.StoreBytes;
+  R.Note = SizeText(Free) + L" free for " + SizeText(C.StoreBytes) + L" of backups";
+  // The user tries again on the full drive, then makes room and undoes what is left.
+  Recover(C, R);
+  DeleteFileW(FillerPath(C).c_str());
+  Undo(C, R);
+  Finish(C, R);
+  return R;
+}
+
+// ---- a kill while the pending update is applied ----
+
+const wchar_t kEmptyList[] = L"";
+
+// database.db, the update's archive waiting, its record, and an empty solve.dat, so
+// the start ends right after applying the update.
+void PlaceUpdateRun(const TCampaign& C) {
+  C.World.ResetDataFolder(C.Databases.Current);
+  PlaceUpdate(C.World, C.Databases);
+  if (!WriteListFile(C.World.DataFile(kSolveListName), std::string())) throw std::runtime_error("cannot write solve.dat");
+}
+
+struct TUpdateState {
+  bool Archive, Temp;
+  TDatabaseState Database;
+  bool operator==(const TUpdateState& O) const { return Archive == O.Archive && Temp == O.Temp && Database == O.Database; }
+};
+
+TUpdateState UpdateState(const TCampaign& C) {
+  return {Exists(C.World.DataFile(kPendingUpdateFileName)), Exists(C.World.DataFile(kTempDatabaseFileName)),
+          IdentifyDatabase(C.World.DataFile(kDatabaseFileName), C.Work + L"\\scratch.db")};
+}
+
+std::wstring StateText(const TUpdateState& S) {
+  return std::wstring(L"database.db is ") + DatabaseStateText(S.Database) + (S.Archive ? L", the archive waits" : L"") +
+         (S.Temp ? L", tempfile.db is there" : L"");
+}
+
+const TUpdateState kBeforeApply{true, false, TDatabaseState::Old};
+const TUpdateState kApplied{false, false, TDatabaseState::New};
+
+bool PrepareUpdate(TCampaign& C, std::wstring& Why) {
+  if (C.ApplyMeasured) return true;
+  PlaceUpdateRun(C);
+  const std::wstring Database = C.World.DataFile(kDatabaseFileName);
+  WIN32_FILE_ATTRIBUTE_DATA Old{};
+  GetFileAttributesExW(Database.c_str(), GetFileExInfoStandard, &Old);
+  TScannerProcess Copy(C.World.Program());
+  if (!Copy.Start()) {
+    Why = L"cannot start the scanner";
+    return false;
+  }
+  C.ApplyFromMs = Copy.WaitFor(
+      [&] {
+        WIN32_FILE_ATTRIBUTE_DATA Now{};
+        GetFileAttributesExW(Database.c_str(), GetFileExInfoStandard, &Now);
+        return !Exists(C.World.DataFile(kPendingUpdateFileName)) || Exists(C.World.DataFile(kTempDatabaseFileName)) ||
+               CompareFileTime(&Now.ftLastWriteTime, &Old.ftLastWriteTime) != 0 || Now.nFileSizeLow != Old.nFileSizeLow;
+      },
+      kPassTimeoutMs);
+  Copy.Wait(kPassTimeoutMs);
+  C.ApplyToMs = Copy.Elapsed();
+  if (C.ApplyFromMs < 0) {
+    Why = L"the start was never seen to apply the update";
+    return false;
+  }
+  C.ApplyMeasured = true;
+  return true;
+}
+
+TRunResult UpdateKill(TCampaign& C, std::mt19937_64& Rng, int) {
+  TRunResult R;
+  PlaceUpdateRun(C);
+  const double At = Uniform(Rng, C.ApplyFromMs * 0.8, C.ApplyToMs * 1.05);
+  bool Killed;
+  {
+    TScannerProcess Copy(C.World.Program());
+    if (!Copy.Start()) throw std::runtime_error("cannot start the scanner");
+    while (Copy.Running() && Copy.Elapsed() < At) Sleep(1);
+    Killed = Copy.Kill();
+  }
+  const TUpdateState Killed_ = UpdateState(C);
+  R.Struck = Killed && !(Killed_ == kBeforeApply) && !(Killed_ == kApplied);
+  R.Note = (Killed ? L"killed " + Ms(At) + L" after the start: " : std::wstring(L"the start ended before the kill: ")) +
+           StateText(Killed_);
+  if (!C.World.StartAgain()) R.Losses.push_back(L"the program started again did not end");
+  const TUpdateState After = UpdateState(C);
+  const bool Waits = After.Archive || After.Temp || Exists(C.World.DataFile(kDownloadedUpdateFileName));
+  if (After.Database == TDatabaseState::Broken || After.Database == TDatabaseState::Missing)
+    R.Losses.push_back(L"database.db is " + std::wstring(DatabaseStateText(After.Database)) + L" after the start again");
+  else if (After.Database == TDatabaseState::Old && !Waits && RecordClaimsUpdate(C.World))
+    R.Losses.push_back(L"update lost: after the start again database.db is the old one, no archive waits, and "
+                       L"lastupdate.xml records the archive as downloaded, so the next online update fetches nothing");
+  else if (After.Database == TDatabaseState::Old)
+    R.Note += Waits ? L"; after the start again the update still waits" : L"; the update is gone and will be fetched again";
+  R.Leftovers = C.World.Leftovers();
+  return R;
+}
+
+}  // namespace
+
+const TScenario kScenarios[] = {
+    {L"selftest", L"spoils caught", false, 1, 1, PrepareNothing, SelfTest},
+    {L"clean", L"-", false, 1, 3, PrepareNothing, Clean},
+    {L"solve-kill", L"mid-pass", false, 4, 100, NeedClean, SolveKill},
+    {L"undo-kill", L"mid-pass", false, 4, 100, NeedClean, UndoKill},
+    // Eleven fill levels, each twice; the drive is full (struck) at ten of them.
+    {L"full-drive", L"drive full", true, 2, 20, PrepareSmallDrive, FullDrive},
+    {L"update-kill", L"mid-apply", false, 3, 30, PrepareUpdate, UpdateKill},
+};
+const size_t kScenarioCount = sizeof(kScenarios) / sizeof(kScenarios[0]);

@@ -1,0 +1,230 @@
+#include "World.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "FileSpec.h"
+#include "ListFile.h"
+#include "ScannerProcess.h"
+#include "SolveList.h"
+#include "backup/BackupsManager.h"
+#include "base/AppFolders.h"
+#include "base/FoldCase.h"
+#include "system/SpecialFolders.h"
+#include "win/FindFile.h"
+#include "win/RegKey.h"
+
+namespace {
+
+const wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const wchar_t kUserShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const wchar_t kCommonDocuments[] = L"Common Documents";
+
+constexpr DWORD kPassTimeoutMs = 180000;
+constexpr int kMaxStarts = 3;
+
+// Files a finished program keeps in the data folder.
+const wchar_t* const kKeptFiles[] = {L"database.db", L"backups.ini",    L"options.ini", L"Varnokel.exe.log",
+                                     L"lastupdate.xml", L"webupdate.xml"};
+
+bool SameText(const std::wstring& A, const std::wstring& B) { return FoldCase(A) == FoldCase(B); }
+
+bool IsKeptFile(const std::wstring& Name) {
+  for (const wchar_t* Kept : kKeptFiles)
+    if (SameText(Name, Kept)) return true;
+  return false;
+}
+
+void SetDocumentsValue(const wchar_t* Key, DWORD Type, const std::wstring& Value) {
+  NWindows::CKey Open;
+  if (Open.Create(HKEY_LOCAL_MACHINE, Key) != ERROR_SUCCESS) return;
+  if (Value.empty()) Open.DeleteValue(kCommonDocuments);
+  else Open.SetString(kCommonDocuments, Value, Type);
+}
+
+// Descriptions of the entries the store lists, with their number.
+std::map<std::wstring, int> ListedEntries() {
+  std::map<std::wstring, int> Listed;
+  TBackupsManager Store;
+  for (int i = 0; i < Store.BackupsCount(); ++i) ++Listed[Store.GetBackupedString(i, L"Desc")];
+  return Listed;
+}
+
+}  // namespace
+
+TWorld::TWorld(std::wstring Program, const TPlantedSet& Set) : FProgram(std::move(Program)), FSet(Set) {
+  NWindows::CKey Key;
+  if (Key.Open(HKEY_LOCAL_MACHINE, kUserShellFolders) == ERROR_SUCCESS) Key.QueryString(kCommonDocuments, FDocumentsValue);
+  FDataFolder = GetSharedDataFolder();
+  SetDataFolder(FDataFolder);
+}
+
+TWorld::~TWorld() {
+  if (FDocumentsMoved) MoveDocuments(std::wstring());
+}
+
+bool TWorld::MoveDocuments(const std::wstring& Documents) {
+  if (Documents.empty()) {
+    SetDocumentsValue(kUserShellFolders, REG_EXPAND_SZ, FDocumentsValue);
+    SetDocumentsValue(kShellFolders, REG_SZ, std::wstring());
+    FDocumentsMoved = false;
+  } else {
+    MakeFolders(Documents);
+    SetDocumentsValue(kUserShellFolders, REG_EXPAND_SZ, Documents);
+    SetDocumentsValue(kShellFolders, REG_SZ, Documents);
+    FDocumentsMoved = true;
+  }
+  FDataFolder = GetSharedDataFolder();
+  SetDataFolder(FDataFolder);
+  return Documents.empty() || SameText(FDataFolder, Documents + L"\\Varnokel\\");
+}
+
+void TWorld::ResetDataFolder(const std::wstring& Database) const {
+  MakeFolders(ExcludeTrailingBackslash(FDataFolder));
+  WIN32_FIND_DATAW Data;
+  NWindows::CFindFile Find;
+  if (Find.FindFirst(FDataFolder + L"*", Data)) {
+    do {
+      if (!NWindows::CFindFile::IsDots(Data.cFileName)) RemovePath(FDataFolder + Data.cFileName);
+    } while (Find.FindNext(Data));
+  }
+  if (!CopyFileW(Database.c_str(), DataFile(L"database.db").c_str(), FALSE))
+    throw std::runtime_error("cannot install the database");
+}
+
+void TWorld::Plant(const std::wstring& Database) const {
+  ResetDataFolder(Database);
+  FSet.PlantAll();
+}
+
+void TWorld::WriteSolveList(std::mt19937_64& Rng) const {
+  std::vector<std::unique_ptr<TScanProduct>> Items;
+  for (const auto& Thing : FSet.Things())
+    if (Thing->IsItem()) Items.push_back(Thing->Item());
+  std::shuffle(Items.begin(), Items.end(), Rng);
+  std::string List;
+  for (const auto& Item : Items) WriteItemImage(List, *Item);
+  if (!WriteListFile(DataFile(kSolveListName), List)) throw std::runtime_error("cannot write solve.dat");
+}
+
+int TWorld::WriteUndoList() const {
+  std::vector<int32_t> Indexes;
+  {
+    TBackupsManager Store;
+    for (int i = Store.BackupsCount(); i-- > 0;) Indexes.push_back(i);
+  }
+  if (!Indexes.empty() && !WriteListFile(DataFile(kRestoreListName), EncodeRestoreList(Indexes))) return -1;
+  return static_cast<int>(Indexes.size());
+}
+
+bool TWorld::ListWaiting() const {
+  return GetFileAttributesW(DataFile(kSolveListName).c_str()) != INVALID_FILE_ATTRIBUTES ||
+         GetFileAttributesW(DataFile(kRestoreListName).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool TWorld::StartAgain() const {
+  DWORD Code;
+  bool Windowed;
+  for (int Start = 0; Start < kMaxStarts; ++Start) {
+    if (!RunToEnd(FProgram, kPassTimeoutMs, Code, Windowed)) return false;
+    if (!ListWaiting()) break;
+  }
+  return true;
+}
+
+TWorld::TUndo TWorld::UndoAll() const {
+  const int Entries = WriteUndoList();
+  if (Entries < 0) return TUndo::ListNotWritten;
+  if (Entries == 0) return TUndo::NothingListed;
+  DWORD Code;
+  bool Windowed;
+  return RunToEnd(FProgram, kPassTimeoutMs, Code, Windowed) ? TUndo::Done : TUndo::DidNotEnd;
+}
+
+std::vector<bool> TWorld::InPlace() const {
+  std::vector<bool> Result;
+  for (const auto& Thing : FSet.Things()) Result.push_back(Thing->Check().empty());
+  return Result;
+}
+
+std::vector<std::wstring> TWorld::Losses() const {
+  std::vector<std::wstring> Losses;
+  std::map<std::wstring, int> Listed;
+  bool Read = false;
+  for (const auto& Thing : FSet.Things()) {
+    const std::wstring What = Thing->Check();
+    if (What.empty()) continue;
+    std::wstring Line = Thing->Name() + L": " + What;
+    if (Thing->IsItem()) {
+      if (!Read) {
+        Listed = ListedEntries();
+        Read = true;
+      }
+      const auto It = Listed.find(Thing->Item()->GetBackupDescription());
+      Line += It == Listed.end() ? L" (no backup entry is listed for it)" : L" (its backup entry is still listed)";
+    }
+    Losses.push_back(Line);
+  }
+  return Losses;
+}
+
+std::vector<std::wstring> TWorld::Leftovers() const {
+  std::vector<std::wstring> Left;
+  std::set<std::wstring> Codes;
+  {
+    TBackupsManager Store;
+    for (int i = 0; i < Store.BackupsCount(); ++i) {
+      int Code = -1;
+      if (Store.GetEntryCode(i, Code)) Codes.insert(std::to_wstring(Code));
+      Left.push_back(L"backup entry still listed: " + Store.GetBackupedString(i, L"Desc"));
+    }
+  }
+  for (const std::wstring& Name : StrayFiles()) Left.push_back(L"file left in the data folder: " + Name);
+  WIN32_FIND_DATAW Data;
+  NWindows::CFindFile Entries;
+  if (Entries.FindFirst(FDataFolder + L"backuped\\*", Data)) {
+    do {
+      if (!NWindows::CFindFile::IsDots(Data.cFileName) && !Codes.count(Data.cFileName))
+        Left.push_back(std::wstring(L"entry folder without an entry: backuped\\") + Data.cFileName);
+    } while (Entries.FindNext(Data));
+  }
+  return Left;
+}
+
+std::vector<std::wstring> TWorld::StrayFiles() const {
+  std::vector<std::wstring> Stray;
+  WIN32_FIND_DATAW Data;
+  NWindows::CFindFile Find;
+  if (Find.FindFirst(FDataFolder + L"*", Data)) {
+    do {
+      const std::wstring Name = Data.cFileName;
+      if (NWindows::CFindFile::IsDots(Name.c_str()) || IsKeptFile(Name)) continue;
+      if (SameText(Name, L"backuped") && NWindows::CFindFile::IsFolder(Data)) continue;
+      Stray.push_back(Name);
+    } while (Find.FindNext(Data));
+  }
+  return Stray;
+}
+
+std::wstring TWorld::DataFolderState() const {
+  std::wstring Text = GetFileAttributesW(DataFile(L"backups.ini").c_str()) == INVALID_FILE_ATTRIBUTES
+                          ? L"no backups.ini"
+                          : L"backups.ini there";
+  const std::vector<std::wstring> Stray = StrayFiles();
+  for (size_t i = 0; i < Stray.size(); ++i) Text += (i ? L", " : L"; also ") + Stray[i];
+  return Text;
+}
+
+int RunTool(const std::wstring& CommandLine) {
+  std::wstring Command = CommandLine;
+  STARTUPINFOW Startup{sizeof(Startup)};
+  PROCESS_INFORMATION Info{};
+  if (!CreateProcessW(nullptr, &Command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Info)) return -1;
+  CloseHandle(Info.hThread);
+  WaitForSingleObject(Info.hProcess, INFINITE);
+  DWORD Code = 0;
+  GetExitCodeProcess(Info.hProcess, &Code);
+  CloseHandle(Info.hProcess);
+  return static_cast<int>(Code);
+}
