@@ -45,11 +45,11 @@ public:
   const TProtectedFolders& Protected();
   // True when the file's digest is listed for a threat (the file detector's lookup).
   bool DigestListed(const std::wstring& FilePath);
-  // True when Area, run once on first use, reported a trace whose key
-  // (TraceKeyOf) is Key.
-  bool Reported(TAreaFactory Area, const std::wstring& Key);
 
 private:
+  // True when Area, run once on first use as a scan runs it, reported a trace whose
+  // key (TraceKeyOf) is Key.
+  bool Reported(TAreaFactory Area, const std::wstring& Key);
   TScanSettings& AreaSettings();
   TIntSet& AllThreatIds();
 
