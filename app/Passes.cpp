@@ -7,6 +7,7 @@
 
 #include "ListFile.h"
 #include "SolveList.h"
+#include "areas/SolveGuard.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
@@ -49,6 +50,7 @@ DWORD RunSolvePass() {
   DWORD Code = 0;
   try {
     TBackupsManager Store;
+    TSolveGuard Guard;
     THostsEntryRemover Hosts;
     // Hosts items learn how they went when the file is written at the end.
     std::vector<std::unique_ptr<TScanProduct>> HostsItems;
@@ -62,6 +64,11 @@ DWORD RunSolvePass() {
         Log(L"Solve list unreadable at byte " + std::to_wstring(Pos) + L": " + FromUtf8(E.what()));
         Code |= kPassItemsLeft;
         break;
+      }
+      // The list is anyone's to write: what this computer's scan would not report stays.
+      if (!Guard.Admits(*Item)) {
+        Code |= kPassItemsLeft;
+        continue;
       }
       SolveItem(*Item, Store);
       if (auto* HostsItem = dynamic_cast<THostsScanProduct*>(Item.get())) {
