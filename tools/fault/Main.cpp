@@ -214,19 +214,19 @@ void RunScenario(const TOptions& O, TCampaign& C, size_t Index, TTally& T) {
     }
     fflush(stdout);
   }
-  if (S.NeedsSmallDrive) C.World.MoveDocuments(std::wstring());
+  C.PlaceDataFolder(false);
 }
 
 void Report(const std::vector<std::pair<const TScenario*, TTally>>& Tallies) {
-  Print(L"\n%-12ls %5ls %7ls %-14ls %11ls %6ls %10ls\n", L"scenario", L"runs", L"struck", L"(counts)", L"runs w/loss",
+  Print(L"\n%-15ls %5ls %7ls %-14ls %11ls %6ls %10ls\n", L"scenario", L"runs", L"struck", L"(counts)", L"runs w/loss",
           L"losses", L"left-overs");
   for (const auto& Entry : Tallies) {
     const TTally& T = Entry.second;
     if (T.Skipped) {
-      Print(L"%-12ls skipped: %ls\n", Entry.first->Name, T.SkipReason.c_str());
+      Print(L"%-15ls skipped: %ls\n", Entry.first->Name, T.SkipReason.c_str());
       continue;
     }
-    Print(L"%-12ls %5d %7d %-14ls %11d %6d %10d%ls\n", Entry.first->Name, T.Runs, T.Struck, Entry.first->Struck,
+    Print(L"%-15ls %5d %7d %-14ls %11d %6d %10d%ls\n", Entry.first->Name, T.Runs, T.Struck, Entry.first->Struck,
             T.LossRuns, T.Losses, T.LeftRuns, T.Errors ? (L"  errors: " + std::to_wstring(T.Errors)).c_str() : L"");
   }
   for (const auto& Entry : Tallies)

@@ -241,17 +241,21 @@ uint64_t FillDrive(const TCampaign& C, uint64_t Free) {
   return FreeBytes(C.SmallDrive);
 }
 
-bool PrepareSmallDrive(TCampaign& C, std::wstring& Why) {
-  if (C.SmallDrive.empty()) {
-    Why = L"no small drive: the driver could not mount one (see its line above)";
-    return false;
-  }
-  if (!C.World.MoveDocuments(C.SmallDrive + L"\\Documents")) {
+// The data folder on the small drive, with all its room.
+bool PrepareFar(TCampaign& C, std::wstring& Why) {
+  if (!C.PlaceDataFolder(true)) {
     Why = L"the scanner does not take its data folder from the moved documents folder";
     return false;
   }
-  if (C.DriveMeasured) return true;
   DeleteFileW(FillerPath(C).c_str());
+  return true;
+}
+
+bool PrepareFarKills(TCampaign& C, std::wstring& Why) { return PrepareFar(C, Why) && NeedClean(C, Why); }
+
+bool PrepareSmallDrive(TCampaign& C, std::wstring& Why) {
+  if (!PrepareFar(C, Why)) return false;
+  if (C.DriveMeasured) return true;
   std::mt19937_64 Rng(0);
   PlantAndList(C, Rng);
   const uint64_t Before = FreeBytes(C.SmallDrive);
@@ -378,11 +382,23 @@ TRunResult UpdateKill(TCampaign& C, std::mt19937_64& Rng, int) {
 
 }  // namespace
 
+bool TCampaign::PlaceDataFolder(bool ToFar) {
+  if (ToFar == Far) return true;
+  Far = ToFar;
+  Clean = false;
+  SolvePass = TPassTimes();
+  UndoPass = TPassTimes();
+  return World.MoveDocuments(ToFar ? SmallDrive + L"\\Documents" : std::wstring());
+}
+
 const TScenario kScenarios[] = {
     {L"selftest", L"spoils caught", false, 1, 1, PrepareNothing, SelfTest},
     {L"clean", L"-", false, 1, 3, PrepareNothing, Clean},
     {L"solve-kill", L"mid-pass", false, 4, 100, NeedClean, SolveKill},
     {L"undo-kill", L"mid-pass", false, 4, 100, NeedClean, UndoKill},
+    // The same kills with the data folder on another drive: the backups are copies there.
+    {L"solve-kill-far", L"mid-pass", true, 2, 50, PrepareFarKills, SolveKill},
+    {L"undo-kill-far", L"mid-pass", true, 2, 50, PrepareFarKills, UndoKill},
     // Eleven fill levels, each twice; the drive is full (struck) at ten of them.
     {L"full-drive", L"drive full", true, 2, 20, PrepareSmallDrive, FullDrive},
     {L"update-kill", L"mid-apply", false, 3, 30, PrepareUpdate, UpdateKill},

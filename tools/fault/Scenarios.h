@@ -40,6 +40,12 @@ struct TCampaign {
   std::wstring Work;        // the tool's own folder for scratch files
   std::wstring SmallDrive;  // "D:" when a small drive is mapped, else empty
 
+  // Puts the data folder on the small drive (Far) or back on the drive of the planted
+  // items; what the clean runs measured holds for one place only. False when the
+  // scanner would not find its data folder there.
+  bool PlaceDataFolder(bool Far);
+  bool Far = false;
+
   // The passes' durations from the moment each took its list, as seen in the clean
   // runs and in every run whose pass ended before its kill; kills are drawn over the
   // longest of the recent ones (other programs on the machine make a pass take twice
