@@ -29,7 +29,21 @@ bool Write(const std::wstring& Path, const std::string& Bytes, std::wstring& Err
   return false;
 }
 
-bool Vnkdb(const std::wstring& Vnkdb, const std::wstring& Args, std::wstring& Error) {
+// Runs a developer tool to its end; its exit code, or -1 when it could not be started.
+int RunTool(const std::wstring& CommandLine) {
+  std::wstring Command = CommandLine;
+  STARTUPINFOW Startup{sizeof(Startup)};
+  PROCESS_INFORMATION Info{};
+  if (!CreateProcessW(nullptr, &Command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Info)) return -1;
+  CloseHandle(Info.hThread);
+  WaitForSingleObject(Info.hProcess, INFINITE);
+  DWORD Code = 0;
+  GetExitCodeProcess(Info.hProcess, &Code);
+  CloseHandle(Info.hProcess);
+  return static_cast<int>(Code);
+}
+
+bool RunVnkdb(const std::wstring& Vnkdb, const std::wstring& Args, std::wstring& Error) {
   if (RunTool(L"\"" + Vnkdb + L"\" " + Args) == 0) return true;
   Error = L"vnkdb " + Args + L" failed";
   return false;
@@ -66,7 +80,7 @@ std::string RecordOf(const std::string& Archive) {
 
 }  // namespace
 
-bool BuildDatabases(const std::wstring& Vnkdb_, const std::wstring& Schema, const std::wstring& Work,
+bool BuildDatabases(const std::wstring& Vnkdb, const std::wstring& Schema, const std::wstring& Work,
                     const TPlantedSet& Set, TDatabases& Out, std::wstring& Error) {
   std::string Sql;
   DWORD Code;
@@ -80,9 +94,9 @@ bool BuildDatabases(const std::wstring& Vnkdb_, const std::wstring& Schema, cons
   Out.Current = Work + L"\\planted.db";
   Out.Archive = Work + L"\\dbaseup.db";
   if (!Write(CurrentSql, Sql, Error) || !Write(UpdateSql, Sql + kUpdateRows, Error) ||
-      !Vnkdb(Vnkdb_, L"build --sql \"" + CurrentSql + L"\" --out \"" + Out.Current + L"\"", Error) ||
-      !Vnkdb(Vnkdb_, L"plain --sql \"" + UpdateSql + L"\" --out \"" + UpdatePlain + L"\"", Error) ||
-      !Vnkdb(Vnkdb_, L"archive --db \"" + UpdatePlain + L"\" --count 8 --out \"" + Out.Archive + L"\"", Error))
+      !RunVnkdb(Vnkdb, L"build --sql \"" + CurrentSql + L"\" --out \"" + Out.Current + L"\"", Error) ||
+      !RunVnkdb(Vnkdb, L"plain --sql \"" + UpdateSql + L"\" --out \"" + UpdatePlain + L"\"", Error) ||
+      !RunVnkdb(Vnkdb, L"archive --db \"" + UpdatePlain + L"\" --count 8 --out \"" + Out.Archive + L"\"", Error))
     return false;
   std::string Archive;
   if (!ReadWholeFile(Out.Archive, Archive, Code)) {

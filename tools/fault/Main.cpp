@@ -3,8 +3,8 @@
 // tools/fault/fault.sh in a Wine prefix of its own.
 //
 //   vnkfault --program EXE --vnkdb EXE --schema SQL [--small-drive D:] [--seed N]
-//            [--short] [--runs N] [--only NAME,...] [--step K] [--big-mb N]
-//            [--out DIR] [--verbose]
+//            [--short] [--runs N] [--only NAME,...] [--step K] [--kill-ms MS]
+//            [--big-mb N] [--out DIR] [--verbose]
 //
 // Each run plants items of every kind (Planted.h) with the user's own things beside
 // them, lists the items in solve.dat as the window does, runs the real program's
@@ -15,8 +15,9 @@
 // planted, the update neither lost nor broken. Per scenario it prints the runs, how
 // many faults struck where they were aimed (mid-pass, a full drive, mid-apply), the
 // runs with losses and every loss with its seed and step; --only NAME --seed N --step
-// K replays one run (the fault's moment is drawn the same; the machine's timing is its
-// own). The long run (without --short) goes on until 100 kills per pass landed
+// K --kill-ms MS replays one run (the same order of items and the kill at the same
+// moment, MS after the pass took its list or, for the update, after the start; how far
+// the program got by then is the machine's own timing). The long run (without --short) goes on until 100 kills per pass landed
 // mid-pass, every fill level met the drive twice and 30 kills landed mid-apply (the
 // counts of kScenarios); --short is the few runs CI makes; --runs N sets the number of
 // runs of each scenario.
@@ -27,6 +28,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -40,6 +42,7 @@
 #include "World.h"
 #include "AppEntry.h"
 #include "base/CodePage.h"
+#include "win/FindFile.h"
 #include "win/RegKey.h"
 
 namespace {
@@ -70,6 +73,7 @@ struct TOptions {
   bool Short = false, Verbose = false;
   int Runs = 0;  // 0: the scenario's own count
   int Step = 0;  // 0: every step
+  double KillMs = -1;
   std::vector<std::wstring> Only;
   uint64_t BigMB = 40;
 };
@@ -77,7 +81,8 @@ struct TOptions {
 int Usage() {
   Print(
            L"usage: vnkfault --program EXE --vnkdb EXE --schema SQL [--small-drive D:] [--seed N]\n"
-           L"                [--short] [--runs N] [--only NAME,...] [--step K] [--big-mb N] [--out DIR] [--verbose]\n"
+           L"                [--short] [--runs N] [--only NAME,...] [--step K] [--kill-ms MS] [--big-mb N] [--out DIR]\n"
+           L"                [--verbose]\n"
            L"scenarios:");
   for (size_t i = 0; i < kScenarioCount; ++i) Print(L" %ls", kScenarios[i].Name);
   Print(L"\n");
@@ -115,6 +120,7 @@ bool ParseArgs(int argc, wchar_t** argv, TOptions& O) {
     else if (A == L"--seed" && Next(V)) O.Seed = _wcstoui64(V.c_str(), nullptr, 10);
     else if (A == L"--runs" && Next(V)) O.Runs = _wtoi(V.c_str());
     else if (A == L"--step" && Next(V)) O.Step = _wtoi(V.c_str());
+    else if (A == L"--kill-ms" && Next(V)) O.KillMs = _wtof(V.c_str());
     else if (A == L"--big-mb" && Next(V)) O.BigMB = _wcstoui64(V.c_str(), nullptr, 10);
     else return false;
   }
@@ -136,15 +142,24 @@ uint64_t RunSeed(uint64_t Seed, size_t Scenario, int Step) {
   return X ^ (X >> 31);
 }
 
-// The same left-over in several runs differs only by process ids and codes.
+// The same left-over in several runs differs only by process ids, codes and the
+// random part of a temporary name: a run of hexadecimal digits with a digit in it.
 std::wstring WithoutNumbers(const std::wstring& Text) {
   std::wstring Out;
-  for (wchar_t C : Text)
-    if (C >= L'0' && C <= L'9') {
-      if (Out.empty() || Out.back() != L'#') Out += L'#';
+  for (size_t i = 0; i < Text.size();) {
+    size_t End = i;
+    bool Digit = false;
+    while (End < Text.size() && iswxdigit(Text[End])) Digit |= iswdigit(Text[End++]) != 0;
+    if (End > i && Digit) {
+      Out += L'#';
+      i = End;
+    } else if (End > i) {
+      Out.append(Text, i, End - i);
+      i = End;
     } else {
-      Out += C;
+      Out += Text[i++];
     }
+  }
   return Out;
 }
 
@@ -155,12 +170,22 @@ struct TTally {
   std::map<std::wstring, int> Leftovers;
 };
 
-void KeepLog(const TOptions& O, const TWorld& World, const TScenario& S, int Step) {
+// Keeps the evidence of a run with a loss in the output folder: the data folder's
+// state after the fault and at the end.
+void KeepEvidence(const TOptions& O, const TCampaign& C, const TScenario& S, int Step) {
   if (O.Out.empty()) return;
-  CreateDirectoryW(O.Out.c_str(), nullptr);
-  const std::wstring Target = O.Out + L"\\" + S.Name + L"-" + std::to_wstring(Step) + L".log";
-  if (CopyFileW(World.DataFile(L"Varnokel.exe.log").c_str(), Target.c_str(), FALSE))
-    Print(L"  the program's log: %ls\n", Target.c_str());
+  C.World.SaveEvidence(C.Evidence, L"end");
+  const std::wstring Target = O.Out + L"\\" + S.Name + L"-" + std::to_wstring(Step);
+  MakeFolders(Target);
+  WIN32_FIND_DATAW Data;
+  NWindows::CFindFile Find;
+  if (Find.FindFirst(C.Evidence + L"\\*", Data)) {
+    do {
+      if (!NWindows::CFindFile::IsFolder(Data))
+        CopyFileW((C.Evidence + L"\\" + Data.cFileName).c_str(), (Target + L"\\" + Data.cFileName).c_str(), FALSE);
+    } while (Find.FindNext(Data));
+  }
+  Print(L"  evidence: %ls\n", Target.c_str());
 }
 
 void RunScenario(const TOptions& O, TCampaign& C, size_t Index, TTally& T) {
@@ -184,6 +209,7 @@ void RunScenario(const TOptions& O, TCampaign& C, size_t Index, TTally& T) {
   for (int Step = 1; Step <= Runs && (!Target || T.Struck < Target); ++Step) {
     if (O.Step && Step != O.Step) continue;
     std::mt19937_64 Rng(RunSeed(O.Seed, Index, Step));
+    if (GetFileAttributesW(C.Evidence.c_str()) != INVALID_FILE_ATTRIBUTES) RemovePath(C.Evidence);
     ++T.Runs;
     TRunResult R;
     try {
@@ -208,9 +234,10 @@ void RunScenario(const TOptions& O, TCampaign& C, size_t Index, TTally& T) {
       T.Losses += static_cast<int>(R.Losses.size());
       Print(L"LOSS %ls step %d (seed %llu): %ls\n", S.Name, Step, static_cast<unsigned long long>(O.Seed), R.Note.c_str());
       for (const std::wstring& Loss : R.Losses) Print(L"  - %ls\n", Loss.c_str());
-      Print(L"  replay: tools/fault/fault.sh --only %ls --seed %llu --step %d\n", S.Name,
-              static_cast<unsigned long long>(O.Seed), Step);
-      KeepLog(O, C.World, S, Step);
+      Print(L"  replay: tools/fault/fault.sh --only %ls --seed %llu --step %d%ls\n", S.Name,
+            static_cast<unsigned long long>(O.Seed), Step,
+            R.KillMs < 0 ? L"" : (L" --kill-ms " + std::to_wstring(static_cast<long long>(R.KillMs + 0.5))).c_str());
+      KeepEvidence(O, C, S, Step);
     }
     fflush(stdout);
   }
@@ -260,7 +287,9 @@ int wmain(int argc, wchar_t** argv) {
   TWorld World(O.Program, Set);
   TCampaign Campaign{World};
   Campaign.SmallDrive = O.SmallDrive;
+  Campaign.KillMs = O.KillMs;
   Campaign.Work = L"C:\\VnkFaultWork";
+  Campaign.Evidence = Campaign.Work + L"\\evidence";
   std::wstring Error;
   try {
     MakeFolders(Campaign.Work);

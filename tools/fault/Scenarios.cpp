@@ -24,8 +24,11 @@ bool Exists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) 
 
 std::wstring Ms(double Value) { return std::to_wstring(static_cast<long long>(Value + 0.5)) + L" ms"; }
 
-double Uniform(std::mt19937_64& Rng, double From, double To) {
-  return std::uniform_real_distribution<double>(From, To)(Rng);
+// The kill's moment: drawn between From and To, or a replay's own.
+double KillMoment(const TCampaign& C, std::mt19937_64& Rng, double From, double To, TRunResult& R) {
+  const double Drawn = std::uniform_real_distribution<double>(From, To)(Rng);
+  R.KillMs = C.KillMs >= 0 ? C.KillMs : Drawn;
+  return R.KillMs;
 }
 
 // Runs the program on the waiting list ListName to its end; the pass's duration from
@@ -193,9 +196,10 @@ bool NeedClean(TCampaign& C, std::wstring& Why) {
 TRunResult SolveKill(TCampaign& C, std::mt19937_64& Rng, int) {
   TRunResult R;
   PlantAndList(C, Rng);
-  const TKill Kill = KillPass(C, kSolveListName, Uniform(Rng, 0, C.SolvePass.Longest() * kPastEnd), C.SolvePass);
+  const TKill Kill = KillPass(C, kSolveListName, KillMoment(C, Rng, 0, C.SolvePass.Longest() * kPastEnd, R), C.SolvePass);
   R.Struck = Kill.Killed && Kill.Taken && !AllAre(C.World.InPlace(), C.SolveRemoves, false);
   R.Note = KillNote(Kill, kSolveListName) + L" (then: " + C.World.DataFolderState() + L")";
+  C.World.SaveEvidence(C.Evidence, L"after-kill");
   Recover(C, R);
   Finish(C, R);
   return R;
@@ -206,9 +210,10 @@ TRunResult UndoKill(TCampaign& C, std::mt19937_64& Rng, int) {
   PlantAndList(C, Rng);
   TimedPass(C, kSolveListName);
   if (C.World.WriteUndoList() <= 0) R.Note = L"nothing to undo; ";
-  const TKill Kill = KillPass(C, kRestoreListName, Uniform(Rng, 0, C.UndoPass.Longest() * kPastEnd), C.UndoPass);
+  const TKill Kill = KillPass(C, kRestoreListName, KillMoment(C, Rng, 0, C.UndoPass.Longest() * kPastEnd, R), C.UndoPass);
   R.Struck = Kill.Killed && Kill.Taken && !AllAre(C.World.InPlace(), C.UndoRestores, true);
   R.Note += KillNote(Kill, kRestoreListName) + L" (then: " + C.World.DataFolderState() + L")";
+  C.World.SaveEvidence(C.Evidence, L"after-kill");
   Recover(C, R);
   Finish(C, R);
   return R;
@@ -281,6 +286,7 @@ TRunResult FullDrive(TCampaign& C, std::mt19937_64& Rng, int Step) {
   if (Free > Level + (64 << 10) || Free + (64 << 10) < Level)
     throw std::runtime_error(ToUtf8(L"the small drive has " + SizeText(Free) + L" free, not " + SizeText(Level)));
   TimedPass(C, kSolveListName);
+  C.World.SaveEvidence(C.Evidence, L"after-solve");
   R.Struck = Free < C.StoreBytes;
   R.Note = SizeText(Free) + L" free for " + SizeText(C.StoreBytes) + L" of backups";
   // The user tries again on the full drive, then makes room and undoes what is left.
@@ -354,7 +360,7 @@ bool PrepareUpdate(TCampaign& C, std::wstring& Why) {
 TRunResult UpdateKill(TCampaign& C, std::mt19937_64& Rng, int) {
   TRunResult R;
   PlaceUpdateRun(C);
-  const double At = Uniform(Rng, C.ApplyFromMs * 0.8, C.ApplyToMs * 1.05);
+  const double At = KillMoment(C, Rng, C.ApplyFromMs * 0.8, C.ApplyToMs * 1.05, R);
   bool Killed;
   {
     TScannerProcess Copy(C.World.Program());
@@ -363,6 +369,7 @@ TRunResult UpdateKill(TCampaign& C, std::mt19937_64& Rng, int) {
     Killed = Copy.Kill();
   }
   const TUpdateState Killed_ = UpdateState(C);
+  C.World.SaveEvidence(C.Evidence, L"after-kill");
   R.Struck = Killed && !(Killed_ == kBeforeApply) && !(Killed_ == kApplied);
   R.Note = (Killed ? L"killed " + Ms(At) + L" after the start: " : std::wstring(L"the start ended before the kill: ")) +
            StateText(Killed_);

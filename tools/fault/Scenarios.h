@@ -11,6 +11,7 @@
 
 struct TRunResult {
   bool Struck = false;  // the fault struck where it was aimed (mid-pass, a full drive)
+  double KillMs = -1;   // the moment the kill was aimed at, for a replay
   std::wstring Note;    // how it went, for a report of a loss
   std::vector<std::wstring> Losses;
   std::vector<std::wstring> Leftovers;
@@ -38,6 +39,8 @@ struct TCampaign {
   TWorld& World;
   TDatabases Databases;
   std::wstring Work;        // the tool's own folder for scratch files
+  std::wstring Evidence;    // what a run keeps for its report, emptied before each run
+  double KillMs = -1;       // a replay's kill moment (--kill-ms), in place of the drawn one
   std::wstring SmallDrive;  // "D:" when a small drive is mapped, else empty
 
   // Puts the data folder on the small drive (Far) or back on the drive of the planted

@@ -10,6 +10,8 @@
 #include "SolveList.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
+#include "base/CodePage.h"
+#include "base/WholeFile.h"
 #include "base/FoldCase.h"
 #include "system/SpecialFolders.h"
 #include "win/FindFile.h"
@@ -216,15 +218,33 @@ std::wstring TWorld::DataFolderState() const {
   return Text;
 }
 
-int RunTool(const std::wstring& CommandLine) {
-  std::wstring Command = CommandLine;
-  STARTUPINFOW Startup{sizeof(Startup)};
-  PROCESS_INFORMATION Info{};
-  if (!CreateProcessW(nullptr, &Command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Info)) return -1;
-  CloseHandle(Info.hThread);
-  WaitForSingleObject(Info.hProcess, INFINITE);
-  DWORD Code = 0;
-  GetExitCodeProcess(Info.hProcess, &Code);
-  CloseHandle(Info.hProcess);
-  return static_cast<int>(Code);
+namespace {
+
+void ListFiles(const std::wstring& Folder, const std::wstring& Prefix, std::string& Out) {
+  WIN32_FIND_DATAW Data;
+  NWindows::CFindFile Find;
+  if (!Find.FindFirst(Folder + L"*", Data)) return;
+  do {
+    if (NWindows::CFindFile::IsDots(Data.cFileName)) continue;
+    const std::wstring Name = Prefix + Data.cFileName;
+    if (NWindows::CFindFile::IsFolder(Data)) {
+      Out += ToUtf8(Name) + "\\\r\n";
+      ListFiles(Folder + Data.cFileName + L"\\", Name + L"\\", Out);
+    } else {
+      Out += ToUtf8(Name) + " " +
+             std::to_string((static_cast<uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow) + "\r\n";
+    }
+  } while (Find.FindNext(Data));
+}
+
+}  // namespace
+
+void TWorld::SaveEvidence(const std::wstring& Folder, const std::wstring& Moment) const {
+  MakeFolders(Folder);
+  CopyFileW(DataFile(L"backups.ini").c_str(), (Folder + L"\\" + Moment + L"-backups.ini").c_str(), FALSE);
+  CopyFileW(DataFile(L"Varnokel.exe.log").c_str(), (Folder + L"\\" + Moment + L"-Varnokel.exe.log").c_str(), FALSE);
+  std::string Files;
+  ListFiles(FDataFolder, std::wstring(), Files);
+  DWORD Error;
+  WriteWholeFile(Folder + L"\\" + Moment + L"-files.txt", Files, Error);
 }

@@ -60,6 +60,9 @@ public:
   // The data folder right after a fault: whether backups.ini is there, and the files
   // of the programs that a finished program does not keep.
   std::wstring DataFolderState() const;
+  // Keeps what tells how a run went into Folder: backups.ini, the program's log and a
+  // list of the data folder's files with their sizes, each named after Moment.
+  void SaveEvidence(const std::wstring& Folder, const std::wstring& Moment) const;
 
 private:
   std::vector<std::wstring> StrayFiles() const;
@@ -70,7 +73,3 @@ private:
   std::wstring FDocumentsValue;  // the shared documents setting as found, to give back
   bool FDocumentsMoved = false;
 };
-
-// Runs one Windows program (a developer tool) to its end; its exit code, or -1 when it
-// could not be started.
-int RunTool(const std::wstring& CommandLine);
