@@ -7,13 +7,17 @@
 #include <memory>
 #include <set>
 
+#include "AppTexts.h"
 #include "FuzzFiles.h"
 #include "UpdateInfo.h"
+#include "UpdateTexts.h"
 #include "ZipWriter.h"
 #include "areas/AutorunInf.h"
 #include "areas/SignatureRowChecks.h"
 #include "backup/StrictIni.h"
 #include "base/CodePage.h"
+#include "base/Format.h"
+#include "base/LangTable.h"
 #include "base/TextLines.h"
 #include "base/WholeFile.h"
 #include "db/PageCipher.h"
@@ -315,6 +319,55 @@ std::string UpdateInfoFeed(const std::string& Input, const TFuzzPlace&) {
   return std::string();
 }
 
+// ---- language files: read as the start reads them (the only *.lng in the folder);
+// every text of the language then takes its English text's arguments, so no format
+// made from a translation can stop the program.
+
+std::vector<std::string> LanguageSeeds(const TFuzzPlace&) {
+  std::wstring German = BuiltInLanguageFileText();
+  German.replace(German.find(L"LanguageID=1033"), 15, L"LanguageID=1031");
+  std::string Utf16("\xFF\xFE");
+  for (wchar_t C : std::wstring(L"[Language]\r\nLanguageID=1049\r\n[Constants]\r\nScanning_files=\x0421%s\r\n"
+                                L"[TVarnokelMainForm]\r\nbtnScan.Caption=\x0421\\n\x0430\r\n")) {
+    Utf16 += static_cast<char>(C & 0xFF);
+    Utf16 += static_cast<char>(C >> 8);
+  }
+  // The formats of the end of a scan and of the update's progress; naming them here
+  // also links the scanner's tables of texts in.
+  const std::wstring Formats = std::wstring(txtSelectedDOfDItems.Name) + L"=%d von %d Elementen\r\n" +
+                               txtDMaliciousItemsFound.Name + L"=%d gefundene Elemente\r\n" +
+                               txtDownloadingDatabases.Name + L"=Lade %d %% herunter\r\n";
+  return {"\xEF\xBB\xBF" + ToUtf8(German), Utf16,
+          "; a translation\r\n[Language]\r\nLanguageID=0x407\r\nName=Deutsch\r\n[Constants]\r\n" + ToUtf8(Formats) +
+              "Never=Nie\r\n"};
+}
+
+std::string LanguageFeed(const std::string& Input, const TFuzzPlace& Place) {
+  TInputFile File(Place, L".lng", Input);
+  if (!File.Written()) return "cannot write the input file";
+  LoadLanguage(Place.Folder, kDefaultLanguageID);
+  const std::vector<TLanguageFile> Files = LanguageFiles();
+  if (Files.size() > 1) return "another language file in the folder of the input";
+  if (!Files.empty()) LoadLanguage(Place.Folder, Files[0].LanguageID);
+  std::string Finding;
+  for (const TLangConstant* C : BuiltInConstants()) {
+    const std::wstring Kinds = FormatPlaceholders(C->English);
+    if (Kinds.find(L'?') != std::wstring::npos) continue;  // no format
+    std::vector<TFormatArg> Args;
+    for (wchar_t Kind : Kinds)
+      Args.push_back(Kind == L'n' ? TFormatArg(1) : Kind == L'f' ? TFormatArg(1.5) : Kind == L's' ? TFormatArg(L"x")
+                                                                                     : TFormatArg(static_cast<const void*>(nullptr)));
+    try {
+      FormatArgs(LangText(*C), Args);
+    } catch (const EFormatError&) {
+      Finding = "the text of " + Text(C->Name) + " does not take the English text's arguments";
+      break;
+    }
+  }
+  LoadLanguage(Place.Folder + L"none\\", kDefaultLanguageID);  // back to the built-in texts
+  return Finding;
+}
+
 }  // namespace
 
 std::wstring TFuzzPlace::NewFile(const wchar_t* Extension) const {
@@ -332,6 +385,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
       {"zip", 256 << 10, ZipSeeds, ZipFeed},
       {"page", 70000, PageSeeds, PageFeed},
       {"update-info", 40 << 10, UpdateInfoSeeds, UpdateInfoFeed},
+      {"language", 256 << 10, LanguageSeeds, LanguageFeed},
   };
   return Targets;
 }
