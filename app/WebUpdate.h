@@ -63,6 +63,11 @@ public:
   std::wstring AppFolder;             // "$(app)"
   std::vector<std::wstring> ErrorWords{L"fatal", L"failed", L"error"};
   std::wstring InternetAgent{L"Mozilla/5.0 (compatible; Varnokel update)"};
+  // How long each transfer (the information, its signature, each file) may take in
+  // all, in milliseconds: a server that trickles its answer is cut off here, not only
+  // one that stops. Half an hour: a signature archive of tens of megabytes arrives
+  // well within it even on a slow line.
+  DWORD TransferDeadline = 30 * 60 * 1000;
   // Sets UpdateDir (a backslash added where it lacks one) and ActualUpdateInfoFile to
   // UpdateDir + "lastupdate.xml"; no file is moved.
   void SetUpdateDir(const std::wstring& Folder);
