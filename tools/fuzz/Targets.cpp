@@ -289,7 +289,15 @@ std::string PageFeed(const std::string& Input, const TFuzzPlace&) {
 // written back as the record is written, which must read back to the same text.
 
 std::vector<std::string> UpdateInfoSeeds(const TFuzzPlace&) {
-  return {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<updateinfo>\r\n"
+  // Larger than the pieces Wine's XmlLite reads, with references and characters of
+  // several bytes all over it: what a user of the computer may leave in lastupdate.xml.
+  std::string Large = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<updateinfo><update";
+  for (int i = 0; i < 400; ++i) Large += " a" + std::to_string(i) + "=\"&amp;&#10;\xC3\xA9&lt;x&#x41;\"";
+  Large += "><description>";
+  for (int i = 0; i < 300; ++i) Large += "&amp; \xE6\x96\x87&#10;";
+  Large += "</description></update></updateinfo>\n";
+  return {Large,
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<updateinfo>\r\n"
           "  <update url=\"dbaseup.db\" localfile=\"dbaseup.db\" size=\"1234\" version=\"2024-05-01T12:00:00Z\"\r\n"
           "          sha256=\"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\" terminate=\"0\">\r\n"
           "    <description>Signature database &amp; more</description>\r\n"
