@@ -75,8 +75,8 @@ void TVarnokelSchedulerService::PipeResponse(const BYTE* Data, DWORD DataSize) {
 void TVarnokelSchedulerService::NextTryTimerTimer(const SYSTEMTIME& Now) {
   CheckSchedule(kScanScheduleKind, ScanSchedule, FScanStarted, Now);
   CheckSchedule(kUpdateScheduleKind, UpdateSchedule, FUpdateStarted, Now);
-  TTrigger Triggers[] = {{L"update.now", kUpdateScheduleKind, FUpdateNowStuck},
-                         {L"scan.now", kScanScheduleKind, FScanNowStuck}};
+  TTrigger Triggers[] = {{kUpdateNowFileName, kUpdateScheduleKind, FUpdateNowStuck},
+                         {kScanNowFileName, kScanScheduleKind, FScanNowStuck}};
   for (TTrigger& Trigger : Triggers) CheckTrigger(Trigger);
 }
 

@@ -85,9 +85,8 @@ int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::st
   return rc;
 }
 
-bool CheckEncryptedDatabase(const std::wstring& Path, const std::string& Password) {
-  TSQLiteConnection Db;
-  if (OpenEncryptedDatabase(Db, Path, Password) != SQLITE_OK || !CanSelect(Db, L"COOKIE", L"cookie")) return false;
+bool CheckSignatureDatabase(sqlite3* Db) {
+  if (!CanSelect(Db, L"COOKIE", L"cookie")) return false;
   sqlite3_stmt* Stmt = nullptr;
   bool Ok = sqlite3_prepare_v2(Db, "PRAGMA quick_check", -1, &Stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(Stmt) == SQLITE_ROW;
@@ -95,6 +94,11 @@ bool CheckEncryptedDatabase(const std::wstring& Path, const std::string& Passwor
   Ok = Verdict && strcmp(Verdict, "ok") == 0;
   sqlite3_finalize(Stmt);
   return Ok;
+}
+
+bool CheckEncryptedDatabase(const std::wstring& Path, const std::string& Password) {
+  TSQLiteConnection Db;
+  return OpenEncryptedDatabase(Db, Path, Password) == SQLITE_OK && CheckSignatureDatabase(Db);
 }
 
 bool IsPlainDatabaseFile(const std::wstring& Path) {
