@@ -12,7 +12,7 @@
 #include "app/QuickScheduledScan.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
-#include "base/PipeProtocol.h"
+#include "system/SchedulerSetup.h"
 #include "service/DebugLog.h"
 #include "service/ProductFolder.h"
 #include "service/ScannerWindow.h"
@@ -139,11 +139,17 @@ TEST_F(InstallerTest, InstallsStartsAndRemovesTheService) {
     ASSERT_EQ(Texts.size(), 2u);
     EXPECT_TRUE(StartsWith(Texts[0], "CreateService failed Error 1073: ")) << Texts[0];
     EXPECT_TRUE(StartsWith(Texts[1], "StartService failed VarnokelSchedulerService Error 1056: ")) << Texts[1];
-    ClearLog();
-    // Only "/uninstall" exactly removes; other spellings install.
-    EXPECT_EQ(Run(L"/UNINSTALL"), 0);
-    EXPECT_EQ(Run(L"-uninstall"), 0);
-    EXPECT_EQ(Lookup(), static_cast<DWORD>(ERROR_SUCCESS));
+    // Only "/uninstall" exactly removes; other spellings install, as a second run does:
+    // the service is neither stopped nor removed on the way.
+    for (const wchar_t* Spelling : {L"/UNINSTALL", L"-uninstall"}) {
+      ClearLog();
+      EXPECT_EQ(Run(Spelling), 0) << Narrow(Spelling);
+      EXPECT_EQ(LogTexts(), Texts) << Narrow(Spelling);
+      EXPECT_EQ(WaitForSingleObject(Process, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << Narrow(Spelling);
+      CServiceHandle Running(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_QUERY_STATUS));
+      ASSERT_TRUE(Running.IsValid()) << Narrow(Spelling);
+      EXPECT_EQ(State(Running), static_cast<DWORD>(SERVICE_RUNNING)) << Narrow(Spelling);
+    }
     ClearLog();
 
     ASSERT_EQ(Run(L"/uninstall"), 0);
