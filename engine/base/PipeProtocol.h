@@ -11,8 +11,6 @@
 
 extern const wchar_t kSchedulePipeName[];        // \\.\PIPE\VNKSchedule
 extern const wchar_t kScheduleStartEventName[];  // Global\VNKScheduleCommEvent
-// The name the scheduler service is registered under, which serves the pipe.
-extern const wchar_t kSchedulerServiceName[];  // VarnokelSchedulerService
 
 constexpr DWORD kPipeBufferSize = 10240;  // the largest frame, and the size of every read
 constexpr DWORD kPipeFrameHeaderSize = 5;
