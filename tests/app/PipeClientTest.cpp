@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -159,9 +157,17 @@ TEST(PipeClient, StoppedWhileConnecting) {
   Client->Start();
   ASSERT_TRUE(WaitUntil([&] { return SplitLines(ReadFileBytes(GetLogFileName())).size() == 1; }));
 
-  // Stopped while it connects: the thread ends, and nothing connects after.
-  auto Stopping = std::async(std::launch::async, [&] { Client.reset(); });
-  ASSERT_EQ(Stopping.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the thread did not end";
+  // Stopped while it connects: the thread ends, and nothing connects after. The client
+  // is destroyed on a thread of its own, so a thread that does not end fails the test
+  // instead of holding it (the client is then left behind).
+  struct TStopping {
+    std::unique_ptr<TPipeClient> Client;
+  };
+  CHandle Stopping(CreateThread(
+      nullptr, 0, [](LPVOID Stopping) -> DWORD { delete static_cast<TStopping*>(Stopping); return 0; },
+      new TStopping{std::move(Client)}, 0, nullptr));
+  ASSERT_TRUE(Stopping.IsValid());
+  ASSERT_EQ(WaitForSingleObject(Stopping, 20000), WAIT_OBJECT_0) << "the client's thread did not end";
   Taken.Close();
   DisconnectNamedPipe(Busy);
   CHandle Connected(CreateEventW(nullptr, TRUE, FALSE, nullptr));
