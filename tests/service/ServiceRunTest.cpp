@@ -306,10 +306,9 @@ TEST_F(ServiceRunTest, NoClientStopsTheSchedule) {
     ASSERT_TRUE(StartTheService());
     {
       std::vector<NWindows::CHandle> Held;
-      Client.Act(Held);
-      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_NO_FATAL_FAILURE(Client.Act(Held));
       for (const NWindows::CHandle& Pipe : Held) ASSERT_TRUE(Pipe.IsValid());
-      ExpectTheScheduleKept();
+      ASSERT_NO_FATAL_FAILURE(ExpectTheScheduleKept());
     }
     ASSERT_TRUE(StopTheService());
   }
