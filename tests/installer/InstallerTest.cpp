@@ -236,9 +236,12 @@ TEST_F(InstallerTest, TheServiceProgramInstallsAndRemovesItself) {
   NWindows::CHandle Program = Start(ServiceProgram(), L"/uninstall");
   ASSERT_TRUE(Program.IsValid());
   HWND Box = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (Box = MessageBoxOf(GetProcessId(Program))) != nullptr; }));
   wchar_t Text[256] = L"";
-  GetDlgItemTextW(Box, 0xFFFF, Text, 256);
+  // Shown once it is filled in.
+  ASSERT_TRUE(WaitUntil([&] {
+    Box = MessageBoxOf(GetProcessId(Program));
+    return Box && IsWindowVisible(Box) && GetDlgItemTextW(Box, 0xFFFF, Text, 256) > 0;
+  }));
   EXPECT_EQ(std::wstring(Text), L"The Varnokel scheduler service is removed.");
   ASSERT_EQ(WaitForSingleObject(Program, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it waits for the OK";
   SendMessageW(GetDlgItem(Box, IDOK), BM_CLICK, 0, 0);
