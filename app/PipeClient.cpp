@@ -69,8 +69,8 @@ void TPipeClient::Execute() {
     } catch (...) {
     }
   }
-  for (;;) {
-    TReadEnd End = ReadUntilBroken(FPipe);
+  for (bool Broken = false;;) {
+    TReadEnd End = Broken ? TReadEnd::Broken : ReadUntilBroken(FPipe);
     if (End == TReadEnd::Broken) {
       // The service has gone; a send that fails asks for the next connection.
       HANDLE Events[2] = {FStopEvent, FConnectAgain};
@@ -78,7 +78,7 @@ void TPipeClient::Execute() {
                                                                                 : TReadEnd::NewConnectionWanted;
     }
     if (End == TReadEnd::Stopped) return;
-    ConnectAgain();
+    Broken = !ConnectAgain();
   }
 }
 
@@ -114,7 +114,7 @@ TPipeClient::TReadEnd TPipeClient::ReadUntilBroken(HANDLE Pipe) {
   }
 }
 
-void TPipeClient::ConnectAgain() {
+bool TPipeClient::ConnectAgain() {
   HANDLE Pipe = OpenPipe();
   // Every instance busy for a moment (another client just connected): wait a little.
   if (Pipe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY && WaitNamedPipeW(FPipeName.c_str(), 2000))
@@ -126,6 +126,7 @@ void TPipeClient::ConnectAgain() {
     Log(L"PipeClient connected again");
   }
   SetEvent(FConnectedAgain);
+  return Pipe != INVALID_HANDLE_VALUE;
 }
 
 DWORD TPipeClient::Write(const std::vector<BYTE>& Frame) {

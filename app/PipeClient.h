@@ -40,8 +40,9 @@ private:
   HANDLE OpenPipe();
   bool Connect();
   TReadEnd ReadUntilBroken(HANDLE Pipe);
-  // The thread's part of a send's new connection; the sender waits meanwhile.
-  void ConnectAgain();
+  // The thread's part of a send's new connection, while the sender waits; false when
+  // none could be made (the old, broken one stays).
+  bool ConnectAgain();
   DWORD Write(const std::vector<BYTE>& Frame);
 
   std::wstring FPipeName;

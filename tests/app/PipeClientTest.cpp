@@ -132,6 +132,7 @@ TEST_F(PipeClientTest, ASendAfterTheServiceRestartedConnectsAgain) {
   EXPECT_EQ(Reads(ServerReads)[0], (std::vector<BYTE>{0, 0, 0, 0, 0x7A}));
   EXPECT_EQ(LogCount("PipeClient connected again"), 1u);
   EXPECT_EQ(LogCount("SendToServer: WriteFile failed Error "), 2u) << "the broken connection was tried first";
+  EXPECT_EQ(LogCount("PipeClient: ReadFile failed"), 1u) << "a broken connection is read from once";
 
   // The new connection is read from, and the next send goes straight over it.
   ASSERT_TRUE(Server->SendToClients(3, "ok", 2));
