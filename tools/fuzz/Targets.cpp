@@ -21,6 +21,7 @@
 #include "base/CodePage.h"
 #include "base/Format.h"
 #include "base/LangTable.h"
+#include "base/PipeProtocol.h"
 #include "base/TextLines.h"
 #include "base/WholeFile.h"
 #include "db/PageCipher.h"
@@ -453,6 +454,37 @@ std::string LanguageFeed(const std::string& Input, const TFuzzPlace& Place) {
   return Finding;
 }
 
+// ---- the scheduler pipe: one read of the service walked as frames. The frames handed
+// on, built again, must be the read's first bytes, and the walk may stop only where no
+// whole frame is left.
+
+std::vector<std::string> PipeFrameSeeds(const TFuzzPlace&) {
+  return {std::string("\0\0\0\0\x7A", 5), std::string("\0\0\0\0\x7A\x02\0\0\0\x07zz\0\0\0\0\x7A\0\0", 19),
+          std::string("\xFF\xFF\xFF\xFF\x7A", 5), std::string("\xFE\xFF\xFF\xFF\x7A\x41\x42", 7),
+          std::string("\0\0\0", 3), std::string(kPipeBufferSize - kPipeFrameHeaderSize, '\0')};
+}
+
+std::string PipeFrameFeed(const std::string& Input, const TFuzzPlace&) {
+  std::string Rebuilt;
+  std::string Wrong;
+  WalkPipeFrames(Input.data(), Input.size(), [&](BYTE Command, const BYTE* Data, DWORD DataSize) {
+    const BYTE* Begin = reinterpret_cast<const BYTE*>(Input.data());
+    if (Data < Begin || Data + DataSize > Begin + Input.size()) Wrong = "a frame's data reaches past the read";
+    std::vector<BYTE> Frame;
+    if (!BuildPipeFrame(Command, Data, DataSize, Frame)) Wrong = "a frame too large to build was handed on";
+    Rebuilt.append(Frame.begin(), Frame.end());
+  });
+  if (!Wrong.empty()) return Wrong;
+  if (Input.compare(0, Rebuilt.size(), Rebuilt) != 0) return "the frames handed on are not the read's bytes";
+  const std::string Rest = Input.substr(Rebuilt.size());
+  if (Rest.size() >= kPipeFrameHeaderSize) {
+    uint64_t Size = 0;
+    for (int i = 0; i < 4; ++i) Size |= uint64_t(static_cast<unsigned char>(Rest[i])) << (8 * i);
+    if (kPipeFrameHeaderSize + Size <= Rest.size()) return "the walk stopped before a whole frame";
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::wstring TFuzzPlace::NewFile(const wchar_t* Extension) const {
@@ -473,6 +505,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
       {"solve.dat", 1 << 20, SolveListSeeds, SolveListFeed},
       {"restore.dat", 64 << 10, RestoreListSeeds, RestoreListFeed},
       {"language", 256 << 10, LanguageSeeds, LanguageFeed},
+      {"pipe-frames", kPipeBufferSize, PipeFrameSeeds, PipeFrameFeed},
   };
   return Targets;
 }
