@@ -43,7 +43,7 @@ while IFS=$'\t' read -r name file; do
   if [ "$name" = core.dll ] && [ -f "$dest" ]; then
     if ! cmp -s "$dest" "$installed_core"; then
       cmp -s "$file" "$dest" ||
-        echo "install: keeping your edited ${dest#"$prefix/drive_c/"}; the build's own is $file"
+        echo "install: keeping your edited $dest (the build's own is $file)"
       continue
     fi
     cmp -s "$file" "$dest" && continue

@@ -14,7 +14,8 @@ cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$jobs" --target programs
 
 export WINEPREFIX="$root/build/run-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINE=/usr/lib/wine/wine64;  [ -x "$WINE" ] || WINE=$(command -v wine64)
+WINE=/usr/lib/wine/wine64;        [ -x "$WINE" ] || WINE=$(command -v wine64)
+SERVER=/usr/lib/wine/wineserver;  [ -x "$SERVER" ] || SERVER=$(command -v wineserver)
 
 if [ -z "${DISPLAY:-}" ]; then
   number=${VNK_DISPLAY:-77}
@@ -36,4 +37,9 @@ cmake/wine-prefix.sh make "$WINEPREFIX" x11
 scripts/install-into-prefix.sh build "$WINEPREFIX"
 # The prefix has no drive for the work tree; Wine starts in a folder it can name.
 cd "$WINEPREFIX/drive_c"
-"$WINE" 'C:\Program Files\Varnokel\Varnokel.exe' "$@"
+status=0
+"$WINE" 'C:\Program Files\Varnokel\Varnokel.exe' "$@" || status=$?
+# Wine's own processes of the prefix end a few seconds after the last program; the
+# display they draw on goes after them (the trap), or they complain of its loss.
+if [ -n "${xvfb:-}" ]; then timeout 15 "$SERVER" -w || true; fi
+exit "$status"
