@@ -51,7 +51,7 @@ while IFS=$'\t' read -r name file; do
     continue
   fi
   put "$file" "$dest"
-  [ "$name" = core.dll ] && cp "$file" "$installed_core"
+  if [ "$name" = core.dll ]; then cp "$file" "$installed_core"; fi
 done <"$list"
 
 if [ ! -f "$data/options.ini" ]; then
