@@ -34,6 +34,10 @@ public:
   bool LogHas(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
   // A database.db with two MD5 rows and the cookie "OLD-cookie".
   void InstallOld() const { WriteEncryptedDatabase(File(kDatabaseFileName), SchemaSql("OLD", 2), DatabasePassword()); }
+  // The same, made before the table FOLDER existed: a start opens it all the same.
+  void InstallOldWithoutFolder() const {
+    WriteEncryptedDatabase(File(kDatabaseFileName), SchemaSqlWithout("OLD", 2, "FOLDER"), DatabasePassword());
+  }
 
   TTempDataFolder Data;
 };
@@ -76,7 +80,7 @@ TEST_F(DatabaseTest, DefaultKeyIsTheDocumentedOne) { EXPECT_EQ(DatabasePassword(
 
 TEST_F(DatabaseTest, OpensAndClosesAnEncryptedDatabase) {
   TDataFolderScope S;
-  S.InstallOld();
+  S.InstallOldWithoutFolder();
   ASSERT_TRUE(OpenDatabase());
   EXPECT_TRUE(DatabaseOpened);
   EXPECT_NE(DatabaseConnection, nullptr);
@@ -431,6 +435,9 @@ TEST_F(DatabaseTest, AHalfWrittenTempfileBesideTheArchiveIsMadeAnew) {
 
 TEST_F(DatabaseTest, TheArchiveCheckIsTheCheckOfTheNextStart) {
   const std::string NewDb = PlainDatabaseBytes(SchemaSql("NEWDB", 3));
+  // A database that lacks one table an area reads (the file scan's MD5) would install
+  // and then fail every file scan.
+  const std::string NoMd5Sql = SchemaSqlWithout("NOMD5", 0, "MD5");
   std::string Random(20000, '\0');
   for (char& ch : Random) ch = static_cast<char>(rand());
   struct {
@@ -447,6 +454,7 @@ TEST_F(DatabaseTest, TheArchiveCheckIsTheCheckOfTheNextStart) {
       {"random bytes", "database.db", Random, kDefaultKey, "3", false, false},
       {"no table COOKIE", "database.db", PlainDatabaseBytes("CREATE TABLE MD5 (checksum TEXT);"), kDefaultKey, "3",
        false, false},
+      {"no table MD5", "database.db", PlainDatabaseBytes(NoMd5Sql), kDefaultKey, "3", false, false},
       {"another key", "database.db", NewDb, "another key", "3", false, false},
       {"missing entry", "other.db", NewDb, kDefaultKey, "3", false, false},
       {"no count", "database.db", NewDb, kDefaultKey, "many", false, true},
@@ -625,7 +633,7 @@ TEST_F(DatabaseTest, VnkdbMakesDatabasesAndArchivesTheProductReads) {
 // progress total is 0 with a log line, and vnkdb open names the table and fails.
 TEST_F(DatabaseTest, DamagedTablePageIsAnErrorNotAnEmptyTable) {
   TDataFolderScope S;
-  S.InstallOld();
+  S.InstallOldWithoutFolder();
   DamageTablePage(S.File(kDatabaseFileName), DatabasePassword(), "COOKIE");
   ASSERT_TRUE(OpenDatabase());
   EXPECT_EQ(CountRows(L"MD5"), 2);
