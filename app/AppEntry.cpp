@@ -59,12 +59,15 @@ void InitApplication() {
   InitAppFolders(GetSharedDataFolder());
   InitLogFromRegistry();
   InitExceptionLog();
-  {
-    TOptions Options;
-    LoadLanguage(Options);
-    if (UpdateRunExists()) Options.SetOption(L"KnownSpywares", GetPendingUpdateCount());
-  }
-  OpenDatabase();
+  TOptions Options;
+  LoadLanguage(Options);
+  // The count of a pending archive is read before the open applies (and removes) it,
+  // and recorded only once its database is in place: an archive that fails leaves
+  // the count of the database still in use.
+  const int PendingCount = UpdateRunExists() ? GetPendingUpdateCount() : -1;
+  bool UpdateInstalled = false;
+  OpenDatabase(&UpdateInstalled);
+  if (UpdateInstalled && PendingCount >= 0) Options.SetOption(L"KnownSpywares", PendingCount);
   CreateResultsController();
   InitPathMacros();
   RegisterScanProductClasses();

@@ -80,7 +80,8 @@ uint64_t HeaderNumber(HINTERNET Request, DWORD Query) {
 
 }  // namespace
 
-THttpTransfer::THttpTransfer(const std::wstring& Agent, HANDLE Cancel) : FAgent(Agent), FCancel(Cancel) {}
+THttpTransfer::THttpTransfer(const std::wstring& Agent, HANDLE Cancel, DWORD Deadline)
+    : FAgent(Agent), FCancel(Cancel), FDeadline(Deadline) {}
 
 bool THttpTransfer::Fail(DWORD Error) {
   FError = Error;
@@ -89,11 +90,14 @@ bool THttpTransfer::Fail(DWORD Error) {
 
 std::wstring THttpTransfer::ErrorText() const {
   if (FError == 0 && FHttpStatus != 200) return L"HTTP status " + std::to_wstring(FHttpStatus);
+  if (FError == ERROR_TIMEOUT)
+    return L"the transfer did not end within " + std::to_wstring(FDeadline / 1000) + L" s (" + FormatErrorCode(FError) + L")";
   if (FError >= WINHTTP_ERROR_BASE && FError <= WINHTTP_ERROR_LAST) return L"WinHTTP error " + std::to_wstring(FError);
   return FormatErrorCode(FError);
 }
 
 bool THttpTransfer::Get(const std::wstring& Url, uint64_t MaxSize, const TDataSink& Sink, const TProgress& Progress) {
+  const ULONGLONG Start = GetTickCount64();
   FError = 0;
   FHttpStatus = 0;
   FSecure = false;
@@ -147,13 +151,16 @@ bool THttpTransfer::Get(const std::wstring& Url, uint64_t MaxSize, const TDataSi
     Request.State = State;
   }
 
-  // Waits for the step just started; false (request given up) on cancel or failure.
+  // Waits for the step just started; false (request given up) on cancel, failure or
+  // the end of the time the whole transfer has.
   auto Await = [&](DWORD Expected) {
     HANDLE Waits[2] = {Request.State->Done.Get(), FCancel};
-    DWORD Wait = WaitForMultipleObjects(FCancel ? 2 : 1, Waits, FALSE, INFINITE);
+    const ULONGLONG Spent = GetTickCount64() - Start;
+    const DWORD Left = Spent < FDeadline ? static_cast<DWORD>(FDeadline - Spent) : 0;
+    DWORD Wait = WaitForMultipleObjects(FCancel ? 2 : 1, Waits, FALSE, Left);
     if (Wait != WAIT_OBJECT_0) {
       Request.Close();
-      return Fail(Wait == WAIT_OBJECT_0 + 1 ? ERROR_CANCELLED : GetLastError());
+      return Fail(Wait == WAIT_OBJECT_0 + 1 ? ERROR_CANCELLED : Wait == WAIT_TIMEOUT ? ERROR_TIMEOUT : GetLastError());
     }
     if (Request.State->Status != Expected) {
       DWORD Error = Request.State->Error ? Request.State->Error : ERROR_WINHTTP_INTERNAL_ERROR;

@@ -21,11 +21,14 @@ public:
   // the transfer (Error: ERROR_CANCELLED).
   using TProgress = std::function<bool(uint64_t Received, uint64_t Total)>;
 
-  // Cancel: a manual-reset event, or nullptr.
-  THttpTransfer(const std::wstring& Agent, HANDLE Cancel);
+  // Cancel: a manual-reset event, or nullptr. Deadline: how long one Get may take in
+  // all, in milliseconds, from the connection to the last byte; a server that keeps
+  // each read alive with a trickle is cut off there (Error: ERROR_TIMEOUT).
+  THttpTransfer(const std::wstring& Agent, HANDLE Cancel, DWORD Deadline);
 
   // Fetches Url (http: or https: only) and hands its body to Sink. True only for a 200
-  // response whose whole body (as announced, at most MaxSize bytes) went to Sink.
+  // response whose whole body (as announced, at most MaxSize bytes) went to Sink
+  // within the deadline.
   bool Get(const std::wstring& Url, uint64_t MaxSize, const TDataSink& Sink, const TProgress& Progress = nullptr);
 
   // After Get: the system or WinHTTP error (ERROR_CANCELLED when stopped), 0 when the
@@ -41,6 +44,7 @@ private:
 
   std::wstring FAgent;
   HANDLE FCancel;
+  DWORD FDeadline;
   DWORD FError = 0;
   DWORD FHttpStatus = 0;
   bool FSecure = false;

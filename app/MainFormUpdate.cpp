@@ -26,14 +26,11 @@ void TVarnokelMainForm::CreateWebUpdate() {
   };
   clWebUpdate->OnNoUpdatesFound = [this] { clWebUpdateNoUpdatesFound(); };
   clWebUpdate->OnError = [this](int, const std::wstring&, int) { clWebUpdateError(); };
-  // The run ends with the hand-over of the archive to the next database open; an
-  // archive that is none fails the run. Its count is shown only once it is pending.
+  // The run ends with the hand-over of the archive to the next database open, and only
+  // then is the update recorded; an archive that is none fails the run.
   clWebUpdate->OnProcessCompleted = [](TUpdateResult& Result, std::wstring& Error) {
-    int Count = -1;
-    if (!AcceptDownloadedArchive(Count, Error))
-      Result = urError;
-    else if (Count >= 0)
-      TOptions().SetOption(L"KnownSpywares", Count);
+    TOptions Options;
+    if (!TakeOverUpdate(Options, Error)) Result = urError;
   };
 }
 
@@ -79,11 +76,7 @@ void TVarnokelMainForm::clWebUpdateDownloadProgress(int64_t Downloaded, int64_t 
   SetText(kPageUpdateProgress, IDC_UPDATELOGMEMO, Log.substr(0, LastStart) + Line);
 }
 
-void TVarnokelMainForm::clWebUpdateRunUpdate() {
-  TOptions Options;
-  RecordDownloadedUpdate(Options);
-  ShowPage(kPageUpdateSuccess);
-}
+void TVarnokelMainForm::clWebUpdateRunUpdate() { ShowPage(kPageUpdateSuccess); }
 
 void TVarnokelMainForm::clWebUpdateNoUpdatesFound() { ShowPage(kPageUpdateSuccess); }
 

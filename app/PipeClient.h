@@ -1,11 +1,13 @@
 #pragma once
 // The scanner's end of the scheduler pipe: a thread that connects to the service in
 // the background (for as long as it takes) and then reads, and the send that tells the
-// service about a change. The scanner keeps one client for the life of its process.
+// service about a change. The scanner keeps one client for the life of its process;
+// when the service has restarted since, a send connects once more.
 #include <windows.h>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,25 +27,35 @@ public:
   std::function<void(const BYTE* Data, DWORD DataSize)> OnResponse;
 
   void Start();
-  // Writes one frame to the service and waits until it is written. False when DataSize
-  // is too large, before the first connection, and when the write fails (the service
-  // went away: the client does not connect again).
+  // Writes one frame to the service and waits until it is written. When the write
+  // fails (the service went away, perhaps restarted), the client connects once more and
+  // writes again. False when DataSize is too large, before the first connection, and
+  // when the new connection cannot be made or the write fails on it too (logged).
   bool SendToServer(BYTE Command, const void* Data, DWORD DataSize);
 
 private:
+  enum class TReadEnd { Stopped, Broken, NewConnectionWanted };
   void Execute();
-  bool OpenPipe();
+  // A new handle of the pipe, or INVALID_HANDLE_VALUE with the reason in GetLastError.
+  HANDLE OpenPipe();
   bool Connect();
-  void ReadUntilBroken();
-  // Waits for Event; false when told to stop first.
-  bool WaitOrStop(HANDLE Event);
+  TReadEnd ReadUntilBroken(HANDLE Pipe);
+  // The thread's part of a send's new connection, while the sender waits; false when
+  // none could be made (the old, broken one stays).
+  bool ConnectAgain();
+  DWORD Write(const std::vector<BYTE>& Frame);
 
   std::wstring FPipeName;
   std::wstring FStartEventName;
-  std::atomic<HANDLE> FPipe{INVALID_HANDLE_VALUE};  // set once by the thread, read by senders
+  // Set by the thread; replaced only by the thread while the one sender waits for it.
+  std::atomic<HANDLE> FPipe{INVALID_HANDLE_VALUE};
   NWindows::CHandle FEventWrt;
   OVERLAPPED FOverLapWrt{};
   NWindows::CHandle FStopEvent;
+  NWindows::CHandle FConnectAgain;    // auto reset: a sender asks for a new connection
+  NWindows::CHandle FConnectedAgain;  // auto reset: the thread has tried; FConnectAgainError says how
+  DWORD FConnectAgainError = ERROR_SUCCESS;
+  std::mutex FSendLock;  // one send at a time
   std::vector<BYTE> FBuffer;
   std::thread FThread;
 };

@@ -1,13 +1,14 @@
 #include "UpdateInfo.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 #include <wrl/client.h>
 #include <xmllite.h>
 
 #include <cwctype>
 
+#include "XmlPieceStream.h"
 #include "base/CodePage.h"
+#include "system/DeviceNames.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -186,12 +187,13 @@ bool ParseUpdateInfo(const std::string& Xml, std::vector<TUpdateItem>& Items, st
   // A line feed after the document changes nothing in it, and keeps Wine's XmlLite from
   // stopping the process when the text ends right after the XML declaration.
   const std::string Text = Xml + "\n";
-  ComPtr<IStream> Stream;
-  Stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(Text.data()), static_cast<UINT>(Text.size())));
-  if (!Stream) {
-    Error = L"no memory stream";
+  if (!CanBeCutIntoPieces(Text)) {
+    Error = L"update information has a run of references or of text without ASCII longer than " +
+            std::to_wstring(kMaxUncutBytes) + L" bytes";
     return false;
   }
+  ComPtr<ISequentialStream> Stream;
+  Stream.Attach(CreateXmlPieceStream(Text));
   Reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
   Reader->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxDepth);
   Hr = Reader->SetInput(Stream.Get());
@@ -373,16 +375,7 @@ bool IsSafeLocalFileName(const std::wstring& Name) {
     if (C < 32 || wcschr(L"\\/:*?\"<>|", C)) return false;
   // Windows drops trailing dots and blanks, so "x." would name "x"; "." and ".." are folders.
   if (Name.back() == L'.' || Name.back() == L' ') return false;
-  // Device names stay devices with any extension ("nul.txt" is NUL).
-  std::wstring Base = Name.substr(0, Name.find(L'.'));
-  while (!Base.empty() && Base.back() == L' ') Base.pop_back();
-  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-  for (const wchar_t* Device : kDevices)
-    if (SameText(Base.c_str(), Device)) return false;
-  if (Base.size() == 4 && (SameText(Base.substr(0, 3).c_str(), L"COM") || SameText(Base.substr(0, 3).c_str(), L"LPT")) &&
-      Base[3] >= L'0' && Base[3] <= L'9')
-    return false;
-  return true;
+  return !NamesDosDevice(Name);
 }
 
 bool HasScript(const TUpdateItem& Item) {

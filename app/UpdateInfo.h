@@ -5,9 +5,11 @@
 // elements "description" and "script". The same form records what was downloaded
 // (lastupdate.xml).
 //
-// The file comes from the network: it is read with XmlLite with DTDs prohibited, a
-// size limit and a node limit (XmlLite loops on some truncated documents), only as
-// UTF-8 without NULs, and a document that does not close its root element is refused.
+// The file comes from the network (and lastupdate.xml from a folder every user may
+// write): it is read with XmlLite with DTDs prohibited, a size limit and a node limit
+// (XmlLite loops on some truncated documents), handed over in pieces Wine's XmlLite
+// joins safely (XmlPieceStream.h), only as UTF-8 without NULs, and a document that does
+// not close its root element is refused.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,8 +28,7 @@ struct TUpdateItem {
   std::vector<std::wstring> Script;  // the script's lines, without the blank lines around them
 };
 
-// The largest update information read: room for a hundred files, and below the size
-// from which Wine's XmlLite mishandles references (it crashes past about 60 KB).
+// The largest update information read: room for a hundred files.
 const size_t kMaxUpdateInfoSize = 32 * 1024;
 
 // Parses Xml, UTF-8 text (with or without a byte-order mark). False with Error set

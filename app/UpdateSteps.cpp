@@ -15,32 +15,25 @@ int UpdateProgressPercent(int64_t Downloaded, int64_t Total) {
   return static_cast<int>(Downloaded * 100 / Total);
 }
 
-std::wstring UpdateProgressText(int Percent) {
-  try {
-    return Format(LangText(txtDownloadingDatabases), Percent);
-  } catch (const EFormatError&) {
-    // A translation whose placeholders do not fit: the built-in text says the same.
-    return Format(txtDownloadingDatabases.English, Percent);
-  }
-}
+std::wstring UpdateProgressText(int Percent) { return Format(LangText(txtDownloadingDatabases), Percent); }
 
-void RecordDownloadedUpdate(TOptions& Options) { Options.SetOption(L"LastUpdate", Now()); }
-
-bool AcceptDownloadedArchive(int& Count, std::wstring& Error) {
-  Count = -1;
+bool TakeOverUpdate(TOptions& Options, std::wstring& Error) {
   const std::wstring Downloaded = GetDataFolder() + kDownloadedUpdateFileName;
-  if (!FileExists(Downloaded)) return true;
-  int Read = 0;
-  if (!ReadUpdateArchiveCount(Downloaded, Read)) {
-    DeleteFileW(Downloaded.c_str());
-    Error = L"the downloaded database is no update archive";
-    return false;
+  int Count = -1;
+  if (FileExists(Downloaded)) {
+    std::wstring Why;
+    if (!CheckUpdateArchive(Downloaded, Count, Why)) {
+      DeleteFileW(Downloaded.c_str());
+      Error = L"the downloaded database is no update archive: " + Why;
+      return false;
+    }
+    const std::wstring Pending = GetDataFolder() + kPendingUpdateFileName;
+    if (!MoveFileExW(Downloaded.c_str(), Pending.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      Error = L"cannot rename the downloaded database: " + FormatErrorCode(GetLastError());
+      return false;
+    }
+    Options.SetOption(L"KnownSpywares", Count);
   }
-  const std::wstring Pending = GetDataFolder() + kPendingUpdateFileName;
-  if (!MoveFileExW(Downloaded.c_str(), Pending.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    Error = L"cannot rename the downloaded database: " + FormatErrorCode(GetLastError());
-    return false;
-  }
-  Count = Read;
+  Options.SetOption(L"LastUpdate", Now());
   return true;
 }

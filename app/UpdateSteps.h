@@ -1,7 +1,7 @@
 #pragma once
 // What the scanner does with the web update's events, apart from showing pages: the
-// progress line, the date written when a file arrived, and the hand-over of the
-// downloaded archive to the next database open.
+// progress line, and the hand-over of the downloaded archive to the next database
+// open with what the settings record of it.
 #include <cstdint>
 #include <string>
 
@@ -12,13 +12,11 @@ int UpdateProgressPercent(int64_t Downloaded, int64_t Total);
 // The progress line for Percent, in the current language.
 std::wstring UpdateProgressText(int Percent);
 
-// A file of the update arrived: LastUpdate := now.
-void RecordDownloadedUpdate(TOptions& Options);
-
-// The end of a successful run: a downloaded dbaseup.db that is a readable ZIP archive
-// with a number as its comment becomes dbaseup_run.db, which the next database open
-// applies. True when there is no dbaseup.db or it was handed over; false with Error
-// when it is no such archive (it is then deleted, so it is never applied) or cannot be
-// renamed. Count: the archive's number once it was handed over (the count of known
-// threats the Welcome page shows), else -1.
-bool AcceptDownloadedArchive(int& Count, std::wstring& Error);
+// The end of a successful run that brought new files: a downloaded dbaseup.db that
+// opens and checks out as the next start will check it (CheckUpdateArchive) becomes
+// dbaseup_run.db, which the next database open applies; only then do the settings say
+// that an update arrived: KnownSpywares its count, LastUpdate now. True when there was
+// no dbaseup.db or it was handed over; false with Error when it is no such archive (it
+// is then deleted, so it is never applied) or cannot be renamed, and nothing is
+// recorded.
+bool TakeOverUpdate(TOptions& Options, std::wstring& Error);

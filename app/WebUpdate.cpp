@@ -7,10 +7,15 @@
 #include "HttpTransfer.h"
 #include "Links.h"
 #include "UpdateAuthenticity.h"
+#include "SolveList.h"
 #include "UpdateScript.h"
+#include "backup/BackupsManager.h"
+#include "base/Options.h"
+#include "base/PipeProtocol.h"
 #include "base/Logger.h"
 #include "base/WholeFile.h"
 #include "db/Database.h"
+#include "items/ProductFileOps.h"
 #include "win/CngHash.h"
 #include "win/FindFile.h"
 
@@ -83,14 +88,28 @@ bool SameText(const std::wstring& A, const wchar_t* B) {
   return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B, -1, TRUE) == CSTR_EQUAL;
 }
 
-// Files of the update folder that their own code writes: the database and its
-// hand-over check what they install, the record and the downloads in progress belong
-// to this component. A listed file under one of these names would replace it unchecked
-// and without a backup.
+// Files of the data folder that their own code writes, with its own checks: the
+// settings, the backup store's index, the solve and restore lists (carried out with
+// administrator rights at the next start), the service's trigger files, the database
+// and its hand-over, and this component's own record, information copy and downloads
+// in progress. A listed file under one of these names would replace it unchecked, and
+// so would one under the short name of an existing file ("OPTION~1.INI").
+bool IsReservedName(const std::wstring& Name) {
+  const std::wstring Own[] = {ProductFiles::ExtractFileName(TOptions::GetFileName()),
+                              ProductFiles::ExtractFileName(TBackupsManager::IniFileName()),
+                              kSolveListName,        kRestoreListName,       kScanNowFileName,
+                              kUpdateNowFileName,    kDatabaseFileName,      kTempDatabaseFileName,
+                              kPendingUpdateFileName, kRecordFileName,       kInfoFileName};
+  for (const std::wstring& Reserved : Own)
+    if (SameText(Name, Reserved.c_str())) return true;
+  return SameText(Name.substr(0, wcslen(kTempPrefix)), kTempPrefix);
+}
+
 bool IsReservedLocalFile(const std::wstring& Name, const std::wstring& Path, const std::wstring& RecordFile) {
-  for (const wchar_t* Reserved : {kDatabaseFileName, kTempDatabaseFileName, kPendingUpdateFileName, kRecordFileName})
-    if (SameText(Name, Reserved)) return true;
-  return SameText(Name.substr(0, wcslen(kTempPrefix)), kTempPrefix) || SameText(Path, RecordFile.c_str());
+  wchar_t LongPath[MAX_PATH];
+  const DWORD Length = GetLongPathNameW(Path.c_str(), LongPath, MAX_PATH);
+  const std::wstring LongName = Length && Length < MAX_PATH ? ProductFiles::ExtractFileName(LongPath) : Name;
+  return IsReservedName(Name) || IsReservedName(LongName) || SameText(Path, RecordFile.c_str());
 }
 
 // The record: url -> what was recorded for it.
@@ -236,7 +255,7 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
   }
 
   // 1. The update information, and whether it is the maker's.
-  THttpTransfer Http(InternetAgent, FStopEvent);
+  THttpTransfer Http(InternetAgent, FStopEvent, TransferDeadline);
   std::string Info;
   auto ToMemory = [](std::string& Into) {
     return [&Into](const char* Data, size_t Size) {

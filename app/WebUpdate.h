@@ -8,10 +8,12 @@
 // What is accepted: the update information only when it came over HTTPS with a valid
 // server certificate, or when its detached signature (UpdateURL + ".sig", RSA with
 // SHA-256) verifies with PublicKey; each file only when its SHA-256 is the one the
-// information gives, stored under a plain file name that is none of the folder's own
-// (database.db, tempfile.db, dbaseup_run.db, the record). A file is downloaded under a
-// temporary name and gets its own name only once it is complete and checked; a
-// cancelled or failed transfer leaves no file behind.
+// information gives, stored under a plain file name that names no device and none of
+// the data folder's own files (the settings, the backup index, the solve and restore
+// lists, the service's triggers, the database and its hand-over, the record), not even
+// by its short name. A file is downloaded under a temporary name and gets its own name
+// only once it is complete and checked; a cancelled, failed or overlong transfer
+// leaves no file behind.
 //
 // A run, in order: the information; which listed files are new; their downloads, one
 // after the other (progress events); then per new file in list order the run-update
@@ -63,6 +65,11 @@ public:
   std::wstring AppFolder;             // "$(app)"
   std::vector<std::wstring> ErrorWords{L"fatal", L"failed", L"error"};
   std::wstring InternetAgent{L"Mozilla/5.0 (compatible; Varnokel update)"};
+  // How long each transfer (the information, its signature, each file) may take in
+  // all, in milliseconds: a server that trickles its answer is cut off here, not only
+  // one that stops. Half an hour: a signature archive of tens of megabytes arrives
+  // well within it even on a slow line.
+  DWORD TransferDeadline = 30 * 60 * 1000;
   // Sets UpdateDir (a backslash added where it lacks one) and ActualUpdateInfoFile to
   // UpdateDir + "lastupdate.xml"; no file is moved.
   void SetUpdateDir(const std::wstring& Folder);

@@ -10,7 +10,9 @@ mkdir -p "$CACHE"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev
+# fonts-wine is only recommended by Wine, and recommends are not installed: without it
+# Wine has no Tahoma of its own and title-bar buttons draw as letters.
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 fonts-wine libz-mingw-w64-dev
           xvfb imagemagick zip python3 dpkg-dev cmake tcl googletest fp-utils openssl)
 missing=()
 for p in "${packages[@]}"; do

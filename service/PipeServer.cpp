@@ -1,5 +1,7 @@
 #include "service/PipeServer.h"
 
+#include <memory>
+
 #include "base/Logger.h"
 #include "base/PipeProtocol.h"
 
@@ -9,13 +11,31 @@ int TClientsList::IndexOf(HANDLE Pipe) const {
   return -1;
 }
 
-DWORD WINAPI PipeServerThread(LPVOID Server) {
-  if (Server) static_cast<TPipeServer*>(Server)->ServeInstance();
+// A connected instance on its way from the listener to the thread that serves it.
+struct TPipeServer::TConnection {
+  TPipeServer* Server;
+  NWindows::CHandle Pipe;
+};
+
+DWORD WINAPI PipeListenThread(LPVOID Server) {
+  if (!Server) return 0;
+  static_cast<TPipeServer*>(Server)->Listen();
+  static_cast<TPipeServer*>(Server)->ThreadEnded();
   return 0;
 }
 
-TPipeServer::TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName)
-    : FPipeName(PipeName), FStartEventName(StartEventName),
+DWORD WINAPI PipeClientThread(LPVOID Connection) {
+  if (!Connection) return 0;
+  std::unique_ptr<TPipeServer::TConnection> Owned(static_cast<TPipeServer::TConnection*>(Connection));
+  TPipeServer* Server = Owned->Server;
+  Server->Serve(Owned->Pipe);
+  Owned.reset();  // the instance is closed before the thread counts as ended
+  Server->ThreadEnded();
+  return 0;
+}
+
+TPipeServer::TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients)
+    : FPipeName(PipeName), FStartEventName(StartEventName), FMaxClients(MaxClients),
       FStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       FIdleEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
 
@@ -27,8 +47,7 @@ void TPipeServer::Start() {
   // Built once and shared by every instance: the descriptors are only read.
   BuildSAAccessEveryone(FPipeSecurity, kPipeEveryoneAccess);
   BuildSAAccessEveryone(FEventSecurity, kEventEveryoneAccess);
-  ResetEvent(FIdleEvent);
-  StartInstanceThread();
+  StartThread(PipeListenThread, this);
 }
 
 void TPipeServer::Stop() {
@@ -36,13 +55,19 @@ void TPipeServer::Stop() {
   WaitForSingleObject(FIdleEvent, INFINITE);
 }
 
-void TPipeServer::StartInstanceThread() {
-  InterlockedIncrement(&FThreads);
-  NWindows::CHandle Thread(CreateThread(nullptr, 0, PipeServerThread, this, 0, nullptr));
-  if (!Thread) {
-    Log(L"PipeServer: CreateThread failed " + FormatErrorCode(GetLastError()));
-    if (InterlockedDecrement(&FThreads) == 0) SetEvent(FIdleEvent);
-  }
+bool TPipeServer::StartThread(LPTHREAD_START_ROUTINE Routine, LPVOID Parameter) {
+  if (InterlockedIncrement(&FThreads) == 1) ResetEvent(FIdleEvent);
+  NWindows::CHandle Thread(CreateThread(nullptr, 0, Routine, Parameter, 0, nullptr));
+  if (Thread) return true;
+  Log(L"PipeServer: CreateThread failed " + FormatErrorCode(GetLastError()));
+  ThreadEnded();
+  return false;
+}
+
+void TPipeServer::ThreadEnded() {
+  // The last thing a thread of the server does: Stop may free the server as soon as
+  // the last one has ended.
+  if (InterlockedDecrement(&FThreads) == 0) SetEvent(FIdleEvent);
 }
 
 bool TPipeServer::WaitOrStop(HANDLE Event) {
@@ -50,43 +75,69 @@ bool TPipeServer::WaitOrStop(HANDLE Event) {
   return WaitForMultipleObjects(2, Events, FALSE, INFINITE) == WAIT_OBJECT_0;
 }
 
-void TPipeServer::ServeInstance() {
-  if (WaitForSingleObject(FStopEvent, 0) != WAIT_OBJECT_0) {
+void TPipeServer::Listen() {
+  // Signalled whenever an instance waits, so that a waiting client tries at once.
+  // Nothing resets it.
+  NWindows::CHandle StartEvent(CreateEventW(FEventSecurity.Get(), TRUE, TRUE, FStartEventName.c_str()));
+  NWindows::CHandle ConnectEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  for (bool First = true; WaitForSingleObject(FStopEvent, 0) != WAIT_OBJECT_0; First = false) {
     // Only the first instance may create the pipe: when the name is taken already,
     // someone else's server would get our clients.
-    DWORD OpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
-    if (FFirstInstance.exchange(false)) OpenMode |= FILE_FLAG_FIRST_PIPE_INSTANCE;
+    DWORD OpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (First ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
     NWindows::CHandle Pipe(CreateNamedPipeW(FPipeName.c_str(), OpenMode,
                                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT |
                                                 PIPE_REJECT_REMOTE_CLIENTS,
                                             PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0,
                                             FPipeSecurity.Get()));
-    if (!Pipe)
+    if (!Pipe) {
       Log(L"PipeServer: CreateNamedPipeW failed " + FormatErrorCode(GetLastError()));
-    else
-      Serve(Pipe);
+      return;
+    }
+    if (StartEvent) SetEvent(StartEvent);  // it may have been made by a waiting client
+
+    OVERLAPPED Connect{};
+    Connect.hEvent = ConnectEvent;
+    ResetEvent(ConnectEvent);
+    // A client that came before the wait counts as connected; a failed connection
+    // shows as a failing first read.
+    if (!ConnectNamedPipe(Pipe, &Connect) && GetLastError() == ERROR_IO_PENDING && !WaitOrStop(ConnectEvent)) {
+      DWORD Ignored;
+      CancelIoEx(Pipe, &Connect);
+      GetOverlappedResult(Pipe, &Connect, &Ignored, TRUE);
+      return;
+    }
+    Accept(Pipe);
   }
-  // The last thing this thread touches: Stop may free the server as soon as it is set.
-  if (InterlockedDecrement(&FThreads) == 0) SetEvent(FIdleEvent);
+}
+
+void TPipeServer::Accept(NWindows::CHandle& Pipe) {
+  if (InterlockedIncrement(&FServing) > FMaxClients) {
+    InterlockedDecrement(&FServing);
+    Refuse(Pipe, L"PipeServer: client refused, " + std::to_wstring(FMaxClients) + L" clients are served already");
+    return;
+  }
+  auto Connection = std::make_unique<TConnection>();
+  Connection->Server = this;
+  Connection->Pipe.Attach(Pipe.Detach());
+  if (StartThread(PipeClientThread, Connection.get())) {
+    Connection.release();  // the thread owns it now
+    FRefusing = false;
+    return;
+  }
+  // A thread that could not start costs this one client, not the listening.
+  InterlockedDecrement(&FServing);
+  Pipe.Attach(Connection->Pipe.Detach());
+  Refuse(Pipe, L"PipeServer: client refused, no thread for it");
+}
+
+void TPipeServer::Refuse(NWindows::CHandle& Pipe, const std::wstring& Why) {
+  if (!FRefusing) Log(Why);
+  FRefusing = true;
+  DisconnectNamedPipe(Pipe);
+  Pipe.Close();
 }
 
 void TPipeServer::Serve(HANDLE Pipe) {
-  // Signalled whenever an instance waits, so that a waiting client tries at once.
-  NWindows::CHandle StartEvent(CreateEventW(FEventSecurity.Get(), TRUE, TRUE, FStartEventName.c_str()));
-  if (StartEvent && GetLastError() == ERROR_ALREADY_EXISTS) SetEvent(StartEvent);
-
-  NWindows::CHandle ConnectEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  OVERLAPPED Connect{};
-  Connect.hEvent = ConnectEvent;
-  // A client that came before the wait counts as connected; a failed connection
-  // shows as a failing first read.
-  if (!ConnectNamedPipe(Pipe, &Connect) && GetLastError() == ERROR_IO_PENDING && !WaitOrStop(ConnectEvent)) {
-    DWORD Ignored;
-    CancelIoEx(Pipe, &Connect);
-    GetOverlappedResult(Pipe, &Connect, &Ignored, TRUE);
-    return;
-  }
-
   NWindows::CHandle WriteEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   NWindows::CHandle ReadEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   TClientInfo Client;
@@ -101,8 +152,9 @@ void TPipeServer::Serve(HANDLE Pipe) {
     std::lock_guard<std::mutex> Guard(FLock);
     ClientsList.Add(&Client);
   }
-  StartInstanceThread();
 
+  // A frame never spans two messages: each is one write of the client, so a message
+  // that holds half a frame is dropped when it is read and the next starts afresh.
   std::vector<BYTE> Buffer(kPipeBufferSize);
   bool InLongMessage = false;
   for (;;) {
@@ -115,8 +167,12 @@ void TPipeServer::Serve(HANDLE Pipe) {
         break;
       }
       Err = GetOverlappedResult(Pipe, &Read, &Count, FALSE) ? ERROR_SUCCESS : GetLastError();
-      if (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA)
+      // A read that did not complete ends the connection here: the client is gone or
+      // the pipe is broken, and a thread that tried again could wait for ever.
+      if (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA) {
         Log(L"PipeServer: GetOverlappedResult failed " + FormatErrorCode(Err));
+        break;
+      }
     } else if (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA) {
       Log(L"PipeServer: ReadFile failed: " + FormatErrorCode(Err));
       break;
@@ -141,6 +197,9 @@ void TPipeServer::Serve(HANDLE Pipe) {
     }
   }
 
+  // The place is free for the next client before this one leaves the list, so a client
+  // that is not in the list any more is never refused for it.
+  InterlockedDecrement(&FServing);
   {
     std::lock_guard<std::mutex> Guard(FLock);
     int Index = ClientsList.IndexOf(Pipe);
@@ -148,7 +207,6 @@ void TPipeServer::Serve(HANDLE Pipe) {
   }
   DisconnectNamedPipe(Pipe);
 }
-
 bool TPipeServer::SendToClients(BYTE Command, const void* Data, DWORD DataSize) {
   std::vector<BYTE> Frame;
   if (!BuildPipeFrame(Command, Data, DataSize, Frame)) return false;

@@ -75,8 +75,8 @@ void TVarnokelSchedulerService::PipeResponse(const BYTE* Data, DWORD DataSize) {
 void TVarnokelSchedulerService::NextTryTimerTimer(const SYSTEMTIME& Now) {
   CheckSchedule(kScanScheduleKind, ScanSchedule, FScanStarted, Now);
   CheckSchedule(kUpdateScheduleKind, UpdateSchedule, FUpdateStarted, Now);
-  TTrigger Triggers[] = {{L"update.now", kUpdateScheduleKind, FUpdateNowStuck},
-                         {L"scan.now", kScanScheduleKind, FScanNowStuck}};
+  TTrigger Triggers[] = {{kUpdateNowFileName, kUpdateScheduleKind, FUpdateNowStuck},
+                         {kScanNowFileName, kScanScheduleKind, FScanNowStuck}};
   for (TTrigger& Trigger : Triggers) CheckTrigger(Trigger);
 }
 
@@ -86,7 +86,8 @@ void TVarnokelSchedulerService::CheckSchedule(const TScheduleKind& Kind, const T
   // The neighbouring seconds match too; one scheduled time starts the scanner once,
   // and a start that failed is tried again on the next tick that matches.
   if (Rule == 0 || LastStart == ScheduleMinute(Now)) return;
-  if (ActivateClient(Kind)) LastStart = ScheduleMinute(Now);
+  if (!ActivateClient(Kind)) return;
+  LastStart = ScheduleMinute(Now);
   Log(Kind.ActivateLog + std::to_wstring(Rule));
 }
 
@@ -109,5 +110,9 @@ void TVarnokelSchedulerService::CheckTrigger(TTrigger& Trigger) {
 
 bool TVarnokelSchedulerService::ActivateClient(const TScheduleKind& Kind) {
   Log(Kind.StartLog);
-  return FStarter(L"\"" + GetAppFolder() + L"Varnokel.exe\" " + Kind.Switch) == ERROR_SUCCESS;
+  const DWORD Err = FStarter(L"\"" + GetAppFolder() + L"Varnokel.exe\" " + Kind.Switch);
+  if (Err == ERROR_SUCCESS) return true;
+  // Nobody logged on, no environment, no process: said as it is, never as a start.
+  Log(std::wstring(Kind.StartLog) + L" failed " + FormatErrorCode(Err));
+  return false;
 }

@@ -55,7 +55,8 @@ private:
   void CheckSchedule(const TScheduleKind& Kind, const TSchedule& Schedule, uint64_t& LastStart,
                      const SYSTEMTIME& Now);
   void CheckTrigger(TTrigger& Trigger);
-  // Starts the scanner with the kind's switch; false when it could not be started.
+  // Starts the scanner with the kind's switch; false, logged with the reason, when it
+  // could not be started.
   bool ActivateClient(const TScheduleKind& Kind);
 
   std::wstring FPipeName, FStartEventName;

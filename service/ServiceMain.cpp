@@ -1,13 +1,16 @@
 // VarnokelSchedule.exe: the scheduler service. The service manager starts it; the
 // dispatcher runs the service on a thread of its own, and the control handler only
-// tells that thread to stop, which it does before it reports stopped.
+// tells that thread to stop, which it does before it reports stopped. Started by hand
+// with "/install" or "/uninstall" it registers or removes itself instead.
 #include <windows.h>
 
 #include "base/AppFolders.h"
 #include "base/Logger.h"
 #include "base/PipeProtocol.h"
 #include "service/SchedulerService.h"
+#include "service/ServiceSwitches.h"
 #include "service/UserSession.h"
+#include "system/SchedulerSetup.h"
 #include "system/SpecialFolders.h"
 #include "win/Handle.h"
 
@@ -60,7 +63,10 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
 
 }  // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
+  const TServiceSwitches Switches = ReadServiceSwitches(argc, argv);
+  if (Switches.Install || Switches.Uninstall) return RunServiceSwitches(Switches);
+
   gStopEvent.Attach(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   SERVICE_TABLE_ENTRYW Services[] = {{const_cast<LPWSTR>(kSchedulerServiceName), ServiceMain}, {nullptr, nullptr}};
   // Fails at once when the program is not started by the service manager.

@@ -71,8 +71,11 @@ DWORD StartAsUser(HANDLE Token, const std::wstring& CommandLine) {
   std::wstring Line = CommandLine;  // the call may write into its command line
   if (!CreateProcessAsUserW(Token, nullptr, &Line[0], nullptr, nullptr, FALSE,
                             CREATE_UNICODE_ENVIRONMENT | NORMAL_PRIORITY_CLASS, Environment.Get(), nullptr,
-                            &StartupInfo, &Process))
-    return GetLastError();
+                            &StartupInfo, &Process)) {
+    DWORD Err = GetLastError();
+    Log(L"RunInUserSession: CreateProcessAsUserW failed " + FormatErrorCode(Err));
+    return Err;
+  }
   CloseHandle(Process.hThread);
   CloseHandle(Process.hProcess);
   return ERROR_SUCCESS;
@@ -81,7 +84,11 @@ DWORD StartAsUser(HANDLE Token, const std::wstring& CommandLine) {
 DWORD RunInUserSession(const std::wstring& CommandLine) {
   const DWORD Session = TSessionList().ActiveSession();
   HANDLE UserToken = nullptr;
-  if (!WTSQueryUserToken(Session, &UserToken)) return GetLastError();  // nobody logged on
+  if (!WTSQueryUserToken(Session, &UserToken)) {  // nobody logged on
+    DWORD Err = GetLastError();
+    Log(L"RunInUserSession: WTSQueryUserToken failed " + FormatErrorCode(Err));
+    return Err;
+  }
   NWindows::CHandle Token(UserToken);
   return StartAsUser(Token, CommandLine);
 }

@@ -25,7 +25,58 @@ uint64_t UnsignedBits(const TFormatArg& A) {
   throw EFormatError("Format '" + ToUtf8(Fmt) + "' invalid or incompatible with argument");
 }
 
+// One placeholder: "%", an optional "-", a width, a "." and a precision, and the
+// conversion letter; or "%%", a percent sign.
+struct TPlaceholder {
+  bool Percent = false;
+  bool Left = false;
+  int Width = 0;
+  int Precision = -1;
+  wchar_t Conversion = 0;
+};
+
+// Reads the placeholder whose '%' is at Fmt[i]; i ends on its conversion letter. False
+// when the text ends before one.
+bool ReadPlaceholder(const std::wstring& Fmt, size_t& i, TPlaceholder& P) {
+  if (++i >= Fmt.size()) return false;
+  if (Fmt[i] == L'%') {
+    P.Percent = true;
+    return true;
+  }
+  if (Fmt[i] == L'-') {
+    P.Left = true;
+    ++i;
+  }
+  while (i < Fmt.size() && iswdigit(Fmt[i])) P.Width = P.Width * 10 + (Fmt[i++] - L'0');
+  if (i < Fmt.size() && Fmt[i] == L'.') {
+    P.Precision = 0;
+    ++i;
+    while (i < Fmt.size() && iswdigit(Fmt[i])) P.Precision = P.Precision * 10 + (Fmt[i++] - L'0');
+  }
+  if (i >= Fmt.size()) return false;
+  P.Conversion = Fmt[i];
+  return true;
+}
+
 }  // namespace
+
+std::wstring FormatPlaceholders(const std::wstring& Fmt) {
+  std::wstring Kinds;
+  for (size_t i = 0; i < Fmt.size(); ++i) {
+    if (Fmt[i] != L'%') continue;
+    TPlaceholder P;
+    if (!ReadPlaceholder(Fmt, i, P)) return Kinds + L'?';
+    if (P.Percent) continue;
+    switch (P.Conversion) {
+      case L'd': case L'i': case L'u': case L'x': case L'X': Kinds += L'n'; break;
+      case L'f': case L'g': case L'e': Kinds += L'f'; break;
+      case L's': Kinds += L's'; break;
+      case L'p': Kinds += L'p'; break;
+      default: Kinds += L'?';
+    }
+  }
+  return Kinds;
+}
 
 std::wstring FormatArgs(const std::wstring& Fmt, const std::vector<TFormatArg>& Args) {
   std::wstring Out;
@@ -36,28 +87,18 @@ std::wstring FormatArgs(const std::wstring& Fmt, const std::vector<TFormatArg>& 
       Out += c;
       continue;
     }
-    if (++i >= Fmt.size()) Mismatch(Fmt);
-    if (Fmt[i] == L'%') {
+    TPlaceholder Holder;
+    if (!ReadPlaceholder(Fmt, i, Holder)) Mismatch(Fmt);
+    if (Holder.Percent) {
       Out += L'%';
       continue;
     }
-    bool Left = false;
-    if (Fmt[i] == L'-') {
-      Left = true;
-      ++i;
-    }
-    int Width = 0, Precision = -1;
-    while (i < Fmt.size() && iswdigit(Fmt[i])) Width = Width * 10 + (Fmt[i++] - L'0');
-    if (i < Fmt.size() && Fmt[i] == L'.') {
-      Precision = 0;
-      ++i;
-      while (i < Fmt.size() && iswdigit(Fmt[i])) Precision = Precision * 10 + (Fmt[i++] - L'0');
-    }
-    if (i >= Fmt.size() || Next >= Args.size()) Mismatch(Fmt);
+    const int Precision = Holder.Precision;
+    if (Next >= Args.size()) Mismatch(Fmt);
     const TFormatArg& A = Args[Next++];
     wchar_t Buf[128];
     std::wstring Piece;
-    switch (Fmt[i]) {
+    switch (Holder.Conversion) {
       case L'd':
       case L'i':
         if (A.Kind == TFormatArg::kSigned) swprintf(Buf, 128, L"%lld", static_cast<long long>(A.I));
@@ -104,7 +145,7 @@ std::wstring FormatArgs(const std::wstring& Fmt, const std::vector<TFormatArg>& 
       default:
         Mismatch(Fmt);
     }
-    Out += Pad(Piece, Width, Left);
+    Out += Pad(Piece, Holder.Width, Holder.Left);
   }
   return Out;
 }

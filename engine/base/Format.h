@@ -34,6 +34,12 @@ struct TFormatArg {
 
 std::wstring FormatArgs(const std::wstring& Fmt, const std::vector<TFormatArg>& Args);
 
+// The placeholders of Fmt in order, each as the kind of argument it takes: 'n' a whole
+// number (%d %i %u %x %X), 'f' a real number (%f %g %e), 's' a text, 'p' a pointer, and
+// '?' for a '%' that starts no placeholder Format accepts; "%%" is none. Two formats
+// with the same placeholders take the same arguments.
+std::wstring FormatPlaceholders(const std::wstring& Fmt);
+
 template <typename... TArgs>
 std::wstring Format(const std::wstring& Fmt, const TArgs&... Args) {
   return FormatArgs(Fmt, std::vector<TFormatArg>{TFormatArg(Args)...});

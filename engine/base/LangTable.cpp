@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/AppFolders.h"
+#include "base/Format.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "base/TextLines.h"
@@ -135,6 +136,20 @@ bool ReadLanguageFile(const std::wstring& FileName, TLanguage& Language, std::ws
   return true;
 }
 
+// A translated text is filled with the arguments of its English text: one whose
+// placeholders differ (another number of them, a text where a number goes) would stop
+// the program at the format, so it is dropped and the English text used.
+void RefuseMisfitTexts(TLanguage& Language, const std::vector<const TLangConstant*>& Constants) {
+  for (const TLangConstant* C : Constants) {
+    const auto Found = Language.Constants.find(C->Name);
+    if (Found == Language.Constants.end() || FormatPlaceholders(Found->second) == FormatPlaceholders(C->English))
+      continue;
+    LogFmt(L"Language text %s refused, its placeholders differ from the English text's: %s", C->Name,
+           Language.File.FileName);
+    Language.Constants.erase(Found);
+  }
+}
+
 const TLangConstant* FindConstant(const std::wstring& Name) {
   std::lock_guard<std::mutex> Guard(State().Lock);
   for (const TLangConstant* C : State().Constants)
@@ -198,7 +213,10 @@ bool LoadLanguage(const std::wstring& Folder, int LanguageID) {
       continue;
     }
     Files.push_back(Language->File);
-    if (!Chosen && Language->File.LanguageID == LanguageID) Chosen = std::move(Language);
+    if (!Chosen && Language->File.LanguageID == LanguageID) {
+      RefuseMisfitTexts(*Language, BuiltInConstants());
+      Chosen = std::move(Language);
+    }
   }
   if (!Chosen && LanguageID != kDefaultLanguageID)
     LogFmt(L"No language file for language %d, the English texts are used", LanguageID);

@@ -11,8 +11,10 @@
 
 extern const wchar_t kSchedulePipeName[];        // \\.\PIPE\VNKSchedule
 extern const wchar_t kScheduleStartEventName[];  // Global\VNKScheduleCommEvent
-// The name the scheduler service is registered under, which serves the pipe.
-extern const wchar_t kSchedulerServiceName[];  // VarnokelSchedulerService
+// Files in the data folder that make the service start an update or a scan at its
+// next tick (it deletes them first).
+extern const wchar_t kUpdateNowFileName[];  // update.now
+extern const wchar_t kScanNowFileName[];    // scan.now
 
 constexpr DWORD kPipeBufferSize = 10240;  // the largest frame, and the size of every read
 constexpr DWORD kPipeFrameHeaderSize = 5;

@@ -49,16 +49,86 @@ void DeleteFileLogged(const std::wstring& Path) {
     LogFmt(L"DeleteFile failed %s Name: %s", FormatErrorCode(GetLastError()), Path);
 }
 
+TUpdateStepObserver UpdateStepObserver = nullptr;
+
+void ReachedUpdateStep(const char* Step) {
+  if (UpdateStepObserver) UpdateStepObserver(Step);
+}
+
 // A database waiting in tempfile.db replaces database.db only once it has shown that
-// it opens with the key, has the schema and is intact; otherwise it is dropped.
-void InstallTempDatabase(const std::string& Password) {
+// it opens with the key, has the schema and is intact; otherwise it is dropped. True
+// when it is in place.
+bool InstallTempDatabase(const std::string& Password) {
   std::wstring Temp = DataFile(kTempDatabaseFileName);
   if (!CheckEncryptedDatabase(Temp, Password)) {
     Log(L"DB tempfile check failed File: " + Temp);
     DeleteFileLogged(Temp);
-    return;
+    return false;
   }
-  MoveFileByCopy(Temp, DataFile(kDatabaseFileName));
+  return MoveFileByCopy(Temp, DataFile(kDatabaseFileName));
+}
+
+// A copy of an archive's entry that arrived encrypted, for the reading through the key
+// (which needs a file): in the temporary folder, gone with the object.
+class TScratchFile {
+public:
+  TScratchFile() {
+    wchar_t Folder[MAX_PATH + 1], Name[MAX_PATH + 1];
+    const DWORD Length = GetTempPathW(MAX_PATH + 1, Folder);
+    if (Length && Length <= MAX_PATH && GetTempFileNameW(Folder, L"vnk", 0, Name)) FPath = Name;
+  }
+  ~TScratchFile() {
+    if (!FPath.empty()) DeleteFileW(FPath.c_str());
+  }
+  const std::wstring& Path() const { return FPath; }
+
+private:
+  std::wstring FPath;
+};
+
+// The database of an update archive, opened in memory and proved as the start proves
+// the installed one. False with the reason in Error; Unusable then tells whether the
+// archive can never be applied (or only could not be read now).
+bool OpenUpdateImage(const std::wstring& ArchivePath, const std::string& Password, TSQLiteConnection& Image,
+                     std::wstring& Error, bool& Unusable) {
+  Unusable = true;
+  // The entry is extracted into memory: the plain database never touches the disk.
+  std::string Bytes;
+  {
+    TZipReader Zip;
+    if (!Zip.Open(ArchivePath) || !Zip.Extract(kUpdateEntryName, Password, Bytes)) {
+      Error = L"Extract update failed: " + Zip.Error();
+      return false;
+    }
+  }
+  int rc;
+  if (IsPlainDatabaseHeader(Bytes.data(), Bytes.size())) {
+    rc = OpenDatabaseImage(Image, Bytes);
+  } else {
+    // No plain database: it may arrive encrypted with the key already. Read through
+    // the key into memory, it takes the same road as a plain one from here.
+    TScratchFile Scratch;
+    DWORD WriteError = ERROR_PATH_NOT_FOUND;
+    if (Scratch.Path().empty() || !WriteWholeFile(Scratch.Path(), Bytes, WriteError)) {
+      Error = L"Update database not readable now: " + FormatErrorCode(WriteError);
+      Unusable = false;
+      SecureZeroMemory(&Bytes[0], Bytes.size());
+      return false;
+    }
+    rc = OpenEncryptedImage(Image, Scratch.Path(), Password);
+  }
+  SecureZeroMemory(&Bytes[0], Bytes.size());
+  if (rc != SQLITE_OK || !CheckSignatureDatabase(Image)) {
+    Error = L"Update database check failed" + (rc != SQLITE_OK ? L" " + IntText(rc) : std::wstring()) + L" File: " +
+            ArchivePath;
+    return false;
+  }
+  return true;
+}
+
+void DeleteArchive(const std::wstring& ArchivePath) {
+  if (!DeleteFileW(ArchivePath.c_str()))
+    LogFmt(L"DB update DeleteFile failed %s Name: %s", FormatErrorCode(GetLastError()), ArchivePath);
 }
 
 // A plain database.db is replaced by an encrypted copy made beside it.
@@ -108,16 +178,25 @@ int GetPendingUpdateCount() { return ReadUpdateCount(kPendingUpdateFileName); }
 
 int GetDownloadedUpdateCount() { return ReadUpdateCount(kDownloadedUpdateFileName); }
 
-bool OpenDatabase() {
+bool OpenDatabase(bool* UpdateInstalled) {
+  if (UpdateInstalled) *UpdateInstalled = false;
   bool Pending = UpdateRunExists();
   std::lock_guard<std::recursive_mutex> Guard(DatabaseLock);
-  if (Pending) Pending = ApplyDatabaseUpdate(DataFile(kPendingUpdateFileName));
-  if (DatabaseOpened) return true;  // the new database waits in tempfile.db for the next start
+  // The open database cannot be replaced under its readers: a pending archive waits
+  // for the next start.
+  if (DatabaseOpened) return true;
   // A connection whose close failed (statements still prepared on it) goes first; a
   // second connection in its place would leave it open for good.
   if (DatabaseConnection && !CloseDatabase()) return false;
   TPassword Password;
-  if (Pending || FileExists(DataFile(kTempDatabaseFileName))) InstallTempDatabase(Password.Text());
+  // A pending archive makes tempfile.db anew; without one, a tempfile.db left by an
+  // earlier start whose swap failed goes in now.
+  if (Pending) {
+    const bool Installed = ApplyDatabaseUpdate(DataFile(kPendingUpdateFileName));
+    if (UpdateInstalled) *UpdateInstalled = Installed;
+  } else if (FileExists(DataFile(kTempDatabaseFileName))) {
+    InstallTempDatabase(Password.Text());
+  }
   EncryptPlainDatabase(Password.Text());
 
   std::wstring Path = DataFile(kDatabaseFileName);
@@ -146,70 +225,60 @@ bool CloseDatabase() {
   return true;
 }
 
+bool CheckUpdateArchive(const std::wstring& Path, int& Count, std::wstring& Error) {
+  if (!ReadUpdateArchiveCount(Path, Count)) {
+    Error = L"no update archive with a count of threats";
+    return false;
+  }
+  TPassword Password;
+  TSQLiteConnection Image;
+  bool Unusable;
+  return OpenUpdateImage(Path, Password.Text(), Image, Error, Unusable);
+}
+
 bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
   if (!FileExists(ArchivePath)) {
     Log(L"Update file not found: " + ArchivePath);
     return false;
   }
   TPassword Password;
-  // The entry is extracted into memory: the plain database never touches the disk.
-  std::string Bytes;
-  bool Extracted;
   {
-    TZipReader Zip;
-    Extracted = Zip.Open(ArchivePath) && Zip.Extract(kUpdateEntryName, Password.Text(), Bytes);
-    if (!Extracted) Log(L"Extract update failed: " + Zip.Error());
-  }
-  if (!DeleteFileW(ArchivePath.c_str()))
-    LogFmt(L"DB update DeleteFile failed %s Name: %s", FormatErrorCode(GetLastError()), ArchivePath);
-  if (!Extracted) return false;
-
-  std::wstring Temp = DataFile(kTempDatabaseFileName);
-  TSQLiteConnection Image;
-  int rc;
-  if (IsPlainDatabaseHeader(Bytes.data(), Bytes.size())) {
-    rc = OpenDatabaseImage(Image, Bytes);
-    SecureZeroMemory(&Bytes[0], Bytes.size());
-  } else {
-    // No plain database: it may arrive encrypted with the key already. Read through
-    // the key into memory, it takes the same road as a plain one from here. One that
-    // does not read is left for the check before installing, which drops it.
-    DWORD Error;
-    const bool Written = WriteWholeFile(Temp, Bytes, Error);
-    SecureZeroMemory(&Bytes[0], Bytes.size());
-    if (!Written) {
-      Log(L"DB tempfile open failed " + IntText(SQLITE_CANTOPEN));
+    TSQLiteConnection Image;
+    std::wstring Error;
+    bool Unusable;
+    if (!OpenUpdateImage(ArchivePath, Password.Text(), Image, Error, Unusable)) {
+      Log(Error);
+      if (Unusable) DeleteArchive(ArchivePath);
       return false;
     }
-    rc = OpenEncryptedImage(Image, Temp, Password.Text());
+    ReachedUpdateStep("extracted");
+    // Indexed before encryption, so the encrypted file is written once, in one piece.
+    CreateIndexes(Image);
+    int rc = EncryptDatabaseInto(Image, DataFile(kTempDatabaseFileName), Password.Text());
     if (rc != SQLITE_OK) {
       Log(L"DB tempfile rekey failed " + IntText(rc));
       return false;
     }
+    rc = Image.Close();
+    if (rc != SQLITE_OK) Log(L"DB tempfile close failed " + IntText(rc));
   }
-  if (rc != SQLITE_OK) {
-    Log(L"DB tempfile open failed " + IntText(rc));
-    return false;
-  }
-  // Indexed before encryption, so the encrypted file is written once, in one piece.
-  CreateIndexes(Image);
-  rc = EncryptDatabaseInto(Image, Temp, Password.Text());
-  if (rc != SQLITE_OK) {
-    Log(L"DB tempfile rekey failed " + IntText(rc));
-    return false;
-  }
-  rc = Image.Close();
-  if (rc != SQLITE_OK) Log(L"DB tempfile close failed " + IntText(rc));
+  ReachedUpdateStep("written");
+  if (!InstallTempDatabase(Password.Text())) return false;
+  ReachedUpdateStep("installed");
+  DeleteArchive(ArchivePath);
   return true;
 }
 
-void MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest) {
+bool MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest) {
   // One swap over the old file: a process killed at any moment leaves the old or the
   // new database, and a database another scanner keeps open is not replaced at all.
   DWORD Error;
-  if (!SwapInFile(Source, Dest, Error))
-    LogFmt(L"CopyFile failed %s Src: %s Dest: %s", FormatErrorCode(Error), Source, Dest);
+  if (SwapInFile(Source, Dest, Error)) return true;
+  LogFmt(L"CopyFile failed %s Src: %s Dest: %s", FormatErrorCode(Error), Source, Dest);
+  return false;
 }
+
+void SetUpdateStepObserver(TUpdateStepObserver Observer) { UpdateStepObserver = Observer; }
 
 void CreateIndexes(sqlite3* Connection) { CreateMD5Index(Connection); }
 

@@ -25,11 +25,13 @@ extern bool DatabaseOpened;
 // Serializes OpenDatabase (applying an update and opening); nothing else takes it.
 extern std::recursive_mutex DatabaseLock;
 
-// Applies a pending dbaseup_run.db, installs a checked tempfile.db, opens database.db
-// with the database key (a plain database.db is replaced by an encrypted copy first)
-// and proves key and schema. True when DatabaseConnection is ready; its statements
-// then stop when the stepping thread's abort poll says so (db/StatementAbort.h).
-bool OpenDatabase();
+// Applies a pending dbaseup_run.db (unless a database is open already: then it waits
+// for the next start), else installs a checked tempfile.db; opens database.db with the
+// database key (a plain database.db is replaced by an encrypted copy first) and proves
+// key and schema. True when DatabaseConnection is ready; its statements then stop when
+// the stepping thread's abort poll says so (db/StatementAbort.h). UpdateInstalled, when
+// given, tells whether a pending archive's database was put in place.
+bool OpenDatabase(bool* UpdateInstalled = nullptr);
 // Clears DatabaseOpened and closes the connection; True when it closed (or was empty).
 bool CloseDatabase();
 
@@ -43,12 +45,29 @@ int GetDownloadedUpdateCount();
 // is no readable ZIP file or its comment is no number.
 bool ReadUpdateArchiveCount(const std::wstring& Path, int& Count);
 
-// Turns an update archive into an encrypted, indexed tempfile.db and deletes the
-// archive. True when the encrypted tempfile.db was written.
+// Opens the database of the update archive Path as applying it will, and proves it as
+// the start proves the installed one: the comment is a count (Count), the entry
+// "database.db" extracts with the key, is a database (plain, or encrypted with the
+// key), has the table COOKIE and passes quick_check. False with the reason in Error.
+bool CheckUpdateArchive(const std::wstring& Path, int& Count, std::wstring& Error);
+
+// Turns an update archive into an encrypted, indexed tempfile.db and puts that in place
+// of database.db; the archive is deleted only then, so a process ended at any moment
+// leaves the new database, or the old one with the archive still waiting. An archive
+// that can never be applied (damaged, wrong key, no signature database) is deleted as
+// well; one that could not be applied now (a full disk, database.db in use) waits for
+// the next start. True when the new database is in place.
 bool ApplyDatabaseUpdate(const std::wstring& ArchivePath);
 // Puts Source in place of Dest in one step (the old or the new file, never a mix)
-// and so removes Source; failures are logged and Source stays for the next start.
-void MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest);
+// and so removes Source; false (logged) when Source stays for the next start.
+bool MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest);
+
+// Tests that end the process between the steps of ApplyDatabaseUpdate set one: it is
+// called with "extracted" (the archive's database read into memory), "written" (the
+// encrypted tempfile.db complete) and "installed" (database.db replaced, the archive
+// not yet deleted). By default nothing is called.
+using TUpdateStepObserver = void (*)(const char* Step);
+void SetUpdateStepObserver(TUpdateStepObserver Observer);
 
 void CreateIndexes(sqlite3* Connection);
 void CreateMD5Index(sqlite3* Connection);

@@ -85,9 +85,28 @@ int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::st
   return rc;
 }
 
-bool CheckEncryptedDatabase(const std::wstring& Path, const std::string& Password) {
-  TSQLiteConnection Db;
-  if (OpenEncryptedDatabase(Db, Path, Password) != SQLITE_OK || !CanSelect(Db, L"COOKIE", L"cookie")) return false;
+// Every table the areas read, with the columns they read. An archive missing one would
+// install and then fail every scan of that area, so it is refused before it replaces a
+// working database.
+const struct {
+  const wchar_t* Table;
+  const wchar_t* Columns;
+} kSignatureTables[] = {
+    {L"SPYWARE_NAME_CATEGORY", L"id, name, category, severity"},
+    {L"MD5", L"checksum, not_include, spyware_id"},
+    {L"FILE_VIEW", L"name, folder_name, spyware_id"},
+    {L"FOLDER", L"name, spyware_id, deletable"},
+    {L"REG_KEY", L"\"key\", spyware_id, deletable"},
+    {L"CLSID", L"clsid, spyware_id"},
+    {L"REG_VALUE_VIEW", L"\"key\", value, spyware_id, deletable"},
+    {L"STARTUP_N", L"value, file_name, program_name"},
+    {L"COOKIE", L"cookie"},
+    {L"HOST", L"ip, host, spyware_id"},
+};
+
+bool CheckSignatureDatabase(sqlite3* Db) {
+  for (const auto& T : kSignatureTables)
+    if (!CanSelect(Db, T.Table, T.Columns)) return false;
   sqlite3_stmt* Stmt = nullptr;
   bool Ok = sqlite3_prepare_v2(Db, "PRAGMA quick_check", -1, &Stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(Stmt) == SQLITE_ROW;
@@ -95,6 +114,11 @@ bool CheckEncryptedDatabase(const std::wstring& Path, const std::string& Passwor
   Ok = Verdict && strcmp(Verdict, "ok") == 0;
   sqlite3_finalize(Stmt);
   return Ok;
+}
+
+bool CheckEncryptedDatabase(const std::wstring& Path, const std::string& Password) {
+  TSQLiteConnection Db;
+  return OpenEncryptedDatabase(Db, Path, Password) == SQLITE_OK && CheckSignatureDatabase(Db);
 }
 
 bool IsPlainDatabaseFile(const std::wstring& Path) {

@@ -19,7 +19,10 @@ int OpenEncryptedImage(TSQLiteConnection& Db, const std::wstring& Path, const st
 // Writes an encrypted copy of Source's main database to the new file Dest (an existing
 // Dest is replaced). On failure nothing is left at Dest. The result code.
 int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::string& Password);
-// True when Path opens with Password, has the table COOKIE and passes quick_check.
+// True when Db has every table the areas read, with their columns, and passes
+// quick_check: what a database proves before it is installed.
+bool CheckSignatureDatabase(sqlite3* Db);
+// True when Path opens with Password and passes CheckSignatureDatabase.
 bool CheckEncryptedDatabase(const std::wstring& Path, const std::string& Password);
 // True when Path starts like a plain SQLite database.
 bool IsPlainDatabaseFile(const std::wstring& Path);

@@ -94,7 +94,14 @@ std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const s
   auto Flag = [&](const wchar_t* Key) { return Options.GetOption(Prefix + Key, true); };
 
   for (const TAreaSwitch& Switch : AreaSwitches()) (*Settings).*Switch.Flag = Flag(Switch.Key);
-  Settings->MaxFileSize = Options.GetOption(Prefix + L"MaxFileSize", 12);
+  Settings->MaxFileSize = Options.GetOption(Prefix + L"MaxFileSize", kDefaultMaxFileSize);
+  // No file is so small that none of its contents are worth a look: a limit of 0 or
+  // below would skip every file without a word.
+  if (Settings->MaxFileSize <= 0) {
+    LogFmt(L"%sMaxFileSize %d is no size limit, %d MB is used", Prefix, static_cast<int>(Settings->MaxFileSize),
+           kDefaultMaxFileSize);
+    Settings->MaxFileSize = kDefaultMaxFileSize;
+  }
   if (Options.GetOption(Prefix + L"ScanMode", 1) == 1) {
     AddExpressScanPathes(Settings->Pathes);
     Settings->scanType = L"express";

@@ -41,6 +41,9 @@ struct TAreaSwitch {
 };
 const std::vector<TAreaSwitch>& AreaSwitches();
 
+// MaxFileSize when options.ini has none, or none above 0: 12 mebibytes.
+constexpr int kDefaultMaxFileSize = 12;
+
 // The size limit in bytes for a stored MaxFileSize: values of 1,048,576 and more are
 // already bytes, smaller ones count mebibytes.
 int64_t MaxFileSizeBytes(int64_t MaxFileSize);

@@ -10,8 +10,10 @@
 #include "base/PipeProtocol.h"
 #include "service/PipeServer.h"
 #include "TestSupport.h"
+#include "win/Handle.h"
 
 using namespace vnktest;
+using NWindows::CHandle;
 
 namespace {
 
@@ -111,29 +113,76 @@ TEST_F(PipeClientTest, FrameSizeLimit) {
   EXPECT_EQ(Reads(ClientReads)[0], (std::vector<BYTE>{2, 0, 0, 0, 3, 'o', 'k'}));
 }
 
-TEST_F(PipeClientTest, AfterTheServiceStoppedSendsFail) {
+TEST_F(PipeClientTest, ASendAfterTheServiceRestartedConnectsAgain) {
   StartConnected();
   Server->Stop();
   ASSERT_TRUE(WaitUntil([&] { return LogCount("PipeClient: ReadFile failed") == 1; }));
+
+  // No service: the one new connection fails too, and the send gives up.
   EXPECT_FALSE(NotifyScheduleUpdated(Client));
   EXPECT_EQ(LogCount("SendToServer: WriteFile failed Error "), 1u);
+  EXPECT_EQ(LogCount("SendToServer: no new connection Error 2: "), 1u);
 
-  // The client does not connect again.
+  // The service back and listening: the next send reaches it over a new connection.
   StartServer();
-  EXPECT_FALSE(NotifyScheduleUpdated(Client));
-  EXPECT_EQ(LogCount("PipeClient connected"), 1u);
+  ASSERT_TRUE(WaitUntil([&] { return WaitNamedPipeW(PipeName.c_str(), 1) != FALSE; })) << "an instance waits";
+  ASSERT_EQ(LogCount("PipeClient connected"), 1u) << "the client did not connect by itself";
+  EXPECT_TRUE(NotifyScheduleUpdated(Client));
+  ASSERT_TRUE(WaitUntil([&] { return Reads(ServerReads).size() == 1; }));
+  EXPECT_EQ(Reads(ServerReads)[0], (std::vector<BYTE>{0, 0, 0, 0, 0x7A}));
+  EXPECT_EQ(LogCount("PipeClient connected again"), 1u);
+  EXPECT_EQ(LogCount("SendToServer: WriteFile failed Error "), 2u) << "the broken connection was tried first";
+  EXPECT_EQ(LogCount("PipeClient: ReadFile failed"), 1u) << "a broken connection is read from once";
+
+  // The new connection is read from, and the next send goes straight over it.
+  ASSERT_TRUE(Server->SendToClients(3, "ok", 2));
+  ASSERT_TRUE(WaitUntil([&] { return Reads(ClientReads).size() == 1; }));
+  ASSERT_TRUE(NotifyScheduleUpdated(Client));
+  ASSERT_TRUE(WaitUntil([&] { return Reads(ServerReads).size() == 2; }));
+  EXPECT_EQ(LogCount("PipeClient connected again"), 1u);
 }
 
 TEST(PipeClient, StoppedWhileConnecting) {
   TTempDataFolder Data;
+  const std::wstring PipeName = L"\\\\.\\pipe\\" + UniqueName();
+  // A server whose one instance is taken: the client finds the pipe but cannot connect,
+  // and tries again every second.
+  CHandle Busy(CreateNamedPipeW(PipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1, kPipeBufferSize, kPipeBufferSize, 0,
+                                nullptr));
+  ASSERT_TRUE(Busy.IsValid());
+  CHandle Taken(CreateFileW(PipeName.c_str(), GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(Taken.IsValid());
   InitLog(true);
-  {
-    TPipeClient Client(L"\\\\.\\pipe\\" + UniqueName(), L"Global\\" + UniqueName());
-    Client.Start();
-    ASSERT_TRUE(WaitUntil([&] { return FileExists(GetLogFileName()); }));
-  }  // ends the thread while it waits for the service
+  auto Client = std::make_unique<TPipeClient>(PipeName, L"Global\\" + UniqueName());
+  Client->Start();
+  ASSERT_TRUE(WaitUntil([&] { return SplitLines(ReadFileBytes(GetLogFileName())).size() == 1; }));
+
+  // Stopped while it connects: the thread ends, and nothing connects after. The client
+  // is destroyed on a thread of its own, so a thread that does not end fails the test
+  // instead of holding it (the client is then left behind).
+  struct TStopping {
+    std::unique_ptr<TPipeClient> Client;
+  };
+  CHandle Stopping(CreateThread(
+      nullptr, 0, [](LPVOID Stopping) -> DWORD { delete static_cast<TStopping*>(Stopping); return 0; },
+      new TStopping{std::move(Client)}, 0, nullptr));
+  ASSERT_TRUE(Stopping.IsValid());
+  ASSERT_EQ(WaitForSingleObject(Stopping, 20000), WAIT_OBJECT_0) << "the client's thread did not end";
+  Taken.Close();
+  DisconnectNamedPipe(Busy);
+  CHandle Connected(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  OVERLAPPED Connect{};
+  Connect.hEvent = Connected;
+  ASSERT_FALSE(ConnectNamedPipe(Busy, &Connect));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING)) << "the instance is free";
+  EXPECT_EQ(WaitForSingleObject(Connected, 2500), static_cast<DWORD>(WAIT_TIMEOUT)) << "longer than two tries";
+  CancelIoEx(Busy, &Connect);
+  DWORD Ignored;
+  GetOverlappedResult(Busy, &Connect, &Ignored, TRUE);
+
   auto Lines = SplitLines(ReadFileBytes(GetLogFileName()));
   InitLog(false);
   ASSERT_EQ(Lines.size(), 1u);
-  EXPECT_NE(Lines[0].find("CreateFile failed"), std::string::npos);
+  EXPECT_NE(Lines[0].find("CreateFile failed Error 231: "), std::string::npos) << Lines[0];
 }

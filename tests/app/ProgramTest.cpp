@@ -6,12 +6,14 @@
 #include "CommandLine.h"
 #include "MainForm.h"
 #include "Passes.h"
+#include "DbFixtures.h"
 #include "QuickScheduledScan.h"
 #include "SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
+#include "db/Database.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
 #include "items/NStartupScanProduct.h"
@@ -123,6 +125,28 @@ TEST_F(ProgramTest, APlainStartCarriesOutTheSolveListThenTheRestoreListWithoutAW
   EXPECT_FALSE(FileExists(DataFolder + kRestoreListName));
   EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
   EXPECT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "the passes show no window";
+}
+
+TEST_F(ProgramTest, AStartRecordsTheCountOfAPendingArchiveOnlyOnceItsDatabaseIsInPlace) {
+  struct {
+    const char* Name;
+    std::string Entry;  // the archive's database.db
+    bool Installed;
+  } Cases[] = {
+      {"sound archive", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), true},
+      {"archive of random bytes", std::string(8192, '\x5A'), false},
+  };
+  for (auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TOptions().SetOption(L"KnownSpywares", 5);
+    const std::string Before = ReadFileBytes(DataFolder + kDatabaseFileName);
+    WriteArchive(DataFolder + kPendingUpdateFileName, "database.db", C.Entry, DatabasePassword(), "777");
+    WriteFileBytes(DataFolder + kSolveListName, "");  // an empty solve pass: the program ends by itself
+    ASSERT_EQ(Run(L""), 0);
+    EXPECT_FALSE(FileExists(DataFolder + kPendingUpdateFileName));
+    EXPECT_EQ(TOptions().GetOption(L"KnownSpywares", 0), C.Installed ? 777 : 5);
+    EXPECT_EQ(ReadFileBytes(DataFolder + kDatabaseFileName) != Before, C.Installed);
+  }
 }
 
 TEST_F(ProgramTest, ASecondCopyHandsItsSwitchesToTheOpenWindowAndEnds) {

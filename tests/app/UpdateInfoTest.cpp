@@ -154,6 +154,7 @@ TEST(UpdateInfo, OnlyPlainFileNamesAreStored) {
       {L"x.db.", false},          {L"x.db ", false},           {L"a*b", false},
       {L"a?b", false},            {L"a|b", false},             {L"a\"b", false},
       {L"a<b", false},            {L"a\tb", false},            {L"com10", true},
+      {L"COM\u00B9", false},      {L"lpt\u00B3.db", false},     {L"nul .txt", false},
   };
   for (const TCase& C : Cases) EXPECT_EQ(IsSafeLocalFileName(C.Name), C.Plain) << C.Name;
 }

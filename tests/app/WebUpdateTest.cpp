@@ -1,7 +1,6 @@
 // Whole update runs against the local servers: what arrives, what is recorded, what is
-// refused, and what a cancel leaves. The events are wired to the scanner's own steps
-// (the date written when a file arrived, the hand-over of the archive and its count at
-// the end).
+// refused, and what a cancel leaves. The end of a run is wired to the scanner's own
+// step (the check and hand-over of the archive, then its count and date recorded).
 #include <windows.h>
 #include <winhttp.h>
 
@@ -69,18 +68,13 @@ protected:
     };
     Update->OnRunUpdate = [this](const std::vector<std::wstring>&, bool, bool&, TUpdateResult&, std::wstring&) {
       ++RunUpdates;
-      TOptions Options;
-      RecordDownloadedUpdate(Options);
     };
     Update->OnNoUpdatesFound = [this] { ++NoUpdates; };
     Update->OnError = [this](int No, const std::wstring& Text, int Code) { Errors.push_back({No, Text, Code}); };
     Update->OnProcessCompleted = [this](TUpdateResult& Result, std::wstring& Error) {
       ++Completed;
-      int Count = -1;
-      if (!AcceptDownloadedArchive(Count, Error))
-        Result = urError;
-      else if (Count >= 0)
-        TOptions().SetOption(L"KnownSpywares", Count);
+      TOptions Options;
+      if (!TakeOverUpdate(Options, Error)) Result = urError;
     };
     Update->OnTerminating = [this] { ++Terminating; };
   }
@@ -110,6 +104,18 @@ protected:
     TUpdateSetFile File;
     File.LocalFile = kDownloadedUpdateFileName;
     File.Bytes = ArchiveBytes();
+    return File;
+  }
+  // dbaseup.db with the bytes Raw, or else an archive of the entry Entry made with Key.
+  static TUpdateSetFile ArchiveWith(const std::string& Raw, const std::string& Entry, const std::string& Key) {
+    TUpdateSetFile File;
+    File.LocalFile = kDownloadedUpdateFileName;
+    File.Bytes = Raw;
+    if (Raw.empty()) {
+      vnktest::TTempFolder Temp;
+      vnktest::WriteArchive(Temp.Path() + L"a.zip", "database.db", Entry, Key, std::to_string(kThreats));
+      File.Bytes = vnktest::ReadFileBytes(Temp.Path() + L"a.zip");
+    }
     return File;
   }
   static TUpdateSetFile ScriptFile(const std::wstring& Line) {
@@ -235,6 +241,38 @@ TEST_F(WebUpdateTest, FullRunOverHttpsIsAppliedAtTheNextOpen) {
   EXPECT_EQ(RunUpdates, 2);
   EXPECT_TRUE(Errors.empty());
   EXPECT_TRUE(FileExists(DataFile(kPendingUpdateFileName)));
+}
+
+TEST_F(WebUpdateTest, AHostileRecordDoesNotStopTheUpdate) {
+  // What another user of the computer can write into lastupdate.xml: an element of 400
+  // attributes full of references (17 KB), and references in a run too long to read.
+  auto Attributes = [](const char* Reference) {
+    std::string Xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<updateinfo><update";
+    for (int i = 0; i < 400; ++i) {
+      Xml += " a" + std::to_string(i) + "=\"";
+      for (int r = 0; r < 7; ++r) Xml += Reference;
+      Xml += "\"";
+    }
+    return Xml + "/></updateinfo>\n";
+  };
+  std::string Run = "<updateinfo><update url=\"";
+  while (Run.size() < 4000) Run += "&amp;";
+  Run += "\"/></updateinfo>";
+  for (const std::string& Record : {Attributes("&amp;"), Attributes("&#10;"), Run}) {
+    SCOPED_TRACE(Record.substr(0, 80));
+    Errors.clear();
+    vnktest::WriteFileBytes(DataFile(L"lastupdate.xml"), Record);
+    Publish({ArchiveFile()}, nullptr);
+    this->Run();
+    ASSERT_TRUE(Errors.empty()) << vnktest::Narrow(Errors[0].Text);
+    EXPECT_TRUE(FileExists(DataFile(kPendingUpdateFileName)));
+    // The record is the run's own now.
+    std::vector<TUpdateItem> Items;
+    std::wstring Error;
+    ASSERT_TRUE(ParseUpdateInfo(vnktest::ReadFileBytes(DataFile(L"lastupdate.xml")), Items, Error)) << Error;
+    ASSERT_EQ(Items.size(), 1u);
+    EXPECT_EQ(Items[0].LocalFile, kDownloadedUpdateFileName);
+  }
 }
 
 TEST_F(WebUpdateTest, TheRecordKeepsOnlyTheFilesStillListed) {
@@ -377,12 +415,20 @@ TEST_F(WebUpdateTest, FailuresLeaveNothingBehind) {
          vnktest::WriteFileBytes(SetFolder + kDownloadedUpdateFileName, File.Bytes);
        },
        0, ERROR_INVALID_DATA, false},
+      // Archives the next start would throw away: the run fails at its end.
       {"archive that is no update archive",
+       [&] { Publish({ArchiveWith("no zip file", "", "")}, nullptr); }, -1, ERROR_INVALID_DATA, true},
+      {"archive of random bytes instead of a database",
+       [&] { Publish({ArchiveWith("", std::string(8192, '\x5A'), DatabasePassword())}, nullptr); }, -1,
+       ERROR_INVALID_DATA, true},
+      {"archive whose database has no table COOKIE",
        [&] {
-         TUpdateSetFile File = ArchiveFile();
-         File.Bytes = "no zip file";
-         Publish({File}, nullptr);
+         Publish({ArchiveWith("", vnktest::PlainDatabaseBytes("CREATE TABLE MD5 (checksum TEXT);"), DatabasePassword())},
+                 nullptr);
        },
+       -1, ERROR_INVALID_DATA, true},
+      {"archive made with another key",
+       [&] { Publish({ArchiveWith("", vnktest::PlainDatabaseBytes(vnktest::SchemaSql("upd", 1)), "another key")}, nullptr); },
        -1, ERROR_INVALID_DATA, true},
   };
   for (const TCase& C : Cases) {
@@ -395,18 +441,13 @@ TEST_F(WebUpdateTest, FailuresLeaveNothingBehind) {
     EXPECT_EQ(Errors[0].UpdateNo, C.UpdateNo) << Errors[0].Text;
     EXPECT_EQ(Errors[0].Code, C.Code) << Errors[0].Text;
     EXPECT_EQ(Completed, C.Completes ? 1 : 0);
-    if (C.Completes) {
-      // The file arrived (LastUpdate), but a rejected archive is deleted, so it is
-      // never applied, and its count is not taken.
-      ExpectNoFiles(kDownloadedUpdateFileName);
-      EXPECT_EQ(RunUpdates, 1);
-      EXPECT_EQ(TOptions().GetOption(L"KnownSpywares", -1), -1);
-    } else {
-      ExpectNothingStored(kDownloadedUpdateFileName);
-    }
-    Completed = 0;
+    // A rejected archive is deleted, so it is never applied, and nothing claims that
+    // an update arrived: no count, no date, no record (the next run fetches again).
+    EXPECT_EQ(RunUpdates, C.Completes ? 1 : 0);
     RunUpdates = 0;
-    TOptions().DeleteKey(L"LastUpdate");
+    ExpectNothingStored(kDownloadedUpdateFileName);
+    EXPECT_EQ(TOptions().GetOption(L"KnownSpywares", -1), -1);
+    Completed = 0;
   }
 }
 
@@ -420,8 +461,8 @@ TEST_F(WebUpdateTest, AnArchiveThatCannotBeHandedOverLeavesTheCountAlone) {
   EXPECT_EQ(Errors[0].UpdateNo, -1);
   ASSERT_NE(Errors[0].Text.find(L"cannot rename"), std::wstring::npos) << vnktest::Narrow(Errors[0].Text);
   EXPECT_EQ(RunUpdates, 1);
-  // The archive arrived, but it is not the one the next open applies.
-  EXPECT_GT(TOptions().GetOption(L"LastUpdate", 0.0), 0.0);
+  // The archive arrived, but it is not the one the next open applies: nothing says so.
+  EXPECT_EQ(TOptions().GetOption(L"LastUpdate", 0.0), 0.0);
   EXPECT_EQ(TOptions().GetOption(L"KnownSpywares", -1), -1);
   EXPECT_FALSE(FileExists(DataFile(L"lastupdate.xml")));
 }
@@ -430,7 +471,8 @@ TEST_F(WebUpdateTest, HostileLocalFileNamesFailTheirFile) {
   const std::wstring Evil = vnktest::UniqueName() + L".txt";
   const std::wstring Outside = GetDataFolder() + L"..\\" + Evil;
   for (const std::wstring& LocalFile : {L"..\\" + Evil, L"sub\\" + Evil, L"C:\\" + Evil, Evil + L":hidden",
-                                       std::wstring(L"nul"), std::wstring(L"")}) {
+                                       std::wstring(L"nul"), std::wstring(L"COM\u00B9"), std::wstring(L"lpt\u00B3.txt"),
+                                       std::wstring(L"")}) {
     SCOPED_TRACE(vnktest::Narrow(LocalFile));
     Errors.clear();
     TUpdateSetFile File;
@@ -453,10 +495,12 @@ TEST_F(WebUpdateTest, HostileLocalFileNamesFailTheirFile) {
 }
 
 TEST_F(WebUpdateTest, FilesOfTheDataFolderCannotBeReplacedByAListedFile) {
-  // The database, its hand-over and the record are written only by their own code,
-  // which checks what it installs; a listed file under such a name would bypass that.
-  for (const std::wstring LocalFile : {L"Database.DB", L"tempfile.db", L"DBASEUP_RUN.db", L"lastupdate.xml",
-                                       L"~VnkUpdate1-1.tmp"}) {
+  // The settings, the backup index, the lists the elevated copy carries out, the
+  // service's triggers, the database, its hand-over and the record are written only by
+  // their own code, which checks what it writes; a listed file would bypass that.
+  for (const std::wstring LocalFile :
+       {L"Options.ini", L"backups.INI", L"solve.dat", L"restore.dat", L"scan.now", L"update.now", L"Database.DB",
+        L"tempfile.db", L"DBASEUP_RUN.db", L"lastupdate.xml", L"~VnkUpdate1-1.tmp"}) {
     SCOPED_TRACE(vnktest::Narrow(LocalFile));
     Errors.clear();
     const bool Download = LocalFile[0] == L'~';  // the leftover clean-up removes any such file first
@@ -478,6 +522,65 @@ TEST_F(WebUpdateTest, FilesOfTheDataFolderCannotBeReplacedByAListedFile) {
       EXPECT_EQ(vnktest::ReadFileBytes(DataFile(LocalFile)), "own");
       DeleteFileW(DataFile(LocalFile).c_str());
     }
+  }
+}
+
+TEST_F(WebUpdateTest, AShortNameOfAFileOfTheDataFolderIsRefusedToo) {
+  for (const wchar_t* Own : {L"lastupdate.xml", L"dbaseup_run.db"}) {
+    SCOPED_TRACE(vnktest::Narrow(Own));
+    Errors.clear();
+    vnktest::WriteFileBytes(DataFile(Own), "own");
+    wchar_t Short[MAX_PATH], Long[MAX_PATH];
+    ASSERT_NE(GetShortPathNameW(DataFile(Own).c_str(), Short, MAX_PATH), 0u);
+    const std::wstring ShortName = std::wstring(Short).substr(std::wstring(Short).rfind(L'\\') + 1);
+    // The condition: the short name is another name that opens the very same file.
+    ASSERT_NE(ShortName, Own);
+    ASSERT_NE(GetLongPathNameW((GetDataFolder() + ShortName).c_str(), Long, MAX_PATH), 0u);
+    ASSERT_EQ(std::wstring(Long), DataFile(Own));
+    TUpdateSetFile File;
+    File.LocalFile = ShortName;
+    File.Url = L"payload.txt";
+    File.Bytes = "payload";
+    Publish({File}, nullptr);
+    Run();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].Code, ERROR_INVALID_NAME) << Errors[0].Text;
+    EXPECT_EQ(vnktest::ReadFileBytes(DataFile(Own)), "own");
+    DeleteFileW(DataFile(Own).c_str());
+  }
+}
+
+TEST_F(WebUpdateTest, ATransferThatTricklesEndsAtItsDeadline) {
+  // The server sends one byte every 300 ms: no read waits anywhere near the time a
+  // single read may take, but the whole transfer would take minutes.
+  struct TCase {
+    const char* Name;
+    bool InformationTrickles;  // else the listed archive does
+    int UpdateNo;
+  };
+  const TCase Cases[] = {{"update information", true, -1}, {"listed archive", false, 0}};
+  Update->TransferDeadline = 2000;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Errors.clear();
+    Publish({ArchiveFile()}, nullptr);
+    const std::wstring Trickle = L"/trickle/300" + SetPath();
+    if (C.InformationTrickles) {
+      Update->UpdateURL = L"https://localhost:" + std::to_wstring(UpdateServer().HttpsPort) + Trickle + L"webupdate.xml";
+    } else {
+      std::vector<TUpdateItem> Items;
+      std::wstring Error;
+      ASSERT_TRUE(ParseUpdateInfo(vnktest::ReadFileBytes(SetFolder + L"webupdate.xml"), Items, Error)) << Error;
+      Items[0].Url = Trickle + kDownloadedUpdateFileName;
+      vnktest::WriteFileBytes(SetFolder + L"webupdate.xml", UpdateInfoXml(Items));
+      Update->UpdateURL = HttpsUrl();
+    }
+    Run();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].UpdateNo, C.UpdateNo);
+    EXPECT_EQ(Errors[0].Code, ERROR_TIMEOUT) << Errors[0].Text;
+    EXPECT_NE(Errors[0].Text.find(L"did not end within 2 s"), std::wstring::npos) << vnktest::Narrow(Errors[0].Text);
+    ExpectNothingStored(kDownloadedUpdateFileName);
   }
 }
 

@@ -4,7 +4,9 @@
 
 A request whose path begins with /stall/ gets the rest of the path, but only the
 first half of its body: the server then holds the connection until the client goes
-away, so a test can cancel in the middle of a transfer. The process ends by itself
+away, so a test can cancel in the middle of a transfer. A request whose path begins
+with /trickle/MS/ gets the rest of the path one byte every MS milliseconds, as a
+server that keeps every read of the client alive but never finishes. The process ends by itself
 after --lifetime seconds, so a run that never reaches its clean-up leaves nothing.
 """
 import argparse
@@ -22,20 +24,28 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, fmt, *args):
         sys.stderr.write("%s %s\n" % (self.address_string(), fmt % args))
 
-    def do_GET(self):
-        if not self.path.startswith("/stall/"):
-            return super().do_GET()
-        path = self.translate_path(self.path[len("/stall"):])
+    def send_body_header(self, path):
+        """The file's body, its 200 status and headers sent; None after a 404."""
         try:
-            with open(path, "rb") as f:
+            with open(self.translate_path(path), "rb") as f:
                 body = f.read()
         except OSError:
             self.send_error(404)
-            return
+            return None
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
+        return body
+
+    def do_GET(self):
+        if self.path.startswith("/trickle/"):
+            return self.trickle()
+        if not self.path.startswith("/stall/"):
+            return super().do_GET()
+        body = self.send_body_header(self.path[len("/stall"):])
+        if body is None:
+            return
         self.wfile.write(body[: len(body) // 2])
         self.wfile.flush()
         # Hold the connection (bounded) until the client closes it.
@@ -48,6 +58,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             except (TimeoutError, OSError) as e:
                 if not isinstance(e, TimeoutError):
                     break
+        self.close_connection = True
+
+    def trickle(self):
+        ms, _, rest = self.path[len("/trickle/"):].partition("/")
+        body = self.send_body_header("/" + rest)
+        if body is None:
+            return
+        try:
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+                time.sleep(int(ms) / 1000.0)
+        except OSError:
+            pass  # the client gave up
         self.close_connection = True
 
 

@@ -12,7 +12,7 @@
 #include "app/QuickScheduledScan.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
-#include "base/PipeProtocol.h"
+#include "system/SchedulerSetup.h"
 #include "service/DebugLog.h"
 #include "service/ProductFolder.h"
 #include "service/ScannerWindow.h"
@@ -56,18 +56,42 @@ protected:
   std::wstring ServiceProgram() const { return Folder.Program(L"VarnokelSchedule.exe"); }
   bool AddServiceProgram() { return Folder.Add(L"VarnokelSchedule.exe"); }
 
-  // Runs the installer with Arguments; its exit code, or -1 when it did not run.
-  int Run(const std::wstring& Arguments = L"") {
-    std::wstring CommandLine = L"\"" + Installer() + L"\"" + (Arguments.empty() ? L"" : L" " + Arguments);
+  // Starts Program with Arguments; its process, or an invalid handle.
+  static NWindows::CHandle Start(const std::wstring& Program, const std::wstring& Arguments) {
+    std::wstring CommandLine = L"\"" + Program + L"\"" + (Arguments.empty() ? L"" : L" " + Arguments);
     STARTUPINFOW Si{sizeof(Si)};
     PROCESS_INFORMATION Pi{};
-    if (!CreateProcessW(Installer().c_str(), &CommandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))
-      return -1;
+    if (!CreateProcessW(Program.c_str(), &CommandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))
+      return NWindows::CHandle();
     CloseHandle(Pi.hThread);
-    NWindows::CHandle Process(Pi.hProcess);
+    return NWindows::CHandle(Pi.hProcess);
+  }
+  // Waits for the process to end; its exit code, or -1 when it did not run or end.
+  static int ExitCode(const NWindows::CHandle& Process) {
     DWORD Code = 0;
-    if (WaitForSingleObject(Process, 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(Process, &Code)) return -1;
+    if (!Process || WaitForSingleObject(Process, 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(Process, &Code))
+      return -1;
     return static_cast<int>(Code);
+  }
+  // Runs the installer with Arguments; its exit code, or -1 when it did not run.
+  int Run(const std::wstring& Arguments = L"") { return ExitCode(Start(Installer(), Arguments)); }
+
+  // The service is registered as the installer registers it, for the service program
+  // beside the installer.
+  void ExpectRegistration() {
+    CServiceHandle Service(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_QUERY_CONFIG));
+    ASSERT_TRUE(Service.IsValid());
+    DWORD Size = 0;
+    QueryServiceConfigW(Service, nullptr, 0, &Size);
+    std::vector<BYTE> Buffer(Size);
+    auto* Config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(Buffer.data());
+    ASSERT_TRUE(QueryServiceConfigW(Service, Config, Size, &Size));
+    EXPECT_EQ(Config->dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
+    EXPECT_EQ(Config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
+    EXPECT_EQ(Config->dwErrorControl, static_cast<DWORD>(SERVICE_ERROR_NORMAL));
+    EXPECT_EQ(std::wstring(Config->lpBinaryPathName), L"\"" + ServiceProgram() + L"\"");
+    EXPECT_EQ(std::wstring(Config->lpDisplayName), L"Varnokel Scheduler");
+    EXPECT_EQ(std::wstring(Config->lpServiceStartName), L"LocalSystem");
   }
 
   // 0 when the service is registered, else why it cannot be opened.
@@ -107,6 +131,27 @@ protected:
 
 bool StartsWith(const std::string& Text, const std::string& Head) { return Text.rfind(Head, 0) == 0; }
 
+// The message box a process shows, or nullptr.
+HWND MessageBoxOf(DWORD ProcessId) {
+  struct TFind {
+    DWORD ProcessId;
+    HWND Box;
+  } Find{ProcessId, nullptr};
+  EnumWindows(
+      [](HWND Window, LPARAM Param) -> BOOL {
+        auto* F = reinterpret_cast<TFind*>(Param);
+        DWORD Owner = 0;
+        wchar_t Class[16] = L"";
+        GetWindowThreadProcessId(Window, &Owner);
+        GetClassNameW(Window, Class, 16);
+        if (Owner != F->ProcessId || std::wstring(Class) != L"#32770") return TRUE;
+        F->Box = Window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&Find));
+  return Find.Box;
+}
+
 }  // namespace
 
 TEST_F(InstallerTest, InstallsStartsAndRemovesTheService) {
@@ -114,22 +159,12 @@ TEST_F(InstallerTest, InstallsStartsAndRemovesTheService) {
   ASSERT_EQ(Run(), 0);
   ASSERT_TRUE(WaitForState(SERVICE_RUNNING));
 
-  CServiceHandle Service(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS));
-  Process = ServiceProcess(Service);
+  {
+    CServiceHandle Service(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_QUERY_STATUS));
+    Process = ServiceProcess(Service);
+  }
   ASSERT_TRUE(Process.IsValid());
-  ASSERT_TRUE(Service.IsValid());
-  DWORD Size = 0;
-  QueryServiceConfigW(Service, nullptr, 0, &Size);
-  std::vector<BYTE> Buffer(Size);
-  auto* Config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(Buffer.data());
-  ASSERT_TRUE(QueryServiceConfigW(Service, Config, Size, &Size));
-  EXPECT_EQ(Config->dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
-  EXPECT_EQ(Config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
-  EXPECT_EQ(Config->dwErrorControl, static_cast<DWORD>(SERVICE_ERROR_NORMAL));
-  EXPECT_EQ(std::wstring(Config->lpBinaryPathName), L"\"" + ServiceProgram() + L"\"");
-  EXPECT_EQ(std::wstring(Config->lpDisplayName), L"Varnokel Scheduler");
-  EXPECT_EQ(std::wstring(Config->lpServiceStartName), L"LocalSystem");
-  Service.Close();
+  ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
 
   {
     TDebugLog Debug;
@@ -139,11 +174,17 @@ TEST_F(InstallerTest, InstallsStartsAndRemovesTheService) {
     ASSERT_EQ(Texts.size(), 2u);
     EXPECT_TRUE(StartsWith(Texts[0], "CreateService failed Error 1073: ")) << Texts[0];
     EXPECT_TRUE(StartsWith(Texts[1], "StartService failed VarnokelSchedulerService Error 1056: ")) << Texts[1];
-    ClearLog();
-    // Only "/uninstall" exactly removes; other spellings install.
-    EXPECT_EQ(Run(L"/UNINSTALL"), 0);
-    EXPECT_EQ(Run(L"-uninstall"), 0);
-    EXPECT_EQ(Lookup(), static_cast<DWORD>(ERROR_SUCCESS));
+    // Only "/uninstall" exactly removes; other spellings install, as a second run does:
+    // the service is neither stopped nor removed on the way.
+    for (const wchar_t* Spelling : {L"/UNINSTALL", L"-uninstall"}) {
+      ClearLog();
+      EXPECT_EQ(Run(Spelling), 0) << Narrow(Spelling);
+      EXPECT_EQ(LogTexts(), Texts) << Narrow(Spelling);
+      EXPECT_EQ(WaitForSingleObject(Process, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << Narrow(Spelling);
+      CServiceHandle Running(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_QUERY_STATUS));
+      ASSERT_TRUE(Running.IsValid()) << Narrow(Spelling);
+      EXPECT_EQ(State(Running), static_cast<DWORD>(SERVICE_RUNNING)) << Narrow(Spelling);
+    }
     ClearLog();
 
     ASSERT_EQ(Run(L"/uninstall"), 0);
@@ -181,6 +222,39 @@ TEST_F(InstallerTest, AServiceThatCannotStartIsAFailure) {
   EXPECT_TRUE(StartsWith(Texts[0], "CreateService failed Error 1073: ")) << Texts[0];
   EXPECT_EQ(Texts[1], "Service name VarnokelSchedulerService");
   EXPECT_TRUE(StartsWith(Texts[2], "StartService failed VarnokelSchedulerService Error 2: ")) << Texts[2];
+}
+
+// The service program's own switches, as a service framework offers them: the same
+// registration as the installer's, in any letter case and with either sign.
+TEST_F(InstallerTest, TheServiceProgramInstallsAndRemovesItself) {
+  ASSERT_TRUE(AddServiceProgram());
+  EXPECT_EQ(ExitCode(Start(ServiceProgram(), L"-INSTALL /Silent")), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
+  EXPECT_TRUE(WaitForState(SERVICE_STOPPED)) << "registered, not started";
+
+  // Without "/silent" a message box says how it went; its OK ends the program.
+  NWindows::CHandle Program = Start(ServiceProgram(), L"/uninstall");
+  ASSERT_TRUE(Program.IsValid());
+  HWND Box = nullptr;
+  wchar_t Text[256] = L"";
+  // Shown once it is filled in.
+  ASSERT_TRUE(WaitUntil([&] {
+    Box = MessageBoxOf(GetProcessId(Program));
+    return Box && IsWindowVisible(Box) && GetDlgItemTextW(Box, 0xFFFF, Text, 256) > 0;
+  }));
+  EXPECT_EQ(std::wstring(Text), L"The Varnokel scheduler service is removed.");
+  ASSERT_EQ(WaitForSingleObject(Program, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it waits for the OK";
+  SendMessageW(GetDlgItem(Box, IDOK), BM_CLICK, 0, 0);
+  EXPECT_EQ(ExitCode(Program), 0);
+  EXPECT_TRUE(WaitUntil([&] { return Lookup() == ERROR_SERVICE_DOES_NOT_EXIST; }));
+
+  // Removing what is not there reaches the end state too; registering twice as well.
+  EXPECT_EQ(ExitCode(Start(ServiceProgram(), L"/uninstall /silent")), 0);
+  EXPECT_EQ(ExitCode(Start(ServiceProgram(), L"/install /silent")), 0);
+  EXPECT_EQ(ExitCode(Start(ServiceProgram(), L"/install /silent")), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
+  // Without a switch of its own it is no service program started by hand.
+  EXPECT_EQ(ExitCode(Start(ServiceProgram(), L"/instal")), ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
 }
 
 // The three programs as a user gets them from the package: the installer registers and

@@ -19,11 +19,14 @@ using NWindows::CHandle;
 
 namespace {
 
-// A server on a pipe and start event of the test's own, with what it read.
+// A server on a pipe and start event of the test's own, with what it read. It serves
+// three clients at once.
 class PipeServerTest : public ::testing::Test {
 protected:
+  static constexpr LONG kMaxClients = 3;
   PipeServerTest()
-      : PipeName(L"\\\\.\\pipe\\" + UniqueName()), EventName(L"Global\\" + UniqueName()), Server(PipeName, EventName) {
+      : PipeName(L"\\\\.\\pipe\\" + UniqueName()), EventName(L"Global\\" + UniqueName()),
+        Server(PipeName, EventName, kMaxClients) {
     Server.OnResponse = [this](const BYTE* Data, DWORD Size) {
       std::lock_guard<std::mutex> Guard(Lock);
       Reads.emplace_back(Data, Data + Size);
@@ -136,6 +139,37 @@ TEST_F(PipeServerTest, EachClientHasItsOwnInstance) {
 
   Second.Close();
   EXPECT_TRUE(WaitForClients(0));
+}
+
+TEST_F(PipeServerTest, ClientsBeyondTheLimitAreRefusedAndListeningGoesOn) {
+  Server.Start();
+  std::vector<CHandle> Served;
+  for (LONG i = 1; i <= kMaxClients; ++i) {
+    Served.push_back(Connect());
+    ASSERT_TRUE(WaitForClients(i));
+  }
+  // Two more: the system connects them, the server closes them at once.
+  for (int i = 0; i < 2; ++i) {
+    CHandle Refused = Connect();
+    ASSERT_TRUE(Refused.IsValid());
+    DWORD Available = 0;
+    EXPECT_TRUE(WaitUntil([&] { return !PeekNamedPipe(Refused, nullptr, 0, nullptr, &Available, nullptr); }))
+        << "closed by the server";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_NOT_CONNECTED));
+  }
+  EXPECT_EQ(Server.ClientsCount(), static_cast<size_t>(kMaxClients));
+  EXPECT_EQ(LogCount("PipeServer: client refused, 3 clients are served already"), 1u) << "once until one is served";
+  for (HANDLE Client : {Served.front().Get(), Served.back().Get()})
+    EXPECT_TRUE(PeekNamedPipe(Client, nullptr, 0, nullptr, nullptr, nullptr)) << "the served ones stay";
+
+  // One leaves: the next is served, and what it writes is read.
+  Served.front().Close();
+  ASSERT_TRUE(WaitForClients(kMaxClients - 1));
+  CHandle Next = Connect();
+  ASSERT_TRUE(WaitForClients(kMaxClients));
+  ASSERT_TRUE(Write(Next, kUpdated));
+  ASSERT_TRUE(WaitForReads(1));
+  EXPECT_EQ(ReadsSoFar()[0], kUpdated);
 }
 
 TEST_F(PipeServerTest, StopEndsListeningAndConnections) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -102,6 +103,21 @@ TEST_F(SchedulerServiceTest, AFailedStartIsTriedOnTheNextMatchingTick) {
   Service.NextTryTimerTimer(At(2024, 6, 3, 14, 0, 1));
   Service.NextTryTimerTimer(At(2024, 6, 3, 14, 0, 1));  // a second tick in the same second
   EXPECT_EQ(StartedSoFar(), (std::vector<std::wstring>(2, Scanner(L"-scan_schedule"))));
+  // The failure is logged as one, with its reason; only the start that happened as a start.
+  EXPECT_EQ(LogCount("ActivateClientScan failed Error 1008: "), 1u);
+  EXPECT_EQ(LogCount("Activate client scan 1"), 1u);
+  auto Texts = LogTexts();
+  auto Failed = std::find_if(Texts.begin(), Texts.end(), [](const std::string& T) { return T.rfind("ActivateClientScan failed", 0) == 0; });
+  ASSERT_NE(Failed, Texts.end());
+  EXPECT_EQ(std::count(Texts.begin(), Failed, "Activate client scan 1"), 0) << "not before the failure";
+}
+
+TEST_F(SchedulerServiceTest, AFailedStartOfATriggerIsLoggedAsAFailure) {
+  WriteFileBytes(Data.Path() + L"scan.now", "");
+  NobodyLoggedOn = true;
+  Service.NextTryTimerTimer(At(2024, 6, 3, 10, 0, 0));
+  EXPECT_EQ(StartedSoFar(), (std::vector<std::wstring>{Scanner(L"-scan_schedule")}));
+  EXPECT_EQ(LogTexts().back().rfind("ActivateClientScan failed Error 1008: ", 0), 0u) << LogTexts().back();
 }
 
 TEST_F(SchedulerServiceTest, WithoutOptionsOnlyTheMondayUpdate) {

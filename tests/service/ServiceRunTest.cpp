@@ -6,9 +6,13 @@
 // tests that do (RESOURCE_LOCK).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "MainForm.h"
+#include "SettingsResource.h"
 #include "app/QuickScheduledScan.h"
 #include "app/PipeClient.h"
 #include "base/AppFolders.h"
@@ -19,6 +23,7 @@
 #include "ScannerWindow.h"
 #include "ServiceProcess.h"
 #include "SharedDataFolder.h"
+#include "StandIn.h"
 #include "TestSupport.h"
 #include "win/ServiceHandle.h"
 
@@ -42,6 +47,70 @@ SYSTEMTIME LocalTimeIn(int Seconds) {
   SYSTEMTIME Result;
   FileTimeToSystemTime(&Local, &Result);
   return Result;
+}
+
+// A client of the service's pipe as any local user may open it.
+NWindows::CHandle OpenPipe(DWORD Flags = 0) {
+  NWindows::CHandle Pipe;
+  WaitUntil([&] {
+    Pipe.Attach(CreateFileW(kSchedulePipeName, GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING, Flags, nullptr));
+    return Pipe.IsValid();
+  });
+  return Pipe;
+}
+
+bool Write(HANDLE Pipe, const std::vector<BYTE>& Bytes) {
+  DWORD Written = 0;
+  return WriteFile(Pipe, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) && Written == Bytes.size();
+}
+
+const std::vector<BYTE> kScheduleUpdated = {0, 0, 0, 0, 0x7A};
+
+// A local time as a number, to compare.
+ULONGLONG Ticks(const SYSTEMTIME& Time) {
+  FILETIME T;
+  SystemTimeToFileTime(&Time, &T);
+  return ULARGE_INTEGER{{T.dwLowDateTime, T.dwHighDateTime}}.QuadPart;
+}
+
+// What one careless or hostile client of the pipe does. What it keeps connected it
+// puts in Held, which stays connected while the service is checked.
+struct THostileClient {
+  const char* What;
+  std::function<void(std::vector<NWindows::CHandle>& Held)> Act;
+};
+
+std::function<void(std::vector<NWindows::CHandle>&)> WritesAndLeaves(std::vector<BYTE> Bytes) {
+  return [Bytes](std::vector<NWindows::CHandle>&) {
+    NWindows::CHandle Pipe = OpenPipe();
+    ASSERT_TRUE(Pipe.IsValid());
+    ASSERT_TRUE(Write(Pipe, Bytes));
+  };
+}
+
+// A message larger than the pipe holds, the client gone while the service reads it.
+void LeavesInTheMiddle(std::vector<NWindows::CHandle>&) {
+  NWindows::CHandle Pipe = OpenPipe(FILE_FLAG_OVERLAPPED);
+  ASSERT_TRUE(Pipe.IsValid());
+  NWindows::CHandle Written(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  OVERLAPPED Overlap{};
+  Overlap.hEvent = Written;
+  std::vector<BYTE> Long(3 * kPipeBufferSize, 0);  // zero sizes: frames, were it cut up
+  Long[4] = 0x7A;
+  DWORD Count = 0;
+  ASSERT_FALSE(WriteFile(Pipe, Long.data(), static_cast<DWORD>(Long.size()), &Count, &Overlap));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING)) << "the service has not read it all yet";
+  CancelIoEx(Pipe, &Overlap);
+  GetOverlappedResult(Pipe, &Overlap, &Count, TRUE);
+}
+
+void ManyAtOnce(std::vector<NWindows::CHandle>&) {
+  std::vector<NWindows::CHandle> Many;
+  for (int i = 0; i < 100; ++i) {
+    Many.push_back(OpenPipe());
+    ASSERT_TRUE(Many.back().IsValid()) << i;
+  }
+  for (NWindows::CHandle& Pipe : Many) Write(Pipe, kScheduleUpdated);  // those refused cannot
 }
 
 class ServiceRunTest : public ::testing::Test {
@@ -69,14 +138,35 @@ protected:
     DeleteService(Service);
     if (Process) WaitForSingleObject(Process, 20000);  // then its folder can go
   }
+  // Starts the service and waits until it runs.
+  bool StartTheService() {
+    return StartServiceW(Service, 0, nullptr) && WaitUntil([&] { return ServiceState(Service) == SERVICE_RUNNING; });
+  }
+  // Stops it and waits until its program has ended.
+  bool StopTheService() {
+    NWindows::CHandle Process = ServiceProcess(Service);
+    SERVICE_STATUS Status;
+    return Process && ControlService(Service, SERVICE_CONTROL_STOP, &Status) &&
+           WaitUntil([&] { return ServiceState(Service) == SERVICE_STOPPED; }) &&
+           WaitForSingleObject(Process, 20000) == WAIT_OBJECT_0;
+  }
   void Option(const wchar_t* Key, const std::wstring& Value) {
     WritePrivateProfileStringW(L"Options", Key, Value.c_str(), (Shared.Folder() + L"options.ini").c_str());
   }
-  size_t LogCount(const std::string& Text) {  // lines of the service's log that end in Text
+  // Lines of a program's log in the shared data folder that end in Text.
+  size_t LogCount(const std::string& Text, const wchar_t* Program = L"VarnokelSchedule.exe") {
     size_t Count = 0;
-    for (const std::string& Line : SplitLines(ReadFileBytes(Shared.Folder() + L"VarnokelSchedule.exe.log")))
+    for (const std::string& Line : SplitLines(ReadFileBytes(Shared.Folder() + Program + L".log")))
       Count += Line.size() >= Text.size() && Line.compare(Line.size() - Text.size(), Text.size(), Text) == 0;
     return Count;
+  }
+  // A daily scan at At, saved as the scanner saves it.
+  void SaveDailyScan(const SYSTEMTIME& At) {
+    Option(L"Schedule", L"1");
+    Option(L"SchedulePeriod", L"0");
+    Option(L"ScheduleTime", std::to_wstring(At.wHour));
+    Option(L"ScheduleMin", std::to_wstring(At.wMinute));
+    Option(L"ScheduleSec", std::to_wstring(At.wSecond));
   }
   // The scanner the service started: the program beside the service, its window on
   // the user's desktop, hidden.
@@ -89,6 +179,46 @@ protected:
     EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(kPageScan) == L"Scan completed"; }, 60000))
         << Narrow(Scanner.Heading(kPageScan));
     EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), LastScanBefore);
+  }
+
+  // How often the stand-in beside the service was started with Switch.
+  size_t StandInStarts(const std::string& Switch) {
+    const auto Lines = SplitLines(ReadFileBytes(Product.Folder() + L"started.txt"));
+    return static_cast<size_t>(std::count(Lines.begin(), Lines.end(), Switch));
+  }
+  // The running service still does its work: after the scanner's frame a new schedule
+  // is read, a trigger file is taken within two ticks, and the scheduled time starts
+  // the scanner exactly once.
+  void ExpectTheScheduleKept() {
+    const size_t Updated = LogCount("SCHEDULE_UPDATED");
+    ASSERT_TRUE(WaitUntil([&] {
+      NWindows::CHandle Pipe = OpenPipe();
+      return Write(Pipe, kScheduleUpdated) && WaitUntil([&] { return LogCount("SCHEDULE_UPDATED") > Updated; }, 1000);
+    })) << "the pipe serves the scanner";
+
+    const size_t Scans = LogCount("Activate client scan 1");
+    const size_t ScanStarts = StandInStarts("-scan_schedule"), UpdateStarts = StandInStarts("-update");
+    const ULONGLONG Saved = GetTickCount64();
+    const SYSTEMTIME At = LocalTimeIn(3), Past = LocalTimeIn(5);
+    SaveDailyScan(At);
+    const std::string Loaded = "ScanSchedule.Sec: " + std::to_string(At.wSecond);
+    const size_t Loads = LogCount(Loaded);
+    NWindows::CHandle Scanner = OpenPipe();
+    ASSERT_TRUE(Write(Scanner, kScheduleUpdated));
+    ASSERT_TRUE(WaitUntil([&] { return LogCount(Loaded) > Loads; })) << "the new schedule is read";
+    ASSERT_LT(GetTickCount64() - Saved, 1000u) << "read too late to show its start";
+
+    WriteFileBytes(Shared.Folder() + L"update.now", "");
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(Shared.Folder() + L"update.now"); }, 2500))
+        << "taken within two ticks";
+    ASSERT_TRUE(WaitUntil([&] {
+      SYSTEMTIME Now;
+      GetLocalTime(&Now);
+      return Ticks(Now) >= Ticks(Past);
+    })) << "the scheduled second and the one after have passed";
+    EXPECT_EQ(LogCount("Activate client scan 1"), Scans + 1);
+    EXPECT_TRUE(WaitUntil([&] { return StandInStarts("-scan_schedule") == ScanStarts + 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return StandInStarts("-update") == UpdateStarts + 1; }));
   }
 
   TSharedDataFolder Shared;  // first made, last gone: what the programs write there goes with it
@@ -133,12 +263,7 @@ TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
     TPipeClient Client(kSchedulePipeName, kScheduleStartEventName);
     Client.Start();
     const double LastScan = TOptions().GetOption(L"LastScan", 0.0);
-    const SYSTEMTIME At = LocalTimeIn(4);
-    Option(L"Schedule", L"1");
-    Option(L"SchedulePeriod", L"0");
-    Option(L"ScheduleTime", std::to_wstring(At.wHour));
-    Option(L"ScheduleMin", std::to_wstring(At.wMinute));
-    Option(L"ScheduleSec", std::to_wstring(At.wSecond));
+    SaveDailyScan(LocalTimeIn(4));
     ASSERT_TRUE(WaitUntil([&] { return NotifyScheduleUpdated(Client); }));
     ASSERT_NO_FATAL_FAILURE(ExpectScannerStarted(Scanner));
     ExpectScheduledScan(Scanner, LastScan);
@@ -153,4 +278,75 @@ TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
     EXPECT_FALSE(NotifyScheduleUpdated(Client)) << "the service's pipe ended with it";
     EXPECT_EQ(WaitForSingleObject(Process, 20000), WAIT_OBJECT_0) << "the program ends after it reported stopped";
   }
+}
+
+// One careless or hostile client at a time, each against a freshly started service:
+// none of them stops the trigger files or the schedule.
+TEST_F(ServiceRunTest, NoClientStopsTheSchedule) {
+  // The stand-in beside the service records each start, and ends at once.
+  ASSERT_TRUE(CopyFileW(BuiltStandIn().c_str(), Product.Program(L"Varnokel.exe").c_str(), FALSE));
+  const THostileClient Clients[] = {
+      {"a whole frame of command 122", WritesAndLeaves(kScheduleUpdated)},
+      {"a size of 4 GiB - 1", WritesAndLeaves({0xFF, 0xFF, 0xFF, 0xFF, 0x7A})},
+      {"3 bytes", WritesAndLeaves({0, 0, 0})},
+      {"a size of 4 GiB - 2 and two bytes", WritesAndLeaves({0xFE, 0xFF, 0xFF, 0xFF, 0x7A, 0x41, 0x42})},
+      {"10,235 zero bytes", WritesAndLeaves(std::vector<BYTE>(10235))},
+      {"20,000 zero bytes", WritesAndLeaves(std::vector<BYTE>(20000))},
+      {"connects and never writes", [](std::vector<NWindows::CHandle>& Held) { Held.push_back(OpenPipe()); }},
+      {"half a frame, then waits",
+       [](std::vector<NWindows::CHandle>& Held) {
+         Held.push_back(OpenPipe());
+         ASSERT_TRUE(Write(Held.back(), {0, 0}));
+       }},
+      {"100 clients at once", ManyAtOnce},
+      {"gone in the middle of a message", LeavesInTheMiddle},
+  };
+  for (const THostileClient& Client : Clients) {
+    SCOPED_TRACE(Client.What);
+    ASSERT_TRUE(StartTheService());
+    {
+      std::vector<NWindows::CHandle> Held;
+      ASSERT_NO_FATAL_FAILURE(Client.Act(Held));
+      for (const NWindows::CHandle& Pipe : Held) ASSERT_TRUE(Pipe.IsValid());
+      ASSERT_NO_FATAL_FAILURE(ExpectTheScheduleKept());
+    }
+    ASSERT_TRUE(StopTheService());
+  }
+}
+
+// The scanner's window stays open while the service restarts: a schedule saved
+// afterwards still reaches the service.
+TEST_F(ServiceRunTest, AScheduleSavedAfterTheServiceRestartedReachesIt) {
+  SYSTEMTIME Today;
+  GetLocalTime(&Today);
+  Option(L"Schedule", L"0");
+  Option(L"SchedulePeriod", L"1");
+  Option(L"ScheduleDay", std::to_wstring((Today.wDayOfWeek + 1) % 7 + 1));  // tomorrow: nothing starts
+  ASSERT_TRUE(StartTheService());
+  TScannerWindow Scanner(Product.Program(L"Varnokel.exe"));
+  STARTUPINFOW Si{sizeof(Si)};
+  PROCESS_INFORMATION Pi{};
+  std::wstring CommandLine = L"\"" + Product.Program(L"Varnokel.exe") + L"\"";
+  ASSERT_TRUE(CreateProcessW(nullptr, &CommandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
+  CloseHandle(Pi.hThread);
+  CloseHandle(Pi.hProcess);
+  ASSERT_TRUE(Scanner.WaitForOpen());
+  ASSERT_TRUE(WaitUntil([&] { return LogCount("PipeClient connected", L"Varnokel.exe") == 1; }));
+
+  ASSERT_TRUE(StopTheService());
+  ASSERT_TRUE(StartTheService());
+  ASSERT_TRUE(WaitUntil([&] { return LogCount("ScanSchedule.Enabled: 0") == 2; })) << "started again";
+  // In the scanner: Customize, the scheduler, the scheduled scan switched on, Save.
+  TScannerWindow::ClickLink(GetDlgItem(Scanner.Handle(), IDC_CUSTOMIZELABEL));
+  TScannerWindow::ClickLink(Scanner.PageControl(kPageCustomize, IDC_CONFIGURESCHEDULERLABEL));
+  ASSERT_TRUE(Scanner.PageShown(kPageScanSchedule));
+  HWND Check = Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULECHECKBOX);
+  ASSERT_EQ(SendMessageW(Check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  SendMessageW(Check, BM_CLICK, 0, 0);
+  SendMessageW(Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+  ASSERT_TRUE(TOptions().GetOption(L"Schedule", false)) << "saved";
+  EXPECT_TRUE(WaitUntil([&] { return LogCount("ScanSchedule.Enabled: 1") == 1; })) << "the restarted service read it";
+  EXPECT_EQ(LogCount("SCHEDULE_UPDATED"), 1u);
+  EXPECT_EQ(LogCount("PipeClient connected again", L"Varnokel.exe"), 1u);
+  ASSERT_TRUE(Scanner.Close());
 }

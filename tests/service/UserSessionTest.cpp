@@ -31,3 +31,16 @@ TEST(UserSession, NoEnvironmentNoStart) {
   ASSERT_EQ(Lines.size(), 1u);
   EXPECT_NE(Lines[0].find("RunInUserSession: CreateEnvironmentBlock failed Error "), std::string::npos) << Lines[0];
 }
+
+TEST(UserSession, AProgramThatCannotStartIsAFailure) {
+  TTempDataFolder Data;
+  const std::wstring Missing = Data.Path() + L"Varnokel.exe";
+  ASSERT_FALSE(FileExists(Missing));
+  InitLog(true);
+  DWORD Result = RunInUserSession(L"\"" + Missing + L"\" -scan_schedule");
+  InitLog(false);
+  EXPECT_EQ(Result, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  auto Lines = SplitLines(ReadFileBytes(GetLogFileName()));
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_NE(Lines[0].find("RunInUserSession: CreateProcessAsUserW failed Error 2: "), std::string::npos) << Lines[0];
+}

@@ -8,15 +8,20 @@
 #include <set>
 
 #include "AppEntry.h"
+#include "AppTexts.h"
 #include "FuzzFiles.h"
 #include "SolveList.h"
 #include "UpdateInfo.h"
+#include "UpdateTexts.h"
 #include "ZipWriter.h"
 #include "areas/AutorunInf.h"
 #include "areas/SignatureRowChecks.h"
 #include "areas/SolveGuard.h"
 #include "backup/StrictIni.h"
 #include "base/CodePage.h"
+#include "base/Format.h"
+#include "base/LangTable.h"
+#include "base/PipeProtocol.h"
 #include "base/TextLines.h"
 #include "base/WholeFile.h"
 #include "db/PageCipher.h"
@@ -362,7 +367,15 @@ std::string PageFeed(const std::string& Input, const TFuzzPlace&) {
 // written back as the record is written, which must read back to the same text.
 
 std::vector<std::string> UpdateInfoSeeds(const TFuzzPlace&) {
-  return {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<updateinfo>\r\n"
+  // Larger than the pieces Wine's XmlLite reads, with references and characters of
+  // several bytes all over it: what a user of the computer may leave in lastupdate.xml.
+  std::string Large = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<updateinfo><update";
+  for (int i = 0; i < 400; ++i) Large += " a" + std::to_string(i) + "=\"&amp;&#10;\xC3\xA9&lt;x&#x41;\"";
+  Large += "><description>";
+  for (int i = 0; i < 300; ++i) Large += "&amp; \xE6\x96\x87&#10;";
+  Large += "</description></update></updateinfo>\n";
+  return {Large,
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<updateinfo>\r\n"
           "  <update url=\"dbaseup.db\" localfile=\"dbaseup.db\" size=\"1234\" version=\"2024-05-01T12:00:00Z\"\r\n"
           "          sha256=\"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\" terminate=\"0\">\r\n"
           "    <description>Signature database &amp; more</description>\r\n"
@@ -392,6 +405,86 @@ std::string UpdateInfoFeed(const std::string& Input, const TFuzzPlace&) {
   return std::string();
 }
 
+// ---- language files: read as the start reads them (the only *.lng in the folder);
+// every text of the language then takes its English text's arguments, so no format
+// made from a translation can stop the program.
+
+std::vector<std::string> LanguageSeeds(const TFuzzPlace&) {
+  std::wstring German = BuiltInLanguageFileText();
+  German.replace(German.find(L"LanguageID=1033"), 15, L"LanguageID=1031");
+  std::string Utf16("\xFF\xFE");
+  for (wchar_t C : std::wstring(L"[Language]\r\nLanguageID=1049\r\n[Constants]\r\nScanning_files=\x0421%s\r\n"
+                                L"[TVarnokelMainForm]\r\nbtnScan.Caption=\x0421\\n\x0430\r\n")) {
+    Utf16 += static_cast<char>(C & 0xFF);
+    Utf16 += static_cast<char>(C >> 8);
+  }
+  // The formats of the end of a scan and of the update's progress; naming them here
+  // also links the scanner's tables of texts in.
+  const std::wstring Formats = std::wstring(txtSelectedDOfDItems.Name) + L"=%d von %d Elementen\r\n" +
+                               txtDMaliciousItemsFound.Name + L"=%d gefundene Elemente\r\n" +
+                               txtDownloadingDatabases.Name + L"=Lade %d %% herunter\r\n";
+  return {"\xEF\xBB\xBF" + ToUtf8(German), Utf16,
+          "; a translation\r\n[Language]\r\nLanguageID=0x407\r\nName=Deutsch\r\n[Constants]\r\n" + ToUtf8(Formats) +
+              "Never=Nie\r\n"};
+}
+
+std::string LanguageFeed(const std::string& Input, const TFuzzPlace& Place) {
+  TInputFile File(Place, L".lng", Input);
+  if (!File.Written()) return "cannot write the input file";
+  LoadLanguage(Place.Folder, kDefaultLanguageID);
+  const std::vector<TLanguageFile> Files = LanguageFiles();
+  if (Files.size() > 1) return "another language file in the folder of the input";
+  if (!Files.empty()) LoadLanguage(Place.Folder, Files[0].LanguageID);
+  std::string Finding;
+  for (const TLangConstant* C : BuiltInConstants()) {
+    const std::wstring Kinds = FormatPlaceholders(C->English);
+    if (Kinds.find(L'?') != std::wstring::npos) continue;  // no format
+    std::vector<TFormatArg> Args;
+    for (wchar_t Kind : Kinds)
+      Args.push_back(Kind == L'n' ? TFormatArg(1) : Kind == L'f' ? TFormatArg(1.5) : Kind == L's' ? TFormatArg(L"x")
+                                                                                     : TFormatArg(static_cast<const void*>(nullptr)));
+    try {
+      FormatArgs(LangText(*C), Args);
+    } catch (const EFormatError&) {
+      Finding = "the text of " + Text(C->Name) + " does not take the English text's arguments";
+      break;
+    }
+  }
+  LoadLanguage(Place.Folder + L"none\\", kDefaultLanguageID);  // back to the built-in texts
+  return Finding;
+}
+
+// ---- the scheduler pipe: one read of the service walked as frames. The frames handed
+// on, built again, must be the read's first bytes, and the walk may stop only where no
+// whole frame is left.
+
+std::vector<std::string> PipeFrameSeeds(const TFuzzPlace&) {
+  return {std::string("\0\0\0\0\x7A", 5), std::string("\0\0\0\0\x7A\x02\0\0\0\x07zz\0\0\0\0\x7A\0\0", 19),
+          std::string("\xFF\xFF\xFF\xFF\x7A", 5), std::string("\xFE\xFF\xFF\xFF\x7A\x41\x42", 7),
+          std::string("\0\0\0", 3), std::string(kPipeBufferSize - kPipeFrameHeaderSize, '\0')};
+}
+
+std::string PipeFrameFeed(const std::string& Input, const TFuzzPlace&) {
+  std::string Rebuilt;
+  std::string Wrong;
+  WalkPipeFrames(Input.data(), Input.size(), [&](BYTE Command, const BYTE* Data, DWORD DataSize) {
+    const BYTE* Begin = reinterpret_cast<const BYTE*>(Input.data());
+    if (Data < Begin || Data + DataSize > Begin + Input.size()) Wrong = "a frame's data reaches past the read";
+    std::vector<BYTE> Frame;
+    if (!BuildPipeFrame(Command, Data, DataSize, Frame)) Wrong = "a frame too large to build was handed on";
+    Rebuilt.append(Frame.begin(), Frame.end());
+  });
+  if (!Wrong.empty()) return Wrong;
+  if (Input.compare(0, Rebuilt.size(), Rebuilt) != 0) return "the frames handed on are not the read's bytes";
+  const std::string Rest = Input.substr(Rebuilt.size());
+  if (Rest.size() >= kPipeFrameHeaderSize) {
+    uint64_t Size = 0;
+    for (int i = 0; i < 4; ++i) Size |= uint64_t(static_cast<unsigned char>(Rest[i])) << (8 * i);
+    if (kPipeFrameHeaderSize + Size <= Rest.size()) return "the walk stopped before a whole frame";
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::wstring TFuzzPlace::NewFile(const wchar_t* Extension) const {
@@ -411,6 +504,8 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
       {"update-info", 40 << 10, UpdateInfoSeeds, UpdateInfoFeed},
       {"solve.dat", 1 << 20, SolveListSeeds, SolveListFeed},
       {"restore.dat", 64 << 10, RestoreListSeeds, RestoreListFeed},
+      {"language", 256 << 10, LanguageSeeds, LanguageFeed},
+      {"pipe-frames", kPipeBufferSize, PipeFrameSeeds, PipeFrameFeed},
   };
   return Targets;
 }

@@ -183,7 +183,8 @@ int wmain(int Argc, wchar_t** Argv) {
   }
 
   // The tray menu's captions are set as it opens; the menu itself is drawn by the
-  // system. The dialogs: the update reminder, the report's save dialog, the about box.
+  // system. The dialogs: the update reminder, the report's save dialog, the about box
+  // and the custom scan area.
   Form->ShowPage(kPageScan);
   ShootDialog(L"20-dialog-reminder",
               [] {
@@ -193,6 +194,8 @@ int wmain(int Argc, wchar_t** Argv) {
               IDNO);
   ShootDialog(L"21-dialog-export", [&] { Form->ExportResults(); }, IDCANCEL);
   ShootDialog(L"22-dialog-about", [&] { Form->ActionAboutExecute(); }, IDOK);
+  Form->CustomizeLabelClick();
+  ShootDialog(L"23-dialog-select-area", [&] { Form->SelectCustomScanLabelClick(); }, IDCANCEL);
 
   Form.reset();
   WaitForStoppedScans(5000);

@@ -11,8 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 out=$(mkdir -p "${1:-build/screenshots}" && cd "${1:-build/screenshots}" && pwd)
+source scripts/jobs.sh
 cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j "$(nproc)" --target vnkshots sample_database >/dev/null
+cmake --build --preset mingw -j "$jobs" --target vnkshots sample_database >/dev/null
 
 export WINEPREFIX="$root/build/shots-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINE=/usr/lib/wine/wine64;        [ -x "$WINE" ] || WINE=$(command -v wine64)
@@ -25,13 +26,7 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
 
-if [ ! -f "$WINEPREFIX/.vnk-shots-ready" ]; then
-  "$WINE" wineboot -i </dev/null >/dev/null 2>&1 || true
-  # No window manager: Wine draws the frames itself, and quickly.
-  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  "$SERVER" -w
-  touch "$WINEPREFIX/.vnk-shots-ready"
-fi
+cmake/wine-prefix.sh make "$WINEPREFIX" x11
 
 rm -f "$out"/*.ready "$out"/*.done
 # The about box shows the version and holder of the scanner's core.dll.

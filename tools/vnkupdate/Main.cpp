@@ -31,6 +31,7 @@
 #include "base/TextLines.h"
 #include "base/WholeFile.h"
 #include "db/Database.h"
+#include "system/SpecialFolders.h"
 
 namespace {
 
@@ -109,8 +110,11 @@ int KeyGen(const TArgs& Args) {
   const std::wstring Public = PublicKeyText(Key);
   if (Public.empty()) return Fail(L"cannot export the public key");
   wprintf(L"UpdatePublicKey=%ls\n", Public.c_str());
+  // Windows' profile functions look for a file named without a full path in the
+  // Windows folder, not in the current one.
   const std::wstring Core = Get(Args, L"--core");
-  if (!Core.empty() && !WritePrivateProfileStringW(L"SYSTEM", L"UpdatePublicKey", Public.c_str(), Core.c_str()))
+  if (!Core.empty() &&
+      !WritePrivateProfileStringW(L"SYSTEM", L"UpdatePublicKey", Public.c_str(), GetFullPath(Core).c_str()))
     return Fail(L"cannot write " + Core);
   return 0;
 }

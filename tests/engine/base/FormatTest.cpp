@@ -27,3 +27,20 @@ TEST(Format, MismatchThrows) {
     EXPECT_STREQ(E.what(), "Format 'Gr\xC3\xB6\xC3\x9F" "e %d' invalid or incompatible with argument");
   }
 }
+
+TEST(Format, PlaceholderKindsInOrder) {
+  struct TCase {
+    const wchar_t* Fmt;
+    const wchar_t* Kinds;
+  };
+  const TCase Cases[] = {
+      {L"no placeholder", L""},      {L"100%%", L""},           {L"%d of %d", L"nn"},
+      {L"%-5i|%u|%.8X|%x", L"nnnn"}, {L"%s: %.2f", L"sf"},      {L"%g %e %p", L"ffp"},
+      {L"%s von %s", L"ss"},         {L"%q", L"?"},             {L"trailing %", L"?"},
+      {L"%5", L"?"},                 {L"%-%", L"?"},            {L"%d %% %s", L"ns"},
+  };
+  for (const TCase& C : Cases)
+    EXPECT_EQ(FormatPlaceholders(C.Fmt), C.Kinds) << testing::PrintToString(std::wstring(C.Fmt));
+  // "%-%" is no percent sign, as Format says too.
+  EXPECT_THROW(Format(L"%-%", 1), EFormatError);
+}

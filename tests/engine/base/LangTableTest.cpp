@@ -5,6 +5,7 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/Format.h"
 #include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
@@ -17,6 +18,8 @@ namespace {
 const TLangConstant txtTestGreeting(L"Test_greeting", L"Hello");
 const TLangConstant txtTestFarewell(L"Test_farewell", L"Good bye");
 const TLangConstant txtTestEscapes(L"Test_escapes", L"Two\nlines, a\ttab and C:\\Windows");
+const TLangConstant txtTestCount(L"Test_count", L"%d of %d items");
+const TLangConstant txtTestNamed(L"Test_named", L"%s: %d%% done");
 
 std::string Utf8Bom(const std::wstring& Text) { return "\xEF\xBB\xBF" + ToUtf8(Text); }
 std::string Utf16LeBom(const std::wstring& Text) {
@@ -205,6 +208,47 @@ TEST_F(LangTableTest, BrokenFilesAreSkippedWithALogLine) {
     ASSERT_NE(Start, std::string::npos) << Narrow(C.Name);
     EXPECT_NE(Log.substr(Start, At - Start).find(C.Reason), std::string::npos)
         << Narrow(C.Name) << ": " << Log.substr(Start, At - Start);
+  }
+}
+
+TEST_F(LangTableTest, ATextWhosePlaceholdersDifferIsRefusedAtLoad) {
+  EnableLog();
+  struct TCase {
+    const TLangConstant& Constant;
+    const wchar_t* Translated;
+    bool Used;
+  };
+  const TCase Cases[] = {
+      {txtTestCount, L"%d von %d Elementen", true},
+      {txtTestCount, L"%i/%X", true},  // other letters for the same numbers
+      {txtTestCount, L"%s von %s", false},
+      {txtTestCount, L"%d Elemente", false},
+      {txtTestCount, L"%d von %d von %d", false},
+      {txtTestCount, L"alle Elemente", false},
+      {txtTestNamed, L"%s: %d %% fertig", true},
+      {txtTestNamed, L"%d: %s fertig", false},  // the order counts
+      {txtTestNamed, L"%s: %d% fertig", false},  // "% f" is no placeholder Format takes
+      {txtTestGreeting, L"Hallo", true},
+      {txtTestGreeting, L"Hallo %s", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(Narrow(C.Translated));
+    Write(L"German.lng", Utf8Bom(std::wstring(L"[Language]\nLanguageID=1031\n[Constants]\n") + C.Constant.Name + L"=" +
+                                 C.Translated + L"\n"));
+    ASSERT_TRUE(LoadLanguage(Folder.Path(), 1031));
+    EXPECT_EQ(LangText(C.Constant), C.Used ? C.Translated : C.Constant.English);
+    EXPECT_EQ(LangText(C.Constant.Name), LangText(C.Constant));
+    const bool Logged = LogText().find("Language text " + Narrow(C.Constant.Name) + " refused, its placeholders differ "
+                                       "from the English text's: " + Narrow(Folder.Path()) + "German.lng") !=
+                        std::string::npos;
+    EXPECT_EQ(Logged, !C.Used);
+    // Whatever the file said, the text takes the English text's arguments.
+    if (&C.Constant == &txtTestCount) {
+      EXPECT_NO_THROW(Format(LangText(C.Constant), 1, 2));
+    } else if (&C.Constant == &txtTestNamed) {
+      EXPECT_NO_THROW(Format(LangText(C.Constant), L"Scan", 50));
+    }
+    DeleteFileW(GetLogFileName().c_str());
   }
 }
 

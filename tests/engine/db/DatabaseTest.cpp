@@ -9,6 +9,7 @@
 #include "base/AppFolders.h"
 #include "DbFixtures.h"
 #include "base/Logger.h"
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "db/CryptVfs.h"
 #include "db/Database.h"
@@ -33,6 +34,10 @@ public:
   bool LogHas(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
   // A database.db with two MD5 rows and the cookie "OLD-cookie".
   void InstallOld() const { WriteEncryptedDatabase(File(kDatabaseFileName), SchemaSql("OLD", 2), DatabasePassword()); }
+  // The same, made before the table FOLDER existed: a start opens it all the same.
+  void InstallOldWithoutFolder() const {
+    WriteEncryptedDatabase(File(kDatabaseFileName), SchemaSqlWithout("OLD", 2, "FOLDER"), DatabasePassword());
+  }
 
   TTempDataFolder Data;
 };
@@ -75,7 +80,7 @@ TEST_F(DatabaseTest, DefaultKeyIsTheDocumentedOne) { EXPECT_EQ(DatabasePassword(
 
 TEST_F(DatabaseTest, OpensAndClosesAnEncryptedDatabase) {
   TDataFolderScope S;
-  S.InstallOld();
+  S.InstallOldWithoutFolder();
   ASSERT_TRUE(OpenDatabase());
   EXPECT_TRUE(DatabaseOpened);
   EXPECT_NE(DatabaseConnection, nullptr);
@@ -188,9 +193,9 @@ TEST_F(DatabaseTest, BadUpdateLeavesTheOldDatabase) {
       {"missing entry", Archive("other.db", NewDb, kDefaultKey), "Extract update failed: "},
       {"CRC error", CrcBroken, "Extract update failed: "},
       {"damaged data", Damaged, "Extract update failed: "},
-      {"random entry", Archive("database.db", Random, kDefaultKey), "DB tempfile check failed"},
+      {"random entry", Archive("database.db", Random, kDefaultKey), "Update database check failed"},
       {"no table COOKIE", Archive("database.db", PlainDatabaseBytes("CREATE TABLE MD5 (checksum TEXT);"), kDefaultKey),
-       "DB tempfile check failed"},
+       "Update database check failed"},
   };
   for (auto& c : Cases) {
     SCOPED_TRACE(c.Name);
@@ -301,24 +306,175 @@ TEST_F(DatabaseTest, LeftOverTempfileIsInstalledOnlyWhenSound) {
   EXPECT_TRUE(S.LogHas("DB tempfile check failed File: " + Narrow(S.File(kTempDatabaseFileName))));
 }
 
-TEST_F(DatabaseTest, DatabaseInUseIsNotReplaced) {
+TEST_F(DatabaseTest, DatabaseInUseIsNotReplacedAndTheUpdateWaits) {
+  struct {
+    const char* Name;
+    bool Archive;  // else a tempfile.db left by an earlier start
+  } Cases[] = {{"pending archive", true}, {"left-over tempfile", false}};
+  for (auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TDataFolderScope S;
+    S.InstallOld();
+    if (c.Archive) {
+      WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), kDefaultKey,
+                   "3");
+    } else {
+      WriteEncryptedDatabase(S.File(kTempDatabaseFileName), SchemaSql("NEWDB", 3), kDefaultKey);
+    }
+    bool Installed = true;
+    {
+      // Another reader that does not allow deletion, as a second scanner would hold it.
+      HANDLE Other = CreateFileW(S.File(kDatabaseFileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(Other, INVALID_HANDLE_VALUE);
+      EXPECT_TRUE(OpenDatabase(&Installed));
+      CloseHandle(Other);
+    }
+    EXPECT_FALSE(Installed);
+    EXPECT_EQ(GetRowCount(L"MD5"), 2);
+    EXPECT_TRUE(S.LogHas("CopyFile failed ")) << S.Log();
+    // Nothing of the update is lost: it waits for the next start.
+    EXPECT_EQ(UpdateRunExists(), c.Archive);
+    ASSERT_TRUE(CloseDatabase());
+    ASSERT_TRUE(OpenDatabase(&Installed));  // the next start installs it
+    EXPECT_EQ(Installed, c.Archive);
+    EXPECT_EQ(GetRowCount(L"MD5"), 3);
+    EXPECT_FALSE(UpdateRunExists());
+    EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+  }
+}
+
+TEST_F(DatabaseTest, AnArchiveArrivingWhileTheDatabaseIsOpenWaitsForTheNextStart) {
   TDataFolderScope S;
   S.InstallOld();
-  WriteEncryptedDatabase(S.File(kTempDatabaseFileName), SchemaSql("NEWDB", 3), kDefaultKey);
-  {
-    // Another reader that does not allow deletion, as a second scanner would hold it.
-    HANDLE Other = CreateFileW(S.File(kDatabaseFileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(Other, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(OpenDatabase());
-    CloseHandle(Other);
-  }
+  ASSERT_TRUE(OpenDatabase());
+  WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), kDefaultKey,
+               "3");
+  bool Installed = true;
+  EXPECT_TRUE(OpenDatabase(&Installed));
+  EXPECT_FALSE(Installed);
   EXPECT_EQ(GetRowCount(L"MD5"), 2);
-  EXPECT_TRUE(S.LogHas("CopyFile failed ")) << S.Log();
-  EXPECT_TRUE(FileExists(S.File(kTempDatabaseFileName)));
+  EXPECT_TRUE(UpdateRunExists());
+  EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
   ASSERT_TRUE(CloseDatabase());
-  ASSERT_TRUE(OpenDatabase());  // the next start installs it
+  ASSERT_TRUE(OpenDatabase(&Installed));
+  EXPECT_TRUE(Installed);
   EXPECT_EQ(GetRowCount(L"MD5"), 3);
+}
+
+// The child of the test below: opens the database of the data folder VNK_KILL_DATA and
+// ends the process the moment the update reaches the step VNK_KILL_STEP, as a kill
+// from outside would.
+constexpr int kKilledAtStep = 77;
+std::string KillAtStep;
+
+TEST_F(DatabaseTest, DISABLED_ApplyEndedAtAStep) {
+  wchar_t Folder[MAX_PATH], Step[64];
+  ASSERT_NE(GetEnvironmentVariableW(L"VNK_KILL_DATA", Folder, MAX_PATH), 0u);
+  ASSERT_NE(GetEnvironmentVariableW(L"VNK_KILL_STEP", Step, 64), 0u);
+  SetDataFolder(Folder);
+  KillAtStep = Narrow(Step);
+  SetUpdateStepObserver([](const char* Reached) {
+    if (KillAtStep == Reached) TerminateProcess(GetCurrentProcess(), kKilledAtStep);
+  });
+  OpenDatabase();
+}
+
+TEST_F(DatabaseTest, AKillAtAnyStepOfTheUpdateLosesNeitherDatabaseNorUpdate) {
+  struct {
+    const wchar_t* Step;
+    bool NewInPlace;  // database.db is the new one already
+  } Cases[] = {{L"extracted", false}, {L"written", false}, {L"installed", true}};
+  for (auto& c : Cases) {
+    SCOPED_TRACE(Narrow(c.Step));
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), kDefaultKey,
+                 "3");
+    SetEnvironmentVariableW(L"VNK_KILL_DATA", S.Data.Path().c_str());
+    SetEnvironmentVariableW(L"VNK_KILL_STEP", c.Step);
+    // The condition: the process really ended at that step.
+    ASSERT_EQ(RunSelfTest(L"DatabaseTest.DISABLED_ApplyEndedAtAStep"), kKilledAtStep);
+    // The new database, or the old one with the archive still waiting.
+    EXPECT_TRUE(UpdateRunExists());
+    EXPECT_TRUE(CheckEncryptedDatabase(S.File(kDatabaseFileName), kDefaultKey));
+    {
+      TSQLiteConnection Db;
+      ASSERT_EQ(OpenEncryptedDatabase(Db, S.File(kDatabaseFileName), kDefaultKey), SQLITE_OK);
+      EXPECT_EQ(QueryInt(Db, "SELECT count(*) FROM MD5"), c.NewInPlace ? 3 : 2);
+    }
+    // The next start completes the update.
+    bool Installed = false;
+    ASSERT_TRUE(OpenDatabase(&Installed));
+    EXPECT_TRUE(Installed);
+    EXPECT_EQ(GetRowCount(L"MD5"), 3);
+    EXPECT_FALSE(UpdateRunExists());
+    EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+  }
+  SetEnvironmentVariableW(L"VNK_KILL_DATA", nullptr);
+  SetEnvironmentVariableW(L"VNK_KILL_STEP", nullptr);
+}
+
+TEST_F(DatabaseTest, AHalfWrittenTempfileBesideTheArchiveIsMadeAnew) {
+  // What a kill while tempfile.db is written leaves: the archive and half a file.
+  TDataFolderScope S;
+  S.InstallOld();
+  WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 300)), kDefaultKey,
+               "3");
+  WriteEncryptedDatabase(S.File(kTempDatabaseFileName), SchemaSql("NEWDB", 300), kDefaultKey);
+  const std::string Whole = ReadFileBytes(S.File(kTempDatabaseFileName));
+  WriteFileBytes(S.File(kTempDatabaseFileName), Whole.substr(0, Whole.size() / 2));
+  ASSERT_FALSE(CheckEncryptedDatabase(S.File(kTempDatabaseFileName), kDefaultKey));
+  bool Installed = false;
+  ASSERT_TRUE(OpenDatabase(&Installed));
+  EXPECT_TRUE(Installed);
+  EXPECT_EQ(GetRowCount(L"MD5"), 300);
+  EXPECT_FALSE(UpdateRunExists());
+  EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+}
+
+TEST_F(DatabaseTest, TheArchiveCheckIsTheCheckOfTheNextStart) {
+  const std::string NewDb = PlainDatabaseBytes(SchemaSql("NEWDB", 3));
+  // A database that lacks one table an area reads (the file scan's MD5) would install
+  // and then fail every file scan.
+  const std::string NoMd5Sql = SchemaSqlWithout("NOMD5", 0, "MD5");
+  std::string Random(20000, '\0');
+  for (char& ch : Random) ch = static_cast<char>(rand());
+  struct {
+    const char* Name;
+    const char* Entry;
+    std::string Data;
+    const char* Password;
+    const char* Comment;
+    bool Sound;
+    bool Applied;  // by the next start; which also applies an archive without a count
+  } Cases[] = {
+      {"plain database", "database.db", NewDb, kDefaultKey, "3", true, true},
+      {"stored without encryption", "database.db", NewDb, "", "3", true, true},
+      {"random bytes", "database.db", Random, kDefaultKey, "3", false, false},
+      {"no table COOKIE", "database.db", PlainDatabaseBytes("CREATE TABLE MD5 (checksum TEXT);"), kDefaultKey, "3",
+       false, false},
+      {"no table MD5", "database.db", PlainDatabaseBytes(NoMd5Sql), kDefaultKey, "3", false, false},
+      {"another key", "database.db", NewDb, "another key", "3", false, false},
+      {"missing entry", "other.db", NewDb, kDefaultKey, "3", false, false},
+      {"no count", "database.db", NewDb, kDefaultKey, "many", false, true},
+  };
+  for (auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteArchive(S.File(kPendingUpdateFileName), c.Entry, c.Data, c.Password, c.Comment);
+    int Count = -1;
+    std::wstring Error;
+    EXPECT_EQ(CheckUpdateArchive(S.File(kPendingUpdateFileName), Count, Error), c.Sound) << Narrow(Error);
+    EXPECT_EQ(Error.empty(), c.Sound) << Narrow(Error);
+    EXPECT_EQ(Count, c.Sound ? 3 : Count);
+    // What the check accepts, the next start applies.
+    bool Installed = false;
+    ASSERT_TRUE(OpenDatabase(&Installed));
+    EXPECT_EQ(Installed, c.Applied);
+    EXPECT_EQ(GetRowCount(L"MD5"), c.Applied ? 3 : 2);
+  }
 }
 
 TEST_F(DatabaseTest, CloseWhileAStatementIsPreparedFailsBusy) {
@@ -477,7 +633,7 @@ TEST_F(DatabaseTest, VnkdbMakesDatabasesAndArchivesTheProductReads) {
 // progress total is 0 with a log line, and vnkdb open names the table and fails.
 TEST_F(DatabaseTest, DamagedTablePageIsAnErrorNotAnEmptyTable) {
   TDataFolderScope S;
-  S.InstallOld();
+  S.InstallOldWithoutFolder();
   DamageTablePage(S.File(kDatabaseFileName), DatabasePassword(), "COOKIE");
   ASSERT_TRUE(OpenDatabase());
   EXPECT_EQ(CountRows(L"MD5"), 2);

@@ -13,12 +13,27 @@ std::string SchemaSql(const std::string& Tag, int Rows) {
       "CREATE TABLE COOKIE (cookie TEXT, spyware_id INTEGER);"
       "CREATE TABLE MD5 (checksum TEXT, not_include INTEGER, spyware_id INTEGER);"
       "CREATE TABLE HOST (ip TEXT, host TEXT, spyware_id INTEGER);"
+      "CREATE TABLE SPYWARE_NAME_CATEGORY (id INTEGER, name TEXT, category TEXT, severity INTEGER);"
+      "CREATE TABLE FILE_VIEW (name TEXT, folder_name TEXT, spyware_id INTEGER);"
+      "CREATE TABLE FOLDER (name TEXT, spyware_id INTEGER, deletable INTEGER);"
+      "CREATE TABLE REG_KEY (\"key\" TEXT, spyware_id INTEGER, deletable INTEGER);"
+      "CREATE TABLE CLSID (clsid TEXT, spyware_id INTEGER);"
+      "CREATE TABLE REG_VALUE_VIEW (\"key\" TEXT, value TEXT, spyware_id INTEGER, deletable INTEGER);"
+      "CREATE TABLE STARTUP_N (value TEXT, file_name TEXT, program_name TEXT);"
       "INSERT INTO COOKIE VALUES ('" + Tag + "-cookie', 1);";
   for (int i = 0; i < Rows; ++i) {
     std::string Sum = Tag + std::to_string(i);
     Sum.resize(32, '0');
     Sql += "INSERT INTO MD5 VALUES ('" + Sum + "', 0, " + std::to_string(i + 1) + ");";
   }
+  return Sql;
+}
+
+std::string SchemaSqlWithout(const std::string& Tag, int Rows, const std::string& Table) {
+  std::string Sql = SchemaSql(Tag, Rows);
+  const size_t Start = Sql.find("CREATE TABLE " + Table + " (");
+  EXPECT_NE(Start, std::string::npos) << Table;
+  if (Start != std::string::npos) Sql.erase(Start, Sql.find(';', Start) + 1 - Start);
   return Sql;
 }
 

@@ -10,6 +10,8 @@ namespace vnktest {
 // "<Tag>0000...", and COOKIE one row holding "<Tag>-cookie", so databases are told
 // apart by their rows and their clear text can be looked for in files.
 std::string SchemaSql(const std::string& Tag, int Rows);
+// SchemaSql without the table Table (whose rows it must not insert: MD5 wants Rows 0).
+std::string SchemaSqlWithout(const std::string& Tag, int Rows, const std::string& Table);
 
 // An in-memory database made from Sql (fails the test on an SQL error).
 void MakeMemoryDatabase(TSQLiteConnection& Db, const std::string& Sql);

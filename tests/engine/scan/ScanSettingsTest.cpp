@@ -1,6 +1,7 @@
 // Scan settings from options.ini, and the stored custom scan paths.
 #include <gtest/gtest.h>
 
+#include "base/Logger.h"
 #include "base/Options.h"
 #include "TestSupport.h"
 #include "scan/ScanPathes.h"
@@ -46,6 +47,35 @@ TEST(ScanSettings, EmptyFileGivesExpressScanOfEverything) {
   }
   EXPECT_TRUE(SawWindows);
   EXPECT_TRUE(SawSystem32);
+}
+
+TEST(ScanSettings, ASizeLimitOfZeroOrBelowIsTheDefaultWithALogLine) {
+  struct TCase {
+    const wchar_t* Stored;
+    int64_t Loaded;
+    bool Logged;
+  };
+  const TCase Cases[] = {
+      {L"0", 12, true},      {L"-5", 12, true},         {L"-2147483648", 12, true}, {L"1", 1, false},
+      {L"abc", 12, false},   {L"5242880", 5242880, false},
+  };
+  for (const wchar_t* Prefix : {L"", L"Schedule"}) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(Narrow(std::wstring(Prefix) + L"MaxFileSize=" + C.Stored));
+      TTempDataFolder Data;
+      InitLog(true);
+      TOptions Options;
+      Options.SetOption(std::wstring(Prefix) + L"MaxFileSize", std::wstring(C.Stored));
+      auto Settings = LoadScanSettings(Options, Prefix);
+      const std::string Log = ReadFileBytes(GetLogFileName());
+      InitLog(false);
+      EXPECT_EQ(Settings->MaxFileSize, C.Loaded);
+      EXPECT_EQ(Log.find(Narrow(std::wstring(Prefix) + L"MaxFileSize " + C.Stored + L" is no size limit, 12 MB is used")) !=
+                    std::string::npos,
+                C.Logged)
+          << Log;
+    }
+  }
 }
 
 TEST(ScanSettings, PrefixModesAndRegions) {

@@ -1,4 +1,4 @@
-#include "installer/ServiceUtils.h"
+#include "system/ServiceUtils.h"
 
 #include "base/Logger.h"
 #include "win/ServiceHandle.h"
