@@ -18,6 +18,8 @@ extern const TLangConstant txtScanningProcessIsBeingAborted;
 extern const TLangConstant txtSelectedDOfDItems;
 extern const TLangConstant txtDMaliciousItemsFound;
 extern const TLangConstant txtSolvingIssues;
+extern const TLangConstant txtItemsNotSolved;
+extern const TLangConstant txtChangesNotUndone;
 extern const TLangConstant txtLocation;
 extern const TLangConstant txtSeverity;
 extern const TLangConstant txtType;

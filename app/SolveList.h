@@ -3,7 +3,9 @@
 //  - solve.dat: one item image per item to solve, back to back. An image is the binary
 //    component-stream form of the item: "TPF0", the class name, an empty component
 //    name, the published properties by name and typed value, and two end bytes.
-//  - restore.dat: backup entry indexes, 32-bit little-endian, highest first.
+//  - restore.dat: the mark kRestoreListCodes, then the codes of the backup entries to
+//    restore, each a 32-bit little-endian integer (codes, not positions: the store's
+//    positions move while entries come and go).
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -29,6 +31,10 @@ void WriteItemImage(std::string& Out, const TScanProduct& Item);
 // does not have, a value form that does not fit the property, or a cut-off image.
 std::unique_ptr<TScanProduct> ReadItemImage(const std::string& Data, size_t& Pos);
 
-std::string EncodeRestoreList(const std::vector<int32_t>& Indexes);
-// False when the length is no multiple of four bytes.
-bool DecodeRestoreList(const std::string& Data, std::vector<int32_t>& Indexes);
+// The first word of a restore list of codes (-2: no code or position is negative).
+constexpr int32_t kRestoreListCodes = -2;
+std::string EncodeRestoreList(const std::vector<int32_t>& Codes);
+// False when the length is no multiple of four bytes, the list does not begin with
+// kRestoreListCodes (a list of positions of an older version), or a code is negative.
+// An empty list is an empty list.
+bool DecodeRestoreList(const std::string& Data, std::vector<int32_t>& Codes);

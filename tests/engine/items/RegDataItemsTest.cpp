@@ -9,6 +9,7 @@
 
 #include "base/AppFolders.h"
 #include "base/Logger.h"
+#include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "items/RegDataValue.h"
@@ -91,7 +92,7 @@ TEST_F(RegDataItems, DwordRoundTripKeepsAllBitsAndShowsSignedData) {
   Item.Solve();
   EXPECT_EQ(ReadDword(L"Level"), 5u);
 
-  ASSERT_TRUE(TRegIntDataProduct::Class().RestoreBackup(Backups, 0));
+  ASSERT_TRUE(RestoreAt(Backups, 0));
   EXPECT_EQ(ReadDword(L"Level"), 0xFFFFFFFFu);
   EXPECT_EQ(Backups.BackupsCount(), 0);
 }
@@ -123,7 +124,7 @@ TEST_F(RegDataItems, StringRoundTrip) {
   Item.Solve();
   EXPECT_EQ(ReadString(L"Start Page"), L"about:blank");
 
-  ASSERT_TRUE(TRegStrDataProduct::RestoreBackup(Backups, 0));
+  ASSERT_TRUE(RestoreAt(Backups, 0));
   EXPECT_EQ(ReadString(L"Start Page"), L"http://bad.example/");
   EXPECT_EQ(Backups.BackupsCount(), 0);
 }
@@ -132,7 +133,7 @@ TEST_F(RegDataItems, RestoreCreatesAMissingKey) {
   TRegStrDataProduct Item(Reg.Root(), Reg.Path() + L"\\Sub", L"V", L"old", L"new");
   TBackupsManager Backups;
   ASSERT_TRUE(Item.Backup(Backups));
-  ASSERT_TRUE(TRegStrDataProduct::RestoreBackup(Backups, 0));
+  ASSERT_TRUE(RestoreAt(Backups, 0));
   NWindows::CKey Sub;
   ASSERT_EQ(Sub.Open(Reg.Root(), Reg.Path() + L"\\Sub"), ERROR_SUCCESS);
   std::wstring V;
@@ -164,7 +165,7 @@ TEST_F(RegDataItems, MultiStringRoundTripReadsItsOwnListFile) {
   wchar_t Previous[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, Previous);
   SetCurrentDirectoryW(Elsewhere.Path().c_str());
-  bool Restored = TRegMultiStrDataProduct::RestoreBackup(Backups, 0);
+  bool Restored = RestoreAt(Backups, 0);
   SetCurrentDirectoryW(Previous);
   ASSERT_TRUE(Restored);
   EXPECT_EQ(ReadMulti(L"AppInit"), Found);
@@ -178,9 +179,9 @@ TEST_F(RegDataItems, MultiStringRestoreWithoutListFileKeepsTheEntry) {
   TBackupsManager Backups;
   ASSERT_TRUE(Item.Backup(Backups));
   std::wstring Folder;
-  ASSERT_TRUE(Backups.ReadBackupFolder(0, Folder));
+  ASSERT_TRUE(BackupFolderAt(Backups, 0, Folder));
   ASSERT_TRUE(DeleteFileW((Folder + L"list.dat").c_str()));
-  EXPECT_FALSE(TRegMultiStrDataProduct::RestoreBackup(Backups, 0));
+  EXPECT_FALSE(RestoreAt(Backups, 0));
   EXPECT_EQ(Backups.BackupsCount(), 1);
   EXPECT_EQ(ReadMulti(L"AppInit"), (std::vector<std::wstring>{L"a"}));
 }
@@ -221,7 +222,7 @@ TEST_F(RegDataItems, MultiStringFromSolveListBacksUpTheLiveValueAndRefusesToSolv
   TBackupsManager Backups;
   ASSERT_TRUE(Item->Backup(Backups));
   std::wstring Folder;
-  ASSERT_TRUE(Backups.ReadBackupFolder(0, Folder));
+  ASSERT_TRUE(BackupFolderAt(Backups, 0, Folder));
   std::vector<std::wstring> Saved;
   ASSERT_TRUE(LoadStringListFile(Folder + L"list.dat", Saved));
   EXPECT_EQ(Saved, Live);
@@ -270,7 +271,7 @@ TEST_F(RegDataItems, RestoreRefusesAnEntryWithoutARealRootOrKey) {
     TRegStrDataProduct Item(Reg.Root(), Reg.Path(), L"V", L"old", L"new");
     ASSERT_TRUE(Item.Backup(Backups));
     Backups.BackupInteger(L"RootKey", 12345);
-    EXPECT_FALSE(TRegStrDataProduct::RestoreBackup(Backups, 0));
+    EXPECT_FALSE(RestoreAt(Backups, 0));
     EXPECT_EQ(Backups.BackupsCount(), 1);
   }
   {
@@ -278,7 +279,7 @@ TEST_F(RegDataItems, RestoreRefusesAnEntryWithoutARealRootOrKey) {
     TRegIntDataProduct Item(Reg.Root(), Reg.Path(), L"V", 1, 2);
     ASSERT_TRUE(Item.Backup(Backups));
     Backups.BackupString(L"Key", L"");
-    EXPECT_FALSE(TRegIntDataProduct::RestoreBackup(Backups, 1));
+    EXPECT_FALSE(RestoreAt(Backups, 1));
     EXPECT_EQ(Backups.BackupsCount(), 2);
   }
 }

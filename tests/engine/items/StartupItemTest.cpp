@@ -1,6 +1,7 @@
 // The startup item: backup entry, solve and restore against the real registry.
 #include <gtest/gtest.h>
 
+#include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "items/NStartupScanProduct.h"
@@ -63,7 +64,7 @@ TEST(NStartupScanProduct, BackupSolveRestoreRoundTrip) {
   // The key itself was removed after the solve: the restore makes it again.
   ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, Run.c_str()), ERROR_SUCCESS);
   TBackupsManager Store;
-  ASSERT_TRUE(TNStartupScanProduct::RestoreBackup(Store, 0));
+  ASSERT_TRUE(RestoreAt(Store, 0));
   EXPECT_EQ(Store.BackupsCount(), 0);
   DWORD Type = 0;
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Run, L"Agent", &Type), L"%ProgramFiles%\\a.exe -q");
@@ -100,7 +101,7 @@ TEST(NStartupScanProduct, BadEntriesAreRefusedAndKept) {
     Store.BackupString(L"Key", C.HasKey ? Run : std::wstring());
     Store.BackupString(L"Value", L"Agent");
     Store.BackupString(L"Data", L"b.exe");
-    EXPECT_FALSE(TNStartupScanProduct::RestoreBackup(Store, 0));
+    EXPECT_FALSE(RestoreAt(Store, 0));
     EXPECT_EQ(Store.BackupsCount(), 1);
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, Run, L"Agent"), L"<no key>");
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, L"", L"Agent"), L"<no value>");
