@@ -148,7 +148,10 @@ std::wstring KeyLine(const std::pair<std::wstring, std::wstring>& Key) { return 
 bool IsOwnFolder(const std::wstring& Folder) {
   const std::wstring Path = ExcludeTrailingBackslash(Folder);
   const DWORD Attributes = GetFileAttributesW(Path.c_str());
-  if (Attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (Attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD Error = GetLastError();
+    return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
+  }
   if (!(Attributes & FILE_ATTRIBUTE_DIRECTORY) || (Attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
   NWindows::CHandle Opened(CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

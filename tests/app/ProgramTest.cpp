@@ -107,7 +107,9 @@ TEST_F(ProgramTest, APlainStartCarriesOutTheSolveListThenTheRestoreListWithoutAW
   EXPECT_FALSE(FileExists(Target));
   EXPECT_FALSE(FileExists(DataFolder + kSolveListName));
   EXPECT_TRUE(FileExists(DataFolder + kRestoreListName));
-  EXPECT_EQ(TBackupsManager().BackupsCount(), 1);
+  const std::vector<int> Codes = TBackupsManager().EntryCodes();
+  ASSERT_EQ(Codes.size(), 1u);
+  WriteFileBytes(DataFolder + kRestoreListName, EncodeRestoreList({Codes[0]}));
 
   EXPECT_EQ(Run(L"-scan"), 0) << "whatever the arguments, a waiting list is carried out first";
   EXPECT_TRUE(FileExists(Target)) << "restored from its backup";

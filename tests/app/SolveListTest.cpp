@@ -153,13 +153,18 @@ TEST_F(SolveList, DamagedImagesAreRefused) {
   }
 }
 
-TEST(RestoreList, IndexesAreLittleEndian32BitInTheirOrder) {
+TEST(RestoreList, CodesAfterTheirMarkLittleEndian32BitInTheirOrder) {
   const std::string Bytes = EncodeRestoreList({5, 2});
-  EXPECT_EQ(Bytes, std::string("\x05\0\0\0\x02\0\0\0", 8));
+  EXPECT_EQ(Bytes, std::string("\xFE\xFF\xFF\xFF\x05\0\0\0\x02\0\0\0", 12));
   std::vector<int32_t> Back;
   ASSERT_TRUE(DecodeRestoreList(Bytes, Back));
   EXPECT_EQ(Back, (std::vector<int32_t>{5, 2}));
-  EXPECT_FALSE(DecodeRestoreList(Bytes + "\x01", Back)) << "a cut-off index";
+  const std::pair<std::string, const char*> Refused[] = {
+      {Bytes + "\x01", "a cut-off code"},
+      {std::string("\x05\0\0\0\x02\0\0\0", 8), "positions of an older version"},
+      {std::string("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8), "a negative code"},
+  };
+  for (const auto& R : Refused) EXPECT_FALSE(DecodeRestoreList(R.first, Back)) << R.second;
   ASSERT_TRUE(DecodeRestoreList("", Back));
   EXPECT_TRUE(Back.empty());
 }

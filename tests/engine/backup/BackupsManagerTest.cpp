@@ -539,6 +539,9 @@ TEST(BackupsTwoProcessesTest, DISABLED_WriterProcess) {
   wchar_t Folder[MAX_PATH];
   ASSERT_GT(GetEnvironmentVariableW(L"VNK_BACKUP_TEST_DATA", Folder, MAX_PATH), 0u);
   SetDataFolder(Folder);
+  wchar_t Records[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_BACKUP_TEST_RECORDS", Records, MAX_PATH), 0u);
+  SetBackupRecordsKey(Records);
   const std::wstring Me = std::to_wstring(GetCurrentProcessId());
   for (int i = 0; i < kEntriesPerProcess; ++i) {
     TBackupsManager M;
@@ -564,6 +567,7 @@ TEST(BackupsTwoProcessesTest, DISABLED_WriterProcess) {
 
 TEST_F(BackupsManagerTest, TwoProcessesWritingAtOnceLoseNothing) {
   ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_DATA", Data.Path().c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_RECORDS", Data.RecordsKey().c_str()));
   NWindows::CHandle A = StartSelfTest(L"BackupsTwoProcessesTest.DISABLED_WriterProcess");
   NWindows::CHandle B = StartSelfTest(L"BackupsTwoProcessesTest.DISABLED_WriterProcess");
   EXPECT_EQ(WaitExitCode(A), 0);

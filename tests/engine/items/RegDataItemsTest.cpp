@@ -97,17 +97,17 @@ TEST_F(RegDataItems, DwordRoundTripKeepsAllBitsAndShowsSignedData) {
   EXPECT_EQ(Backups.BackupsCount(), 0);
 }
 
-TEST_F(RegDataItems, SolveLeavesAValueThatIsGoneGone) {
+TEST_F(RegDataItems, AValueThatIsGoneIsNeitherBackedUpNorMade) {
   TRegIntDataProduct Dword(Reg.Root(), Reg.Path(), L"Gone", 1, 2);
   TRegStrDataProduct Text(Reg.Root(), Reg.Path(), L"GoneToo", L"a", L"b");
   TBackupsManager Backups;
-  EXPECT_TRUE(Dword.Backup(Backups));
-  EXPECT_TRUE(Text.Backup(Backups));
+  EXPECT_FALSE(Dword.Backup(Backups));
+  EXPECT_FALSE(Text.Backup(Backups));
   Dword.Solve();
   Text.Solve();
   EXPECT_FALSE(ValueExists(L"Gone"));
   EXPECT_FALSE(ValueExists(L"GoneToo"));
-  EXPECT_EQ(Backups.BackupsCount(), 2);
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
 }
 
 TEST_F(RegDataItems, StringRoundTrip) {
@@ -130,9 +130,16 @@ TEST_F(RegDataItems, StringRoundTrip) {
 }
 
 TEST_F(RegDataItems, RestoreCreatesAMissingKey) {
+  {
+    NWindows::CKey Sub;
+    ASSERT_EQ(Sub.Create(Reg.Root(), Reg.Path() + L"\\Sub"), ERROR_SUCCESS);
+    ASSERT_EQ(Sub.SetString(L"V", L"old"), ERROR_SUCCESS);
+  }
   TRegStrDataProduct Item(Reg.Root(), Reg.Path() + L"\\Sub", L"V", L"old", L"new");
   TBackupsManager Backups;
   ASSERT_TRUE(Item.Backup(Backups));
+  ASSERT_EQ(RegDeleteTreeW(Reg.Root(), (Reg.Path() + L"\\Sub").c_str()), ERROR_SUCCESS);
+  RegDeleteKeyW(Reg.Root(), (Reg.Path() + L"\\Sub").c_str());
   ASSERT_TRUE(RestoreAt(Backups, 0));
   NWindows::CKey Sub;
   ASSERT_EQ(Sub.Open(Reg.Root(), Reg.Path() + L"\\Sub"), ERROR_SUCCESS);
@@ -186,15 +193,15 @@ TEST_F(RegDataItems, MultiStringRestoreWithoutListFileKeepsTheEntry) {
   EXPECT_EQ(ReadMulti(L"AppInit"), (std::vector<std::wstring>{L"a"}));
 }
 
-// A backup that fails after its entry was made keeps no entry: its undo could never
-// work. Here the entry folder cannot be made, because a stray file holds its name.
+// A backup that fails after its entry was started keeps no entry: its undo could never
+// work. Here backups.ini cannot be written, because a folder stands where its new
+// contents would go.
 TEST_F(RegDataItems, MultiStringBackupThatFailsKeepsNoEntry) {
   WriteMulti(L"AppInit", {L"bad.dll"});
   TRegMultiStrDataProduct Item(Reg.Root(), Reg.Path(), L"AppInit", {L"bad.dll"}, {L"good.dll"});
   TBackupsManager Backups;
-  const std::wstring Stray = TBackupsManager::BackupRoot() + L"0";  // the code a fresh store gives next
-  WriteFileBytes(Stray, "stray");
-  ASSERT_FALSE(CreateDirectoryW(Stray.c_str(), nullptr)) << "no folder can be made under that name";
+  const std::wstring Stray = TBackupsManager::IniFileName() + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  ASSERT_TRUE(CreateDirectoryW(Stray.c_str(), nullptr)) << "no new backups.ini can be written";
 
   EXPECT_FALSE(Item.Backup(Backups));
   EXPECT_EQ(Item.Outcome().Backup.Reason, TFailReason::BackupNotWritten);
@@ -202,6 +209,8 @@ TEST_F(RegDataItems, MultiStringBackupThatFailsKeepsNoEntry) {
   EXPECT_EQ(TBackupsManager().BackupsCount(), 0) << "nor in backups.ini";
   Item.Solve();
   EXPECT_EQ(ReadMulti(L"AppInit"), (std::vector<std::wstring>{L"bad.dll"})) << "nothing changes without a backup";
+  RemoveDirectoryW(Stray.c_str());
+  EXPECT_FALSE(FileExists(TBackupsManager::BackupRoot() + L"0")) << "its folder went too";
 }
 
 // An item read back from the pending solve list carries no lists.

@@ -54,7 +54,7 @@ TEST(NStartupScanProduct, BackupSolveRestoreRoundTrip) {
   EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Solved);
   {
     TBackupsManager Store;
-    ASSERT_TRUE(Item.Backup(Store));
+    EXPECT_FALSE(Item.Backup(Store)) << "a value that is gone has nothing to back up";
     Item.Solve();
     EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Failed) << "a value that is gone cannot be deleted";
     EXPECT_EQ(Item.Outcome().Solve.Reason, TFailReason::Gone);
@@ -94,13 +94,14 @@ TEST(NStartupScanProduct, BadEntriesAreRefusedAndKept) {
     const std::wstring Run = Key.Path() + L"\\Run";
     TBackupsManager Store;
     Store.NewEntry(L"TNStartupScanProduct", L"x");
-    int Code = -1;
-    ASSERT_TRUE(Store.GetEntryCode(0, Code));
-    Store.BackupString(L"BackupFolder", C.BackupFolder ? C.BackupFolder : std::to_wstring(Code));
+    std::wstring Path, Name;
+    ASSERT_TRUE(Store.CreateBackupFolder(Path, Name));
+    Store.BackupString(L"BackupFolder", C.BackupFolder ? C.BackupFolder : Name);
     Store.BackupString(L"RootKey", C.RootKey);
     Store.BackupString(L"Key", C.HasKey ? Run : std::wstring());
     Store.BackupString(L"Value", L"Agent");
     Store.BackupString(L"Data", L"b.exe");
+    Store.CommitEntry({});
     EXPECT_FALSE(RestoreAt(Store, 0));
     EXPECT_EQ(Store.BackupsCount(), 1);
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, Run, L"Agent"), L"<no key>");
