@@ -101,7 +101,7 @@ bool RewriteValuesExactly(HKEY Source, HKEY Target) {
 
 }  // namespace
 
-bool SameKeyTree(HKEY A, HKEY B) {
+bool SameKeyTree(HKEY A, HKEY B, bool SkipUnreadableB) {
   NWindows::CKey KA, KB;
   // Borrow the handles: compare through our wrappers without closing the callers' keys.
   if (KA.Open(A, L"", KEY_READ) != ERROR_SUCCESS || KB.Open(B, L"", KEY_READ) != ERROR_SUCCESS) return false;
@@ -113,8 +113,10 @@ bool SameKeyTree(HKEY A, HKEY B) {
   for (size_t i = 0; i < SA.size(); ++i) {
     if (_wcsicmp(SA[i].c_str(), SB[i].c_str()) != 0) return false;
     NWindows::CKey SubA, SubB;
-    if (SubA.Open(KA, SA[i], KEY_READ) != ERROR_SUCCESS || SubB.Open(KB, SB[i], KEY_READ) != ERROR_SUCCESS) return false;
-    if (!SameKeyTree(SubA, SubB)) return false;
+    if (SubA.Open(KA, SA[i], KEY_READ) != ERROR_SUCCESS) return false;
+    const LONG OpenedB = SubB.Open(KB, SB[i], KEY_READ);
+    if (SkipUnreadableB && OpenedB == ERROR_ACCESS_DENIED) continue;
+    if (OpenedB != ERROR_SUCCESS || !SameKeyTree(SubA, SubB, SkipUnreadableB)) return false;
   }
   return true;
 }
@@ -170,8 +172,10 @@ TBackupOutcome TRegKeyProduct::DoBackup(TBackupsManager& BackupsManager) {
     NWindows::CPrivilegeScope Restore(L"SeRestorePrivilege");
     NWindows::CHiveMount Check;
     NWindows::CKey Live;
+    // A key whose access list shuts out reading cannot be compared: the copy must load.
+    const LONG Opened = Live.Open(FRootKey, FKey, KEY_READ);
     if (!Backup.IsEnabled() || !Restore.IsEnabled() || Check.Load(HKEY_USERS, MountName(), Hive) != ERROR_SUCCESS ||
-        Live.Open(FRootKey, FKey, KEY_READ) != ERROR_SUCCESS || !SameKeyTree(Check.Key(), Live)) {
+        (Opened != ERROR_ACCESS_DENIED && (Opened != ERROR_SUCCESS || !SameKeyTree(Check.Key(), Live, true)))) {
       Log(L"RegKeyProduct: the saved key does not load back whole " + Hive);
       return BackupFailed(TFailReason::BackupNotWritten);
     }

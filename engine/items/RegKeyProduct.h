@@ -46,5 +46,6 @@ private:
 };
 
 // True when both keys hold the same values (names, types and bytes) and the same
-// subkeys with the same contents.
-bool SameKeyTree(HKEY A, HKEY B);
+// subkeys with the same contents. SkipUnreadableB: a subkey of B whose access list
+// shuts out reading is taken as the same (a live key's locked subkey).
+bool SameKeyTree(HKEY A, HKEY B, bool SkipUnreadableB = false);

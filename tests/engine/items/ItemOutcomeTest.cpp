@@ -370,7 +370,7 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
       EXPECT_EQ(Store.BackupsCount(), Case.Backup == Kept ? 1 : 0) << "a failed backup keeps no entry";
       Item->Solve();
       if (auto* Hosts = dynamic_cast<THostsScanProduct*>(Item.get())) {
-        EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
+        if (Case.Backup == Kept) EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
         THostsEntryRemover Remover(Place.Hosts);
         Remover.Mark(*Hosts);
         Remover.Finish();

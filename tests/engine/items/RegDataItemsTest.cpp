@@ -10,6 +10,7 @@
 #include "base/AppFolders.h"
 #include "base/Logger.h"
 #include "RestoreAt.h"
+#include "backup/StrictIni.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "items/RegDataValue.h"
@@ -203,7 +204,7 @@ TEST_F(RegDataItems, MultiStringBackupThatFailsKeepsNoEntry) {
   const std::wstring Stray = TBackupsManager::IniFileName() + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
   ASSERT_TRUE(CreateDirectoryW(Stray.c_str(), nullptr)) << "no new backups.ini can be written";
 
-  EXPECT_FALSE(Item.Backup(Backups));
+  EXPECT_THROW(Item.Backup(Backups), EBackupStoreError);
   EXPECT_EQ(Item.Outcome().Backup.Reason, TFailReason::BackupNotWritten);
   EXPECT_EQ(Backups.BackupsCount(), 0);
   EXPECT_EQ(TBackupsManager().BackupsCount(), 0) << "nor in backups.ini";
@@ -273,23 +274,27 @@ TEST_F(RegDataItems, ItemsFromTheSolveListCarryEveryPublishedProperty) {
   EXPECT_EQ(Read.GetDescription(), Original.GetDescription());
 }
 
-// The restore pass runs elevated and takes the entry's keys as they stand in the file.
-TEST_F(RegDataItems, RestoreRefusesAnEntryWithoutARealRootOrKey) {
-  {
+// The restore pass runs elevated: an entry whose keys were changed in backups.ini after
+// its backup (by another user of the computer) is refused and kept, nothing written.
+TEST_F(RegDataItems, RestoreRefusesAnEntryEditedAfterItsBackup) {
+  const std::pair<const wchar_t*, const wchar_t*> Edits[] = {{L"RootKey", L"12345"}, {L"Key", L""}, {L"Value", L"Other"}};
+  for (const auto& Edit : Edits) {
+    SCOPED_TRACE(Narrow(Edit.first));
+    ASSERT_EQ(OpenKey().SetString(L"V", L"old"), ERROR_SUCCESS);
     TBackupsManager Backups;
     TRegStrDataProduct Item(Reg.Root(), Reg.Path(), L"V", L"old", L"new");
     ASSERT_TRUE(Item.Backup(Backups));
-    Backups.BackupInteger(L"RootKey", 12345);
-    EXPECT_FALSE(RestoreAt(Backups, 0));
-    EXPECT_EQ(Backups.BackupsCount(), 1);
-  }
-  {
-    TBackupsManager Backups;
-    TRegIntDataProduct Item(Reg.Root(), Reg.Path(), L"V", 1, 2);
-    ASSERT_TRUE(Item.Backup(Backups));
-    Backups.BackupString(L"Key", L"");
-    EXPECT_FALSE(RestoreAt(Backups, 1));
-    EXPECT_EQ(Backups.BackupsCount(), 2);
+    Item.Solve();
+    TStrictIni Ini;
+    DWORD Error;
+    ASSERT_EQ(Ini.LoadFromFile(TBackupsManager::IniFileName(), Error), TStrictIni::TLoad::Loaded);
+    const std::wstring Section = std::to_wstring(Backups.CommittedCode());
+    Ini.WriteString(Section, Edit.first, Edit.second);
+    ASSERT_TRUE(Ini.SaveToFile(TBackupsManager::IniFileName(), Error));
+    const int Count = TBackupsManager().BackupsCount();
+    EXPECT_EQ(RestoreOutcomeAt(Backups, Count - 1).Reason, TFailReason::Untrusted);
+    EXPECT_EQ(TBackupsManager().BackupsCount(), Count) << "the entry stays";
+    EXPECT_EQ(ReadString(L"V"), L"new");
   }
 }
 

@@ -68,7 +68,7 @@ TEST(NStartupScanProduct, BackupSolveRestoreRoundTrip) {
   EXPECT_EQ(Store.BackupsCount(), 0);
   DWORD Type = 0;
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Run, L"Agent", &Type), L"%ProgramFiles%\\a.exe -q");
-  EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ)) << "written back as a plain string";
+  EXPECT_EQ(Type, static_cast<DWORD>(REG_EXPAND_SZ)) << "written back exactly as it was, type included";
 }
 
 // Entries no backup of ours writes: each is refused, kept in the store, and nothing
