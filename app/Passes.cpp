@@ -9,6 +9,7 @@
 #include "ListFile.h"
 #include "PassReport.h"
 #include "SolveList.h"
+#include "areas/SolveGuard.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
@@ -65,6 +66,7 @@ bool IsLeft(const TSolveOutcome& Outcome, bool Again) {
 // Again: the list of a pass that was cut short.
 DWORD SolveList(const std::string& Data, TBackupsManager& Store, TPassReport* Report, bool Again) {
   DWORD Code = 0;
+  TSolveGuard Guard;
   THostsEntryRemover Hosts;
   // Hosts items learn how they went when the file is written at the end.
   std::vector<std::pair<uint32_t, std::unique_ptr<TScanProduct>>> HostsItems;
@@ -83,6 +85,12 @@ DWORD SolveList(const std::string& Data, TBackupsManager& Store, TPassReport* Re
       Log(L"Solve list unreadable at byte " + std::to_wstring(Pos) + L": " + FromUtf8(E.what()));
       Code |= kPassItemsLeft;
       break;
+    }
+    // The list is anyone's to write: what this computer's scan would not report stays.
+    if (!Guard.Admits(*Item)) {
+      Code |= kPassItemsLeft;
+      if (Report) Report->Set(Position, SlotOf(SolveFailed(TFailReason::Unsafe)));
+      continue;
     }
     SolveItem(*Item, Store);
     if (auto* HostsItem = dynamic_cast<THostsScanProduct*>(Item.get())) {

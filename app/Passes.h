@@ -13,9 +13,11 @@ constexpr DWORD kPassItemsLeft = 1;    // at least one item or entry was left as
 constexpr DWORD kPassNeedRestart = 2;  // a removal completes at the next start of Windows
 constexpr DWORD kPassRefused = 4;      // the list was not taken: another copy has it, or it is not trusted
 
-// solve.dat: backs up and removes each listed item. An item is removed only when its
-// backup was kept; one that fails is logged and left, and the pass goes on with the
-// next; only an unreadable item image ends the list (no later position can be
+// solve.dat: backs up and removes each listed item that this computer's scan would
+// report and that names nothing the product or the system stands on (TSolveGuard); a
+// refused item is logged, reported and left. An item is removed only when its backup
+// was kept; one that fails is logged and left, and the pass goes on with the next;
+// only an unreadable item image ends the list (no later position can be
 // trusted). Hosts entries are removed in one rewrite of the hosts file at the end.
 DWORD RunSolvePass();
 // restore.dat: puts back each listed backup entry, by its code, as its record vouches

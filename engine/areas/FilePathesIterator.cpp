@@ -7,16 +7,6 @@
 #include "system/PathMacros.h"
 #include "system/SpecialFolders.h"
 
-namespace {
-
-// "C:\..." or "\\server\share\...".
-bool IsFullPathText(const std::wstring& Path) {
-  if (Path.size() >= 3 && Path[1] == L':' && Path[2] == L'\\') return true;
-  return Path.size() > 2 && Path[0] == L'\\' && Path[1] == L'\\';
-}
-
-}  // namespace
-
 TFilePathesIterator::TFilePathesIterator()
     : FileStmt(DatabaseConnection, L"SELECT name, folder_name, spyware_id FROM FILE_VIEW") {}
 
@@ -59,7 +49,7 @@ void TFilePathesIterator::Next() {
   if (HasControlCharacter(Folder)) return Refuse(L"control character in the folder");
   // A folder whose macro means nothing here, or that is no full path (which would be
   // read against our own current folder), cannot lie in a scan path.
-  if (!ExpandPathMacros(Folder) || !IsFullPathText(Folder)) return;
+  if (!ExpandPathMacros(Folder) || !IsDriveOrSharePath(Folder)) return;
   // Whole components after '.' and '..' are resolved: "scan\..\victim" and
   // "scanner" do not lie in the scan path "scan".
   Folder = NormalizeFolderPath(GetFullPath(Folder));

@@ -33,6 +33,8 @@ std::wstring UsableSignatureFolder(const std::wstring& StoredName, const TProtec
       Why = L"its path is not a full local path";
     else if (Protected.Covers(Folder))
       Why = L"it names a whole system folder or one that holds it";
+    else if (Protected.InDataFolder(Folder))
+      Why = L"it names the product's own data folder or a folder in it";
   }
   if (Why) {
     Log(L"Folder signature refused, " + std::wstring(Why) + L": " + RowTextForLog(StoredName));

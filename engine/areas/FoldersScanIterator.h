@@ -13,8 +13,9 @@
 // the user sees and what the solve list keeps), or empty when the row must not be used:
 // a signature names a threat's own folder, so a row that holds a control character,
 // whose path expands to nothing, to a drive root, to one of the macro folders or a
-// folder that holds one (all of "%PROGRAMFILES%", "%APPDATA%\.."), or to anything but a
-// full path on a local drive (relative, UNC, network drive) is refused with a log line.
+// folder that holds one (all of "%PROGRAMFILES%", "%APPDATA%\.."), to the product's own
+// data folder or a folder in it, or to anything but a full path on a local drive
+// (relative, UNC, network drive) is refused with a log line.
 std::wstring UsableSignatureFolder(const std::wstring& StoredName, const TProtectedFolders& Protected);
 
 class TFoldersScanIterator : public TScanIterator {

@@ -72,7 +72,7 @@ void TRegKeyScanIterator::CheckRegKeyRow() {
         RowTextForLog(Key));
     return;
   }
-  for (HKEY Root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS})
+  for (HKEY Root : kSignatureRowRoots)
     if (ProbeKey(Root, Key)) return;
 }
 

@@ -6,11 +6,6 @@
 #include "items/IntSet.h"
 #include "items/RegValueProduct.h"
 
-namespace {
-// Probed in this order; a value under several roots is reported under the first.
-const HKEY kRoots[4] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
-}  // namespace
-
 TRegValueScanIterator::TRegValueScanIterator(TIntSet& FoundSpywares)
     : Stmt(DatabaseConnection, L"SELECT key, value, spyware_id FROM REG_VALUE_VIEW where deletable = 1"),
       FAllValues(GetRowCount(L"REG_VALUE_VIEW")),
@@ -59,11 +54,11 @@ bool TRegValueScanIterator::ProbeValue(size_t Root, const std::wstring& Key, con
   }
   if (!FTried[Root]) {
     FTried[Root] = true;
-    FOpenKeys[Root].Open(kRoots[Root], Path, KEY_READ);
+    FOpenKeys[Root].Open(kSignatureRowRoots[Root], Path, KEY_READ);
   }
   if (!FOpenKeys[Root].IsOpen()) return false;
   if (RegQueryValueExW(FOpenKeys[Root], Value.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
     return false;
-  FProduct = std::make_unique<TRegValueProduct>(kRoots[Root], Key, Value, false);
+  FProduct = std::make_unique<TRegValueProduct>(kSignatureRowRoots[Root], Key, Value, false);
   return true;
 }

@@ -11,27 +11,18 @@
 #include "areas/StartupScanAlgorithm.h"
 #include "areas/FilesScanAlgorithm.h"
 
-namespace {
-
-template <class TAlgorithm>
-std::unique_ptr<TScanAlgorithm> Make() {
-  return std::make_unique<TAlgorithm>();
-}
-
-}  // namespace
-
 const std::vector<TScanArea>& ScanAreas() {
   static const std::vector<TScanArea> Areas = {
-      {&TScanSettings::Files, Make<TFilePathesScanAlgorithm>},
-      {&TScanSettings::Files, Make<TFilesScanAlgorithm>},
-      {&TScanSettings::Processes, Make<TProcessesScanAlgorithm>},
-      {&TScanSettings::Folders, Make<TFoldersScanAlgorithm>},
-      {&TScanSettings::RegKeys, Make<TRegKeyScanAlgorithm>},
-      {&TScanSettings::RegValues, Make<TRegValueScanAlgorithm>},
-      {&TScanSettings::Startup, Make<TStartupScanAlgorithm>},
-      {&TScanSettings::Cookies, Make<TCookiesScanAlgorithm>},
-      {&TScanSettings::Hosts, Make<THostsScanAlgorithm>},
-      {&TScanSettings::AutorunInf, Make<TAutorunInfScanAlgorithm>},
+      {&TScanSettings::Files, MakeScanAlgorithm<TFilePathesScanAlgorithm>},
+      {&TScanSettings::Files, MakeScanAlgorithm<TFilesScanAlgorithm>},
+      {&TScanSettings::Processes, MakeScanAlgorithm<TProcessesScanAlgorithm>},
+      {&TScanSettings::Folders, MakeScanAlgorithm<TFoldersScanAlgorithm>},
+      {&TScanSettings::RegKeys, MakeScanAlgorithm<TRegKeyScanAlgorithm>},
+      {&TScanSettings::RegValues, MakeScanAlgorithm<TRegValueScanAlgorithm>},
+      {&TScanSettings::Startup, MakeScanAlgorithm<TStartupScanAlgorithm>},
+      {&TScanSettings::Cookies, MakeScanAlgorithm<TCookiesScanAlgorithm>},
+      {&TScanSettings::Hosts, MakeScanAlgorithm<THostsScanAlgorithm>},
+      {&TScanSettings::AutorunInf, MakeScanAlgorithm<TAutorunInfScanAlgorithm>},
   };
   return Areas;
 }

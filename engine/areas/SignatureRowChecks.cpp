@@ -11,6 +11,7 @@ extern "C" {
 #include <cstring>
 
 #include "areas/StartupValues.h"
+#include "base/AppFolders.h"
 #include "items/HostsEntry.h"
 #include "system/DeviceNames.h"
 #include "system/Drives.h"
@@ -29,18 +30,6 @@ bool IsSameOrAncestor(const std::wstring& Ancestor, const std::wstring& Path) {
   if (Ancestor.empty() || Ancestor.size() > Path.size()) return false;
   if (!SameText(Ancestor.data(), Ancestor.size(), Path.data(), Ancestor.size())) return false;
   return Ancestor.size() == Path.size() || Ancestor.back() == L'\\' || Path[Ancestor.size()] == L'\\';
-}
-
-// A key text as the registry reads it: without the blanks and backslashes around it,
-// and a doubled backslash read as one.
-std::wstring NormalKeyText(const std::wstring& Key) {
-  size_t Begin = Key.find_first_not_of(L"\\ ");
-  if (Begin == std::wstring::npos) return std::wstring();
-  size_t End = Key.find_last_not_of(L"\\ ");
-  std::wstring Text;
-  for (size_t i = Begin; i <= End; ++i)
-    if (Key[i] != L'\\' || Text.back() != L'\\') Text += Key[i];
-  return Text;
 }
 
 // Keys of HKEY_CLASSES_ROOT whose trees the system and every program stand on: COM
@@ -146,7 +135,36 @@ std::wstring ParentFolder(const std::wstring& Folder) {
   return Parent.size() > 2 && Parent.find(L'\\', 2) != std::wstring::npos ? Parent : std::wstring();
 }
 
+// Where an existing folder really is, in the normal folder form: through any link on
+// the way. Empty when it cannot be opened.
+std::wstring RealFolderPath(const std::wstring& Folder) {
+  NWindows::CHandle Handle = OpenFolder(Folder);
+  if (!Handle) return std::wstring();
+  std::vector<wchar_t> Final(MAX_PATH);
+  DWORD Len = GetFinalPathNameByHandleW(Handle, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
+  if (Len >= Final.size()) {
+    Final.resize(Len + 1);
+    Len = GetFinalPathNameByHandleW(Handle, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
+  }
+  if (Len == 0 || Len >= Final.size()) return std::wstring();
+  return NormalizeFolderPath(DosPathOf(std::wstring(Final.data(), Len)));
+}
+
+bool IsAsciiLetter(wchar_t C) { return (C >= L'A' && C <= L'Z') || (C >= L'a' && C <= L'z'); }
+
 }  // namespace
+
+const HKEY kSignatureRowRoots[4] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
+
+std::wstring NormalKeyText(const std::wstring& Key) {
+  size_t Begin = Key.find_first_not_of(L"\\ ");
+  if (Begin == std::wstring::npos) return std::wstring();
+  size_t End = Key.find_last_not_of(L"\\ ");
+  std::wstring Text;
+  for (size_t i = Begin; i <= End; ++i)
+    if (Key[i] != L'\\' || Text.back() != L'\\') Text += Key[i];
+  return Text;
+}
 
 bool HasControlCharacter(const std::wstring& Text) {
   for (wchar_t C : Text)
@@ -244,6 +262,18 @@ bool IsAbsoluteLocalPath(const std::wstring& Path) {
   }
 }
 
+bool IsDriveOrSharePath(const std::wstring& Path) {
+  if (Path.find(L'/') != std::wstring::npos) return false;
+  if (Path.size() >= 3 && IsAsciiLetter(Path[0]) && Path[1] == L':' && Path[2] == L'\\') return true;
+  if (Path.size() < 5 || Path[0] != L'\\' || Path[1] != L'\\') return false;
+  const size_t ServerEnd = Path.find(L'\\', 2);
+  if (ServerEnd == std::wstring::npos || ServerEnd == 2) return false;
+  const std::wstring Server = Path.substr(2, ServerEnd - 2);
+  if (Server == L"." || Server == L"?") return false;
+  // A share name follows the server's.
+  return ServerEnd + 1 < Path.size() && Path[ServerEnd + 1] != L'\\';
+}
+
 bool IsPathInFolder(const std::wstring& Path, const std::wstring& Folder) {
   if (Folder.empty() || Path.compare(0, Folder.size(), Folder) != 0) return false;
   return Path.size() == Folder.size() || Folder.back() == L'\\' || Path[Folder.size()] == L'\\';
@@ -282,22 +312,21 @@ TProtectedFolders::TProtectedFolders() {
   }
   for (const std::wstring& Folder : PathMacroValues)
     if (!Folder.empty()) Add(Folder);
+  const std::wstring DataFolder = GetDataFolder();
+  if (DataFolder.empty()) return;
+  FDataFolders.push_back(NormalizeFolderPath(DataFolder));
+  Add(FDataFolders[0]);
+  const std::wstring Real = RealFolderPath(FDataFolders[0]);
+  if (!Real.empty()) FDataFolders.push_back(Real);
+  NWindows::CHandle Handle = OpenFolder(FDataFolders[0]);
+  FHasDataIdentity = Handle && IdentityOf(Handle, FDataIdentity);
 }
 
 void TProtectedFolders::Add(const std::wstring& Folder) {
   AddWithAncestors(Folder);
   // The folder may live elsewhere (a link on the way): where it really is counts too.
-  NWindows::CHandle Handle = OpenFolder(Folder);
-  if (!Handle) return;
-  std::vector<wchar_t> Final(MAX_PATH);
-  DWORD Len = GetFinalPathNameByHandleW(Handle, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
-  if (Len >= Final.size()) {
-    Final.resize(Len + 1);
-    Len = GetFinalPathNameByHandleW(Handle, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
-  }
-  if (Len == 0 || Len >= Final.size()) return;
-  const std::wstring Real = NormalizeFolderPath(DosPathOf(std::wstring(Final.data(), Len)));
-  if (!SameText(Real.data(), Real.size(), Folder.data(), Folder.size())) AddWithAncestors(Real);
+  const std::wstring Real = RealFolderPath(Folder);
+  if (!Real.empty() && !SameText(Real.data(), Real.size(), Folder.data(), Folder.size())) AddWithAncestors(Real);
 }
 
 void TProtectedFolders::AddWithAncestors(const std::wstring& Folder) {
@@ -307,6 +336,20 @@ void TProtectedFolders::AddWithAncestors(const std::wstring& Folder) {
     TIdentity Id;
     if (Handle && IdentityOf(Handle, Id)) FIdentities.push_back(Id);
   }
+}
+
+bool TProtectedFolders::InDataFolder(const std::wstring& Path) const {
+  for (const std::wstring& F : FDataFolders)
+    if (IsSameOrAncestor(F, Path)) return true;
+  if (!FHasDataIdentity) return false;
+  // Another name for the data folder on the way (a link, a short name, another drive
+  // letter): the folders of the path are opened and compared by identity.
+  for (std::wstring P = Path; !P.empty(); P = ParentFolder(P)) {
+    NWindows::CHandle Handle = OpenFolder(P);
+    TIdentity Id;
+    if (Handle && IdentityOf(Handle, Id) && Id == FDataIdentity) return true;
+  }
+  return false;
 }
 
 bool TProtectedFolders::Covers(const std::wstring& Folder) const {

@@ -28,6 +28,14 @@ bool IsPlainFileName(const std::wstring& Name);
 // A registry key text of a signature row: something below a root key, not the root.
 bool IsUsableKeyText(const std::wstring& Key);
 
+// A key text as the registry reads it: without the blanks and backslashes around it,
+// and a doubled backslash read as one.
+std::wstring NormalKeyText(const std::wstring& Key);
+
+// The roots a registry row is looked for under, in the order the registry areas try
+// them; a key or value is reported under the first that has it.
+extern const HKEY kSignatureRowRoots[4];
+
 // True when Key, compared without regard to letter case and with blanks and
 // backslashes around it and doubled backslashes left out, is a key the system stands
 // on or holds one: the class registrations (CLSID, Interface, TypeLib, AppID, also as
@@ -54,6 +62,11 @@ const wchar_t* HostsRowRefusal(const THostsRow& Row);
 // would make the scanner reach out to another computer).
 bool IsAbsoluteLocalPath(const std::wstring& Path);
 
+// "X:\..." or "\\server\share\...": the forms of the paths a scan walks and reports.
+// Not relative or drive-relative ("C:x"), no forward slashes, and neither of the
+// prefixes that reach past the file system's names ("\\.\" devices, "\\?\").
+bool IsDriveOrSharePath(const std::wstring& Path);
+
 // True when Path is Folder or lies below it, compared by whole path components, with
 // letter case: "C:\scan\x" lies in "C:\scan", "C:\scanner" does not. An empty Folder
 // holds nothing.
@@ -64,16 +77,21 @@ bool IsPathInFolder(const std::wstring& Path, const std::wstring& Folder);
 // such an IPv4 address).
 bool IsLoopbackOrUnspecifiedAddress(const std::wstring& Address);
 
-// The folders a folder row must neither name nor hold: every drive root and every
-// macro folder (PathMacroValues). Text is compared without regard to letter case, and
-// an existing folder also by its identity on disk, so a short 8.3 name, a path through
-// a link or another drive letter for the same folder cannot get past.
+// The folders a folder row must neither name nor hold: every drive root, every macro
+// folder (PathMacroValues) and the product's data folder, which holds the settings,
+// the signature database, the pending lists and the backup store; nothing inside the
+// data folder may be named either. Text is compared without regard to letter case,
+// and an existing folder also by its identity on disk, so a short 8.3 name, a path
+// through a link or another drive letter for the same folder cannot get past.
 class TProtectedFolders {
 public:
-  // Reads the drives and PathMacroValues once.
+  // Reads the drives, PathMacroValues and the data folder once.
   TProtectedFolders();
   // Folder: a full path in the normal folder form ('.' and '..' resolved).
   bool Covers(const std::wstring& Folder) const;
+  // True when Path (a full path in the normal form, of a file or a folder) is the
+  // data folder or lies in it.
+  bool InDataFolder(const std::wstring& Path) const;
 
   struct TIdentity {
     DWORD Volume, High, Low;
@@ -85,4 +103,8 @@ private:
   void AddWithAncestors(const std::wstring& Folder);
   std::vector<std::wstring> FFolders;
   std::vector<TIdentity> FIdentities;
+  // The data folder as named and where it really is; its identity when it exists.
+  std::vector<std::wstring> FDataFolders;
+  TIdentity FDataIdentity{};
+  bool FHasDataIdentity = false;
 };

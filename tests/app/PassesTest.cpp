@@ -8,13 +8,17 @@
 #include "AppEntry.h"
 #include "ListFile.h"
 #include "AreaTestSupport.h"
+#include "DetectTestDb.h"
 #include "Passes.h"
+#include "ScanTestSupport.h"
 #include "SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "base/Logger.h"
 #include "items/FileProduct.h"
+#include "items/FolderProduct.h"
 #include "items/HostsScanProduct.h"
+#include "items/RegKeyProduct.h"
 #include "items/ScanProductsList.h"
 #include "win/Token.h"
 
@@ -28,14 +32,25 @@ protected:
     InitLog(true);
     RegisterScanProductClasses();
   }
-  void TearDown() override { FreeScanProductClasses(); }
+  void TearDown() override {
+    CloseTestDatabase();
+    FreeScanProductClasses();
+  }
 
   std::wstring SolveList() const { return Data.Path() + kSolveListName; }
   std::wstring RestoreList() const { return Data.Path() + kRestoreListName; }
+  // A file whose digest the signature database lists (ListAsSpyware).
   std::wstring MakeFile(const std::wstring& Name) {
     const std::wstring Path = Work.Path() + Name;
-    WriteFileBytes(Path, "bytes of " + Narrow(Name));
+    const std::string Bytes = "bytes of " + Narrow(Name);
+    WriteFileBytes(Path, Bytes);
+    Listed += "INSERT INTO MD5 VALUES (" + Q(Md5Of(Bytes)) + ", 0, 1);";
     return Path;
+  }
+  // Opens a signature database that lists every file made so far, and MoreRows: the
+  // pass solves only what a scan would report.
+  void ListAsSpyware(const std::string& MoreRows = std::string()) {
+    ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + Listed + MoreRows));
   }
   // No list file under its own name or a taken one is left in the data folder.
   bool NoListFileLeft() const {
@@ -48,6 +63,7 @@ protected:
 
   TTempDataFolder Data;
   TTempFolder Work;
+  std::string Listed;
 };
 
 std::string Images(std::initializer_list<const TScanProduct*> Items) {
@@ -65,6 +81,7 @@ TEST_F(Passes, EachItemIsRemovedOnlyWithAKeptBackupAndTheRestGoOn) {
   const std::wstring Missing = Work.Path() + L"b.exe";
   TFileProduct ItemA(A), ItemB(Missing), ItemC(C);
   WriteFileBytes(SolveList(), Images({&ItemA, &ItemB, &ItemC}));
+  ListAsSpyware();
 
   const DWORD Code = RunSolvePass();
   EXPECT_EQ(Code & kPassItemsLeft, kPassItemsLeft) << "the missing file was not backed up";
@@ -75,6 +92,39 @@ TEST_F(Passes, EachItemIsRemovedOnlyWithAKeptBackupAndTheRestGoOn) {
   EXPECT_TRUE(NoListFileLeft());
 }
 
+// The list is anyone's to write: an item the scan would not report, or one that names
+// what the product stands on, is left as it is, logged, and counted as left; the
+// legitimate item after it is solved all the same.
+TEST_F(Passes, ItemsTheCheckRefusesAreLeftAndTheRestAreSolved) {
+  InitLog(true);
+  const std::wstring A = MakeFile(L"a.exe");
+  const std::wstring Unlisted = Work.Path() + L"unlisted.exe";
+  WriteFileBytes(Unlisted, "no signature names this");
+  WriteFileBytes(Data.Path() + L"backups.ini", "");
+  TTempRegKey Canary;
+  TRegKeyProduct AllOfHkcu(HKEY_CURRENT_USER, L"", false);
+  TFolderProduct DataFolder(Data.Path());
+  TFileProduct ItemUnlisted(Unlisted), ItemA(A);
+  WriteFileBytes(SolveList(), Images({&AllOfHkcu, &DataFolder, &ItemUnlisted, &ItemA}));
+  ListAsSpyware();
+  const std::string DatabaseBytes = ReadFileBytes(Data.Path() + L"database.db");
+
+  EXPECT_EQ(RunSolvePass(), kPassItemsLeft);
+  EXPECT_FALSE(FileExists(A)) << "the legitimate item is solved";
+  EXPECT_EQ(BackupsCount(), 1);
+  EXPECT_TRUE(FileExists(Unlisted));
+  HKEY Key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Canary.Path().c_str(), 0, KEY_READ, &Key), ERROR_SUCCESS);
+  RegCloseKey(Key);
+  EXPECT_EQ(ReadFileBytes(Data.Path() + L"database.db"), DatabaseBytes);
+  EXPECT_TRUE(NoListFileLeft());
+  const std::string Log = ReadFileBytes(GetLogFileName());
+  InitLog(false);
+  for (const char* Line : {"Solve pass refused TRegKeyProduct HKEY_CURRENT_USER\\: empty key",
+                           "Solve pass refused TFolderProduct", "Solve pass refused TFileProduct"})
+    EXPECT_NE(Log.find(Line), std::string::npos) << Line;
+}
+
 TEST_F(Passes, AnUnreadableImageEndsTheSolvePass) {
   const std::wstring A = MakeFile(L"a.exe"), C = MakeFile(L"c.exe");
   TFileProduct ItemA(A), ItemC(C);
@@ -82,6 +132,7 @@ TEST_F(Passes, AnUnreadableImageEndsTheSolvePass) {
   List += "TPF0\x0BTNoSuchItem";
   List += Images({&ItemC});
   WriteFileBytes(SolveList(), List);
+  ListAsSpyware();
 
   EXPECT_EQ(RunSolvePass() & kPassItemsLeft, kPassItemsLeft);
   EXPECT_FALSE(FileExists(A));
@@ -99,6 +150,7 @@ TEST_F(Passes, HostsEntriesGoInOneRewriteAndTheUsersLinesStay) {
                                    "7.7.7.7 worse.example\r\n");
   THostsScanProduct Evil(L"6.6.6.6", L"evil.example", 1), Worse(L"7.7.7.7", L"worse.example", 4);
   WriteFileBytes(SolveList(), Images({&Evil, &Worse}));
+  ListAsSpyware("INSERT INTO HOST VALUES ('', 'evil.example', 1); INSERT INTO HOST VALUES ('7.7.7.7', '', 1);");
 
   EXPECT_EQ(RunSolvePass(), 0u);
   EXPECT_EQ(ReadFileBytes(Guard.FileName()), "# hosts\r\n#delete\r\n127.0.0.1 localhost\r\n");
@@ -174,6 +226,7 @@ TEST_F(Passes, AFileInUseGoesAtTheNextStartAndThePassSaysSo) {
   const std::wstring A = MakeFile(L"busy.exe");
   TFileProduct ItemA(A);
   WriteFileBytes(SolveList(), Images({&ItemA}));
+  ListAsSpyware();
   HANDLE Busy = CreateFileW(A.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(Busy, INVALID_HANDLE_VALUE);
   ASSERT_FALSE(MoveFileW(A.c_str(), (A + L".moved").c_str())) << "the open file cannot be moved now";

@@ -13,10 +13,15 @@
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "items/FileProduct.h"
+#include "items/FolderProduct.h"
+#include "items/NStartupScanProduct.h"
+#include "items/RegKeyProduct.h"
+#include "items/RegStrDataProduct.h"
 #include "items/ScanProductsList.h"
 #include "resource.h"
 #include "system/SpecialFolders.h"
 #include "win/Handle.h"
+#include "win/RegKey.h"
 
 using namespace vnktest;
 
@@ -78,6 +83,10 @@ protected:
     GetExitCodeProcess(P, &Code);
     return static_cast<int>(Code);
   }
+  // A file the sample database lists by its digest, so a scan reports it.
+  static std::string ListedBytes() {
+    return ReadFileBytes(EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\signatures\\vnk-test-adware.bin");
+  }
   HWND OpenWindow(const std::wstring& Args) {
     Start(Args);
     HWND Window = nullptr;
@@ -96,7 +105,7 @@ protected:
 
 TEST_F(ProgramTest, APlainStartCarriesOutTheSolveListThenTheRestoreListWithoutAWindow) {
   const std::wstring Target = Work.Path() + L"unwanted.exe";
-  WriteFileBytes(Target, "unwanted");
+  WriteFileBytes(Target, ListedBytes());
   std::string List;
   WriteItemImage(List, TFileProduct(Target));
   WriteFileBytes(DataFolder + kSolveListName, List);
@@ -154,4 +163,91 @@ TEST_F(ProgramTest, AScheduledScanWithScanExitClosesTheProgramWhenItEnds) {
   EXPECT_EQ(Run(L"-scan_schedule -scan_exit"), 0);
   EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0) << "the scan ran";
   EXPECT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr);
+}
+
+// A solve list that another user of the computer wrote into the shared data folder:
+// every item the check refuses stays exactly as it was, the legitimate item at the end
+// is solved, the exit code says that items were left, and the next start works.
+TEST_F(ProgramTest, TheSolvePassLeavesWhatTheScanWouldNotReportAndSolvesTheRest) {
+  const std::wstring First = Work.Path() + L"first.exe", Last = Work.Path() + L"last.exe";
+  ASSERT_FALSE(ListedBytes().empty());
+  WriteFileBytes(First, ListedBytes());
+  WriteFileBytes(Last, ListedBytes());
+  // An earlier solve made the backup store and backups.ini.
+  std::string List;
+  WriteItemImage(List, TFileProduct(First));
+  WriteFileBytes(DataFolder + kSolveListName, List);
+  ASSERT_EQ(Run(L""), 0);
+  ASSERT_EQ(TBackupsManager().BackupsCount(), 1);
+  const std::wstring Store = DataFolder + L"backuped";
+  ASSERT_TRUE(GetFileAttributesW(Store.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+
+  TTempRegKey Canary;
+  const std::wstring RootCanary = L"C:\\" + UniqueName() + L".txt";
+  WriteFileBytes(RootCanary, "on the root of drive C:");
+  std::wstring UpToRoot = DataFolder;
+  for (size_t i = 3; i < DataFolder.size(); ++i)
+    if (DataFolder[i] == L'\\') UpToRoot += L"..\\";
+  const std::wstring WinIni = GetWindowsDir() + L"\\win.ini", Hosts = GetSystemDir() + L"\\drivers\\etc\\hosts";
+  const std::wstring Winlogon = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+  const std::wstring CurrentVersion = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
+  auto ValueOf = [](const std::wstring& Key, const wchar_t* Name) {
+    NWindows::CKey K;
+    std::wstring Text;
+    return K.Open(HKEY_LOCAL_MACHINE, Key, KEY_READ) == ERROR_SUCCESS && K.QueryString(Name, Text) == ERROR_SUCCESS
+               ? Text
+               : std::wstring();
+  };
+  // What must stay as it is (backups.ini gains the legitimate item's entry).
+  const std::vector<std::wstring> Files = {RootCanary, WinIni, Hosts, DataFolder + L"database.db"};
+  std::vector<std::string> Bytes;
+  for (const std::wstring& F : Files) {
+    ASSERT_TRUE(FileExists(F)) << Narrow(F);
+    Bytes.push_back(ReadFileBytes(F));
+  }
+  const std::wstring Shell = ValueOf(Winlogon, L"Shell"), ProductName = ValueOf(CurrentVersion, L"ProductName");
+  ASSERT_FALSE(Shell.empty());
+  ASSERT_FALSE(ProductName.empty());
+
+  const std::unique_ptr<TScanProduct> Hostile[] = {
+      std::make_unique<TRegKeyProduct>(HKEY_CURRENT_USER, L"", false),
+      std::make_unique<TFolderProduct>(Store),
+      std::make_unique<TFolderProduct>(L"C:\\"),
+      std::make_unique<TFolderProduct>(L"\\\\.\\C:\\"),
+      std::make_unique<TFolderProduct>(DataFolder),
+      std::make_unique<TFolderProduct>(GetWindowsDir()),
+      std::make_unique<TFileProduct>(WinIni),
+      std::make_unique<TFileProduct>(UpToRoot + L"windows\\win.ini"),
+      std::make_unique<TFileProduct>(Hosts),
+      std::make_unique<TFolderProduct>(GetSystemDir() + L"\\drivers\\etc"),
+      std::make_unique<TRegStrDataProduct>(HKEY_LOCAL_MACHINE, Winlogon, L"Shell", Shell, L"C:\\evil.exe"),
+      std::make_unique<TNStartupScanProduct>(HKEY_LOCAL_MACHINE, CurrentVersion, L"ProductName", L"claimed"),
+      std::make_unique<TFileProduct>(DataFolder + L"backups.ini"),
+      std::make_unique<TFileProduct>(DataFolder + L"database.db"),
+  };
+  List.clear();
+  for (const auto& Item : Hostile) WriteItemImage(List, *Item);
+  WriteItemImage(List, TFileProduct(Last));
+  WriteFileBytes(DataFolder + kSolveListName, List);
+
+  EXPECT_EQ(Run(L""), static_cast<int>(kPassItemsLeft));
+  EXPECT_FALSE(FileExists(Last)) << "the legitimate item is solved";
+  {
+    TBackupsManager Entries;
+    ASSERT_EQ(Entries.BackupsCount(), 2) << "the earlier entry and the legitimate item's";
+    EXPECT_EQ(Entries.GetBackupedString(0, L"FilePath"), First);
+    EXPECT_EQ(Entries.GetBackupedString(1, L"FilePath"), Last);
+  }
+  HKEY Key;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Canary.Path().c_str(), 0, KEY_READ, &Key), ERROR_SUCCESS);
+  RegCloseKey(Key);
+  for (size_t i = 0; i < Files.size(); ++i) EXPECT_EQ(ReadFileBytes(Files[i]), Bytes[i]) << Narrow(Files[i]);
+  EXPECT_EQ(ValueOf(Winlogon, L"Shell"), Shell);
+  EXPECT_EQ(ValueOf(CurrentVersion, L"ProductName"), ProductName);
+  EXPECT_FALSE(FileExists(Store + L"\\backuped")) << "the store was not moved into itself";
+  EXPECT_FALSE(FileExists(DataFolder + kSolveListName));
+  DeleteFileW(RootCanary.c_str());
+
+  EXPECT_EQ(Run(L"-scan_schedule -scan_exit"), 0) << "the next start opens its database and scans";
+  EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0);
 }

@@ -7,18 +7,29 @@
 #include <memory>
 #include <set>
 
+#include "AppEntry.h"
 #include "FuzzFiles.h"
+#include "SolveList.h"
 #include "UpdateInfo.h"
 #include "ZipWriter.h"
 #include "areas/AutorunInf.h"
 #include "areas/SignatureRowChecks.h"
+#include "areas/SolveGuard.h"
 #include "backup/StrictIni.h"
 #include "base/CodePage.h"
 #include "base/TextLines.h"
 #include "base/WholeFile.h"
 #include "db/PageCipher.h"
 #include "db/ZipReader.h"
+#include "items/FileProduct.h"
+#include "items/FolderProduct.h"
 #include "items/HostsEntry.h"
+#include "items/HostsScanProduct.h"
+#include "items/NStartupScanProduct.h"
+#include "items/RegIntDataProduct.h"
+#include "items/RegKeyProduct.h"
+#include "items/RegStrDataProduct.h"
+#include "items/RegValueProduct.h"
 #include "items/StringListFile.h"
 
 namespace {
@@ -173,6 +184,72 @@ std::string RowCheckFeed(const std::string& Input, const TFuzzPlace&) {
   Hosts.IP = Row.substr(0, Blank);
   if (Blank != std::wstring::npos) Hosts.Host = Row.substr(Blank + 1);
   HostsRowRefusal(Hosts);
+  return std::string();
+}
+
+// ---- solve.dat: item images read through the registered classes as the solve pass
+// reads them; what was read, written and read again must give the same images. Each
+// item's trace key (the form the solve pass compares it in) is made too.
+
+// The item classes, registered once for the reader.
+void RegisterItemClasses() {
+  static const bool Registered = (RegisterScanProductClasses(), true);
+  (void)Registered;
+}
+
+std::vector<std::string> SolveListSeeds(const TFuzzPlace&) {
+  RegisterItemClasses();
+  std::vector<std::unique_ptr<TScanProduct>> Items;
+  Items.push_back(std::make_unique<TFileProduct>(L"C:\\Program Files\\Bad\\bad.exe"));
+  Items.push_back(std::make_unique<TFolderProduct>(L"C:\\users\\x\\..\\Bad"));
+  Items.push_back(std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, L"Software\\Bad", true));
+  Items.push_back(std::make_unique<TRegValueProduct>(
+      HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"bad", false));
+  Items.push_back(std::make_unique<TNStartupScanProduct>(
+      HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"Helper", L"\"C:\\h\u00E9lper.exe\" /s"));
+  Items.push_back(std::make_unique<THostsScanProduct>(L"6.6.6.6", L"evil.example", 3));
+  Items.push_back(std::make_unique<TRegIntDataProduct>(HKEY_CURRENT_USER, L"Software\\Bad", L"On", 1, 0));
+  Items.push_back(
+      std::make_unique<TRegStrDataProduct>(HKEY_LOCAL_MACHINE, L"Software\\Bad", L"Shell", L"bad.exe", L"explorer.exe"));
+  std::string All, Long;
+  for (const auto& Item : Items) WriteItemImage(All, *Item);
+  WriteItemImage(Long, TFileProduct(std::wstring(300, L'a')));
+  return {All, Long, std::string()};
+}
+
+std::string SolveListFeed(const std::string& Input, const TFuzzPlace&) {
+  RegisterItemClasses();
+  // Reads images until the first that cannot be read, as the pass does; writes those.
+  auto ReadAll = [](const std::string& Data, std::string& Written) {
+    size_t Pos = 0, Count = 0;
+    try {
+      while (Pos < Data.size()) {
+        std::unique_ptr<TScanProduct> Item = ReadItemImage(Data, Pos);
+        TraceKeyOf(*Item);
+        WriteItemImage(Written, *Item);
+        ++Count;
+      }
+    } catch (const ESolveListError&) {
+    }
+    return Count;
+  };
+  std::string Written, Again;
+  const size_t Read = ReadAll(Input, Written);
+  if (ReadAll(Written, Again) != Read) return "round trip: the images written do not all read back";
+  if (Again != Written) return "round trip: an image read back is written differently";
+  return std::string();
+}
+
+// ---- restore.dat: entry indexes; what reads is written back byte for byte.
+
+std::vector<std::string> RestoreListSeeds(const TFuzzPlace&) {
+  return {EncodeRestoreList({5, 2}), EncodeRestoreList({0x7FFFFFFF, 0, -1}), std::string()};
+}
+
+std::string RestoreListFeed(const std::string& Input, const TFuzzPlace&) {
+  std::vector<int32_t> Indexes;
+  if (!DecodeRestoreList(Input, Indexes)) return std::string();
+  if (EncodeRestoreList(Indexes) != Input) return "round trip: the indexes read are written differently";
   return std::string();
 }
 
@@ -332,6 +409,8 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
       {"zip", 256 << 10, ZipSeeds, ZipFeed},
       {"page", 70000, PageSeeds, PageFeed},
       {"update-info", 40 << 10, UpdateInfoSeeds, UpdateInfoFeed},
+      {"solve.dat", 1 << 20, SolveListSeeds, SolveListFeed},
+      {"restore.dat", 64 << 10, RestoreListSeeds, RestoreListFeed},
   };
   return Targets;
 }

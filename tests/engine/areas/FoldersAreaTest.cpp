@@ -162,6 +162,10 @@ TEST_F(FoldersAreaTest, RowsThatHoldASystemFolderAreRefused) {
       {"'" + Narrow(ViaLink) + "'", ViaLink, "holds it"},
       {"'" + Narrow(AppDataParent) + "\\" + Nul + "\\Roaming\\x'", AppDataParent + L"\\<U+0000>\\Roaming\\x",
        "control character"},
+      // The product's own data: settings, database, lists and the backup store.
+      {"'" + Narrow(Data.Path()) + "backuped'", Data.Path() + L"backuped", "data folder"},
+      {"'" + Narrow(Up + Data.Path().substr(2)) + "backuped'", Up + Data.Path().substr(2) + L"backuped",
+       "data folder"},
   };
   AddRow(L"%TEMP%\\" + Name + L"\\ToolbarX", 5);
   for (const auto& H : Hostile) Db.Exec("INSERT INTO FOLDER VALUES (" + H.Sql + ", 6, 1);");

@@ -581,31 +581,37 @@ namespace {
 TEST(SignatureRowChecks, RefuseWhatReachesFurtherThanASignatureMeans) {
   struct TCase {
     const wchar_t* Text;
-    bool PlainFileName, UsableKey, AbsoluteLocal;
+    bool PlainFileName, UsableKey, AbsoluteLocal, DriveOrShare;
   } Cases[] = {
-      {L"bad.exe", true, true, false},
-      {L"bad..exe", false, true, false},
-      {L"..", false, true, false},
-      {L"sub\\bad.exe", false, true, false},
-      {L"sub/bad.exe", false, true, false},
-      {L"good.exe:stream", false, true, false},
-      {L"", false, false, false},
-      {L"\\", false, false, false},
-      {L" \\ ", false, false, false},
-      {L"{0000}", true, true, false},
-      {L"C:\\Windows\\x.dll", false, true, true},
-      {L"c:\\x.dll", false, true, true},
-      {L"C:x.dll", false, true, false},
-      {L"C:\\", false, true, false},
-      {L"\\\\server\\share\\x.dll", false, true, false},
-      {L"\\\\?\\C:\\x.dll", false, true, false},
-      {L"%SystemRoot%\\x.dll", false, true, false},
-      {L"1:\\x.dll", false, true, false},
+      {L"bad.exe", true, true, false, false},
+      {L"bad..exe", false, true, false, false},
+      {L"..", false, true, false, false},
+      {L"sub\\bad.exe", false, true, false, false},
+      {L"sub/bad.exe", false, true, false, false},
+      {L"good.exe:stream", false, true, false, false},
+      {L"", false, false, false, false},
+      {L"\\", false, false, false, false},
+      {L" \\ ", false, false, false, false},
+      {L"{0000}", true, true, false, false},
+      {L"C:\\Windows\\x.dll", false, true, true, true},
+      {L"c:\\x.dll", false, true, true, true},
+      {L"C:x.dll", false, true, false, false},
+      {L"C:\\", false, true, false, true},
+      {L"\\\\server\\share\\x.dll", false, true, false, true},
+      {L"\\\\?\\C:\\x.dll", false, true, false, false},
+      {L"%SystemRoot%\\x.dll", false, true, false, false},
+      {L"1:\\x.dll", false, true, false, false},
+      {L"\\\\.\\C:\\", false, true, false, false},
+      {L"\\??\\C:\\x.dll", false, true, false, false},
+      {L"C:/Windows/x.dll", false, true, false, false},
+      {L"\\\\server\\", false, true, false, false},
+      {L"\\\\server", false, true, false, false},
   };
   for (const auto& C : Cases) {
     EXPECT_EQ(IsPlainFileName(C.Text), C.PlainFileName) << Narrow(C.Text);
     EXPECT_EQ(IsUsableKeyText(C.Text), C.UsableKey) << Narrow(C.Text);
     EXPECT_EQ(IsAbsoluteLocalPath(C.Text), C.AbsoluteLocal) << Narrow(C.Text);
+    EXPECT_EQ(IsDriveOrSharePath(C.Text), C.DriveOrShare) << Narrow(C.Text);
   }
 }
 
