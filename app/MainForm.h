@@ -15,6 +15,7 @@
 #include "ScanSettingsPage.h"
 #include "SchedulePages.h"
 #include "SelectAreaForm.h"
+#include "SolveList.h"
 #include "base/DateTime.h"
 #include "system/Restart.h"
 #include "win/Handle.h"
@@ -252,6 +253,8 @@ private:
   void EnableElevatedActions();
   // The codes of the checked rows, last row first.
   std::vector<int> CheckedBackups() const;
+  // Undo or Delete: the checked rows' entries go to the elevated copy in restore.dat.
+  void StartRestoreCopy(TRestoreAction Action);
   // Rows of the solve list's items that the copy left, shown again with the reason.
   void ShowItemsLeft(DWORD ExitCode, bool CodeKnown);
   // The reasons of the entries the restore copy kept.
@@ -306,6 +309,7 @@ private:
   };
   std::vector<TListedItem> FSolving;
   std::vector<int> FRestoring;
+  TRestoreAction FRestoreAction = TRestoreAction::Restore;
   // Why an entry the last restore copy kept was kept, by its code; shown on its row.
   std::map<int, std::wstring> FKeptReasons;
 

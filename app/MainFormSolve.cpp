@@ -195,12 +195,13 @@ void TVarnokelMainForm::NoteEntriesKept(DWORD ExitCode, bool CodeKnown) {
   if (!MayHaveLeft(ExitCode, CodeKnown)) return;
   for (uint32_t I = 0; I < Codes.size(); ++I) {
     const TPassSlot Slot = FPassReport.Slot(I);
-    const auto State = static_cast<TRestoreState>(Slot.State);
-    if (State != TRestoreState::Restored && State != TRestoreState::InPlace) FKeptReasons[Codes[I]] = WhyText(Slot);
+    const TRestoreOutcome Outcome{static_cast<TRestoreState>(Slot.State), static_cast<TFailReason>(Slot.Reason),
+                                  Slot.Error};
+    if (!IsCarriedOut(Outcome)) FKeptReasons[Codes[I]] = WhyText(Slot);
   }
+  const TLangConstant& Text = FRestoreAction == TRestoreAction::Delete ? txtBackupsNotDeleted : txtChangesNotUndone;
   if (!FKeptReasons.empty())
-    SetText(kPageRestore, IDC_RESTOREDESCLABEL,
-            Format(LangText(txtChangesNotUndone), static_cast<int>(FKeptReasons.size())));
+    SetText(kPageRestore, IDC_RESTOREDESCLABEL, Format(LangText(Text), static_cast<int>(FKeptReasons.size())));
 }
 
 void TVarnokelMainForm::FillBackupsList() {
@@ -253,12 +254,18 @@ int RowOfCode(HWND List, int Code) {
 
 }  // namespace
 
-void TVarnokelMainForm::UndoButtonClick() {
+void TVarnokelMainForm::UndoButtonClick() { StartRestoreCopy(TRestoreAction::Restore); }
+
+// The store lets only administrators write: a delete is carried out by the elevated
+// copy, as an undo is.
+void TVarnokelMainForm::DeleteButtonClick() { StartRestoreCopy(TRestoreAction::Delete); }
+
+void TVarnokelMainForm::StartRestoreCopy(TRestoreAction Action) {
   if (ElevatedCopyRunning() || FBackupsUnknown) return;
   const std::vector<int> Checked = CheckedBackups();
   if (Checked.empty()) return;
   const std::wstring FileName = GetDataFolder() + kRestoreListName;
-  if (!WriteListFile(FileName, EncodeRestoreList(std::vector<int32_t>(Checked.begin(), Checked.end())))) return;
+  if (!WriteListFile(FileName, EncodeRestoreList(std::vector<int32_t>(Checked.begin(), Checked.end()), Action))) return;
   FPassReport.Create(static_cast<uint32_t>(Checked.size()));
   NWindows::CHandle Elevated;
   if (!RunElevated(GetModuleFileNameString(), &Elevated)) {
@@ -266,17 +273,8 @@ void TVarnokelMainForm::UndoButtonClick() {
     return;
   }
   FRestoring = Checked;
+  FRestoreAction = Action;
   HWND List = PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
   for (int Code : Checked) ListView_DeleteItem(List, RowOfCode(List, Code));
   WatchElevatedCopy(std::move(Elevated), true);
-}
-
-void TVarnokelMainForm::DeleteButtonClick() {
-  if (ElevatedCopyRunning() || FBackupsUnknown) return;
-  HWND List = PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
-  TBackupsManager Store;
-  for (int Code : CheckedBackups()) {
-    Store.DeleteEntry(Code);
-    ListView_DeleteItem(List, RowOfCode(List, Code));
-  }
 }

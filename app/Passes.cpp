@@ -105,16 +105,19 @@ DWORD SolveList(const std::string& Data, TBackupsManager& Store, TPassReport* Re
   return Code;
 }
 
+// Restores, or deletes, the entries of one restore list.
 DWORD RestoreList(const std::string& Data, TBackupsManager& Store, TPassReport* Report, bool Again) {
+  TRestoreAction Action;
   std::vector<int32_t> Codes;
-  if (!DecodeRestoreList(Data, Codes)) {
+  if (!DecodeRestoreList(Data, Action, Codes)) {
     Log(L"Restore list unreadable: " + std::to_wstring(Data.size()) + L" bytes");
     return kPassItemsLeft;
   }
+  const auto Carry = Action == TRestoreAction::Delete ? &DeleteBackupEntry : &RestoreBackupEntry;
   DWORD Code = 0;
   for (uint32_t Position = 0; Position < Codes.size(); ++Position) {
-    const TRestoreOutcome Outcome = RestoreBackupEntry(Store, Codes[Position]);
-    if (!IsBack(Outcome) && !(Again && Outcome.Reason == TFailReason::Gone)) Code |= kPassItemsLeft;
+    const TRestoreOutcome Outcome = Carry(Store, Codes[Position]);
+    if (!IsCarriedOut(Outcome) && !(Again && Outcome.Reason == TFailReason::Gone)) Code |= kPassItemsLeft;
     if (Report) Report->Set(Position, SlotOf(Outcome));
   }
   return Code;

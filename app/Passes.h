@@ -21,6 +21,7 @@ constexpr DWORD kPassRefused = 4;      // the list was not taken: another copy h
 // trusted). Hosts entries are removed in one rewrite of the hosts file at the end.
 DWORD RunSolvePass();
 // restore.dat: puts back each listed backup entry, by its code, as its record vouches
-// for it (RestoreBackupEntry); one that is refused or fails is kept, logged and
-// reported, and the pass goes on with the next.
+// for it (RestoreBackupEntry), or deletes it when the list says so (DeleteBackupEntry);
+// one that is refused or fails is kept, logged and reported, and the pass goes on with
+// the next.
 DWORD RunRestorePass();

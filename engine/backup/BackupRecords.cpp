@@ -13,6 +13,7 @@ const wchar_t kDefaultKey[] = L"Software\\Varnokel\\BackupRecords";
 const wchar_t kType[] = L"Type";
 const wchar_t kKeys[] = L"Keys";
 const wchar_t kFiles[] = L"Files";
+const wchar_t kListed[] = L"Listed";
 // Administrators and the system change the records; everyone else may only read them.
 const wchar_t kRecordsSddl[] = L"O:BAD:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;KR;;;WD)";
 
@@ -72,6 +73,7 @@ LONG WriteBackupRecord(int Code, const TBackupRecord& Record) {
   NWindows::CKey Entry;
   Result = Entry.Create(Records, std::to_wstring(Code), KEY_SET_VALUE | KEY_QUERY_VALUE);
   if (Result != ERROR_SUCCESS) return Result;
+  Entry.DeleteValue(kListed);
   const std::vector<BYTE> Keys = MultiString(Record.Keys), Files = MultiString(Record.Files);
   if ((Result = Entry.SetString(kType, Record.Type)) != ERROR_SUCCESS ||
       (Result = Entry.SetValue(kKeys, REG_MULTI_SZ, Keys.data(), static_cast<DWORD>(Keys.size()))) != ERROR_SUCCESS ||
@@ -82,13 +84,34 @@ LONG WriteBackupRecord(int Code, const TBackupRecord& Record) {
   return RegFlushKey(Entry);
 }
 
+namespace {
+
+LONG OpenRecord(int Code, NWindows::CKey& Entry, REGSAM Access) {
+  NWindows::CKey Records;
+  const LONG Result = OpenRecords(Records, KEY_ENUMERATE_SUB_KEYS, false);
+  return Result != ERROR_SUCCESS ? Result : Entry.Open(Records, std::to_wstring(Code), Access);
+}
+
+}  // namespace
+
+LONG MarkBackupRecordListed(int Code) {
+  NWindows::CKey Entry;
+  const LONG Result = OpenRecord(Code, Entry, KEY_SET_VALUE);
+  return Result != ERROR_SUCCESS ? Result : Entry.SetDword(kListed, 1);
+}
+
 bool ReadBackupRecord(int Code, TBackupRecord& Record) {
-  NWindows::CKey Records, Entry;
-  if (OpenRecords(Records, KEY_ENUMERATE_SUB_KEYS, false) != ERROR_SUCCESS ||
-      Entry.Open(Records, std::to_wstring(Code), KEY_QUERY_VALUE) != ERROR_SUCCESS)
-    return false;
+  NWindows::CKey Entry;
+  if (OpenRecord(Code, Entry, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
+  DWORD Listed = 0;
+  Record.Listed = Entry.QueryDword(kListed, Listed) == ERROR_SUCCESS && Listed == 1;
   return Entry.QueryString(kType, Record.Type) == ERROR_SUCCESS && ReadMultiString(Entry, kKeys, Record.Keys) &&
          ReadMultiString(Entry, kFiles, Record.Files);
+}
+
+bool BackupRecordExists(int Code) {
+  NWindows::CKey Entry;
+  return OpenRecord(Code, Entry, KEY_QUERY_VALUE) == ERROR_SUCCESS;
 }
 
 LONG DeleteBackupRecord(int Code) {

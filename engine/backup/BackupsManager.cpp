@@ -140,6 +140,17 @@ private:
   std::unique_ptr<NWindows::CMutexLock> FLock;
 };
 
+// Makes "LastCode" lie above the entry Code. "Count" goes in before it so a new file
+// lists it first; Change sets its value and moves the section to the top.
+void RaiseLastCode(TStrictIni& Ini, int Code) {
+  std::wstring Text;
+  int LastCode = 0;
+  if (!Ini.ReadString(kCountSection, kLastCodeKey, Text) || !TryTextToInt(Text, LastCode) || LastCode <= Code)
+    LastCode = Code + 1;
+  if (!Ini.SectionExists(kCountSection)) Ini.WriteString(kCountSection, kCountKey, L"0");
+  Ini.WriteString(kCountSection, kLastCodeKey, std::to_wstring(LastCode));
+}
+
 std::wstring KeyLine(const std::pair<std::wstring, std::wstring>& Key) { return Key.first + L"=" + Key.second; }
 
 // Whether the entry folder is what it says: a folder right in the store's folder, not a
@@ -306,6 +317,10 @@ bool TBackupsManager::CreateBackupFolder(std::wstring& BackupPath, std::wstring&
     if (R != ERROR_SUCCESS && R != ERROR_ALREADY_EXISTS)
       Log(L"Backup store: cannot create " + Root + L": " + FormatErrorCode(static_cast<DWORD>(R)));
   }
+  if (DirectoryExists(Root) && !IsOwnFolder(Root)) {
+    Log(L"Failed create folder for backup: the store's folder is a link: " + Root);
+    return false;
+  }
   if (FPendingCode < 0) {
     TStrictIni Ini;
     DWORD Error;
@@ -363,14 +378,7 @@ void TBackupsManager::CommitEntry(const TEntryFiles& Files) {
       if (Written != ERROR_SUCCESS) Fail(L"cannot write the record of entry " + Section, static_cast<DWORD>(Written));
       Recorded = true;
       for (const auto& Key : FPendingKeys) Ini.WriteString(Section, Key.first, Key.second);
-      std::wstring Text;
-      int LastCode = 0;
-      if (!Ini.ReadString(kCountSection, kLastCodeKey, Text) || !TryTextToInt(Text, LastCode) || LastCode <= Code)
-        LastCode = Code + 1;
-      // "Count" goes in before "LastCode" so a new file lists it first; Change sets its
-      // value and moves the section to the top.
-      Ini.WriteString(kCountSection, kCountKey, L"0");
-      Ini.WriteString(kCountSection, kLastCodeKey, std::to_wstring(LastCode));
+      RaiseLastCode(Ini, Code);
       return true;
     });
   } catch (...) {
@@ -378,6 +386,12 @@ void TBackupsManager::CommitEntry(const TEntryFiles& Files) {
     DiscardEntry();
     throw;
   }
+  // The mark tells the next Tidy that this record's entry reached backups.ini; without
+  // it, a record without section is a commit cut short. Should it fail, Tidy marks it.
+  const LONG Marked = MarkBackupRecordListed(Code);
+  if (Marked != ERROR_SUCCESS)
+    Log(L"Backup store: cannot mark the record of entry " + std::to_wstring(Code) + L": " +
+        FormatErrorCode(static_cast<DWORD>(Marked)));
   FCommittedCode = Code;
   FPending = false;
   FPendingCode = -1;
@@ -460,47 +474,140 @@ TBackupsManager::TEntryCheck TBackupsManager::OpenEntry(int Code, TBackupEntry& 
   return TEntryCheck::Trusted;
 }
 
-void TBackupsManager::DeleteEntry(int Code) {
-  const std::wstring Section = std::to_wstring(Code);
-  bool Erased = false;
+TBackupsManager::TEntryDelete TBackupsManager::DeleteEntry(int Code, DWORD* Error) {
+  DWORD Ignored;
+  DWORD& Why = Error ? *Error : Ignored;
+  Why = ERROR_SUCCESS;
+  if (Code < 0) return TEntryDelete::NotFound;
+  const std::wstring Section = std::to_wstring(Code), Folder = BackupRoot() + Section;
+  {
+    TStrictIni Ini;
+    DWORD LoadError;
+    if (Ini.LoadFromFile(IniFileName(), LoadError) == TStrictIni::TLoad::Failed) Fail(L"cannot read backups.ini", LoadError);
+    if (!Ini.SectionExists(Section) && !BackupRecordExists(Code)) return TEntryDelete::NotFound;
+  }
+  // What a link leads to is never deleted.
+  if (!IsOwnFolder(BackupRoot()) || !IsOwnFolder(Folder)) {
+    Log(L"Backup store: entry " + Section + L" not deleted: its folder or the store's is a link or no folder");
+    return TEntryDelete::Refused;
+  }
+  unsigned long FolderError;
+  if (!DeleteFolderTree(Folder, FolderError)) {
+    Why = FolderError;
+    Log(L"Backup store: the folder of entry " + Section + L" cannot be deleted whole; the entry stays: " +
+        FormatErrorCode(FolderError));
+    return TEntryDelete::Unfinished;
+  }
   Change([&](TStrictIni& Ini) {
     if (!Ini.SectionExists(Section)) return false;
     Ini.EraseSection(Section);
-    return Erased = true;
+    return true;
   });
-  if (!Erased) return;
-  // Only once the entry is gone from the file: a listed entry is never left without
-  // its record or its data.
+  // Left behind, it would be taken by the next Tidy: its section and folder are gone.
   const LONG Deleted = DeleteBackupRecord(Code);
   if (Deleted != ERROR_SUCCESS)
     Log(L"Backup store: cannot delete the record of entry " + Section + L": " + FormatErrorCode(static_cast<DWORD>(Deleted)));
-  unsigned long Error;
-  if (!DeleteFolderTree(BackupRoot() + Section, Error))
-    Log(L"Backup store: cannot delete the folder of entry " + Section + L": " + FormatErrorCode(Error));
+  return TEntryDelete::Deleted;
 }
+
+namespace {
+
+bool HasFolderKey(const TBackupRecord& Record) {
+  for (const std::wstring& Line : Record.Keys)
+    if (_wcsnicmp(Line.c_str(), L"BackupFolder=", 13) == 0) return true;
+  return false;
+}
+
+// A record the store could have written: its type first, then keys a section can hold.
+bool IsWellFormed(const TBackupRecord& Record) {
+  if (Record.Keys.empty() || Record.Keys[0] != L"Type=" + Record.Type) return false;
+  for (const std::wstring& Line : Record.Keys) {
+    const size_t Eq = Line.find(L'=');
+    if (Eq == std::wstring::npos || !TStrictIni::IsValidKeyName(Line.substr(0, Eq))) return false;
+  }
+  TEntryFiles Files;
+  return ParseEntryFileLines(Record.Files, Files);
+}
+
+void DropRecordAndFolder(int Code, const wchar_t* Why) {
+  Log(L"Backup store: entry " + std::to_wstring(Code) + L" " + Why + L"; its record and folder go");
+  DeleteBackupRecord(Code);
+  const std::wstring Folder = TBackupsManager::BackupRoot() + std::to_wstring(Code);
+  unsigned long Gone;
+  if (IsOwnFolder(Folder)) DeleteFolderTree(Folder, Gone);
+}
+
+}  // namespace
 
 void TBackupsManager::Tidy() {
   TStoreLockScope Lock;
+  if (!IsOwnFolder(BackupRoot())) {
+    Log(L"Backup store: " + BackupRoot() + L" is a link or no folder; the store is left as it is");
+    return;
+  }
+  if (DirectoryExists(BackupRoot())) SecureStoreFolder();
   TStrictIni Ini;
   DWORD Error;
-  const TStrictIni::TLoad Load = Ini.LoadFromFile(IniFileName(), Error);
-  if (DirectoryExists(BackupRoot())) SecureStoreFolder();
-  if (Load != TStrictIni::TLoad::Loaded) return;
-  std::set<int> Listed;
+  if (Ini.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed) {
+    Log(L"Backup store: cannot read backups.ini, the store is not tidied: " + FormatErrorCode(Error));
+    return;
+  }
+  std::set<int> Known;
   for (const std::wstring& Name : EntrySections(Ini)) {
     int Code;
-    if (ParseCode(Name, Code)) Listed.insert(Code);
+    if (ParseCode(Name, Code)) Known.insert(Code);
   }
-  std::set<int> Recorded;
-  for (int Code : BackupRecordCodes()) {
-    if (Listed.count(Code)) {
-      Recorded.insert(Code);
+  std::vector<int> RecordCodes = BackupRecordCodes();
+  std::sort(RecordCodes.begin(), RecordCodes.end());
+  std::vector<std::pair<int, TBackupRecord>> Relist;
+  for (int Code : RecordCodes) {
+    TBackupRecord Record;
+    const bool Whole = ReadBackupRecord(Code, Record);
+    if (Known.count(Code)) {
+      // Its section went in, but the mark did not.
+      if (Whole && !Record.Listed) MarkBackupRecordListed(Code);
       continue;
     }
-    Log(L"Backup store: entry " + std::to_wstring(Code) + L" is no longer listed; its record and folder go");
-    DeleteBackupRecord(Code);
-    unsigned long Gone;
-    DeleteFolderTree(BackupRoot() + std::to_wstring(Code), Gone);
+    if (Whole && !Record.Listed) {
+      DropRecordAndFolder(Code, L"was never committed whole");
+      continue;
+    }
+    Known.insert(Code);
+    const std::wstring Folder = BackupRoot() + std::to_wstring(Code);
+    if (!Whole || !IsWellFormed(Record)) {
+      Log(L"Backup store: the record of entry " + std::to_wstring(Code) + L" is damaged; it is left as it is");
+    } else if (HasFolderKey(Record) && GetFileAttributesW(Folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
+               GetLastError() == ERROR_FILE_NOT_FOUND) {
+      // Folder and section gone: a delete that ended before its last step.
+      Log(L"Backup store: entry " + std::to_wstring(Code) + L" was deleted but for its record, which goes");
+      DeleteBackupRecord(Code);
+      Known.erase(Code);
+    } else if (!IsOwnFolder(Folder)) {
+      Log(L"Backup store: the folder of entry " + std::to_wstring(Code) + L" is a link or no folder; it is not listed");
+    } else {
+      Relist.push_back({Code, std::move(Record)});
+    }
+  }
+  if (!Relist.empty()) {
+    try {
+      Change([&](TStrictIni& File) {
+        bool Changed = false;
+        for (const auto& Entry : Relist) {
+          const std::wstring Section = std::to_wstring(Entry.first);
+          if (File.SectionExists(Section)) continue;
+          Log(L"Backup store: entry " + Section + L" is listed again from its record");
+          for (const std::wstring& Line : Entry.second.Keys) {
+            const size_t Eq = Line.find(L'=');
+            File.WriteString(Section, Line.substr(0, Eq), Line.substr(Eq + 1));
+          }
+          RaiseLastCode(File, Entry.first);
+          Changed = true;
+        }
+        return Changed;
+      });
+    } catch (const EBackupStoreError&) {
+      // Logged; the records stay, and the next pass lists them.
+    }
   }
   // A folder without entry or record: one whose entry was never committed.
   NWindows::CFindFile Find;
@@ -509,12 +616,12 @@ void TBackupsManager::Tidy() {
   std::vector<std::wstring> Half;
   do {
     int Code;
-    if (NWindows::CFindFile::IsFolder(Data) && ParseCode(Data.cFileName, Code) && !Listed.count(Code)) Half.push_back(Data.cFileName);
+    if (NWindows::CFindFile::IsFolder(Data) && ParseCode(Data.cFileName, Code) && !Known.count(Code)) Half.push_back(Data.cFileName);
   } while (Find.FindNext(Data));
   Find.Close();
   for (const std::wstring& Name : Half) {
     unsigned long Gone;
-    if (DeleteFolderTree(BackupRoot() + Name, Gone)) Log(L"Backup store: the half-made entry folder " + Name + L" went");
+    if (IsOwnFolder(BackupRoot() + Name) && DeleteFolderTree(BackupRoot() + Name, Gone)) Log(L"Backup store: the half-made entry folder " + Name + L" went");
   }
 }
 

@@ -7,7 +7,9 @@
 // An entry is made whole or not at all: its keys and files are gathered first, then its
 // record (BackupRecords.h) is written, and then its section goes into backups.ini in one
 // rewrite, so a reader sees a complete entry or none. An entry dropped before that needs
-// no rewrite at all, which a full drive could refuse: only its folder goes.
+// no rewrite at all, which a full drive could refuse: only its folder goes. The records
+// lie where only administrators write, so they, not backups.ini, are the store's
+// authority (Tidy).
 //
 // The window (undo page) and the elevated copy (solve and restore passes) may change the
 // store at the same time, so every change of backups.ini takes a mutex shared by all
@@ -118,17 +120,33 @@ public:
   // The entry with this code as its record has it; the reason of anything else is
   // logged and in Why.
   TEntryCheck OpenEntry(int Code, TBackupEntry& Entry, std::wstring& Why) const;
-  // Removes the entry with this code: its section first (the undo page stops listing
-  // it), then its record and its folder. A code that names no entry changes nothing.
-  // Raises EBackupStoreError when backups.ini cannot be written. A window without
-  // administrator rights may fail to remove the record and the folder; Tidy does.
-  void DeleteEntry(int Code);
+  enum class TEntryDelete {
+    Deleted,     // its folder, its section and its record are gone
+    NotFound,    // neither backups.ini nor a record knows the code
+    Refused,     // its folder, or the store's, is a link or no folder: nothing changed
+    Unfinished,  // its folder could not be deleted whole (Error): the entry stays listed
+  };
+  // Removes the entry with this code, listed, recorded or both: its folder first, then
+  // its section, then its record. A delete cut short leaves a listed entry whose data
+  // is not complete (its restore is refused, it can be deleted again), or a record
+  // without section or folder, which the next Tidy takes. Raises EBackupStoreError
+  // when backups.ini cannot be read or written. In the elevated copy only: the store's
+  // folder lets only administrators write.
+  TEntryDelete DeleteEntry(int Code, DWORD* Error = nullptr);
 
-  // The elevated copy's upkeep before a pass: records and folders of entries that
-  // backups.ini no longer lists go (an entry the undo page deleted, a commit cut short),
-  // and the store's folder gets an access list that lets only administrators and the
-  // system write in it (everyone may read). Nothing goes when backups.ini is missing or
-  // cannot be read.
+  // The elevated copy's upkeep before a pass. The records, which only administrators
+  // can change, say which entries exist, not backups.ini, which every user can write:
+  //  - an entry whose record is whole and whose folder is its own (or, for a kind
+  //    without one, absent) but which backups.ini does not list (emptied, lost) is
+  //    listed again from its record, after the entries it lists, by code;
+  //  - what a cut-short change left goes: a record whose commit never reached
+  //    backups.ini (with its folder: the item was not touched yet), a record whose
+  //    delete took its folder and its section, and a folder with neither section
+  //    nor record;
+  //  - a listed entry stays, recorded or not (its restore is refused without a record).
+  // The store's folder gets an access list that lets only administrators and the
+  // system write in it (everyone may read). Nothing is changed when backups.ini cannot
+  // be read, or the store's folder is a link.
   void Tidy();
 
   // The five real roots an entry may name.

@@ -26,10 +26,24 @@ TRestoreOutcome RestoreBackupEntry(TBackupsManager& Store, int Code) {
     return RestoreFailed(TFailReason::Raised);
   }
   if (!IsBack(Outcome)) return Outcome;
-  try {
-    Store.DeleteEntry(Code);
-  } catch (const EBackupStoreError&) {
+  // One that stays is found in place by the next restore.
+  if (!IsCarriedOut(DeleteBackupEntry(Store, Code)))
     Log(L"Backup entry " + std::to_wstring(Code) + L" is restored but stays listed until the next restore");
-  }
   return Outcome;
+}
+
+TRestoreOutcome DeleteBackupEntry(TBackupsManager& Store, int Code) {
+  using TDelete = TBackupsManager::TEntryDelete;
+  DWORD Error = ERROR_SUCCESS;
+  try {
+    switch (Store.DeleteEntry(Code, &Error)) {
+      case TDelete::Deleted: return EntryDeleted();
+      case TDelete::NotFound: return RestoreFailed(TFailReason::Gone);
+      case TDelete::Refused: return RestoreFailed(TFailReason::Untrusted);
+      case TDelete::Unfinished: return RestoreFailed(TFailReason::Refused, Error);
+    }
+  } catch (const EBackupStoreError&) {
+    // backups.ini could not be read or written; logged by the store.
+  }
+  return RestoreFailed(TFailReason::Refused);
 }

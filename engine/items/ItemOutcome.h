@@ -43,6 +43,7 @@ enum class TRestoreState {
   Restored,  // the item is back, as the entry saved it
   InPlace,   // the item was there already, as saved (never removed, or put back before)
   Failed,    // nothing was changed: see Reason
+  Deleted,   // the entry was deleted from the store, as the user asked; the item stays as it is
 };
 
 // One step's result: the state, and for a failure its reason and, where the system
@@ -81,8 +82,13 @@ inline TRestoreOutcome RestoredInPlace() { return {TRestoreState::InPlace}; }
 inline TRestoreOutcome RestoreFailed(TFailReason Reason, DWORD Error = 0) {
   return {TRestoreState::Failed, Reason, Error};
 }
+inline TRestoreOutcome EntryDeleted() { return {TRestoreState::Deleted}; }
 inline bool IsBack(const TRestoreOutcome& Outcome) {
   return Outcome.State == TRestoreState::Restored || Outcome.State == TRestoreState::InPlace;
+}
+// The entry did what it was asked: its item is back, or the entry was deleted.
+inline bool IsCarriedOut(const TRestoreOutcome& Outcome) {
+  return IsBack(Outcome) || Outcome.State == TRestoreState::Deleted;
 }
 // A removal or change the system refused with Error: a trace found missing is Gone.
 TSolveOutcome RemovalFailed(DWORD Error);

@@ -528,13 +528,16 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
   EXPECT_TRUE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 
+  // Delete goes to the elevated copy too: the store lets only administrators write.
   ListView_SetCheckState(List, 0, TRUE);
   ListView_SetCheckState(List, 1, TRUE);
-  Form->DeleteButtonClick();
+  SendMessageW(Form->PageControl(kPageRestore, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  EXPECT_EQ(gElevations, 3);
+  EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({1, 0}, TRestoreAction::Delete));
   EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 2", L"entry 3", L"entry 4", L"entry 5"}));
-  TBackupsManager Store;
-  ASSERT_EQ(Store.BackupsCount(), 4);
-  EXPECT_EQ(Store.GetBackupedString(0, L"Desc"), L"entry 2");
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 6) << "the window itself deletes nothing";
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  DeleteFileW((Data.Path() + kRestoreListName).c_str());
 }
 
 TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {

@@ -9,6 +9,7 @@
 #include "QuickScheduledScan.h"
 #include "SolveList.h"
 #include "TestSupport.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
@@ -47,6 +48,8 @@ protected:
     ASSERT_TRUE(FileExists(Program));
     DataFolder = GetSharedDataFolder();
     DeleteTree(DataFolder);
+    // The program's own records of its backups: they, not backups.ini, say which exist.
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
     SetDataFolder(DataFolder);
     RegisterScanProductClasses();
     ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
@@ -64,6 +67,7 @@ protected:
       }
     FreeScanProductClasses();
     DeleteTree(DataFolder);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
   }
 
   HANDLE Start(const std::wstring& Args) {

@@ -507,28 +507,143 @@ TEST_F(BackupsManagerTest, OnlyAnEntryAsItsRecordHasItIsOpened) {
   EXPECT_EQ(M.OpenEntry(5, Entry, Why), TCheck::Untrusted);
 }
 
-TEST_F(BackupsManagerTest, TidyTakesWhatBackupsIniNoLongerListsAndNothingElse) {
-  AddFileEntry(L"C:\\a");                      // 0: listed, recorded
-  AddFileEntry(L"C:\\b");                      // 1: its section deleted by the undo page
-  ASSERT_TRUE(CreateDirectoryW(Folder(L"7").c_str(), nullptr));  // a commit cut short
-  WriteFileBytes(Folder(L"7") + L"\\half.dat", "half");
+// The records, which only administrators can change, say which entries exist; what
+// anyone can write (backups.ini) or a cut-short change left is set right by them.
+TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade) {
+  const auto EraseSection = [](BackupsManagerTest& T, const wchar_t* Name) {
+    std::wstring Text = T.FileText();
+    const size_t At = Text.find(Name);
+    ASSERT_NE(At, std::wstring::npos);
+    const size_t Next = Text.find(L"\r\n[", At);
+    Text.erase(At, Next == std::wstring::npos ? std::wstring::npos : Next + 2 - At);
+    T.WriteIni(Text);
+  };
+  const auto Rerecord = [](int Code, const std::function<void(TBackupRecord&)>& Edit) {
+    TBackupRecord Record;
+    ASSERT_TRUE(ReadBackupRecord(Code, Record));
+    Edit(Record);
+    ASSERT_EQ(WriteBackupRecord(Code, Record), ERROR_SUCCESS);  // without the "listed" mark
+  };
+  struct {
+    const char* Name;
+    std::function<void(BackupsManagerTest&)> Edit;
+    std::vector<int> Listed;  // in file order
+    std::set<int> Records, Folders;
+  } Cases[] = {
+      {"untouched", [](BackupsManagerTest&) {}, {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"backups.ini emptied by another user",
+       [](BackupsManagerTest& T) { T.WriteIni(L"[Count]\r\nCount=0\r\nLastCode=0\r\n"); },
+       {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"backups.ini lost", [](BackupsManagerTest& T) { DeleteFileW(T.Ini().c_str()); }, {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"one entry taken out", [&](BackupsManagerTest& T) { EraseSection(T, L"[0]"); }, {1, 2, 0}, {0, 1, 2}, {0, 1}},
+      {"a folder-less entry taken out", [&](BackupsManagerTest& T) { EraseSection(T, L"[2]"); }, {0, 1, 2}, {0, 1, 2},
+       {0, 1}},
+      {"a commit cut short before its section",
+       [&](BackupsManagerTest& T) {
+         EraseSection(T, L"[1]");
+         Rerecord(1, [](TBackupRecord&) {});
+       },
+       {0, 2}, {0, 2}, {0}},
+      {"a commit cut short before its mark", [&](BackupsManagerTest&) { Rerecord(1, [](TBackupRecord&) {}); },
+       {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"a delete cut short before its record",
+       [&](BackupsManagerTest& T) {
+         DeleteTree(T.Folder(L"1"));
+         EraseSection(T, L"[1]");
+       },
+       {0, 2}, {0, 2}, {0}},
+      {"a delete cut short after its folder", [](BackupsManagerTest& T) { DeleteTree(T.Folder(L"1")); }, {0, 1, 2},
+       {0, 1, 2}, {0}},
+      {"a half-made folder",
+       [](BackupsManagerTest& T) {
+         ASSERT_TRUE(CreateDirectoryW(T.Folder(L"7").c_str(), nullptr));
+         WriteFileBytes(T.Folder(L"7") + L"\\half.dat", "half");
+       },
+       {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"an older version's entry without record",
+       [](BackupsManagerTest& T) {
+         T.WriteIni(T.FileText() + L"[4]\r\nType=TFileProduct\r\nDesc=an older version's\r\n");
+         ASSERT_TRUE(CreateDirectoryW(T.Folder(L"4").c_str(), nullptr));
+       },
+       {0, 1, 2, 4}, {0, 1, 2}, {0, 1, 4}},
+      {"a damaged record of an entry taken out",
+       [&](BackupsManagerTest& T) {
+         EraseSection(T, L"[1]");
+         Rerecord(1, [](TBackupRecord& R) { R.Keys[0] = L"Type=TOther"; });
+         MarkBackupRecordListed(1);
+       },
+       {0, 2}, {0, 1, 2}, {0, 1}},
+  };
+  for (auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    DeleteFileW(Ini().c_str());
+    DeleteTree(Data.Path() + L"backuped");
+    for (int Code = 0; Code < 8; ++Code) DeleteBackupRecord(Code);
+    AddFileEntry(L"C:\\user\\a.exe");
+    AddFileEntry(L"C:\\user\\b.exe");
+    AddBareEntry(L"THostsScanProduct", L"a hosts line");
+    ASSERT_TRUE(TBackupsManager().EntryCodes() == (std::vector<int>{0, 1, 2}));
+    const std::wstring Before = FileText();
+    C.Edit(*this);
+
+    TBackupsManager().Tidy();
+    TBackupsManager M;
+    EXPECT_EQ(M.EntryCodes(), C.Listed);
+    std::set<int> Records, Folders;
+    for (int Code : BackupRecordCodes()) Records.insert(Code);
+    for (int Code = 0; Code < 8; ++Code)
+      if (FolderExists(std::to_wstring(Code))) Folders.insert(Code);
+    EXPECT_EQ(Records, C.Records);
+    EXPECT_EQ(Folders, C.Folders);
+    for (int Code : C.Listed) {
+      TBackupRecord Record;
+      if (!ReadBackupRecord(Code, Record) || Record.Keys[0] != L"Type=" + Record.Type) continue;
+      EXPECT_TRUE(Record.Listed) << Code;
+      TBackupEntry Entry;
+      std::wstring Why;
+      EXPECT_EQ(M.OpenEntry(Code, Entry, Why), TBackupsManager::TEntryCheck::Trusted) << Code << ": " << Narrow(Why);
+    }
+    if (C.Listed == std::vector<int>{0, 1, 2}) EXPECT_EQ(Narrow(FileText()), Narrow(Before)) << "listed as it was";
+  }
+}
+
+// An entry is deleted in the elevated copy by its code, whatever backups.ini says of it,
+// and only inside the store.
+TEST_F(BackupsManagerTest, ADeleteTakesFolderSectionAndRecordOfTheCodeOnly) {
+  using TDelete = TBackupsManager::TEntryDelete;
+  AddFileEntry(L"C:\\a");
+  AddFileEntry(L"C:\\b");
+  WriteIni(FileText() + L"[4]\r\nType=TFileProduct\r\nDesc=never recorded\r\n");
+  // Entry 1's path edited by another user: it goes all the same, as the user asked.
   std::wstring Text = FileText();
-  Text.erase(Text.find(L"[1]"));
-  WriteIni(Text + L"[4]\r\nType=TFileProduct\r\nDesc=an older version's\r\n");
-  CreateDirectoryW(Folder(L"4").c_str(), nullptr);
-
-  TBackupsManager().Tidy();
+  Text.replace(Text.find(L"C:\\b"), 4, L"C:\\windows\\system32\\x.dll");
+  WriteIni(Text);
+  TBackupsManager M;
+  DWORD Error = 0;
+  EXPECT_EQ(M.DeleteEntry(1, &Error), TDelete::Deleted);
+  EXPECT_EQ(M.DeleteEntry(4), TDelete::Deleted) << "an entry without record is deleted too";
+  EXPECT_EQ(M.DeleteEntry(1), TDelete::NotFound);
+  EXPECT_EQ(M.DeleteEntry(9), TDelete::NotFound);
+  EXPECT_EQ(M.DeleteEntry(-1), TDelete::NotFound);
+  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{0});
   TBackupRecord Record;
-  EXPECT_TRUE(FolderExists(L"0") && ReadBackupRecord(0, Record));
-  EXPECT_FALSE(FolderExists(L"1"));
   EXPECT_FALSE(ReadBackupRecord(1, Record));
-  EXPECT_FALSE(FolderExists(L"7"));
-  EXPECT_TRUE(FolderExists(L"4")) << "a listed entry stays, recorded or not";
-
-  // backups.ini lost: nothing is taken for unlisted.
-  DeleteFileW(Ini().c_str());
-  TBackupsManager().Tidy();
+  EXPECT_FALSE(FolderExists(L"1"));
   EXPECT_TRUE(FolderExists(L"0") && ReadBackupRecord(0, Record));
+
+  // A file of the entry in use: the entry stays listed with its record.
+  WriteFileBytes(Folder(L"0") + L"\\busy.dat", "x");
+  {
+    NWindows::CHandle Busy(CreateFileW((Folder(L"0") + L"\\busy.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(Busy.IsValid());
+    EXPECT_EQ(M.DeleteEntry(0, &Error), TDelete::Unfinished);
+    EXPECT_NE(Error, 0u);
+  }
+  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{0});
+  EXPECT_TRUE(ReadBackupRecord(0, Record));
+  EXPECT_EQ(M.DeleteEntry(0), TDelete::Deleted) << "once free";
+  EXPECT_FALSE(FolderExists(L"0"));
 }
 
 // ---- two processes writing at once ----
