@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "backup/BackupRecords.h"
 #include "base/AppFolders.h"
 #include "win/SecurityDescriptor.h"
 
@@ -32,7 +33,15 @@ TTempFolder::TTempFolder() {
 
 TTempFolder::~TTempFolder() { DeleteTree(FPath); }
 
-TTempDataFolder::TTempDataFolder() { SetDataFolder(Path()); }
+TTempDataFolder::TTempDataFolder() : FRecordsKey(L"Software\\VarnokelTest\\" + UniqueName()) {
+  SetDataFolder(Path());
+  SetBackupRecordsKey(FRecordsKey);
+}
+
+TTempDataFolder::~TTempDataFolder() {
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, FRecordsKey.c_str());
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, FRecordsKey.c_str());
+}
 
 TTempRegKey::TTempRegKey(HKEY Root) : FRoot(Root), FPath(L"Software\\VarnokelTest\\" + UniqueName()) {
   HKEY Key;

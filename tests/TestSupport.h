@@ -21,10 +21,17 @@ private:
   std::wstring FPath;
 };
 
-// A temporary folder that is also the process's data folder for the test.
+// A temporary folder that is also the process's data folder for the test, with a key
+// of its own for the records of its backup store (HKLM\Software\VarnokelTest\<unique>),
+// deleted at the end.
 class TTempDataFolder : public TTempFolder {
 public:
   TTempDataFolder();
+  ~TTempDataFolder();
+  const std::wstring& RecordsKey() const { return FRecordsKey; }  // below HKEY_LOCAL_MACHINE
+
+private:
+  std::wstring FRecordsKey;
 };
 
 // A fresh key HKCU\Software\VarnokelTest\<unique>; deleted with its subtree at the end.

@@ -88,6 +88,7 @@ const wchar_t* PathRefusal(const std::wstring& Path, bool Folder, TSolveGuard& G
   if (IsRootPath(Full)) return L"the path names a drive root";
   if (Guard.Protected().InDataFolder(Full))
     return L"the path is or lies in the product's data folder (settings, database, lists, backup store)";
+  if (Guard.Protected().InProgramFolder(Full)) return L"the path is or lies in the product's program folder";
   if (Folder && Guard.Protected().Covers(Full))
     return L"the folder is or holds a drive root, the Windows folder or another special folder";
   return nullptr;
@@ -124,9 +125,13 @@ std::wstring CookieTrace(const TScanProduct& Item) { return FoldCase(As<TCookieP
 
 // ---- registry keys: a listed key, or the class registration of a listed class id.
 
+const wchar_t* const kProductKeyRefusal =
+    L"the key is, holds or lies in a key of the product's own (its settings, its backup records)";
+
 const wchar_t* RegKeyRules(const TScanProduct& Item, TSolveGuard&) {
   const auto& K = As<TRegKeyProduct>(Item);
   if (!IsSignatureRoot(K.RootKey())) return L"no root key a signature names";
+  if (IsProductRegistryKey(K.RootKey(), K.Key())) return kProductKeyRefusal;
   return RegKeyRowRefusal(K.Key());
 }
 std::wstring RegKeyTrace(const TScanProduct& Item) {
@@ -140,6 +145,7 @@ std::wstring RegKeyTrace(const TScanProduct& Item) {
 const wchar_t* RegValueRules(const TScanProduct& Item, TSolveGuard&) {
   const auto& V = As<TRegValueProduct>(Item);
   if (!IsSignatureRoot(V.RootKey())) return L"no root key a signature names";
+  if (IsProductRegistryKey(V.RootKey(), V.Key())) return kProductKeyRefusal;
   return RegValueRowRefusal(V.Key(), V.Value());
 }
 bool RegValueListed(const TScanProduct& Item, TSolveGuard& Guard) {
@@ -167,6 +173,7 @@ const wchar_t* StartupRules(const TScanProduct& Item, TSolveGuard&) {
   const auto& S = As<TNStartupScanProduct>(Item);
   if (HasControlCharacter(S.SubKey()) || HasControlCharacter(S.Value()))
     return L"control character in the key or value";
+  if (IsProductRegistryKey(S.RootKey(), S.SubKey())) return kProductKeyRefusal;
   for (const TStartupKey& K : StartupKeyList())
     if (K.RootKey == S.RootKey() && KeyPathText(K.SubKey) == KeyPathText(S.SubKey())) return nullptr;
   return L"no key Windows starts programs from";

@@ -488,7 +488,10 @@ TEST_F(MainFormTest, SolveStreamsTheCheckedItemsAndLearnsHowThePassEnded) {
 TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
   {
     TBackupsManager Store;
-    for (int I = 0; I < 6; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+    for (int I = 0; I < 6; ++I) {
+      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      Store.CommitEntry({});
+    }
   }
   Open();
   Form->RestoreLabelClick();
@@ -516,7 +519,7 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
 
   SetShellExecuteExFunc(StartStandIn);
   Form->UndoButtonClick();
-  EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), std::string("\x05\0\0\0\x02\0\0\0", 8));
+  EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({5, 2})) << "the entries' codes";
   EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 0", L"entry 1", L"entry 3", L"entry 4"}));
   EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)))
       << "no further Undo or Delete before the page knows the store again";
@@ -525,19 +528,25 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
   EXPECT_TRUE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 
+  // Delete goes to the elevated copy too: the store lets only administrators write.
   ListView_SetCheckState(List, 0, TRUE);
   ListView_SetCheckState(List, 1, TRUE);
-  Form->DeleteButtonClick();
+  SendMessageW(Form->PageControl(kPageRestore, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  EXPECT_EQ(gElevations, 3);
+  EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({1, 0}, TRestoreAction::Delete));
   EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 2", L"entry 3", L"entry 4", L"entry 5"}));
-  TBackupsManager Store;
-  ASSERT_EQ(Store.BackupsCount(), 4);
-  EXPECT_EQ(Store.GetBackupedString(0, L"Desc"), L"entry 2");
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 6) << "the window itself deletes nothing";
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  DeleteFileW((Data.Path() + kRestoreListName).c_str());
 }
 
 TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
   {
     TBackupsManager Store;
-    for (int I = 0; I < 3; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+    for (int I = 0; I < 3; ++I) {
+      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      Store.CommitEntry({});
+    }
   }
   Open();
   ScanToTheEnd();
@@ -597,7 +606,10 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
 TEST_F(MainFormTest, AnUnwatchedRestoreLeavesUndoAndDeleteOff) {
   {
     TBackupsManager Store;
-    for (int I = 0; I < 3; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+    for (int I = 0; I < 3; ++I) {
+      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      Store.CommitEntry({});
+    }
   }
   Open();
   SetShellExecuteExFunc(StartUnseen);

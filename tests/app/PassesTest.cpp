@@ -179,11 +179,48 @@ TEST_F(Passes, RestoreBringsBackTheListedEntriesHighestFirst) {
   EXPECT_EQ(Store.GetBackupedString(0, L"FilePath"), Files[1]);
   EXPECT_TRUE(NoListFileLeft());
 
-  // An index that names no entry reads as no class: the pass ends there.
+  // Codes that name no entry (7, and 0, restored already) are reported; nothing else changes.
   WriteFileBytes(RestoreList(), EncodeRestoreList({7, 0}));
   EXPECT_EQ(RunRestorePass() & kPassItemsLeft, kPassItemsLeft);
   EXPECT_FALSE(FileExists(Files[1]));
   EXPECT_TRUE(NoListFileLeft());
+}
+
+// The undo page's Delete is carried out by the pass as its Undo is; and backups.ini,
+// which any user can write, neither hides nor removes an entry: the records hold the store.
+TEST_F(Passes, DeletesAreCarriedOutByThePassAndAnEmptiedBackupsIniIsListedAgain) {
+  const std::vector<std::wstring> Files = {MakeFile(L"0.exe"), MakeFile(L"1.exe"), MakeFile(L"2.exe")};
+  {
+    TBackupsManager Store;
+    for (const std::wstring& File : Files) {
+      TFileProduct Item(File);
+      ASSERT_TRUE(Item.Backup(Store));
+      Item.Solve();
+      ASSERT_FALSE(FileExists(File));
+    }
+  }
+  ASSERT_EQ(TBackupsManager().EntryCodes(), (std::vector<int>{0, 1, 2}));
+  WriteFileBytes(RestoreList(), EncodeRestoreList({1}, TRestoreAction::Delete));
+  EXPECT_EQ(RunRestorePass(), 0u);
+  EXPECT_EQ(TBackupsManager().EntryCodes(), (std::vector<int>{0, 2}));
+  EXPECT_FALSE(FileExists(Data.Path() + L"backuped\\1"));
+  EXPECT_FALSE(FileExists(Files[1])) << "a deleted backup gives nothing back";
+  EXPECT_TRUE(NoListFileLeft());
+
+  // Another user empties backups.ini: the next pass lists the entries again from their
+  // records and restores the one asked for.
+  WriteFileBytes(Data.Path() + L"backups.ini", "");
+  ASSERT_EQ(BackupsCount(), 0);
+  WriteFileBytes(RestoreList(), EncodeRestoreList({2}));
+  EXPECT_EQ(RunRestorePass(), 0u);
+  EXPECT_TRUE(FileExists(Files[2]));
+  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{0});
+  EXPECT_EQ(TBackupsManager().GetEntryString(0, L"FilePath"), Files[0]);
+
+  // A code no entry has: reported, and the rest of the list goes on.
+  WriteFileBytes(RestoreList(), EncodeRestoreList({7, 0}, TRestoreAction::Delete));
+  EXPECT_EQ(RunRestorePass(), kPassItemsLeft);
+  EXPECT_EQ(BackupsCount(), 0);
 }
 
 // Wine keeps no owner set on a file (it reports the running user for every file), so

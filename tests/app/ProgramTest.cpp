@@ -10,6 +10,7 @@
 #include "QuickScheduledScan.h"
 #include "SolveList.h"
 #include "TestSupport.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
@@ -49,6 +50,8 @@ protected:
     ASSERT_TRUE(FileExists(Program));
     DataFolder = GetSharedDataFolder();
     DeleteTree(DataFolder);
+    // The program's own records of its backups: they, not backups.ini, say which exist.
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
     SetDataFolder(DataFolder);
     RegisterScanProductClasses();
     ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
@@ -66,6 +69,7 @@ protected:
       }
     FreeScanProductClasses();
     DeleteTree(DataFolder);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
   }
 
   HANDLE Start(const std::wstring& Args) {
@@ -118,7 +122,9 @@ TEST_F(ProgramTest, APlainStartCarriesOutTheSolveListThenTheRestoreListWithoutAW
   EXPECT_FALSE(FileExists(Target));
   EXPECT_FALSE(FileExists(DataFolder + kSolveListName));
   EXPECT_TRUE(FileExists(DataFolder + kRestoreListName));
-  EXPECT_EQ(TBackupsManager().BackupsCount(), 1);
+  const std::vector<int> Codes = TBackupsManager().EntryCodes();
+  ASSERT_EQ(Codes.size(), 1u);
+  WriteFileBytes(DataFolder + kRestoreListName, EncodeRestoreList({Codes[0]}));
 
   EXPECT_EQ(Run(L"-scan"), 0) << "whatever the arguments, a waiting list is carried out first";
   EXPECT_TRUE(FileExists(Target)) << "restored from its backup";

@@ -15,6 +15,7 @@
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 #include "areas/SolveGuard.h"
+#include "base/AppFolders.h"
 #include "base/FoldCase.h"
 #include "base/Logger.h"
 #include "db/Database.h"
@@ -77,6 +78,22 @@ private:
   std::wstring FClsid;
 };
 
+// A key of the test's own under the product's key HKLM\Software\Varnokel, deleted at
+// the end.
+class TProductKey {
+public:
+  explicit TProductKey(const std::wstring& Name) : FPath(L"Software\\Varnokel\\" + Name) {
+    NWindows::CKey K;
+    EXPECT_EQ(K.Create(HKEY_LOCAL_MACHINE, FPath), ERROR_SUCCESS);
+    EXPECT_EQ(K.SetString(L"Bad", L"x"), ERROR_SUCCESS);
+  }
+  ~TProductKey() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, FPath.c_str()); }
+  const std::wstring& Path() const { return FPath; }
+
+private:
+  std::wstring FPath;
+};
+
 std::string Sql(const char* Table, std::initializer_list<std::string> Values) {
   std::string Row = std::string("INSERT INTO ") + Table + " VALUES (";
   for (const std::string& V : Values) Row += (Row.back() == '(' ? "" : ", ") + V;
@@ -104,6 +121,9 @@ protected:
     MakeFile(Data.Path() + L"listed.exe", kListedBytes);
     MakeFile(Data.Path() + L"backuped\\1\\x.exe", "a backup");
     MakeFile(Data.Path() + L"backups.ini", "[Count]\r\nCount=1\r\n");
+    MakeFile(InProgramFolder, kListedBytes);
+    NWindows::CKey Spy;
+    ASSERT_EQ(Spy.Create(HKEY_LOCAL_MACHINE, Machine.Path() + L"\\Spy"), ERROR_SUCCESS);
     NWindows::CKey K;
     ASSERT_EQ(K.Create(HKEY_CURRENT_USER, Keys.Path() + L"\\Spy"), ERROR_SUCCESS);
     ASSERT_EQ(K.Create(HKEY_CURRENT_USER, Keys.Path() + L"\\NotListed"), ERROR_SUCCESS);
@@ -116,6 +136,8 @@ protected:
         Sql("FOLDER", {Q(L"C:\\VarnokelTestLinks\\ToolbarX"), "2", "1"}) +
         Sql("FILE_VIEW", {Q(L"k.exe"), Q(Work.Path() + L"Known"), "3"}) +
         Sql("REG_KEY", {Q(Keys.Path() + L"\\Spy"), "4", "1"}) + Sql("CLSID", {Q(Clsid.Clsid()), "4"}) +
+        Sql("REG_KEY", {Q(Product.Path()), "4", "1"}) + Sql("REG_KEY", {Q(Machine.Path() + L"\\Spy"), "4", "1"}) +
+        Sql("REG_VALUE_VIEW", {Q(Product.Path()), Q(L"Bad"), "4", "1"}) +
         Sql("REG_VALUE_VIEW", {Q(Keys.Path()), Q(L"Bad"), "4", "1"}) +
         Sql("STARTUP_N", {Q(L"VnkGuardHelper" + Unique + L"*"), Q(L"vnk-guard-helper.exe"), Q(L"Helper")}) +
         Sql("COOKIE", {Q(L"vnkguard" + Unique + L"@*"), "5"}) +
@@ -124,6 +146,7 @@ protected:
   void TearDown() override {
     CloseTestDatabase();
     DeleteFileW(CookieFile.c_str());
+    DeleteFileW(InProgramFolder.c_str());
   }
 
   // An item that reaches the test's data folder through the fixture's link to the root
@@ -148,6 +171,10 @@ protected:
   TTestClsid Clsid;
   THostsFileGuard Hosts;
   std::wstring Unique, Cookie, CookieFile;
+  TProductKey Product{L"VnkGuard" + UniqueName()};
+  TTempRegKey Machine{HKEY_LOCAL_MACHINE};
+  // A file whose digest is listed, in the program folder (the test program's).
+  const std::wstring InProgramFolder = GetAppFolder() + L"vnkguard-" + UniqueName() + L".exe";
 };
 
 TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) {
@@ -179,6 +206,8 @@ TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) 
   Admitted("a known path", std::make_unique<TFileProduct>(Work.Path() + L"Known\\k.exe"));
   Admitted("a known path spelt otherwise", std::make_unique<TFileProduct>(Work.Path() + L"known\\..\\KNOWN\\K.exe"));
   Admitted("a listed key", std::make_unique<TRegKeyProduct>(HKEY_CURRENT_USER, Keys.Path() + L"\\Spy", false));
+  Admitted("a listed key under HKLM",
+           std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, Machine.Path() + L"\\Spy", false));
   Admitted("a listed class id", std::make_unique<TRegKeyProduct>(HKEY_CLASSES_ROOT, L"CLSID\\" + Clsid.Clsid(), false));
   Admitted("a listed value", std::make_unique<TRegValueProduct>(HKEY_CURRENT_USER, Keys.Path(), L"Bad", false));
   Admitted("a startup value of a listed file",
@@ -238,6 +267,23 @@ TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) 
           "data folder");
   Refused("a file through a link in a listed folder",
           std::make_unique<TFileProduct>(L"C:\\VarnokelTestLinks\\ToolbarX\\link\\precious.doc"), "does not report");
+  Refused("a listed key of the product's own",
+          std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, Product.Path(), false), "product's own");
+  Refused("a listed value of the product's own",
+          std::make_unique<TRegValueProduct>(HKEY_LOCAL_MACHINE, Product.Path(), L"Bad", false), "product's own");
+  Refused("the product's key", std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, L"software\\VARNOKEL\\", false),
+          "product's own");
+  Refused("the debug switch",
+          std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, L"Software\\Varnokel\\DebugMode", false),
+          "product's own");
+  Refused("the backup records", std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, Data.RecordsKey(), false),
+          "product's own");
+  Refused("a startup entry in the product's key",
+          std::make_unique<TNStartupScanProduct>(HKEY_LOCAL_MACHINE, Product.Path(), L"Bad", L"x"), "product's own");
+  Refused("a listed file in the program folder", std::make_unique<TFileProduct>(InProgramFolder), "program folder");
+  Refused("the program folder", std::make_unique<TFolderProduct>(GetAppFolder()), "program folder");
+  Refused("a folder that holds the program folder", std::make_unique<TFolderProduct>(GetAppFolder() + L".."),
+          "special folder");
   Refused("a device", std::make_unique<TFileProduct>(Work.Path() + L"nul.txt"), "device");
   Refused("a relative path", std::make_unique<TFileProduct>(L"listed.exe"), "no full path");
   Refused("a control character", std::make_unique<TFileProduct>(Work.Path() + L"listed.exe\nx"), "control character");

@@ -74,11 +74,35 @@ private:
 
 // Everything one case may lay down: its own data folder, folder, registry key and
 // hosts file, and files held open for it.
+// The system's hosts file, which hosts items read, taken for the case and put back as it
+// was; test programs take turns with it (the same lock as the hosts area's tests).
+struct THostsTurn {
+  HANDLE Mutex = CreateMutexW(nullptr, FALSE, L"Local\\VarnokelTestHostsFile");
+  const std::wstring File = GetHostsFileName();
+  bool Existed = false;
+  std::string Bytes;
+  THostsTurn() {
+    WaitForSingleObject(Mutex, INFINITE);
+    Existed = GetFileAttributesW(File.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (Existed) Bytes = ReadFileBytes(File);
+  }
+  ~THostsTurn() {
+    SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (Existed)
+      WriteFileBytes(File, Bytes);
+    else
+      DeleteFileW(File.c_str());
+    ReleaseMutex(Mutex);
+    CloseHandle(Mutex);
+  }
+};
+
 struct TPlace {
   TTempDataFolder Data;
   TTempFolder Work;
   TTempRegKey Reg;
-  const std::wstring Hosts = Work.Path() + L"hosts";
+  THostsTurn HostsFile;
+  const std::wstring Hosts = HostsFile.File;
   const std::wstring Cookie = UniqueName() + L"@tracker.txt";
   std::vector<NWindows::CHandle> Held;  // closed first, before the folders go
   DWORD Protected = 0;                   // attributes a case gave its file, as read back
@@ -224,17 +248,17 @@ const TCase Cases[] = {
      Gone, Failed, Gone, [](TPlace&) { return false; }},
     {"startup item gone",
      [](TPlace& P) { return std::make_unique<TNStartupScanProduct>(P.Reg.Root(), P.Reg.Path(), L"Gone", L"a.exe"); },
-     Kept, None, Failed, Gone, [](TPlace&) { return false; }},
+     NoEntry, Gone, Failed, Gone, [](TPlace&) { return false; }},
     {"hosts line gone",
-     [](TPlace&) { return std::make_unique<THostsScanProduct>(L"9.9.9.9", L"gone.example", 1); }, Kept, None, Failed,
+     [](TPlace&) { return std::make_unique<THostsScanProduct>(L"9.9.9.9", L"gone.example", 1); }, NoEntry, Gone, Failed,
      Gone,
      [](TPlace& P) {
        EXPECT_TRUE(HostsHolds(P, "evil.example")) << "other lines stay";
        return HostsHolds(P, "gone.example");
      }},
     {"DWORD data gone",
-     [](TPlace& P) { return std::make_unique<TRegIntDataProduct>(P.Reg.Root(), P.Reg.Path(), L"Gone", 0, 3); }, Kept,
-     None, Failed, Gone, [](TPlace& P) { return RegValueExists(P.Reg.Root(), P.Reg.Path(), L"Gone"); }},
+     [](TPlace& P) { return std::make_unique<TRegIntDataProduct>(P.Reg.Root(), P.Reg.Path(), L"Gone", 0, 3); }, NoEntry,
+     Gone, Failed, Gone, [](TPlace& P) { return RegValueExists(P.Reg.Root(), P.Reg.Path(), L"Gone"); }},
 
     // ---- failures with the system's reason ----
     {"cookie that cannot be copied",
@@ -346,7 +370,7 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
       EXPECT_EQ(Store.BackupsCount(), Case.Backup == Kept ? 1 : 0) << "a failed backup keeps no entry";
       Item->Solve();
       if (auto* Hosts = dynamic_cast<THostsScanProduct*>(Item.get())) {
-        EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
+        if (Case.Backup == Kept) EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
         THostsEntryRemover Remover(Place.Hosts);
         Remover.Mark(*Hosts);
         Remover.Finish();

@@ -7,6 +7,7 @@
 
 #include "base/AppFolders.h"
 #include "base/Logger.h"
+#include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "items/CookieProduct.h"
@@ -85,7 +86,7 @@ TEST_F(Items, FileRoundTripKeepsBytesAttributesAndItsFolder) {
     ASSERT_EQ(Store.BackupsCount(), 1);
     EXPECT_EQ(Store.GetBackupedString(0, L"Type"), L"TFileProduct");
     EXPECT_EQ(Store.GetBackupedString(0, L"FilePath"), Path);
-    ASSERT_TRUE(TFileProduct::RestoreBackup(Store, 0));
+    ASSERT_TRUE(RestoreAt(Store, 0));
     EXPECT_EQ(Store.BackupsCount(), 0);
   }
   EXPECT_TRUE(Snapshot(Work.Path()) == Before);
@@ -137,7 +138,7 @@ TEST_F(Items, FolderRoundTripWithAndWithoutTrailingBackslash) {
     EXPECT_FALSE(FileExists(Folder));
     {
       TBackupsManager Store;
-      ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+      ASSERT_TRUE(RestoreAt(Store, Store.BackupsCount() - 1));
     }
     EXPECT_TRUE(Snapshot(Work.Path()) == Before);
   }
@@ -163,7 +164,7 @@ TEST_F(Items, FolderRestoreKeepsWhatTheBackupNeverHeld) {
   MakeFile(Folder + L"\\a.txt", "changed since", FILE_ATTRIBUTE_READONLY);
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+    ASSERT_TRUE(RestoreAt(Store, Store.BackupsCount() - 1));
     EXPECT_EQ(Store.BackupsCount(), 0);
   }
   EXPECT_EQ(ReadFileBytes(Folder + L"\\left.dll"), "left");
@@ -213,7 +214,7 @@ TEST_F(Items, FolderLinksAreNeverFollowed) {
     TBackupsManager Store;
     ASSERT_TRUE(Item.Backup(Store));
     Item.Solve();
-    ASSERT_TRUE(Store.ReadBackupFolder(Store.BackupsCount() - 1, Entry));
+    ASSERT_TRUE(BackupFolderAt(Store, Store.BackupsCount() - 1, Entry));
     EXPECT_EQ(ReadFileBytes(Entry + L"a.dll"), "x\n");
     Moved = IsLink(Entry + L"link");
     EXPECT_NE(Moved, IsLink(Root + L"Toolbar\\link"));
@@ -228,7 +229,7 @@ TEST_F(Items, FolderLinksAreNeverFollowed) {
   {
     TBackupsManager Store;
     const int Count = Store.BackupsCount();
-    Restored = TFolderProduct::RestoreBackup(Store, Count - 1);
+    Restored = RestoreAt(Store, Count - 1);
     EXPECT_EQ(Store.BackupsCount(), Restored ? Count - 1 : Count);
   }
   EXPECT_EQ(ReadFileBytes(Precious), Bytes);
@@ -258,7 +259,7 @@ TEST_F(Items, CookieRoundTripAndFailedCopy) {
   EXPECT_FALSE(FileExists(Path));
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TCookieProduct::RestoreBackup(Store, 0));
+    ASSERT_TRUE(RestoreAt(Store, 0));
     EXPECT_EQ(Store.BackupsCount(), 0);
   }
   EXPECT_EQ(ReadFileBytes(Path), Bytes);
@@ -343,7 +344,7 @@ TEST_F(Items, RegistryValuesComeBackWithExactTypeAndBytes) {
   TBackupsManager Store;
   ASSERT_EQ(Store.BackupsCount(), static_cast<int>(std::size(ValueCases)));
   for (int Index = Store.BackupsCount() - 1; Index >= 0; --Index)
-    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, Index));
+    ASSERT_TRUE(RestoreAt(Store, Index));
   EXPECT_EQ(Store.BackupsCount(), 0);
   NWindows::CKey Back;
   ASSERT_EQ(Back.Open(Reg.Root(), Key, KEY_READ), ERROR_SUCCESS);
@@ -408,7 +409,7 @@ TEST_F(Items, RegistryKeyTreeRoundTrip) {
   {
     TBackupsManager Store;
     ASSERT_EQ(Store.BackupsCount(), 1);
-    ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, 0)) << ReadFileBytes(GetLogFileName());
+    ASSERT_TRUE(RestoreAt(Store, 0)) << ReadFileBytes(GetLogFileName());
     EXPECT_EQ(Store.BackupsCount(), 0);
   }
   NWindows::CKey Back;
@@ -459,7 +460,7 @@ TEST_F(Items, LockedKeysAreChangedAndKeepTheirAccess) {
   LockKey(Reg.Root(), Locked);
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, 0));
+    ASSERT_TRUE(RestoreAt(Store, 0));
   }
   EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
 
@@ -474,7 +475,7 @@ TEST_F(Items, LockedKeysAreChangedAndKeepTheirAccess) {
   EXPECT_EQ(Gone.Open(Reg.Root(), Reg.Path(), KEY_READ), ERROR_FILE_NOT_FOUND);
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+    ASSERT_TRUE(RestoreAt(Store, Store.BackupsCount() - 1));
   }
   SetDacl(Reg.Root(), Locked, nullptr);
   NWindows::CKey Back;
@@ -512,7 +513,7 @@ TEST_F(Items, AKeyThatShutsEveryoneOutIsBackedUpAndRemoved) {
 
     {
       TBackupsManager Store;
-      ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+      ASSERT_TRUE(RestoreAt(Store, Store.BackupsCount() - 1));
     }
     SetDacl(Reg.Root(), Key, nullptr);  // a system that restores the saved access list brings the lock back too
     NWindows::CKey Back, Expected;
@@ -563,7 +564,7 @@ TEST_F(Items, EmptiedKeyStaysWhenItsValueNeededLoosenedAccess) {
   EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, 0));
+    ASSERT_TRUE(RestoreAt(Store, 0));
   }
   EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
   NWindows::CKey Back;
