@@ -130,7 +130,8 @@ std::wstring THostsFile::Check() const {
 }
 
 void THostsFile::Spoil() const {
-  std::vector<std::wstring> Lines = FLines;
+  std::vector<std::wstring> Lines;
+  ReadLines(Lines);
   Lines.push_back(L"1.2.3.4 spoiled.invalid");
   WriteLines(Lines);
 }
@@ -159,7 +160,9 @@ std::wstring THostsLine::Check() const {
 
 void THostsLine::Spoil() const {
   // The line goes; the lines after it move up, as a removal leaves them.
-  std::vector<std::wstring> Lines = FFile.Lines();
-  Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(FIndex));
+  std::vector<std::wstring> Lines;
+  FFile.ReadLines(Lines);
+  const auto It = std::find(Lines.begin(), Lines.end(), FFile.Lines()[FIndex]);
+  if (It != Lines.end()) Lines.erase(It);
   FFile.WriteLines(Lines);
 }

@@ -8,6 +8,8 @@
 #include "ListFile.h"
 #include "ScannerProcess.h"
 #include "SolveList.h"
+#include "RegSpec.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
@@ -49,7 +51,7 @@ void SetDocumentsValue(const wchar_t* Key, DWORD Type, const std::wstring& Value
 std::map<std::wstring, int> ListedEntries() {
   std::map<std::wstring, int> Listed;
   TBackupsManager Store;
-  for (int i = 0; i < Store.BackupsCount(); ++i) ++Listed[Store.GetBackupedString(i, L"Desc")];
+  for (int Code : Store.EntryCodes()) ++Listed[Store.GetEntryString(Code, L"Desc")];
   return Listed;
 }
 
@@ -83,6 +85,9 @@ bool TWorld::MoveDocuments(const std::wstring& Documents) {
 }
 
 void TWorld::ResetDataFolder(const std::wstring& Database) const {
+  // The store's records of its entries live outside the data folder; a store begins
+  // with none.
+  RemoveKey(HKEY_LOCAL_MACHINE, BackupRecordsKey());
   MakeFolders(ExcludeTrailingBackslash(FDataFolder));
   WIN32_FIND_DATAW Data;
   NWindows::CFindFile Find;
@@ -111,13 +116,15 @@ void TWorld::WriteSolveList(std::mt19937_64& Rng) const {
 }
 
 int TWorld::WriteUndoList() const {
-  std::vector<int32_t> Indexes;
+  // The page lists the entries in the store's order and takes the checked rows from
+  // the last up.
+  std::vector<int32_t> Codes;
   {
     TBackupsManager Store;
-    for (int i = Store.BackupsCount(); i-- > 0;) Indexes.push_back(i);
+    for (int Code : Store.EntryCodes()) Codes.insert(Codes.begin(), Code);
   }
-  if (!Indexes.empty() && !WriteListFile(DataFile(kRestoreListName), EncodeRestoreList(Indexes))) return -1;
-  return static_cast<int>(Indexes.size());
+  if (!Codes.empty() && !WriteListFile(DataFile(kRestoreListName), EncodeRestoreList(Codes))) return -1;
+  return static_cast<int>(Codes.size());
 }
 
 bool TWorld::ListWaiting() const {
@@ -176,10 +183,9 @@ std::vector<std::wstring> TWorld::Leftovers() const {
   std::set<std::wstring> Codes;
   {
     TBackupsManager Store;
-    for (int i = 0; i < Store.BackupsCount(); ++i) {
-      int Code = -1;
-      if (Store.GetEntryCode(i, Code)) Codes.insert(std::to_wstring(Code));
-      Left.push_back(L"backup entry still listed: " + Store.GetBackupedString(i, L"Desc"));
+    for (int Code : Store.EntryCodes()) {
+      Codes.insert(std::to_wstring(Code));
+      Left.push_back(L"backup entry still listed: " + Store.GetEntryString(Code, L"Desc"));
     }
   }
   for (const std::wstring& Name : StrayFiles()) Left.push_back(L"file left in the data folder: " + Name);
