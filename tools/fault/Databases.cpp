@@ -2,13 +2,13 @@
 
 #include "FileSpec.h"
 #include "Planted.h"
+#include "UpdateAuthenticity.h"
 #include "UpdateInfo.h"
 #include "World.h"
 #include "base/CodePage.h"
 #include "base/WholeFile.h"
 #include "db/Database.h"
 #include "db/EncryptedDatabase.h"
-#include "win/CngHash.h"
 
 namespace {
 
@@ -49,20 +49,6 @@ bool RunVnkdb(const std::wstring& Vnkdb, const std::wstring& Args, std::wstring&
   return false;
 }
 
-std::string Sha256Hex(const std::string& Bytes) {
-  NWindows::CCngAlgorithm Alg;
-  NWindows::CCngHash Hash;
-  std::string Digest;
-  if (!BCRYPT_SUCCESS(Alg.Open(BCRYPT_SHA256_ALGORITHM)) || !BCRYPT_SUCCESS(Hash.Create(Alg)) ||
-      !BCRYPT_SUCCESS(Hash.Update(Bytes.data(), static_cast<ULONG>(Bytes.size()))) ||
-      !BCRYPT_SUCCESS(Hash.Finish(Digest)))
-    return std::string(64, '0');
-  static const char kHex[] = "0123456789abcdef";
-  std::string Hex;
-  for (unsigned char C : Digest) Hex += std::string{kHex[C >> 4], kHex[C & 15]};
-  return Hex;
-}
-
 // lastupdate.xml as the web update writes it once it has the archive.
 std::string RecordOf(const std::string& Archive) {
   TUpdateItem Item;
@@ -73,7 +59,7 @@ std::string RecordOf(const std::string& Archive) {
   Item.UpdateDate = L"2031-05-06";
   Item.ContentType = L"application/octet-stream";
   Item.Terminate = L"0";
-  Item.Sha256 = FromUtf8(Sha256Hex(Archive));
+  Item.Sha256 = HexText(Sha256(Archive));
   Item.Description = L"Signature database";
   return UpdateInfoXml({Item});
 }

@@ -1,8 +1,6 @@
 #include "FileSpec.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <stdexcept>
 
 #include "areas/Md5.h"
@@ -44,9 +42,8 @@ std::string Narrow(const std::wstring& Text) { return ToUtf8(Text); }
   throw std::runtime_error(Narrow(What + L": " + FormatErrorCode(Error)));
 }
 
-// Files by relative path (with their sizes) and subfolders of Folder, recursively.
-void ListTree(const std::wstring& Folder, const std::wstring& Prefix, std::map<std::wstring, uint64_t>& Files,
-              std::set<std::wstring>& Folders) {
+void ListTreeBelow(const std::wstring& Folder, const std::wstring& Prefix, std::map<std::wstring, uint64_t>& Files,
+                   std::set<std::wstring>& Folders) {
   WIN32_FIND_DATAW Data;
   NWindows::CFindFile Find;
   if (!Find.FindFirst(Folder + L"\\*", Data)) return;
@@ -55,7 +52,7 @@ void ListTree(const std::wstring& Folder, const std::wstring& Prefix, std::map<s
     const std::wstring Rel = Prefix + Data.cFileName;
     if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       Folders.insert(Rel);
-      ListTree(Folder + L"\\" + Data.cFileName, Rel + L"\\", Files, Folders);
+      ListTreeBelow(Folder + L"\\" + Data.cFileName, Rel + L"\\", Files, Folders);
     } else {
       Files[Rel] = (static_cast<uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
     }
@@ -143,6 +140,10 @@ std::wstring CheckSpecFile(const std::wstring& Path, const TFileSpec& Spec) {
   return std::wstring();
 }
 
+void ListTree(const std::wstring& Folder, std::map<std::wstring, uint64_t>& Files, std::set<std::wstring>& Folders) {
+  ListTreeBelow(Folder, std::wstring(), Files, Folders);
+}
+
 uint64_t TFolderSpec::Bytes() const {
   uint64_t Sum = 0;
   for (const auto& File : Files) Sum += File.second.Size;
@@ -162,7 +163,7 @@ std::wstring CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec
   if (!(Attributes & FILE_ATTRIBUTE_DIRECTORY)) return L"a file stands in its place";
   std::map<std::wstring, uint64_t> Files;
   std::set<std::wstring> Folders;
-  ListTree(Folder, L"", Files, Folders);
+  ListTree(Folder, Files, Folders);
 
   std::vector<std::wstring> Wrong;
   size_t Missing = 0, Differ = 0, Extra = 0;

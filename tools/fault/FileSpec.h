@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,10 @@ struct TFolderSpec {
 void WriteSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec);
 // "" when Folder holds exactly Spec's files and subfolders and nothing else.
 std::wstring CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec);
+
+// The files below Folder by their paths relative to it, with their sizes, and its
+// subfolders, empty ones too.
+void ListTree(const std::wstring& Folder, std::map<std::wstring, uint64_t>& Files, std::set<std::wstring>& Folders);
 
 // Creates Folder with its missing parents; throws when it cannot.
 void MakeFolders(const std::wstring& Folder);

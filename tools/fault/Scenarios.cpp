@@ -108,13 +108,13 @@ void PlantAndList(const TCampaign& C, std::mt19937_64& Rng) {
   C.World.WriteSolveList(Rng);
 }
 
+bool PrepareNothing(TCampaign&, std::wstring&) { return true; }
+
 // ---- the checks themselves ----
 
 // Plants, finds it all in place, solves and undoes through the program, then spoils
 // one thing of each kind that came back: the check must report exactly those, beside
 // whatever the program itself lost.
-bool PrepareNothing(TCampaign&, std::wstring&) { return true; }
-
 TRunResult SelfTest(TCampaign& C, std::mt19937_64& Rng, int) {
   TRunResult R;
   PlantAndList(C, Rng);

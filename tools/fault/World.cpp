@@ -6,15 +6,15 @@
 
 #include "FileSpec.h"
 #include "ListFile.h"
+#include "RegSpec.h"
 #include "ScannerProcess.h"
 #include "SolveList.h"
-#include "RegSpec.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
-#include "base/WholeFile.h"
 #include "base/FoldCase.h"
+#include "base/WholeFile.h"
 #include "system/SpecialFolders.h"
 #include "win/FindFile.h"
 #include "win/RegKey.h"
@@ -224,33 +224,16 @@ std::wstring TWorld::DataFolderState() const {
   return Text;
 }
 
-namespace {
-
-void ListFiles(const std::wstring& Folder, const std::wstring& Prefix, std::string& Out) {
-  WIN32_FIND_DATAW Data;
-  NWindows::CFindFile Find;
-  if (!Find.FindFirst(Folder + L"*", Data)) return;
-  do {
-    if (NWindows::CFindFile::IsDots(Data.cFileName)) continue;
-    const std::wstring Name = Prefix + Data.cFileName;
-    if (NWindows::CFindFile::IsFolder(Data)) {
-      Out += ToUtf8(Name) + "\\\r\n";
-      ListFiles(Folder + Data.cFileName + L"\\", Name + L"\\", Out);
-    } else {
-      Out += ToUtf8(Name) + " " +
-             std::to_string((static_cast<uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow) + "\r\n";
-    }
-  } while (Find.FindNext(Data));
-}
-
-}  // namespace
-
 void TWorld::SaveEvidence(const std::wstring& Folder, const std::wstring& Moment) const {
   MakeFolders(Folder);
   CopyFileW(DataFile(L"backups.ini").c_str(), (Folder + L"\\" + Moment + L"-backups.ini").c_str(), FALSE);
   CopyFileW(DataFile(L"Varnokel.exe.log").c_str(), (Folder + L"\\" + Moment + L"-Varnokel.exe.log").c_str(), FALSE);
-  std::string Files;
-  ListFiles(FDataFolder, std::wstring(), Files);
+  std::map<std::wstring, uint64_t> Files;
+  std::set<std::wstring> Folders;
+  ListTree(ExcludeTrailingBackslash(FDataFolder), Files, Folders);
+  std::string Text;
+  for (const std::wstring& Sub : Folders) Text += ToUtf8(Sub) + "\\\r\n";
+  for (const auto& File : Files) Text += ToUtf8(File.first) + " " + std::to_string(File.second) + "\r\n";
   DWORD Error;
-  WriteWholeFile(Folder + L"\\" + Moment + L"-files.txt", Files, Error);
+  WriteWholeFile(Folder + L"\\" + Moment + L"-files.txt", Text, Error);
 }
