@@ -151,18 +151,6 @@ TEST(WholeFile, AnotherProcessFindsTheFileAtEveryLookWhileItIsSwapped) {
   EXPECT_TRUE(NothingBeside(Dir.Path(), L"swapped.ini"));
 }
 
-// The id of a process that has ended.
-DWORD EndedProcessId() {
-  std::wstring Cmd = L"cmd.exe /c exit 0";
-  STARTUPINFOW Si{sizeof(Si)};
-  PROCESS_INFORMATION Pi{};
-  if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &Si, &Pi)) return 0;
-  WaitForSingleObject(Pi.hProcess, 30000);
-  CloseHandle(Pi.hThread);
-  CloseHandle(Pi.hProcess);
-  return Pi.dwProcessId;
-}
-
 void SetWriteTime(const std::wstring& Path, ULONGLONG Ticks) {
   NWindows::CHandle File(CreateFileW(Path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   FILETIME Time{static_cast<DWORD>(Ticks), static_cast<DWORD>(Ticks >> 32)};
