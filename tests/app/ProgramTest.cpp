@@ -443,7 +443,8 @@ TEST_F(ProgramTest, TheRestorePassRefusesEntriesEditedAsAnotherUserWould) {
 }
 
 // Plain starts racing each other make one scanner window; the others hand their
-// switches to it and end.
+// switches to it and end. (Here the starts rarely overlap enough to race; the next test
+// makes the race certain.)
 TEST_F(ProgramTest, TwentyRacingStartsMakeOneWindow) {
   std::vector<HANDLE> Starts;
   for (int I = 0; I < 20; ++I) Starts.push_back(Start(L"-scan"));
