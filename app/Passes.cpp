@@ -87,9 +87,11 @@ DWORD SolveList(const std::string& Data, TBackupsManager& Store, TPassReport* Re
       break;
     }
     // The list is anyone's to write: what this computer's scan would not report stays.
-    if (!Guard.Admits(*Item)) {
-      Code |= kPassItemsLeft;
-      if (Report) Report->Set(Position, SlotOf(SolveFailed(TFailReason::Unsafe)));
+    bool Gone = false;
+    if (!Guard.Admits(*Item, &Gone)) {
+      const TSolveOutcome Refused = SolveFailed(Gone ? TFailReason::Gone : TFailReason::Unsafe);
+      if (IsLeft(Refused, Again)) Code |= kPassItemsLeft;
+      if (Report) Report->Set(Position, SlotOf(Refused));
       continue;
     }
     SolveItem(*Item, Store);

@@ -474,10 +474,7 @@ TBackupsManager::TEntryCheck TBackupsManager::OpenEntry(int Code, TBackupEntry& 
   return TEntryCheck::Trusted;
 }
 
-TBackupsManager::TEntryDelete TBackupsManager::DeleteEntry(int Code, DWORD* Error) {
-  DWORD Ignored;
-  DWORD& Why = Error ? *Error : Ignored;
-  Why = ERROR_SUCCESS;
+TBackupsManager::TEntryDelete TBackupsManager::DeleteEntry(int Code) {
   if (Code < 0) return TEntryDelete::NotFound;
   const std::wstring Section = std::to_wstring(Code), Folder = BackupRoot() + Section;
   {
@@ -491,32 +488,22 @@ TBackupsManager::TEntryDelete TBackupsManager::DeleteEntry(int Code, DWORD* Erro
     Log(L"Backup store: entry " + Section + L" not deleted: its folder or the store's is a link or no folder");
     return TEntryDelete::Refused;
   }
-  unsigned long FolderError;
-  if (!DeleteFolderTree(Folder, FolderError)) {
-    Why = FolderError;
-    Log(L"Backup store: the folder of entry " + Section + L" cannot be deleted whole; the entry stays: " +
-        FormatErrorCode(FolderError));
-    return TEntryDelete::Unfinished;
-  }
+  // The record first: from then on nothing lists the entry again.
+  const LONG Deleted = DeleteBackupRecord(Code);
+  if (Deleted != ERROR_SUCCESS) Fail(L"cannot delete the record of entry " + Section, static_cast<DWORD>(Deleted));
   Change([&](TStrictIni& Ini) {
     if (!Ini.SectionExists(Section)) return false;
     Ini.EraseSection(Section);
     return true;
   });
-  // Left behind, it would be taken by the next Tidy: its section and folder are gone.
-  const LONG Deleted = DeleteBackupRecord(Code);
-  if (Deleted != ERROR_SUCCESS)
-    Log(L"Backup store: cannot delete the record of entry " + Section + L": " + FormatErrorCode(static_cast<DWORD>(Deleted)));
+  unsigned long FolderError;
+  if (!DeleteFolderTree(Folder, FolderError))
+    Log(L"Backup store: the folder of entry " + Section + L" cannot be deleted whole now; a later pass takes the rest: " +
+        FormatErrorCode(FolderError));
   return TEntryDelete::Deleted;
 }
 
 namespace {
-
-bool HasFolderKey(const TBackupRecord& Record) {
-  for (const std::wstring& Line : Record.Keys)
-    if (_wcsnicmp(Line.c_str(), L"BackupFolder=", 13) == 0) return true;
-  return false;
-}
 
 // A record the store could have written: its type first, then keys a section can hold.
 bool IsWellFormed(const TBackupRecord& Record) {
@@ -576,12 +563,6 @@ void TBackupsManager::Tidy() {
     const std::wstring Folder = BackupRoot() + std::to_wstring(Code);
     if (!Whole || !IsWellFormed(Record)) {
       Log(L"Backup store: the record of entry " + std::to_wstring(Code) + L" is damaged; it is left as it is");
-    } else if (HasFolderKey(Record) && GetFileAttributesW(Folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
-               GetLastError() == ERROR_FILE_NOT_FOUND) {
-      // Folder and section gone: a delete that ended before its last step.
-      Log(L"Backup store: entry " + std::to_wstring(Code) + L" was deleted but for its record, which goes");
-      DeleteBackupRecord(Code);
-      Known.erase(Code);
     } else if (!IsOwnFolder(Folder)) {
       Log(L"Backup store: the folder of entry " + std::to_wstring(Code) + L" is a link or no folder; it is not listed");
     } else {

@@ -121,28 +121,28 @@ public:
   // logged and in Why.
   TEntryCheck OpenEntry(int Code, TBackupEntry& Entry, std::wstring& Why) const;
   enum class TEntryDelete {
-    Deleted,     // its folder, its section and its record are gone
-    NotFound,    // neither backups.ini nor a record knows the code
-    Refused,     // its folder, or the store's, is a link or no folder: nothing changed
-    Unfinished,  // its folder could not be deleted whole (Error): the entry stays listed
+    Deleted,   // its record and its section are gone, and its folder (or what Tidy takes later)
+    NotFound,  // neither backups.ini nor a record knows the code
+    Refused,   // its folder, or the store's, is a link or no folder: nothing changed
   };
-  // Removes the entry with this code, listed, recorded or both: its folder first, then
-  // its section, then its record. A delete cut short leaves a listed entry whose data
-  // is not complete (its restore is refused, it can be deleted again), or a record
-  // without section or folder, which the next Tidy takes. Raises EBackupStoreError
-  // when backups.ini cannot be read or written. In the elevated copy only: the store's
-  // folder lets only administrators write.
-  TEntryDelete DeleteEntry(int Code, DWORD* Error = nullptr);
+  // Removes the entry with this code, listed, recorded or both: its record first, then
+  // its section, then its folder. A delete cut short leaves a listed entry without
+  // record (its restore is refused; it can be deleted again) or a folder with neither,
+  // which the next Tidy takes, as it takes a folder that could not be deleted whole now
+  // (a file in use; logged). Raises EBackupStoreError when backups.ini cannot be read or
+  // written. In the elevated copy only: the store's folder lets only administrators
+  // write.
+  TEntryDelete DeleteEntry(int Code);
 
   // The elevated copy's upkeep before a pass. The records, which only administrators
   // can change, say which entries exist, not backups.ini, which every user can write:
-  //  - an entry whose record is whole and whose folder is its own (or, for a kind
-  //    without one, absent) but which backups.ini does not list (emptied, lost) is
-  //    listed again from its record, after the entries it lists, by code;
-  //  - what a cut-short change left goes: a record whose commit never reached
-  //    backups.ini (with its folder: the item was not touched yet), a record whose
-  //    delete took its folder and its section, and a folder with neither section
-  //    nor record;
+  //  - an entry whose record is whole but which backups.ini does not list (emptied,
+  //    lost) is listed again from its record, after the entries it lists, by code; its
+  //    folder, if it has one, must be its own, not a link; one whose folder is gone is
+  //    listed too (its restore is refused as incomplete; the user can delete it);
+  //  - only half-made entries go: a record whose commit never reached backups.ini, with
+  //    its folder (its item was not touched yet), and a folder with neither section nor
+  //    record;
   //  - a listed entry stays, recorded or not (its restore is refused without a record).
   // The store's folder gets an access list that lets only administrators and the
   // system write in it (everyone may read). Nothing is changed when backups.ini cannot

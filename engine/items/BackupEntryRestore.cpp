@@ -34,16 +34,14 @@ TRestoreOutcome RestoreBackupEntry(TBackupsManager& Store, int Code) {
 
 TRestoreOutcome DeleteBackupEntry(TBackupsManager& Store, int Code) {
   using TDelete = TBackupsManager::TEntryDelete;
-  DWORD Error = ERROR_SUCCESS;
   try {
-    switch (Store.DeleteEntry(Code, &Error)) {
+    switch (Store.DeleteEntry(Code)) {
       case TDelete::Deleted: return EntryDeleted();
       case TDelete::NotFound: return RestoreFailed(TFailReason::Gone);
       case TDelete::Refused: return RestoreFailed(TFailReason::Untrusted);
-      case TDelete::Unfinished: return RestoreFailed(TFailReason::Refused, Error);
     }
   } catch (const EBackupStoreError&) {
-    // backups.ini could not be read or written; logged by the store.
+    // backups.ini or the record could not be read or written; logged by the store.
   }
   return RestoreFailed(TFailReason::Refused);
 }

@@ -13,8 +13,9 @@ class TBackupsManager;
 // the item's place (Occupied), or the system refuses.
 TRestoreOutcome RestoreBackupEntry(TBackupsManager& Store, int Code);
 
-// Deleted when the entry's folder, section and record are gone. Failed, with the entry
-// kept, when neither backups.ini nor a record knows the code (Gone), its folder is a
-// link (Untrusted), or its folder cannot be deleted whole (Refused, with the error).
-// Deletes an entry that does not match its record too: the user sees it listed.
+// Deleted when the entry's record and section are gone (its folder too, or at a later
+// pass). Failed, with the entry kept, when neither backups.ini nor a record knows the
+// code (Gone), its folder is a link (Untrusted), or backups.ini or the record cannot be
+// changed (Refused). Deletes an entry that does not match its record too: the user sees
+// it listed.
 TRestoreOutcome DeleteBackupEntry(TBackupsManager& Store, int Code);

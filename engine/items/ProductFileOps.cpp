@@ -143,7 +143,10 @@ TRestoreOutcome PutBackFiles(const std::wstring& Store, const std::wstring& Plac
         Log(L"Not restored, a file of that name exists: " + To + File.Path);
         return RestoreFailed(TFailReason::Occupied);
       }
-      Stored[I] = Moves = true;
+      Stored[I] = true;
+      // A copy in the store of a file still in its place (a copy-mode backup never
+      // removed) moves nothing.
+      if (!Holds(To + File.Path, File)) Moves = true;
     } else if (!Holds(To + File.Path, File)) {
       Log(L"Not restored, the backup does not hold " + File.Path + L" as it was saved: " + From);
       return RestoreFailed(TFailReason::Incomplete);

@@ -8,8 +8,11 @@
 #include <richedit.h>
 
 #include <functional>
+#include <map>
 
 #include "AppEntry.h"
+#include "ChildProcess.h"
+#include "ListFile.h"
 #include "CommandLine.h"
 #include "LinkLabel.h"
 #include "MainForm.h"
@@ -20,15 +23,20 @@
 #include "TestSupport.h"
 #include "TrayIcon.h"
 #include "WindowTest.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
+#include "backup/StrictIni.h"
 #include "base/AppFolders.h"
 #include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "db/Database.h"
+#include "items/FileProduct.h"
 #include "items/ScanProductsList.h"
 #include "resource.h"
 #include "scan/ScanManager.h"
 #include "system/Elevation.h"
+#include "system/PathMacros.h"
 #include "system/Restart.h"
 #include "system/VersionInfo.h"
 
@@ -70,11 +78,43 @@ BOOL WINAPI StartStandIn(SHELLEXECUTEINFOW* Info) {
   return TRUE;
 }
 
+// Plays the elevated copy with the real passes: this test program, started again in the
+// test's data folder with its records key, carries out the list the window wrote.
+// gBeforePass changes what the pass will find first, as the computer may meanwhile.
+std::function<void()> gBeforePass;
+
+BOOL WINAPI StartRealPass(SHELLEXECUTEINFOW* Info) {
+  ++gElevations;
+  if (gBeforePass) gBeforePass();
+  SetEnvironmentVariableW(L"VNK_PASS_DATA", GetDataFolder().c_str());
+  SetEnvironmentVariableW(L"VNK_PASS_RECORDS", BackupRecordsKey().c_str());
+  NWindows::CHandle Pass = StartSelfTest(L"ElevatedCopy.DISABLED_CarriesOutTheList");
+  SetEnvironmentVariableW(L"VNK_PASS_DATA", nullptr);
+  Info->hProcess = Pass.Detach();
+  return Info->hProcess != nullptr;
+}
+
 // An elevated copy that started but whose process the shell did not hand over.
 BOOL WINAPI StartUnseen(SHELLEXECUTEINFOW* Info) {
   ++gElevations;
   Info->hProcess = nullptr;
   return TRUE;
+}
+
+// The elevated copy StartRealPass starts: its exit code is the pass's.
+TEST(ElevatedCopy, DISABLED_CarriesOutTheList) {
+  wchar_t Folder[MAX_PATH], Records[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_PASS_DATA", Folder, MAX_PATH), 0u);
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_PASS_RECORDS", Records, MAX_PATH), 0u);
+  SetDataFolder(Folder);
+  SetBackupRecordsKey(Records);
+  InitPathMacros();
+  ASSERT_TRUE(OpenDatabase());
+  RegisterScanProductClasses();
+  const DWORD Code = PendingListExists(GetDataFolder() + kSolveListName) ? RunSolvePass() : RunRestorePass();
+  FreeScanProductClasses();
+  CloseDatabase();
+  ExitProcess(Code);
 }
 
 class MainFormTest : public TWindowTest {
@@ -87,6 +127,7 @@ protected:
     gAnswer = IDNO;
     gElevations = 0;
     gElevatedExitCode = 0;
+    gBeforePass = nullptr;
     TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
     SetRestartFuncs(AnswerBox, nullptr);
     SetShellExecuteExFunc(DeclineElevation);
@@ -483,6 +524,98 @@ TEST_F(MainFormTest, SolveStreamsTheCheckedItemsAndLearnsHowThePassEnded) {
   EXPECT_TRUE(NeedRestart()) << "the pass's restart flag reached the window";
   EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
   DeleteFileW((Data.Path() + kSolveListName).c_str());
+}
+
+// The real pass leaves two of the four items: one no longer what the scan found (the
+// check refuses it), one gone. Their rows come back unchecked with the reason, they do
+// not count as solved, and the Scan page says so.
+TEST_F(MainFormTest, ARealPassThatLeavesItemsBringsTheirRowsBackWithTheReason) {
+  Open();
+  ScanToTheEnd();
+  ASSERT_EQ(Tree().GetFoundItemsCount(), 4);
+  const std::wstring Changed = Files.Path() + L"adware-2.bin", Gone = Files.Path() + L"vnk-test-trojan.bin";
+  gBeforePass = [&] {
+    WriteFileBytes(Changed, "no longer what the scan found");
+    DeleteFileW(Gone.c_str());
+  };
+  SetShellExecuteExFunc(StartRealPass);
+  ClickLink(Scan(IDC_SOLVELABEL));
+  ASSERT_EQ(gElevations, 1);
+  EXPECT_EQ(gResultsController->ResultsCount(), 0) << "all four rows went with the list";
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+
+  EXPECT_FALSE(FileExists(Files.Path() + L"vnk-test-adware.bin"));
+  EXPECT_FALSE(FileExists(Files.Path() + L"adware-3.bin"));
+  EXPECT_TRUE(FileExists(Changed));
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 2);
+  EXPECT_EQ(gResultsController->ResultsCount(), 2);
+  EXPECT_EQ(gResultsController->FixedCount(), 2) << "what was left is not counted as solved";
+  std::map<std::wstring, std::wstring> Rows;  // file name: caption
+  for (const auto& Threat : Tree().Roots())
+    for (const auto& Row : Threat->Children) {
+      EXPECT_EQ(Row->CheckState, TCheckState::Unchecked);
+      const std::wstring& Caption = Row->Data.Caption;
+      Rows[Caption.substr(Files.Path().size(), Caption.find(L' ', Files.Path().size()) - Files.Path().size())] = Caption;
+    }
+  ASSERT_EQ(Rows.size(), 2u);
+  EXPECT_NE(Rows[L"adware-2.bin"].find(L"(Left alone: it cannot be removed without risk)"), std::wstring::npos)
+      << Narrow(Rows[L"adware-2.bin"]);
+  EXPECT_NE(Rows[L"vnk-test-trojan.bin"].find(L"(The item is not there any more)"), std::wstring::npos)
+      << Narrow(Rows[L"vnk-test-trojan.bin"]);
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"2 items were not solved; they are listed again, each with the reason.");
+}
+
+// Undo and Delete on the Restore page through the real pass: an entry another user
+// edited is kept and its row says why; its Delete takes it from the store.
+TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
+  const std::wstring Kept = Files.Path() + L"adware-2.bin", Back = Files.Path() + L"adware-3.bin";
+  {
+    TBackupsManager Store;
+    for (const std::wstring& Path : {Back, Kept}) {
+      TFileProduct Item(Path);
+      ASSERT_TRUE(Item.Backup(Store));
+      Item.Solve();
+      ASSERT_FALSE(FileExists(Path));
+    }
+  }
+  // Another user points the second entry elsewhere.
+  TStrictIni Ini;
+  DWORD Error;
+  ASSERT_EQ(Ini.LoadFromFile(TBackupsManager::IniFileName(), Error), TStrictIni::TLoad::Loaded);
+  Ini.WriteString(L"1", L"FilePath", L"C:\\windows\\system32\\vnk-planted.dll");
+  ASSERT_TRUE(Ini.SaveToFile(TBackupsManager::IniFileName(), Error));
+
+  Open();
+  SetShellExecuteExFunc(StartRealPass);
+  ClickLink(Form->LeftLink(IDC_RESTORELABEL));
+  ASSERT_EQ(Form->ActivePage(), kPageRestore);
+  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  ASSERT_EQ(ListView_GetItemCount(List), 2);
+  ListView_SetCheckState(List, 0, TRUE);
+  ListView_SetCheckState(List, 1, TRUE);
+  SendMessageW(Form->PageControl(kPageRestore, IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+  ASSERT_EQ(gElevations, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+
+  EXPECT_TRUE(FileExists(Back));
+  EXPECT_FALSE(FileExists(L"C:\\windows\\system32\\vnk-planted.dll"));
+  ASSERT_EQ(ListView_GetItemCount(List), 1);
+  wchar_t Text[512];
+  ListView_GetItemText(List, 0, 0, Text, 512);
+  EXPECT_NE(std::wstring(Text).find(L"(Kept: the backup does not match the record made when it was saved)"),
+            std::wstring::npos)
+      << Narrow(Text);
+  EXPECT_EQ(TextOf(Form->PageControl(kPageRestore, IDC_RESTOREDESCLABEL)),
+            L"1 changes could not be undone; they stay listed, each with the reason.");
+
+  ListView_SetCheckState(List, 0, TRUE);
+  SendMessageW(Form->PageControl(kPageRestore, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  ASSERT_EQ(gElevations, 2);
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  EXPECT_EQ(ListView_GetItemCount(List), 0);
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
+  EXPECT_TRUE(BackupRecordCodes().empty());
+  EXPECT_FALSE(FileExists(Kept)) << "a deleted backup gives nothing back";
 }
 
 TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {

@@ -14,12 +14,15 @@
 #include "SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
+#include "base/AppFolders.h"
 #include "base/Logger.h"
+#include "base/OpenedItself.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
 #include "items/HostsScanProduct.h"
 #include "items/RegKeyProduct.h"
 #include "items/ScanProductsList.h"
+#include "win/Handle.h"
 #include "win/Token.h"
 
 using namespace vnktest;
@@ -221,6 +224,83 @@ TEST_F(Passes, DeletesAreCarriedOutByThePassAndAnEmptiedBackupsIniIsListedAgain)
   WriteFileBytes(RestoreList(), EncodeRestoreList({7, 0}, TRestoreAction::Delete));
   EXPECT_EQ(RunRestorePass(), kPassItemsLeft);
   EXPECT_EQ(BackupsCount(), 0);
+}
+
+// A list file that is a link (made on the Unix side, as Wine shows links) is refused:
+// what it leads to is neither carried out as a list nor deleted; only the link goes.
+TEST_F(Passes, ListFilesThatAreLinksAreRefusedAndWhatTheyLeadToStays) {
+  const std::wstring Listed = MakeFile(L"listed.exe"), Restorable = MakeFile(L"restorable.exe");
+  ListAsSpyware();
+  const std::wstring Root = L"C:\\VarnokelTestListLinks\\";
+  SetDataFolder(Root + L"data\\");
+  int Code = -1;
+  {
+    TBackupsManager Store;
+    TFileProduct Item(Restorable);
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+    Code = Store.CommittedCode();
+  }
+  ASSERT_FALSE(FileExists(Restorable));
+  const struct {
+    const wchar_t* List;
+    const wchar_t* Target;
+    std::string Bytes;
+    DWORD (*Pass)();
+  } Cases[] = {
+      {kSolveListName, L"list.dat", Images({std::make_unique<TFileProduct>(Listed).get()}), &RunSolvePass},
+      {kRestoreListName, L"codes.dat", EncodeRestoreList({Code}), &RunRestorePass},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(Narrow(C.List));
+    const std::wstring Link = Root + L"data\\" + C.List, Target = Root + L"elsewhere\\" + C.Target;
+    WriteFileBytes(Target, C.Bytes);
+    ASSERT_NE(FinalPathOf(Link).find(L"elsewhere"), std::wstring::npos) << "the link fixture is missing";
+    ASSERT_EQ(ReadFileBytes(Link), C.Bytes);
+
+    EXPECT_EQ(C.Pass(), kPassRefused);
+    EXPECT_EQ(ReadFileBytes(Target), C.Bytes) << "what the link leads to stays as it was";
+    EXPECT_FALSE(FileExists(Link)) << "the link itself goes";
+  }
+  EXPECT_TRUE(FileExists(Listed)) << "the list behind the link was not carried out";
+  EXPECT_FALSE(FileExists(Restorable));
+  EXPECT_EQ(BackupsCount(), 1);
+  DeleteTree(Root + L"data\\backuped");
+  DeleteFileW((Root + L"data\\backups.ini").c_str());
+}
+
+// A list larger than any scan writes is refused whole and deleted, before it is read.
+TEST_F(Passes, AListLargerThanTheCapIsRefusedAndDeleted) {
+  // Solving a folder's last file removes the folder: both are made first.
+  const std::wstring Files[] = {MakeFile(L"a.exe"), MakeFile(L"b.exe")};
+  for (const LONGLONG Size : {kMaxListSize, kMaxListSize + 1}) {
+    SCOPED_TRACE(Size);
+    const std::wstring A = Files[Size - kMaxListSize];
+    ListAsSpyware();
+    WriteFileBytes(SolveList(), Images({std::make_unique<TFileProduct>(A).get()}));
+    {
+      // Zeros after the item, written as a hole: no list has them.
+      NWindows::CHandle File(CreateFileW(SolveList().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      LARGE_INTEGER End;
+      End.QuadPart = Size;
+      ASSERT_TRUE(SetFilePointerEx(File, End, nullptr, FILE_BEGIN) && SetEndOfFile(File));
+    }
+    WIN32_FILE_ATTRIBUTE_DATA Info;
+    ASSERT_TRUE(GetFileAttributesExW(SolveList().c_str(), GetFileExInfoStandard, &Info));
+    ASSERT_EQ(static_cast<LONGLONG>(Info.nFileSizeHigh) << 32 | Info.nFileSizeLow, Size);
+
+    ASSERT_TRUE(FileExists(A));
+    const DWORD Code = RunSolvePass();
+    EXPECT_TRUE(NoListFileLeft());
+    if (Size <= kMaxListSize) {
+      EXPECT_EQ(Code, kPassItemsLeft) << "the zeros after the item are no item";
+      EXPECT_FALSE(FileExists(A));
+    } else {
+      EXPECT_EQ(Code, kPassRefused);
+      EXPECT_TRUE(FileExists(A));
+    }
+    CloseTestDatabase();
+  }
 }
 
 // Wine keeps no owner set on a file (it reports the running user for every file), so

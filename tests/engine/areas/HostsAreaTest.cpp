@@ -297,7 +297,7 @@ TEST(HostsScanProduct, OnlyTheListedNameLeavesItsLineAndComesBack) {
     const char* Name;
     std::vector<std::string> Before;
     std::vector<std::pair<const wchar_t*, const wchar_t*>> Items;  // address, name
-    bool Solve;                                                   // false: a solve cut short before the rewrite
+    size_t CutShort;  // the first items' pass was cut short after their backup, before the rewrite
     std::vector<std::string> Solved;
     std::vector<int> Undo;  // the items' entries, in this order
     std::vector<std::string> After;
@@ -305,31 +305,38 @@ TEST(HostsScanProduct, OnlyTheListedNameLeavesItsLineAndComesBack) {
       {"an alias among the user's names",
        {"# hosts", "10.0.0.5 intranet.local evil.example  # office proxy"},
        {{L"10.0.0.5", L"evil.example"}},
-       true,
+       0,
        {"# hosts", "10.0.0.5 intranet.local  # office proxy"},
        {0},
        {"# hosts", "10.0.0.5 intranet.local evil.example  # office proxy"}},
       {"two listed names of one line, undone one by one",
        {"6.6.6.6\ta.example b.example # ads", "127.0.0.1 localhost"},
        {{L"6.6.6.6", L"a.example"}, {L"6.6.6.6", L"b.example"}},
-       true,
+       0,
        {"127.0.0.1 localhost"},
        {1, 0},
        {"127.0.0.1 localhost", "6.6.6.6\ta.example b.example # ads"}},
       {"the first of two undone alone",
        {"6.6.6.6 a.example b.example"},
        {{L"6.6.6.6", L"a.example"}, {L"6.6.6.6", L"b.example"}},
-       true,
+       0,
        {},
        {0},
        {"6.6.6.6 a.example"}},
       {"an undo after a solve cut short",
        {"6.6.6.6 evil.example", "127.0.0.1 localhost"},
        {{L"6.6.6.6", L"evil.example"}},
-       false,
+       1,
        {"6.6.6.6 evil.example", "127.0.0.1 localhost"},
        {0},
        {"6.6.6.6 evil.example", "127.0.0.1 localhost"}},
+      {"a second solve after one cut short, undone both",
+       {"10.0.0.5 intranet.local evil.example  # office proxy"},
+       {{L"10.0.0.5", L"evil.example"}, {L"10.0.0.5", L"evil.example"}},
+       1,
+       {"10.0.0.5 intranet.local  # office proxy"},
+       {1, 0},
+       {"10.0.0.5 intranet.local evil.example  # office proxy"}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -345,9 +352,9 @@ TEST(HostsScanProduct, OnlyTheListedNameLeavesItsLineAndComesBack) {
       ASSERT_TRUE(Items.back()->Backup(Store));
       Codes.push_back(Store.CommittedCode());
       Items.back()->Solve();
-      if (C.Solve) ASSERT_TRUE(Remover.Mark(*Items.back()));
+      if (Items.size() > C.CutShort) ASSERT_TRUE(Remover.Mark(*Items.back()));
     }
-    if (C.Solve) ASSERT_TRUE(Remover.Finish());
+    if (C.Items.size() > C.CutShort) ASSERT_TRUE(Remover.Finish());
     EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines(C.Solved));
     TBackupsManager Store;
     for (int Item : C.Undo) EXPECT_TRUE(IsBack(RestoreBackupEntry(Store, Codes[Item])));

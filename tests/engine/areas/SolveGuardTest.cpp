@@ -114,6 +114,8 @@ protected:
     Cookie = L"vnkguard" + Unique + L"@tracker[1].txt";
     CookieFile = GetCookiesDir() + L"\\" + Cookie;
     WriteFileBytes(CookieFile, "cookie");
+    OtherCookie = L"someone" + Unique + L"@news[1].txt";
+    WriteFileBytes(GetCookiesDir() + L"\\" + OtherCookie, "cookie");
     MakeFile(Work.Path() + L"listed.exe", kListedBytes);
     MakeFile(Work.Path() + L"Spy\\a.dll", "unlisted");
     MakeFile(Work.Path() + L"Spy\\sub\\b.dll", "unlisted");
@@ -146,6 +148,7 @@ protected:
   void TearDown() override {
     CloseTestDatabase();
     DeleteFileW(CookieFile.c_str());
+    DeleteFileW((GetCookiesDir() + L"\\" + OtherCookie).c_str());
     DeleteFileW(InProgramFolder.c_str());
   }
 
@@ -170,7 +173,7 @@ protected:
   TTempRegKey Keys;
   TTestClsid Clsid;
   THostsFileGuard Hosts;
-  std::wstring Unique, Cookie, CookieFile;
+  std::wstring Unique, Cookie, CookieFile, OtherCookie;
   TProductKey Product{L"VnkGuard" + UniqueName()};
   TTempRegKey Machine{HKEY_LOCAL_MACHINE};
   // A file whose digest is listed, in the program folder (the test program's).
@@ -178,7 +181,8 @@ protected:
 };
 
 TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) {
-  WriteFileBytes(Hosts.FileName(), "127.0.0.1 localhost\r\n6.6.6.6 evil.vnkguard.invalid\r\n");
+  WriteFileBytes(Hosts.FileName(),
+                 "127.0.0.1 localhost\r\n6.6.6.6 evil.vnkguard.invalid\r\n6.6.6.6 good.vnkguard.invalid\r\n");
   const std::wstring Helper = L"VnkGuardHelper" + Unique, Paired = L"VnkGuardListed" + Unique;
   TRunValue HelperValue(Helper, L"C:\\x\\vnk-guard-helper.exe /start");
   TRunValue PairedValue(Paired, Work.Path() + L"listed.exe");
@@ -288,19 +292,26 @@ TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) 
   Refused("a relative path", std::make_unique<TFileProduct>(L"listed.exe"), "no full path");
   Refused("a control character", std::make_unique<TFileProduct>(Work.Path() + L"listed.exe\nx"), "control character");
   Refused("a cookie outside the cookie folder", std::make_unique<TCookieProduct>(L"..\\" + Cookie), "plain name");
-  Refused("a cookie no pattern matches", std::make_unique<TCookieProduct>(L"someone@news[1].txt"), "does not report");
+  Refused("a cookie no pattern matches", std::make_unique<TCookieProduct>(OtherCookie), "does not report");
+  Refused("a file that is gone", std::make_unique<TFileProduct>(Work.Path() + L"gone.exe"), "not there");
+  Refused("a key that is gone",
+          std::make_unique<TRegKeyProduct>(HKEY_CURRENT_USER, Keys.Path() + L"\\Spy\\Gone", false), "not there");
+  Refused("a listed hosts entry that is gone",
+          std::make_unique<THostsScanProduct>(L"7.7.7.7", L"evil.vnkguard.invalid", 1), "not there");
   Refused("a hosts entry no row names", std::make_unique<THostsScanProduct>(L"6.6.6.6", L"good.vnkguard.invalid", 1),
           "does not report");
   Refused("a hosts entry without a host", std::make_unique<THostsScanProduct>(L"127.0.0.1", L"", 0), "no host name");
 
   TSolveGuard Guard;
   for (const TCase& C : All) {
-    const std::string Why = Narrow(Guard.Refusal(*C.Item));
+    bool Gone = true;
+    const std::string Why = Narrow(Guard.Refusal(*C.Item, &Gone));
     if (!C.Why) {
       EXPECT_EQ(Why, "") << C.What;
     } else {
       EXPECT_NE(Why.find(C.Why), std::string::npos) << C.What << ": " << Why;
     }
+    EXPECT_EQ(Gone, C.Why && std::string(C.Why) == "not there") << C.What;
   }
 }
 

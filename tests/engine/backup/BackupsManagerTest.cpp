@@ -546,14 +546,20 @@ TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade
        {0, 2}, {0, 2}, {0}},
       {"a commit cut short before its mark", [&](BackupsManagerTest&) { Rerecord(1, [](TBackupRecord&) {}); },
        {0, 1, 2}, {0, 1, 2}, {0, 1}},
-      {"a delete cut short before its record",
+      {"a delete cut short after its record", [](BackupsManagerTest&) { DeleteBackupRecord(1); }, {0, 1, 2}, {0, 2},
+       {0, 1}},
+      {"a delete cut short after its section",
        [&](BackupsManagerTest& T) {
-         DeleteTree(T.Folder(L"1"));
+         DeleteBackupRecord(1);
          EraseSection(T, L"[1]");
        },
        {0, 2}, {0, 2}, {0}},
-      {"a delete cut short after its folder", [](BackupsManagerTest& T) { DeleteTree(T.Folder(L"1")); }, {0, 1, 2},
-       {0, 1, 2}, {0}},
+      {"the store's folder lost and backups.ini emptied: the records stay",
+       [](BackupsManagerTest& T) {
+         DeleteTree(T.Data.Path() + L"backuped");
+         T.WriteIni(L"");
+       },
+       {0, 1, 2}, {0, 1, 2}, {}},
       {"a half-made folder",
        [](BackupsManagerTest& T) {
          ASSERT_TRUE(CreateDirectoryW(T.Folder(L"7").c_str(), nullptr));
@@ -602,6 +608,7 @@ TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade
       TBackupEntry Entry;
       std::wstring Why;
       EXPECT_EQ(M.OpenEntry(Code, Entry, Why), TBackupsManager::TEntryCheck::Trusted) << Code << ": " << Narrow(Why);
+      EXPECT_EQ(Entry.Keys.size(), Record.Keys.size());
     }
     if (C.Listed == std::vector<int>{0, 1, 2}) EXPECT_EQ(Narrow(FileText()), Narrow(Before)) << "listed as it was";
   }
@@ -619,8 +626,7 @@ TEST_F(BackupsManagerTest, ADeleteTakesFolderSectionAndRecordOfTheCodeOnly) {
   Text.replace(Text.find(L"C:\\b"), 4, L"C:\\windows\\system32\\x.dll");
   WriteIni(Text);
   TBackupsManager M;
-  DWORD Error = 0;
-  EXPECT_EQ(M.DeleteEntry(1, &Error), TDelete::Deleted);
+  EXPECT_EQ(M.DeleteEntry(1), TDelete::Deleted);
   EXPECT_EQ(M.DeleteEntry(4), TDelete::Deleted) << "an entry without record is deleted too";
   EXPECT_EQ(M.DeleteEntry(1), TDelete::NotFound);
   EXPECT_EQ(M.DeleteEntry(9), TDelete::NotFound);
@@ -631,19 +637,19 @@ TEST_F(BackupsManagerTest, ADeleteTakesFolderSectionAndRecordOfTheCodeOnly) {
   EXPECT_FALSE(FolderExists(L"1"));
   EXPECT_TRUE(FolderExists(L"0") && ReadBackupRecord(0, Record));
 
-  // A file of the entry in use: the entry stays listed with its record.
+  // A file of the entry in use: the entry goes, and the rest of its folder at a later pass.
   WriteFileBytes(Folder(L"0") + L"\\busy.dat", "x");
   {
     NWindows::CHandle Busy(CreateFileW((Folder(L"0") + L"\\busy.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                        OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(Busy.IsValid());
-    EXPECT_EQ(M.DeleteEntry(0, &Error), TDelete::Unfinished);
-    EXPECT_NE(Error, 0u);
+    EXPECT_EQ(M.DeleteEntry(0), TDelete::Deleted);
+    EXPECT_TRUE(FolderExists(L"0"));
   }
-  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{0});
-  EXPECT_TRUE(ReadBackupRecord(0, Record));
-  EXPECT_EQ(M.DeleteEntry(0), TDelete::Deleted) << "once free";
-  EXPECT_FALSE(FolderExists(L"0"));
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
+  EXPECT_FALSE(ReadBackupRecord(0, Record));
+  TBackupsManager().Tidy();
+  EXPECT_FALSE(FolderExists(L"0")) << "once free";
 }
 
 // ---- two processes writing at once ----

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "items/CookieProduct.h"
@@ -390,6 +391,30 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
     if (Outcome.Solve.State == Done) KindsThatSolved.insert(Item->ClassName());
   }
   EXPECT_EQ(KindsThatSolved.size(), 10u) << "every kind has its success case";
+}
+
+// An item whose backup was kept but which was never removed (the pass was cut short
+// between the two, or the removal failed): its undo finds it in place and writes
+// nothing over it, whatever kind it is; the entry goes.
+TEST(ItemOutcome, AnUndoOfAnItemNeverRemovedLeavesItAsItIs) {
+  int Kinds = 0;
+  for (const TCase& Case : Cases) {
+    if (Case.Backup != Kept || Case.Solve != Done) continue;
+    SCOPED_TRACE(Case.Name);
+    ++Kinds;
+    TPlace Place;
+    std::unique_ptr<TScanProduct> Item = Case.Make(Place);
+    TBackupsManager Store;
+    ASSERT_TRUE(Item->Backup(Store));
+    ASSERT_TRUE(Case.Stays(Place));
+    const TRestoreOutcome Outcome = RestoreOutcomeAt(Store, 0);
+    EXPECT_EQ(Outcome.State, TRestoreState::InPlace);
+    EXPECT_TRUE(Case.Stays(Place)) << "as it was";
+    EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
+    if (Item->ClassName() == L"THostsScanProduct")
+      EXPECT_EQ(ReadFileBytes(Place.Hosts), "# hosts\r\n6.6.6.6 evil.example\r\n") << "no second line";
+  }
+  EXPECT_EQ(Kinds, 10);
 }
 
 // A kind of this test's own whose steps raise, as the store does when backups.ini
