@@ -157,16 +157,35 @@ void WriteSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec) {
   for (const auto& File : Spec.Files) WriteSpecFile(Folder + L"\\" + File.first, File.second);
 }
 
-std::wstring CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec) {
+namespace {
+
+// "2 missing, 1 changed, of 27 files: a; b; c; ..."
+std::wstring Summary(const std::vector<std::wstring>& Wrong, size_t Missing, size_t Changed, size_t Files) {
+  if (Wrong.empty()) return std::wstring();
+  std::wstring Text;
+  if (Missing) Text += std::to_wstring(Missing) + L" missing, ";
+  if (Changed) Text += std::to_wstring(Changed) + L" changed, ";
+  Text += L"of " + std::to_wstring(Files) + L" files: ";
+  const size_t Shown = std::min<size_t>(Wrong.size(), 3);
+  for (size_t i = 0; i < Shown; ++i) Text += (i ? L"; " : L"") + Wrong[i];
+  if (Wrong.size() > Shown) Text += L"; ...";
+  return Text;
+}
+
+}  // namespace
+
+TFolderCheck CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec) {
+  TFolderCheck Check;
   const DWORD Attributes = GetFileAttributesW(Folder.c_str());
-  if (Attributes == INVALID_FILE_ATTRIBUTES) return L"missing";
-  if (!(Attributes & FILE_ATTRIBUTE_DIRECTORY)) return L"a file stands in its place";
+  if (Attributes == INVALID_FILE_ATTRIBUTES) Check.Differs = L"missing";
+  else if (!(Attributes & FILE_ATTRIBUTE_DIRECTORY)) Check.Differs = L"a file stands in its place";
+  if (!Check.Differs.empty()) return Check;
   std::map<std::wstring, uint64_t> Files;
   std::set<std::wstring> Folders;
   ListTree(Folder, Files, Folders);
 
   std::vector<std::wstring> Wrong;
-  size_t Missing = 0, Differ = 0, Extra = 0;
+  size_t Missing = 0, Changed = 0;
   for (const auto& File : Spec.Files) {
     auto It = Files.find(File.first);
     if (It == Files.end()) {
@@ -176,7 +195,7 @@ std::wstring CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec
     }
     const std::wstring What = CheckSpecFile(Folder + L"\\" + File.first, File.second);
     if (!What.empty()) {
-      ++Differ;
+      ++Changed;
       Wrong.push_back(File.first + L" " + What);
     }
     Files.erase(It);
@@ -187,24 +206,10 @@ std::wstring CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec
       Wrong.push_back(L"subfolder " + Sub + L" missing");
     }
   }
-  for (const auto& File : Files) {
-    ++Extra;
-    Wrong.push_back(L"extra file " + File.first);
-  }
-  for (const std::wstring& Sub : Folders) {
-    ++Extra;
-    Wrong.push_back(L"extra subfolder " + Sub);
-  }
-  if (Wrong.empty()) return std::wstring();
-  std::wstring Text;
-  if (Missing) Text += std::to_wstring(Missing) + L" missing, ";
-  if (Differ) Text += std::to_wstring(Differ) + L" changed, ";
-  if (Extra) Text += std::to_wstring(Extra) + L" extra, ";
-  Text += L"of " + std::to_wstring(Spec.Files.size()) + L" files: ";
-  const size_t Shown = std::min<size_t>(Wrong.size(), 3);
-  for (size_t i = 0; i < Shown; ++i) Text += (i ? L"; " : L"") + Wrong[i];
-  if (Wrong.size() > Shown) Text += L"; ...";
-  return Text;
+  Check.Differs = Summary(Wrong, Missing, Changed, Spec.Files.size());
+  for (const auto& File : Files) Check.Extra += (Check.Extra.empty() ? L"" : L", ") + File.first;
+  for (const std::wstring& Sub : Folders) Check.Extra += (Check.Extra.empty() ? L"" : L", ") + Sub + L"\\";
+  return Check;
 }
 
 std::wstring SizeText(uint64_t Bytes) {

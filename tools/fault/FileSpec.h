@@ -34,8 +34,13 @@ struct TFolderSpec {
 };
 
 void WriteSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec);
-// "" when Folder holds exactly Spec's files and subfolders and nothing else.
-std::wstring CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec);
+// Folder against Spec: Differs tells what of Spec's files and subfolders is missing or
+// changed (a loss); Extra names what Folder holds beyond them (left there by a
+// program; nothing of the user's is lost by it). Both empty when it is as planted.
+struct TFolderCheck {
+  std::wstring Differs, Extra;
+};
+TFolderCheck CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec);
 
 // The files below Folder by their paths relative to it, with their sizes, and its
 // subfolders, empty ones too.

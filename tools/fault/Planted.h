@@ -25,6 +25,9 @@ public:
   virtual void Plant() const = 0;
   // "" when it is exactly as planted; otherwise what differs.
   virtual std::wstring Check() const = 0;
+  // What a program left there beside it (a temporary file in a planted folder): no
+  // loss of the user's, but a left-over; "" when nothing.
+  virtual std::wstring LeftThere() const { return std::wstring(); }
   // The item a scan reports for it, which solve.dat carries; null for a bystander.
   std::unique_ptr<TScanProduct> Item() const { return FItem ? FItem() : nullptr; }
   bool IsItem() const { return static_cast<bool>(FItem); }

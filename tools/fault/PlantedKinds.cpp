@@ -48,7 +48,7 @@ void TPlantedFolder::Spoil() const {
     WriteFile(Open, &Byte, 1, &Done, nullptr);
     return;
   }
-  WriteSpecFile(FPath + L"\\spoiled.txt", TFileSpec());
+  RemovePath(FPath);
 }
 
 void TPlantedKey::Spoil() const {

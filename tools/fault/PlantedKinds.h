@@ -27,7 +27,8 @@ class TPlantedFolder : public TPlanted {
 public:
   TPlantedFolder(std::wstring Path, TFolderSpec Spec);
   void Plant() const override { WriteSpecFolder(FPath, FSpec); }
-  std::wstring Check() const override { return CheckSpecFolder(FPath, FSpec); }
+  std::wstring Check() const override { return CheckSpecFolder(FPath, FSpec).Differs; }
+  std::wstring LeftThere() const override { return CheckSpecFolder(FPath, FSpec).Extra; }
   uint64_t Bytes() const override { return FSpec.Bytes(); }
   void Spoil() const override;
   const std::wstring& Path() const { return FPath; }

@@ -7,6 +7,7 @@
 
 #include "FileSpec.h"
 #include "ListFile.h"
+#include "PlantedKinds.h"
 #include "ScannerProcess.h"
 #include "SolveList.h"
 #include "base/CodePage.h"
@@ -144,8 +145,18 @@ TRunResult SelfTest(TCampaign& C, std::mt19937_64& Rng, int) {
                                    [&](const std::wstring& Name) { return Loss.compare(0, Name.size() + 1, Name + L":") == 0; });
     if (!Known) R.Losses.push_back(L"checker: reports what was not spoiled: " + Loss);
   }
+  // A file a program left in a folder is a left-over, not a loss.
+  for (const auto& Thing : Things)
+    if (const auto* Folder = dynamic_cast<const TPlantedFolder*>(Thing.get())) {
+      WriteSpecFile(Folder->Path() + L"\\left-over.tmp", TFileSpec());
+      const std::vector<std::wstring> Left = C.World.Leftovers();
+      const std::wstring Wanted = L"left in the " + Folder->Name() + L": left-over.tmp";
+      if (std::find(Left.begin(), Left.end(), Wanted) == Left.end())
+        R.Losses.push_back(L"checker: misses the file left in the " + Folder->Name());
+      break;
+    }
   R.Struck = R.Losses.empty();
-  R.Note = std::to_wstring(Spoiled.size()) + L" things spoiled, one of each kind";
+  R.Note = std::to_wstring(Spoiled.size()) + L" things spoiled, one of each kind, and a file left in a folder";
   return R;
 }
 

@@ -189,6 +189,10 @@ std::vector<std::wstring> TWorld::Leftovers() const {
     }
   }
   for (const std::wstring& Name : StrayFiles()) Left.push_back(L"file left in the data folder: " + Name);
+  for (const auto& Thing : FSet.Things()) {
+    const std::wstring There = Thing->LeftThere();
+    if (!There.empty()) Left.push_back(L"left in the " + Thing->Name() + L": " + There);
+  }
   WIN32_FIND_DATAW Data;
   NWindows::CFindFile Entries;
   if (Entries.FindFirst(FDataFolder + L"backuped\\*", Data)) {
