@@ -232,8 +232,13 @@ void RunScenario(const TOptions& O, TCampaign& C, size_t Index, TTally& T) {
     if (!R.Losses.empty()) {
       ++T.LossRuns;
       T.Losses += static_cast<int>(R.Losses.size());
-      Print(L"LOSS %ls step %d (seed %llu): %ls\n", S.Name, Step, static_cast<unsigned long long>(O.Seed), R.Note.c_str());
-      for (const std::wstring& Loss : R.Losses) Print(L"  - %ls\n", Loss.c_str());
+    }
+    // Every loss is told; with --verbose the left-overs of each run too.
+    const bool Lost = !R.Losses.empty();
+    if (Lost || (O.Verbose && !R.Leftovers.empty())) {
+      Print(L"%ls %ls step %d (seed %llu): %ls\n", Lost ? L"LOSS" : L"LEFT", S.Name, Step,
+            static_cast<unsigned long long>(O.Seed), R.Note.c_str());
+      for (const std::wstring& Line : Lost ? R.Losses : R.Leftovers) Print(L"  - %ls\n", Line.c_str());
       Print(L"  replay: tools/fault/fault.sh --only %ls --seed %llu --step %d%ls\n", S.Name,
             static_cast<unsigned long long>(O.Seed), Step,
             R.KillMs < 0 ? L"" : (L" --kill-ms " + std::to_wstring(static_cast<long long>(R.KillMs + 0.5))).c_str());
