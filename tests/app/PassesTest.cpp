@@ -55,6 +55,16 @@ protected:
   void ListAsSpyware(const std::string& MoreRows = std::string()) {
     ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + Listed + MoreRows));
   }
+  // Backs up and removes each file in this process, as a solve pass does.
+  static void SolveHere(const std::vector<std::wstring>& Files) {
+    TBackupsManager Store;
+    for (const std::wstring& File : Files) {
+      TFileProduct Item(File);
+      ASSERT_TRUE(Item.Backup(Store));
+      Item.Solve();
+      ASSERT_FALSE(FileExists(File));
+    }
+  }
   // No list file under its own name or a taken one is left in the data folder.
   bool NoListFileLeft() const {
     WIN32_FIND_DATAW Found;
@@ -163,15 +173,7 @@ TEST_F(Passes, HostsEntriesGoInOneRewriteAndTheUsersLinesStay) {
 TEST_F(Passes, RestoreBringsBackTheListedEntriesHighestFirst) {
   // Solving a folder's last file removes the folder: make all three first.
   const std::vector<std::wstring> Files = {MakeFile(L"0.exe"), MakeFile(L"1.exe"), MakeFile(L"2.exe")};
-  {
-    TBackupsManager Store;
-    for (const std::wstring& File : Files) {
-      TFileProduct Item(File);
-      ASSERT_TRUE(Item.Backup(Store));
-      Item.Solve();
-      ASSERT_FALSE(FileExists(File));
-    }
-  }
+  SolveHere(Files);
   WriteFileBytes(RestoreList(), EncodeRestoreList({2, 0}));
   EXPECT_EQ(RunRestorePass(), 0u);
   EXPECT_TRUE(FileExists(Files[0]));
@@ -193,15 +195,7 @@ TEST_F(Passes, RestoreBringsBackTheListedEntriesHighestFirst) {
 // which any user can write, neither hides nor removes an entry: the records hold the store.
 TEST_F(Passes, DeletesAreCarriedOutByThePassAndAnEmptiedBackupsIniIsListedAgain) {
   const std::vector<std::wstring> Files = {MakeFile(L"0.exe"), MakeFile(L"1.exe"), MakeFile(L"2.exe")};
-  {
-    TBackupsManager Store;
-    for (const std::wstring& File : Files) {
-      TFileProduct Item(File);
-      ASSERT_TRUE(Item.Backup(Store));
-      Item.Solve();
-      ASSERT_FALSE(FileExists(File));
-    }
-  }
+  SolveHere(Files);
   ASSERT_EQ(TBackupsManager().EntryCodes(), (std::vector<int>{0, 1, 2}));
   WriteFileBytes(RestoreList(), EncodeRestoreList({1}, TRestoreAction::Delete));
   EXPECT_EQ(RunRestorePass(), 0u);
