@@ -263,6 +263,31 @@ TEST_F(Passes, ListFilesThatAreLinksAreRefusedAndWhatTheyLeadToStays) {
   DeleteFileW((Root + L"data\\backups.ini").c_str());
 }
 
+// A backup store that is a link (another user replaced the folder): nothing is made,
+// tidied or deleted through it, and its access list is not set on what it leads to.
+TEST_F(Passes, AStoreThatIsALinkIsLeftAlone) {
+  const std::wstring Data = L"C:\\VarnokelTestListLinks\\linked-store\\";
+  const std::wstring Precious = L"C:\\VarnokelTestListLinks\\victim\\5\\precious.txt";
+  SetDataFolder(Data);
+  ASSERT_TRUE(GetFileAttributesW((Data + L"backuped").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)
+      << "the link fixture is missing";
+  ASSERT_EQ(ReadFileBytes(Data + L"backuped\\5\\precious.txt"), "precious\n");
+  WriteFileBytes(Data + L"backups.ini", "[Count]\r\nCount=1\r\n[5]\r\nType=TFileProduct\r\nDesc=x\r\n");
+
+  TBackupsManager Store;
+  Store.Tidy();
+  EXPECT_EQ(Store.DeleteEntry(5), TBackupsManager::TEntryDelete::Refused);
+  Store.NewEntry(L"TFileProduct", L"y");
+  std::wstring Path, Name;
+  EXPECT_FALSE(Store.CreateBackupFolder(Path, Name));
+  Store.DiscardEntry();
+  EXPECT_EQ(ReadFileBytes(Precious), "precious\n");
+  EXPECT_TRUE(FileExists(L"C:\\VarnokelTestListLinks\\victim\\7\\precious.txt")) << "no half entry there";
+  EXPECT_FALSE(FileExists(L"C:\\VarnokelTestListLinks\\victim\\6"));
+  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{5});
+  DeleteFileW((Data + L"backups.ini").c_str());
+}
+
 // A list larger than any scan writes is refused whole and deleted, before it is read.
 TEST_F(Passes, AListLargerThanTheCapIsRefusedAndDeleted) {
   // Solving a folder's last file removes the folder: both are made first.
