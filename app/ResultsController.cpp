@@ -79,7 +79,8 @@ void TResultsController::ItemLeft(TScanProduct* Product, TSpyware* Spyware, cons
     FSpywareNodes.push_back(Threat);
   }
   TResultNodeData Data;
-  Data.Caption = Product->GetDescription() + L" (" + Why + L")";
+  Data.Caption = Product->GetDescription();
+  Data.Note = Why;
   Data.ImageIndex = Product->GetIcon();
   Data.TypeText = Product->GetType();
   Data.Spyware = Spyware;

@@ -3,28 +3,13 @@
 // record vouches for it, through the class its type names.
 #include "backup/BackupsManager.h"
 #include "items/BackupEntryRestore.h"
-#include "items/CookieProduct.h"
-#include "items/FileProduct.h"
-#include "items/FolderProduct.h"
-#include "items/HostsScanProduct.h"
-#include "items/NStartupScanProduct.h"
-#include "items/RegIntDataProduct.h"
-#include "items/RegKeyProduct.h"
-#include "items/RegMultiStrDataProduct.h"
-#include "items/RegStrDataProduct.h"
-#include "items/RegValueProduct.h"
-#include "items/ScanProductsList.h"
+#include "items/ItemClasses.h"
 
 namespace vnktest {
 
 // The outcome of restoring the entry at Index of the store as it is now.
 inline TRestoreOutcome RestoreOutcomeAt(TBackupsManager& Store, int Index) {
-  CreateScanProductClasses();
-  for (const TScanProductClass* Class :
-       {&TFileProduct::Class(), &THostsScanProduct::Class(), &TNStartupScanProduct::Class(), &TFolderProduct::Class(),
-        &TRegKeyProduct::Class(), &TRegValueProduct::Class(), &TRegIntDataProduct::Class(),
-        &TRegStrDataProduct::Class(), &TRegMultiStrDataProduct::Class(), &TCookieProduct::Class()})
-    RegisterScanProductClass(*Class);
+  RegisterScanProductClasses();
   int Code = -1;
   if (!TBackupsManager().GetEntryCode(Index, Code)) return RestoreFailed(TFailReason::Gone);
   return RestoreBackupEntry(Store, Code);

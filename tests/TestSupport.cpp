@@ -183,4 +183,12 @@ SYSTEMTIME At(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Seco
   return T;
 }
 
+void SetFileTimes(const std::wstring& Path, ULONGLONG Ticks) {
+  HANDLE File = CreateFileW(Path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (File == INVALID_HANDLE_VALUE) return;
+  const FILETIME Time{static_cast<DWORD>(Ticks), static_cast<DWORD>(Ticks >> 32)};
+  SetFileTime(File, &Time, nullptr, &Time);
+  CloseHandle(File);
+}
+
 }  // namespace vnktest

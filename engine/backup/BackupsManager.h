@@ -11,11 +11,12 @@
 // lie where only administrators write, so they, not backups.ini, are the store's
 // authority (Tidy).
 //
-// The window (undo page) and the elevated copy (solve and restore passes) may change the
-// store at the same time, so every change of backups.ini takes a mutex shared by all
-// processes, reads the file again, applies itself and replaces the file in one step. An
-// entry is named by its code, which never changes and is never given twice; its index
-// (its position among the entry sections) is only for listing.
+// Only the elevated copy changes the store (the window lists it, and hands Undo and
+// Delete to the elevated copy); still every change of backups.ini takes a mutex shared
+// by all processes, reads the file again, applies itself and replaces the file in one
+// step, so no reader or second writer ever loses an entry. An entry is named by its
+// code, which never changes and is never given twice; its index (its position among
+// the entry sections) is only for listing.
 #include <windows.h>
 
 #include <stdexcept>

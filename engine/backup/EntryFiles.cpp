@@ -2,6 +2,7 @@
 
 #include "base/AppFolders.h"
 #include "base/FileExists.h"
+#include "base/HexText.h"
 #include "win/CngAlgorithm.h"
 #include "win/CngHash.h"
 #include "win/FindFile.h"
@@ -10,16 +11,6 @@
 namespace {
 
 const size_t kHashBlock = 1 << 20;
-
-std::wstring Hex(const std::string& Bytes) {
-  static const wchar_t Digits[] = L"0123456789abcdef";
-  std::wstring Text;
-  for (unsigned char B : Bytes) {
-    Text += Digits[B >> 4];
-    Text += Digits[B & 15];
-  }
-  return Text;
-}
 
 bool IsHex64(const std::wstring& Text) {
   return Text.size() == 64 && Text.find_first_not_of(L"0123456789abcdef") == std::wstring::npos;
@@ -132,7 +123,7 @@ bool HashFile(const std::wstring& Path, std::wstring& Sha256, ULONGLONG& Size, D
     Error = ERROR_INVALID_FUNCTION;
     return false;
   }
-  Sha256 = Hex(Digest);
+  Sha256 = HexText(Digest);
   Error = ERROR_SUCCESS;
   return true;
 }

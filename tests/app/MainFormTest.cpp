@@ -554,14 +554,12 @@ TEST_F(MainFormTest, ARealPassThatLeavesItemsBringsTheirRowsBackWithTheReason) {
   for (const auto& Threat : Tree().Roots())
     for (const auto& Row : Threat->Children) {
       EXPECT_EQ(Row->CheckState, TCheckState::Unchecked);
-      const std::wstring& Caption = Row->Data.Caption;
-      Rows[Caption.substr(Files.Path().size(), Caption.find(L' ', Files.Path().size()) - Files.Path().size())] = Caption;
+      ASSERT_EQ(Row->Data.Caption.compare(0, Files.Path().size(), Files.Path()), 0) << Narrow(Row->Data.Caption);
+      Rows[Row->Data.Caption.substr(Files.Path().size())] = Row->Data.Note;
     }
   ASSERT_EQ(Rows.size(), 2u);
-  EXPECT_NE(Rows[L"adware-2.bin"].find(L"(Left alone: it cannot be removed without risk)"), std::wstring::npos)
-      << Narrow(Rows[L"adware-2.bin"]);
-  EXPECT_NE(Rows[L"vnk-test-trojan.bin"].find(L"(The item is not there any more)"), std::wstring::npos)
-      << Narrow(Rows[L"vnk-test-trojan.bin"]);
+  EXPECT_EQ(Rows[L"adware-2.bin"], L"Left alone: it cannot be removed without risk");
+  EXPECT_EQ(Rows[L"vnk-test-trojan.bin"], L"The item is not there any more");
   EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"2 items were not solved; they are listed again, each with the reason.");
 }
 

@@ -55,6 +55,16 @@ protected:
   void ListAsSpyware(const std::string& MoreRows = std::string()) {
     ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + Listed + MoreRows));
   }
+  // Backs up and removes each file in this process, as a solve pass does.
+  static void SolveHere(const std::vector<std::wstring>& Files) {
+    TBackupsManager Store;
+    for (const std::wstring& File : Files) {
+      TFileProduct Item(File);
+      ASSERT_TRUE(Item.Backup(Store));
+      Item.Solve();
+      ASSERT_FALSE(FileExists(File));
+    }
+  }
   // No list file under its own name or a taken one is left in the data folder.
   bool NoListFileLeft() const {
     WIN32_FIND_DATAW Found;
@@ -163,15 +173,7 @@ TEST_F(Passes, HostsEntriesGoInOneRewriteAndTheUsersLinesStay) {
 TEST_F(Passes, RestoreBringsBackTheListedEntriesHighestFirst) {
   // Solving a folder's last file removes the folder: make all three first.
   const std::vector<std::wstring> Files = {MakeFile(L"0.exe"), MakeFile(L"1.exe"), MakeFile(L"2.exe")};
-  {
-    TBackupsManager Store;
-    for (const std::wstring& File : Files) {
-      TFileProduct Item(File);
-      ASSERT_TRUE(Item.Backup(Store));
-      Item.Solve();
-      ASSERT_FALSE(FileExists(File));
-    }
-  }
+  SolveHere(Files);
   WriteFileBytes(RestoreList(), EncodeRestoreList({2, 0}));
   EXPECT_EQ(RunRestorePass(), 0u);
   EXPECT_TRUE(FileExists(Files[0]));
@@ -193,15 +195,7 @@ TEST_F(Passes, RestoreBringsBackTheListedEntriesHighestFirst) {
 // which any user can write, neither hides nor removes an entry: the records hold the store.
 TEST_F(Passes, DeletesAreCarriedOutByThePassAndAnEmptiedBackupsIniIsListedAgain) {
   const std::vector<std::wstring> Files = {MakeFile(L"0.exe"), MakeFile(L"1.exe"), MakeFile(L"2.exe")};
-  {
-    TBackupsManager Store;
-    for (const std::wstring& File : Files) {
-      TFileProduct Item(File);
-      ASSERT_TRUE(Item.Backup(Store));
-      Item.Solve();
-      ASSERT_FALSE(FileExists(File));
-    }
-  }
+  SolveHere(Files);
   ASSERT_EQ(TBackupsManager().EntryCodes(), (std::vector<int>{0, 1, 2}));
   WriteFileBytes(RestoreList(), EncodeRestoreList({1}, TRestoreAction::Delete));
   EXPECT_EQ(RunRestorePass(), 0u);
@@ -267,6 +261,31 @@ TEST_F(Passes, ListFilesThatAreLinksAreRefusedAndWhatTheyLeadToStays) {
   EXPECT_EQ(BackupsCount(), 1);
   DeleteTree(Root + L"data\\backuped");
   DeleteFileW((Root + L"data\\backups.ini").c_str());
+}
+
+// A backup store that is a link (another user replaced the folder): nothing is made,
+// tidied or deleted through it, and its access list is not set on what it leads to.
+TEST_F(Passes, AStoreThatIsALinkIsLeftAlone) {
+  const std::wstring Data = L"C:\\VarnokelTestListLinks\\linked-store\\";
+  const std::wstring Precious = L"C:\\VarnokelTestListLinks\\victim\\5\\precious.txt";
+  SetDataFolder(Data);
+  ASSERT_TRUE(GetFileAttributesW((Data + L"backuped").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)
+      << "the link fixture is missing";
+  ASSERT_EQ(ReadFileBytes(Data + L"backuped\\5\\precious.txt"), "precious\n");
+  WriteFileBytes(Data + L"backups.ini", "[Count]\r\nCount=1\r\n[5]\r\nType=TFileProduct\r\nDesc=x\r\n");
+
+  TBackupsManager Store;
+  Store.Tidy();
+  EXPECT_EQ(Store.DeleteEntry(5), TBackupsManager::TEntryDelete::Refused);
+  Store.NewEntry(L"TFileProduct", L"y");
+  std::wstring Path, Name;
+  EXPECT_FALSE(Store.CreateBackupFolder(Path, Name));
+  Store.DiscardEntry();
+  EXPECT_EQ(ReadFileBytes(Precious), "precious\n");
+  EXPECT_TRUE(FileExists(L"C:\\VarnokelTestListLinks\\victim\\7\\precious.txt")) << "no half entry there";
+  EXPECT_FALSE(FileExists(L"C:\\VarnokelTestListLinks\\victim\\6"));
+  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{5});
+  DeleteFileW((Data + L"backups.ini").c_str());
 }
 
 // A list larger than any scan writes is refused whole and deleted, before it is read.

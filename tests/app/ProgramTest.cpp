@@ -330,6 +330,7 @@ TEST_F(ProgramTest, WhatEndedWritersLeftIsClearedOrCarriedOutAtTheNextStart) {
   const auto Plant = [&] {
     WriteFileBytes(DataFolder + L"backups.ini", "");
     WriteFileBytes(DataFolder + L"backups.ini." + Pid + L".tmp", "half written");
+    SetFileTimes(DataFolder + L"backups.ini." + Pid + L".tmp", kLongAgo);
     WriteFileBytes(DataFolder + L"rf1A2B.tmp", "old");
   };
   Plant();

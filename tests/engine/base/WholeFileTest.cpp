@@ -151,12 +151,6 @@ TEST(WholeFile, AnotherProcessFindsTheFileAtEveryLookWhileItIsSwapped) {
   EXPECT_TRUE(NothingBeside(Dir.Path(), L"swapped.ini"));
 }
 
-void SetWriteTime(const std::wstring& Path, ULONGLONG Ticks) {
-  NWindows::CHandle File(CreateFileW(Path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  FILETIME Time{static_cast<DWORD>(Ticks), static_cast<DWORD>(Ticks >> 32)};
-  SetFileTime(File, nullptr, nullptr, &Time);
-}
-
 // What a writer killed half way leaves: its new contents beside the file, and the file
 // itself or not (a swap that removed the old file first). A reader recovers the newest
 // whole copy of an ended writer; a start clears the rest, never a running writer's.
@@ -188,10 +182,10 @@ TEST(WholeFile, AnEndedWritersCopyIsRecoveredWhenTheFileIsGoneAndClearedOtherwis
       TTempFolder Dir;
       const std::wstring Path = Dir.Path() + L"backups.ini";
       if (C.File) WriteFileBytes(Path, C.File);
-      ULONGLONG Time = 132000000000000000ull;
+      ULONGLONG Time = kLongAgo;
       for (const TCopy& Copy : C.Copies) {
         WriteFileBytes(Beside(Path, Copy.Writer), Copy.Bytes);
-        SetWriteTime(Beside(Path, Copy.Writer), Time += 10000000);
+        SetFileTimes(Beside(Path, Copy.Writer), Time += 10000000);
       }
       ASSERT_EQ(FileExists(Path), C.File != nullptr);
       if (Clear) ClearSwapLeftovers(Dir.Path());
