@@ -40,8 +40,8 @@
 #include "Planted.h"
 #include "Scenarios.h"
 #include "World.h"
-#include "AppEntry.h"
 #include "base/CodePage.h"
+#include "items/ItemClasses.h"
 #include "win/FindFile.h"
 #include "win/RegKey.h"
 
