@@ -37,7 +37,7 @@ public:
   // Bytes of file data it holds.
   virtual uint64_t Bytes() const { return 0; }
   // Changes it the way a loss would (a file gone, one byte other, a value of another
-  // type, a hosts line without its comment), so a check must find it: the proof that
+  // type, a hosts line gone), so a check must find it: the proof that
   // the checks see what they are meant to see.
   virtual void Spoil() const = 0;
 

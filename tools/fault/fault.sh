@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # fault.sh [vnkfault options...]: the fault runs of the solve, the undo and the database
 # update (vnkfault, see tools/fault/Main.cpp) in a Wine prefix of its own, copied from
-# the build's. The full-drive scenario needs a small drive: a tmpfs mounted in a mount
-# namespace of this run (so it goes away with the run, whatever ends it) and mapped
-# as Wine's drive D:. As root that is `unshare -m`; otherwise a user namespace
+# the build's. The scenarios with the data folder on another drive (full-drive and the
+# -far kills) need a small drive: a tmpfs mounted in a mount namespace of this run (so
+# it goes away with the run, whatever ends it) and mapped as Wine's drive D:. As root that is `unshare -m`; otherwise a user namespace
 # (`unshare -rm`) where the kernel allows one; where neither works, a plain mount is
-# tried, and without any the scenario says it was skipped.
+# tried, and without any those scenarios say they were skipped.
 #   VNK_BUILD_DIR     the build tree (default: build beside the sources)
-#   VNK_FAULT_OUT     where the logs of runs with losses go (default: $build/vnkfault-out)
+#   VNK_FAULT_OUT     where the evidence of runs with losses goes (default: $build/vnkfault-out)
 #   VNK_FAULT_DRIVE_MB  size of the small drive (default 256)
 # Exit code: vnkfault's (0 nothing lost, 1 losses, 2 setup error, 77 all skipped).
 set -euo pipefail
