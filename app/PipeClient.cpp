@@ -39,7 +39,7 @@ bool TPipeClient::OpenPipe() {
 
 bool TPipeClient::Connect() {
   if (OpenPipe()) return true;
-  LogFmt(L"CreateFile failed %s", FormatErrorCode(GetLastError()));
+  LogFmt(L"CreateFile failed %s Name: %s", FormatErrorCode(GetLastError()), FPipeName);
 
   // The service signals this event whenever an instance waits. Every account may wait
   // for the service's event; only the service may change it.
@@ -84,7 +84,7 @@ void TPipeClient::ReadUntilBroken() {
     if (!ReadFile(Pipe, FBuffer.data(), kPipeBufferSize, &Count, &Read)) {
       DWORD Err = GetLastError();
       if (Err != ERROR_IO_PENDING) {
-        Log(L"PipeClient: ReadFile failed " + FormatErrorCode(Err));
+        Log(L"PipeClient: ReadFile failed " + FormatErrorCode(Err) + L" Name: " + FPipeName);
         return;
       }
       if (!WaitOrStop(ReadEvent)) {
@@ -93,7 +93,7 @@ void TPipeClient::ReadUntilBroken() {
         return;
       }
       if (!GetOverlappedResult(Pipe, &Read, &Count, FALSE))
-        Log(L"PipeClient: GetOverlappedResult failed " + FormatErrorCode(GetLastError()));
+        Log(L"PipeClient: GetOverlappedResult failed " + FormatErrorCode(GetLastError()) + L" Name: " + FPipeName);
     }
     ResetEvent(ReadEvent);
     if (Count > 0 && OnResponse) {
@@ -120,7 +120,7 @@ bool TPipeClient::SendToServer(BYTE Command, const void* Data, DWORD DataSize) {
     if (GetOverlappedResult(Pipe, &FOverLapWrt, &Written, TRUE)) return true;
     Err = GetLastError();
   }
-  Log(L"SendToServer: WriteFile failed " + FormatErrorCode(Err));
+  Log(L"SendToServer: WriteFile failed " + FormatErrorCode(Err) + L" Name: " + FPipeName);
   return false;
 }
 

@@ -62,7 +62,7 @@ void TPipeServer::ServeInstance() {
                                             PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0,
                                             FPipeSecurity.Get()));
     if (!Pipe)
-      Log(L"PipeServer: CreateNamedPipeW failed " + FormatErrorCode(GetLastError()));
+      Log(L"PipeServer: CreateNamedPipeW failed " + FormatErrorCode(GetLastError()) + L" Name: " + FPipeName);
     else
       Serve(Pipe);
   }
@@ -116,9 +116,9 @@ void TPipeServer::Serve(HANDLE Pipe) {
       }
       Err = GetOverlappedResult(Pipe, &Read, &Count, FALSE) ? ERROR_SUCCESS : GetLastError();
       if (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA)
-        Log(L"PipeServer: GetOverlappedResult failed " + FormatErrorCode(Err));
+        Log(L"PipeServer: GetOverlappedResult failed " + FormatErrorCode(Err) + L" Name: " + FPipeName);
     } else if (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA) {
-      Log(L"PipeServer: ReadFile failed: " + FormatErrorCode(Err));
+      Log(L"PipeServer: ReadFile failed: " + FormatErrorCode(Err) + L" Name: " + FPipeName);
       break;
     }
     ResetEvent(ReadEvent);
@@ -171,7 +171,7 @@ bool TPipeServer::SendToClients(BYTE Command, const void* Data, DWORD DataSize) 
           GetOverlappedResult(Client.hPipe, &Client.Overlap, &Written, TRUE);
         }
       } else if (Err != ERROR_NO_DATA) {
-        LogFmt(L"PipeServer: WriteFile failed %s", FormatErrorCode(Err));
+        LogFmt(L"PipeServer: WriteFile failed %s Name: %s", FormatErrorCode(Err), FPipeName);
         ClientsList.Delete(i);
         continue;
       }
