@@ -147,6 +147,12 @@ void TVarnokelMainForm::StopScan() {
 }
 
 void TVarnokelMainForm::ToggleScan() {
+  // A scan that has ended on its thread, its end not yet through to the window: the
+  // press was meant for "Stop scan", and a new scan would throw its results away.
+  if (gScanManager && gScanManager->Completed()) {
+    StopScan();
+    return;
+  }
   switch (ScanStateOf(gScanManager.get())) {
     case TScanState::Scanning: StopScan(); break;
     case TScanState::Idle: StartScan(); break;
