@@ -59,5 +59,7 @@ const TLangConstant txtStop(L"Stop", L"Stop");
 const TLangConstant txtScan(L"Scan", L"Scan");
 const TLangConstant txtDatabaseOutOfDate(L"Database_out_of_date", L"Varnokel's spyware database is out of date.");
 const TLangConstant txtDoYouWantToUpdate(L"Do_you_want_to_update", L"Do you want to update it now?");
+const TLangConstant txtHelpCannotBeOpened(L"Help_cannot_be_opened",
+                                          L"The help cannot be opened: %s is missing or no help viewer is installed.");
 
 const TLangConstant* const txtCautionLines[13] = {&txtCaution1, &txtCaution2, &txtCaution3, &txtCaution4, &txtCaution5, &txtCaution6, &txtCaution7, &txtCaution8, &txtCaution9, &txtCaution10, &txtCaution11, &txtCaution12, &txtCaution13};

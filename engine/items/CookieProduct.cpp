@@ -55,13 +55,13 @@ TBackupOutcome TCookieProduct::DoBackup(TBackupsManager& BackupsManager) {
 TSolveOutcome TCookieProduct::DoSolve() {
   const std::wstring Path = CookiePath(FFileName);
   NWindows::CFileAttributesScope Deletable(Path);
-  if (Deletable.Failed()) Log(L"SetFileAttributes failed. " + LastErrorText());
+  if (Deletable.Failed()) Log(L"SetFileAttributes failed. " + LastErrorText() + L" Name: " + Path);
   if (DeleteFileW(Path.c_str())) {
     Deletable.Gone();
     return Solved();
   }
   const DWORD Error = GetLastError();
-  Log(L"DeleteFile failed. " + FormatErrorCode(Error));
+  Log(L"DeleteFile failed. " + FormatErrorCode(Error) + L" Name: " + Path);
   return RemovalFailed(Error);
 }
 
@@ -74,7 +74,7 @@ bool TCookieProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
   }
   if (!BackupsManager.ReadBackupFolder(Index, BackupPath)) return false;
   if (!MoveFileW((BackupPath + File).c_str(), CookiePath(File).c_str())) {
-    Log(L"MoveFile failed. " + LastErrorText());
+    Log(L"MoveFile failed. " + LastErrorText() + L" Src: " + BackupPath + File + L" Dest: " + CookiePath(File));
     return false;
   }
   BackupsManager.DeleteEntry(Index);

@@ -53,7 +53,7 @@ TSolveOutcome TFileProduct::DoSolve() {
   // Read-only, hidden and system files must move too; the moved file gets its own
   // attributes back, so the backup (and a restore) keeps them.
   NWindows::CFileAttributesScope Movable(FFilePath);
-  if (Movable.Failed()) Log(L"FileProduct.Solve: SetFileAttributes failed " + LastErrorText());
+  if (Movable.Failed()) Log(L"FileProduct.Solve: SetFileAttributes failed " + LastErrorText() + L" Name: " + FFilePath);
   const std::wstring Target = FBackupPath + ExtractFileName(FFilePath);
   if (MoveFileW(FFilePath.c_str(), Target.c_str())) {
     Movable.Gone();
@@ -63,7 +63,7 @@ TSolveOutcome TFileProduct::DoSolve() {
     return Solved();
   }
   const DWORD MoveError = GetLastError();
-  Log(L"Backup file MoveFile failed " + FormatErrorCode(MoveError));
+  Log(L"Backup file MoveFile failed " + FormatErrorCode(MoveError) + L" Src: " + FFilePath + L" Dest: " + Target);
   Movable.Restore();
   // A file that went meanwhile has nothing left to move at the restart.
   if (IsNotFoundError(MoveError)) return RemovalFailed(MoveError);
@@ -72,7 +72,7 @@ TSolveOutcome TFileProduct::DoSolve() {
     return SolvedAtRestart();
   }
   const DWORD DelayError = GetLastError();
-  Log(L"MoveFileEx failed " + FormatErrorCode(DelayError));
+  Log(L"MoveFileEx failed " + FormatErrorCode(DelayError) + L" Src: " + FFilePath + L" Dest: " + Target);
   return RemovalFailed(DelayError);
 }
 
@@ -109,7 +109,7 @@ bool TFileProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
   }
   ForceDirectories(ExtractFileDir(FilePath));
   if (!MoveFileW(Source.c_str(), FilePath.c_str())) {
-    Log(L"MoveFile failed. " + LastErrorText());
+    Log(L"MoveFile failed. " + LastErrorText() + L" Src: " + Source + L" Dest: " + FilePath);
     return false;
   }
   BackupsManager.DeleteEntry(Index);

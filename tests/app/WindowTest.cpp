@@ -45,6 +45,21 @@ void ClickLink(HWND Link) {
   SendMessageW(Link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
 }
 
+bool Checked(HWND Button) { return SendMessageW(Button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void Choose(HWND List, int Index) {
+  SendMessageW(List, CB_SETCURSEL, Index, 0);
+  SendMessageW(GetParent(List), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(List), CBN_SELCHANGE), reinterpret_cast<LPARAM>(List));
+}
+
+std::wstring SelectedText(HWND List) {
+  const int Index = static_cast<int>(SendMessageW(List, CB_GETCURSEL, 0, 0));
+  if (Index < 0) return L"";
+  wchar_t Text[256] = L"";
+  SendMessageW(List, CB_GETLBTEXT, Index, reinterpret_cast<LPARAM>(Text));
+  return Text;
+}
+
 void TWindowTest::SetUp() {
   const std::wstring Build = EnvPath(L"VNK_BUILD_DIR");
   ASSERT_TRUE(CopyFileW((Build + L"\\data\\database.db").c_str(), (Data.Path() + L"database.db").c_str(), FALSE));

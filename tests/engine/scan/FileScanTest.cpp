@@ -373,6 +373,86 @@ TEST_F(FileScan, AnAreaThatFailsEndsTheScanOnceAndLaterAreasDoNotRun) {
 
 namespace {
 
+// An area that reports Count finds as fast as it can, each a file named by its number.
+int GFindCount = 0;
+
+class TManyFinds : public TScanProcessor {
+public:
+  TManyFinds() : TScanProcessor(nullptr) {}
+  void Work() override {
+    for (int I = 0; I < GFindCount && !OnAbort(); ++I)
+      OnFound(std::make_unique<TFileProduct>(std::to_wstring(I)), std::make_shared<TSpyware>(L"Many", L"Adware", 0));
+  }
+};
+
+class TManyFindsArea : public TScanAlgorithm {
+public:
+  void Prepare(const TScanAreaInput&) override { SetProcessor(std::make_unique<TManyFinds>()); }
+  std::wstring ClassName() const override { return L"TManyFindsArea"; }
+};
+
+}  // namespace
+
+// Finds go to the owner in runs, not one waited-for call each: still every one arrives,
+// in the order found and before "completed", also past the queue's bound; an abort or a
+// broken handler stops them as a waited-for call would.
+TEST_F(FileScan, FindsReachTheOwnerInOrderBeforeCompletedAndNoneAfterAnAbort) {
+  struct TCase {
+    const char* Name;
+    int Finds;
+    int AbortAt;  // the owner aborts from inside its handler at this find; -1 never
+    int ThrowAt;  // the owner's handler throws at this find; -1 never
+  };
+  const TCase Cases[] = {
+      {"many, past the queue's bound", 10000, -1, -1},
+      {"abort at the 100th", 10000, 99, -1},
+      {"broken handler at the 10th", 10000, -1, 9},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    GFindCount = C.Finds;
+    TScanRun Scan;
+    Scan.Manager = TScanManager::Create({Area<TManyFindsArea>(&TScanSettings::Files)});
+    std::vector<int> Got;
+    Scan.Manager->SetOnFound([&](std::unique_ptr<TScanProduct> Item, std::shared_ptr<TSpyware>) {
+      const int Index = std::stoi(Item->GetDescription());
+      Got.push_back(Index);
+      if (Index % 50 == 0) Sleep(1);  // a window slower than the scan: finds queue up
+      if (Index == C.AbortAt) Scan.Manager->Abort();
+      if (Index == C.ThrowAt) throw std::runtime_error("handler broke");
+    });
+    Scan.Manager->SetOnCompleted([&](TFilesForReport&, const TScanOutcome& Outcome) {
+      ++Scan.Completed;
+      Scan.Outcome = Outcome;
+      Scan.Found.resize(Got.size());  // how many had arrived by then
+    });
+    auto Settings = std::make_unique<TScanSettings>();
+    Settings->Files = true;
+    ASSERT_TRUE(Scan.Manager->Start(std::move(Settings)));
+    ASSERT_TRUE(PumpUntil([&] { return Scan.Manager->WaitFor(0); }));
+    PumpUntil([] { return false; }, 200);  // anything still posted would arrive now
+
+    for (size_t I = 1; I < Got.size(); ++I) ASSERT_LT(Got[I - 1], Got[I]) << "in the order found, each once";
+    if (C.AbortAt >= 0) {
+      EXPECT_EQ(Got.size(), static_cast<size_t>(C.AbortAt + 1)) << "nothing after the abort";
+      EXPECT_EQ(Scan.Completed, 0);
+    } else if (C.ThrowAt >= 0) {
+      EXPECT_EQ(Scan.Completed, 1);
+      EXPECT_TRUE(Scan.Outcome.Failed);
+      EXPECT_EQ(Scan.Outcome.FailReason, L"handler broke");
+      EXPECT_LT(Got.size(), static_cast<size_t>(C.Finds)) << "the area stopped";
+      EXPECT_EQ(Scan.Found.size(), Got.size()) << "what was found arrived before completed";
+    } else {
+      EXPECT_EQ(Got.size(), static_cast<size_t>(C.Finds));
+      EXPECT_EQ(Scan.Completed, 1);
+      EXPECT_FALSE(Scan.Outcome.Failed);
+      EXPECT_EQ(Scan.Found.size(), Got.size()) << "every find before completed";
+    }
+  }
+}
+
+namespace {
+
 // A walk over the test's files that says which of them keep their data elsewhere: no
 // cloud file can be made here, so the test gives what the listing would.
 class TGivenFiles : public TScanIterator {
