@@ -1,15 +1,15 @@
 #include "areas/ScanAreas.h"
 
-#include "areas/AutorunInfScanAlgorithm.h"
-#include "areas/CookiesScanAlgorithm.h"
-#include "areas/FilePathesAlgorithm.h"
-#include "areas/FoldersScanAlgorithm.h"
-#include "areas/HostsScanAlgorithm.h"
-#include "areas/ProcessesScanAlgorithm.h"
-#include "areas/RegKeyScanAlgorithm.h"
-#include "areas/RegValueScanAlgorithm.h"
-#include "areas/StartupScanAlgorithm.h"
-#include "areas/FilesScanAlgorithm.h"
+#include "areas/autoruninf/AutorunInfScanAlgorithm.h"
+#include "areas/cookies/CookiesScanAlgorithm.h"
+#include "areas/filepathes/FilePathesAlgorithm.h"
+#include "areas/folders/FoldersScanAlgorithm.h"
+#include "areas/hosts/HostsScanAlgorithm.h"
+#include "areas/processes/ProcessesScanAlgorithm.h"
+#include "areas/regkeys/RegKeyScanAlgorithm.h"
+#include "areas/regvalues/RegValueScanAlgorithm.h"
+#include "areas/startup/StartupScanAlgorithm.h"
+#include "areas/files/FilesScanAlgorithm.h"
 
 const std::vector<TScanArea>& ScanAreas() {
   static const std::vector<TScanArea> Areas = {

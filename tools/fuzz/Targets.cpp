@@ -14,7 +14,7 @@
 #include "UpdateInfo.h"
 #include "UpdateTexts.h"
 #include "ZipWriter.h"
-#include "areas/AutorunInf.h"
+#include "areas/autoruninf/AutorunInf.h"
 #include "areas/SignatureRowChecks.h"
 #include "areas/SolveGuard.h"
 #include "backup/StrictIni.h"

@@ -30,7 +30,7 @@
 #include "db/EncryptedDatabase.h"
 #include "items/Spyware.h"
 #include "FileCost.h"
-#include "areas/FilesScanAlgorithm.h"
+#include "areas/files/FilesScanAlgorithm.h"
 #include "areas/ScanAreas.h"
 #include "scan/ScanManager.h"
 #include "system/PathMacros.h"

@@ -1,4 +1,4 @@
-#include "areas/AutorunInf.h"
+#include "areas/autoruninf/AutorunInf.h"
 
 #include <windows.h>
 

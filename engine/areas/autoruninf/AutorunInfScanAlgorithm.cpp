@@ -1,6 +1,6 @@
-#include "areas/AutorunInfScanAlgorithm.h"
+#include "areas/autoruninf/AutorunInfScanAlgorithm.h"
 
-#include "areas/AutorunInfScanProcessor.h"
+#include "areas/autoruninf/AutorunInfScanProcessor.h"
 
 void TAutorunInfScanAlgorithm::Prepare(const TScanAreaInput&) {
   SetProcessor(std::make_unique<TAutorunInfScanProcessor>());

@@ -1,9 +1,9 @@
-#include "areas/AutorunInfScanProcessor.h"
+#include "areas/autoruninf/AutorunInfScanProcessor.h"
 
 #include <windows.h>
 
 #include "areas/AreaTexts.h"
-#include "areas/AutorunInf.h"
+#include "areas/autoruninf/AutorunInf.h"
 #include "base/FileExists.h"
 #include "items/FileProduct.h"
 #include "items/Spyware.h"

@@ -1,6 +1,6 @@
-#include "areas/CookiesScanAlgorithm.h"
+#include "areas/cookies/CookiesScanAlgorithm.h"
 
-#include "areas/CookiesScanProcessor.h"
+#include "areas/cookies/CookiesScanProcessor.h"
 
 void TCookiesScanAlgorithm::Prepare(const TScanAreaInput&) {
   SetProcessor(std::make_unique<TCookiesScanProcessor>(std::make_unique<TCookiesScanIterator>()));

@@ -1,4 +1,4 @@
-#include "areas/CookiesScanIterator.h"
+#include "areas/cookies/CookiesScanIterator.h"
 
 #include "items/CookieProduct.h"
 #include "system/SpecialFolders.h"

@@ -1,4 +1,4 @@
-#include "areas/CookiesScanProcessor.h"
+#include "areas/cookies/CookiesScanProcessor.h"
 
 #include "base/Trim.h"
 #include "db/Database.h"

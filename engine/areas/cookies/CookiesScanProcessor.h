@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "areas/CookiesScanIterator.h"
+#include "areas/cookies/CookiesScanIterator.h"
 #include "scan/ScanProcessor.h"
 
 // True when Name matches one of Patterns (already trimmed), or is the browser's own

@@ -1,8 +1,8 @@
-#include "areas/FilePathesAlgorithm.h"
+#include "areas/filepathes/FilePathesAlgorithm.h"
 
 #include "areas/AreaTexts.h"
-#include "areas/FilePathesIterator.h"
-#include "areas/FilePathesProcessor.h"
+#include "areas/filepathes/FilePathesIterator.h"
+#include "areas/filepathes/FilePathesProcessor.h"
 #include "scan/ScanSettings.h"
 
 void TFilePathesScanAlgorithm::Prepare(const TScanAreaInput& Input) {

@@ -1,4 +1,4 @@
-#include "areas/FilePathesIterator.h"
+#include "areas/filepathes/FilePathesIterator.h"
 
 #include "base/Logger.h"
 #include "db/Database.h"

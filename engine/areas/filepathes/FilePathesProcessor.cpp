@@ -1,8 +1,8 @@
-#include "areas/FilePathesProcessor.h"
+#include "areas/filepathes/FilePathesProcessor.h"
 
 #include <windows.h>
 
-#include "areas/FilePathesIterator.h"
+#include "areas/filepathes/FilePathesIterator.h"
 #include "base/FileExists.h"
 #include "items/FileProduct.h"
 #include "items/IntSet.h"

@@ -1,4 +1,4 @@
-#include "areas/CalcFilesCount.h"
+#include "areas/files/CalcFilesCount.h"
 
 #include <vector>
 

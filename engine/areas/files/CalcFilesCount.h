@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "areas/WalkFilter.h"
+#include "areas/files/WalkFilter.h"
 #include "scan/ScanPath.h"
 
 class TCalcFilesCount {

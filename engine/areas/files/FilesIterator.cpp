@@ -1,4 +1,4 @@
-#include "areas/FilesIterator.h"
+#include "areas/files/FilesIterator.h"
 
 #include "base/AppFolders.h"
 #include "items/FileProduct.h"

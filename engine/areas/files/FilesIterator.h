@@ -14,8 +14,8 @@
 
 #include <vector>
 
-#include "areas/CalcFilesCount.h"
-#include "areas/WalkFilter.h"
+#include "areas/files/CalcFilesCount.h"
+#include "areas/files/WalkFilter.h"
 #include "scan/ScanIterator.h"
 #include "scan/StringStack.h"
 #include "win/FindFile.h"

@@ -1,8 +1,8 @@
-#include "areas/FilesScanAlgorithm.h"
+#include "areas/files/FilesScanAlgorithm.h"
 
 #include "areas/AreaTexts.h"
-#include "areas/FilesIterator.h"
-#include "areas/FilesScanProcessor.h"
+#include "areas/files/FilesIterator.h"
+#include "areas/files/FilesScanProcessor.h"
 #include "scan/ScanSettings.h"
 
 void TFilesScanAlgorithm::Prepare(const TScanAreaInput& Input) {

@@ -1,4 +1,4 @@
-#include "areas/FilesScanProcessor.h"
+#include "areas/files/FilesScanProcessor.h"
 
 #include <deque>
 

@@ -18,7 +18,7 @@
 #include "areas/StartupValues.h"
 #include "scan/BackupStoreFilter.h"
 #include "areas/FileDetector.h"
-#include "areas/HashWorkers.h"
+#include "areas/files/HashWorkers.h"
 #include "scan/ScanProcessor.h"
 
 class TIntSet;

@@ -1,4 +1,4 @@
-#include "areas/HashWorkers.h"
+#include "areas/files/HashWorkers.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "areas/WalkFilter.h"
+#include "areas/files/WalkFilter.h"
 
 #include "win/FindFile.h"
 

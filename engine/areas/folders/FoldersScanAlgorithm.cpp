@@ -1,6 +1,6 @@
-#include "areas/FoldersScanAlgorithm.h"
+#include "areas/folders/FoldersScanAlgorithm.h"
 
-#include "areas/FoldersScanProcessor.h"
+#include "areas/folders/FoldersScanProcessor.h"
 
 void TFoldersScanAlgorithm::Prepare(const TScanAreaInput&) {
   SetProcessor(std::make_unique<TFoldersScanProcessor>(std::make_unique<TFoldersScanIterator>()));

@@ -1,4 +1,4 @@
-#include "areas/FoldersScanIterator.h"
+#include "areas/folders/FoldersScanIterator.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "areas/FoldersScanProcessor.h"
+#include "areas/folders/FoldersScanProcessor.h"
 
 #include <windows.h>
 

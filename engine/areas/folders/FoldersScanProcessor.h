@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "areas/FoldersScanIterator.h"
+#include "areas/folders/FoldersScanIterator.h"
 #include "scan/ScanProcessor.h"
 
 class TSpyware;

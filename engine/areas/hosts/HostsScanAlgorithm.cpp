@@ -1,6 +1,6 @@
-#include "areas/HostsScanAlgorithm.h"
+#include "areas/hosts/HostsScanAlgorithm.h"
 
-#include "areas/HostsScanProcessor.h"
+#include "areas/hosts/HostsScanProcessor.h"
 
 void THostsScanAlgorithm::Prepare(const TScanAreaInput&) {
   SetProcessor(std::make_unique<THostsScanProcessor>(std::make_unique<THostsScanIterator>()));

@@ -1,4 +1,4 @@
-#include "areas/HostsScanIterator.h"
+#include "areas/hosts/HostsScanIterator.h"
 
 #include "base/Logger.h"
 #include "items/HostsScanProduct.h"

@@ -1,4 +1,4 @@
-#include "areas/HostsScanProcessor.h"
+#include "areas/hosts/HostsScanProcessor.h"
 
 #include "areas/AreaTexts.h"
 #include "areas/SignatureRowChecks.h"

@@ -4,7 +4,7 @@
 // and is left alone.
 #include <memory>
 
-#include "areas/HostsScanIterator.h"
+#include "areas/hosts/HostsScanIterator.h"
 #include "scan/ScanProcessor.h"
 
 class THostsScanProcessor : public TScanProcessor {

@@ -1,8 +1,8 @@
-#include "areas/ProcessesScanAlgorithm.h"
+#include "areas/processes/ProcessesScanAlgorithm.h"
 
 #include "areas/AreaTexts.h"
-#include "areas/ProcessesScanIterator.h"
-#include "areas/FilesScanProcessor.h"
+#include "areas/processes/ProcessesScanIterator.h"
+#include "areas/files/FilesScanProcessor.h"
 
 void TProcessesScanAlgorithm::Prepare(const TScanAreaInput& Input) {
   // A module is never passed over for its size.

@@ -1,4 +1,4 @@
-#include "areas/ProcessesScanIterator.h"
+#include "areas/processes/ProcessesScanIterator.h"
 
 #include <psapi.h>
 

@@ -1,7 +1,7 @@
-#include "areas/RegKeyScanAlgorithm.h"
+#include "areas/regkeys/RegKeyScanAlgorithm.h"
 
-#include "areas/RegKeyScanIterator.h"
-#include "areas/RegKeyScanProcessor.h"
+#include "areas/regkeys/RegKeyScanIterator.h"
+#include "areas/regkeys/RegKeyScanProcessor.h"
 
 void TRegKeyScanAlgorithm::Prepare(const TScanAreaInput& Input) {
   SetProcessor(std::make_unique<TRegKeyScanProcessor>(std::make_unique<TRegKeyScanIterator>(Input.FoundSpywares)));

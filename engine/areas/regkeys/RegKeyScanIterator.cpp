@@ -1,4 +1,4 @@
-#include "areas/RegKeyScanIterator.h"
+#include "areas/regkeys/RegKeyScanIterator.h"
 
 #include "base/Logger.h"
 #include "db/Database.h"

@@ -1,4 +1,4 @@
-#include "areas/RegKeyScanProcessor.h"
+#include "areas/regkeys/RegKeyScanProcessor.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include "base/FileExists.h"
 #include "db/ESQLite3.h"
 #include "areas/AreaTexts.h"
-#include "areas/RegKeyScanIterator.h"
+#include "areas/regkeys/RegKeyScanIterator.h"
 #include "areas/SignatureRowChecks.h"
 #include "items/FileProduct.h"
 #include "areas/FileDetector.h"

@@ -1,7 +1,7 @@
-#include "areas/RegValueScanAlgorithm.h"
+#include "areas/regvalues/RegValueScanAlgorithm.h"
 
-#include "areas/RegValueScanIterator.h"
-#include "areas/RegValueScanProcessor.h"
+#include "areas/regvalues/RegValueScanIterator.h"
+#include "areas/regvalues/RegValueScanProcessor.h"
 
 void TRegValueScanAlgorithm::Prepare(const TScanAreaInput& Input) {
   SetProcessor(

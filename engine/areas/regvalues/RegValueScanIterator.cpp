@@ -1,4 +1,4 @@
-#include "areas/RegValueScanIterator.h"
+#include "areas/regvalues/RegValueScanIterator.h"
 
 #include "base/Logger.h"
 #include "db/Database.h"

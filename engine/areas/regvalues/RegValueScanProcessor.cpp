@@ -1,7 +1,7 @@
-#include "areas/RegValueScanProcessor.h"
+#include "areas/regvalues/RegValueScanProcessor.h"
 
 #include "areas/AreaTexts.h"
-#include "areas/RegValueScanIterator.h"
+#include "areas/regvalues/RegValueScanIterator.h"
 
 TRegValueScanProcessor::TRegValueScanProcessor(std::unique_ptr<TRegValueScanIterator> Iterator)
     : TScanProcessor(std::move(Iterator)) {}

@@ -1,4 +1,4 @@
-#include "areas/StartupCommand.h"
+#include "areas/startup/StartupCommand.h"
 
 std::wstring ExtractCommandFile(const std::wstring& Command) {
   if (Command.empty()) return std::wstring();

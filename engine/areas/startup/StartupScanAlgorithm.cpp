@@ -1,6 +1,6 @@
-#include "areas/StartupScanAlgorithm.h"
+#include "areas/startup/StartupScanAlgorithm.h"
 
-#include "areas/StartupScanProcessor.h"
+#include "areas/startup/StartupScanProcessor.h"
 
 void TStartupScanAlgorithm::Prepare(const TScanAreaInput&) {
   SetProcessor(std::make_unique<TStartupScanProcessor>(std::make_unique<TStartupScanIterator>()));

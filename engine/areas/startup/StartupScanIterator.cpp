@@ -1,4 +1,4 @@
-#include "areas/StartupScanIterator.h"
+#include "areas/startup/StartupScanIterator.h"
 
 #include "items/NStartupScanProduct.h"
 

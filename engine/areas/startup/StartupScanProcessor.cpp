@@ -1,8 +1,8 @@
-#include "areas/StartupScanProcessor.h"
+#include "areas/startup/StartupScanProcessor.h"
 
 #include "db/Database.h"
 #include "areas/AreaTexts.h"
-#include "areas/StartupCommand.h"
+#include "areas/startup/StartupCommand.h"
 #include "areas/Wildcard.h"
 #include "items/Spyware.h"
 #include "system/RegistryUtils.h"

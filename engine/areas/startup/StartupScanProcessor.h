@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "areas/StartupScanIterator.h"
+#include "areas/startup/StartupScanIterator.h"
 #include "scan/ScanProcessor.h"
 
 struct TStartupRule {

@@ -5,9 +5,9 @@
 #include "AreaTestSupport.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
-#include "areas/AutorunInf.h"
-#include "areas/AutorunInfScanAlgorithm.h"
-#include "areas/AutorunInfScanProcessor.h"
+#include "areas/autoruninf/AutorunInf.h"
+#include "areas/autoruninf/AutorunInfScanAlgorithm.h"
+#include "areas/autoruninf/AutorunInfScanProcessor.h"
 #include "items/FileProduct.h"
 #include "system/SpecialFolders.h"
 

@@ -6,8 +6,8 @@
 
 #include "AreaTestSupport.h"
 #include "TestSupport.h"
-#include "areas/CookiesScanAlgorithm.h"
-#include "areas/CookiesScanProcessor.h"
+#include "areas/cookies/CookiesScanAlgorithm.h"
+#include "areas/cookies/CookiesScanProcessor.h"
 #include "system/SpecialFolders.h"
 
 using namespace vnktest;

@@ -8,7 +8,7 @@
 #include "AreaTestSupport.h"
 #include "TestSupport.h"
 #include "areas/AreaTexts.h"
-#include "areas/HostsScanProcessor.h"
+#include "areas/hosts/HostsScanProcessor.h"
 #include "base/CodePage.h"
 #include "base/LangTable.h"
 #include "items/HostsScanProduct.h"

@@ -7,9 +7,9 @@
 #include "AreaTestSupport.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
-#include "areas/FoldersScanAlgorithm.h"
-#include "areas/FoldersScanIterator.h"
-#include "areas/FoldersScanProcessor.h"
+#include "areas/folders/FoldersScanAlgorithm.h"
+#include "areas/folders/FoldersScanIterator.h"
+#include "areas/folders/FoldersScanProcessor.h"
 #include "system/PathMacros.h"
 #include "system/SpecialFolders.h"
 

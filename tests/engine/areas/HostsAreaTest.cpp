@@ -6,8 +6,8 @@
 #include "base/Logger.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
-#include "areas/HostsScanAlgorithm.h"
-#include "areas/HostsScanProcessor.h"
+#include "areas/hosts/HostsScanAlgorithm.h"
+#include "areas/hosts/HostsScanProcessor.h"
 #include "items/HostsScanProduct.h"
 #include "win/Handle.h"
 

@@ -8,8 +8,8 @@
 #include "TestSupport.h"
 #include "db/ESQLite3.h"
 #include "items/NStartupScanProduct.h"
-#include "areas/StartupScanAlgorithm.h"
-#include "areas/StartupScanProcessor.h"
+#include "areas/startup/StartupScanAlgorithm.h"
+#include "areas/startup/StartupScanProcessor.h"
 #include "win/RegKey.h"
 
 using namespace vnktest;

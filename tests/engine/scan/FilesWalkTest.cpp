@@ -6,8 +6,8 @@
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 #include "items/FileProduct.h"
-#include "areas/CalcFilesCount.h"
-#include "areas/FilesIterator.h"
+#include "areas/files/CalcFilesCount.h"
+#include "areas/files/FilesIterator.h"
 #include "scan/StringStack.h"
 
 using namespace vnktest;
