@@ -7,8 +7,8 @@
 
 #include "AppEntry.h"
 #include "ListFile.h"
-#include "AreaTestSupport.h"
-#include "DetectTestDb.h"
+#include "AreaRecorder.h"
+#include "TestSignatures.h"
 #include "Passes.h"
 #include "ScanTestSupport.h"
 #include "SolveList.h"

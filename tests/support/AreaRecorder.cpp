@@ -1,4 +1,4 @@
-#include "AreaTestSupport.h"
+#include "AreaRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DetectTestDb.h"
+#include "TestSignatures.h"
 
 #include "TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "AreaTestSupport.h"
+#include "AreaRecorder.h"
 #include "TestSupport.h"
 #include "areas/AreaTexts.h"
 #include "areas/hosts/HostsScanProcessor.h"

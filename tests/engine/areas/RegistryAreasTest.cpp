@@ -13,7 +13,7 @@
 
 #include "base/AppFolders.h"
 #include "AreaRun.h"
-#include "DetectTestDb.h"
+#include "TestSignatures.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
 #include "areas/filepathes/FilePathesAlgorithm.h"

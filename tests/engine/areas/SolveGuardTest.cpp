@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "AreaTestSupport.h"
-#include "DetectTestDb.h"
+#include "AreaRecorder.h"
+#include "TestSignatures.h"
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 #include "areas/SolveGuard.h"

@@ -2,7 +2,7 @@
 // places checked on this computer.
 #include <gtest/gtest.h>
 
-#include "AreaTestSupport.h"
+#include "AreaRecorder.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
 #include "areas/autoruninf/AutorunInf.h"

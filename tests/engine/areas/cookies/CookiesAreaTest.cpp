@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "AreaTestSupport.h"
+#include "AreaRecorder.h"
 #include "TestSupport.h"
 #include "areas/cookies/CookiesScanAlgorithm.h"
 #include "areas/cookies/CookiesScanProcessor.h"

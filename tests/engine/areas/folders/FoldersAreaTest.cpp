@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "AreaTestSupport.h"
+#include "AreaRecorder.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
 #include "areas/folders/FoldersScanAlgorithm.h"

@@ -2,7 +2,7 @@
 // table, the solve pass's rewrite, and the restore into the system's hosts file.
 #include <gtest/gtest.h>
 
-#include "AreaTestSupport.h"
+#include "AreaRecorder.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"

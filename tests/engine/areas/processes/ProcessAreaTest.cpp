@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/AppFolders.h"
-#include "AreaRun.h"
-#include "DetectTestDb.h"
+#include "../AreaRun.h"
+#include "TestSignatures.h"
 #include "TestSupport.h"
 #include "areas/processes/ProcessesScanAlgorithm.h"
 #include "areas/processes/ProcessesScanIterator.h"

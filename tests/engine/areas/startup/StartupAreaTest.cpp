@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "AreaTestSupport.h"
+#include "AreaRecorder.h"
 #include "TestSupport.h"
 #include "db/ESQLite3.h"
 #include "items/NStartupScanProduct.h"
