@@ -15,8 +15,5 @@ void InitApplication();
 // finishing on its own thread is waited for first (a bounded time).
 void FinalizeApplication();
 
-// The ten item classes, registered by name in this order.
-void RegisterScanProductClasses();
-
 // Runs the program: start-up, one road, shutdown. Returns the exit code.
 int RunVarnokel(HINSTANCE Instance, const std::vector<std::wstring>& Args);

@@ -5,7 +5,6 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "AppEntry.h"
 #include "ListFile.h"
 #include "AreaRecorder.h"
 #include "TestSignatures.h"
@@ -19,6 +18,7 @@
 #include "items/FolderProduct.h"
 #include "items/HostsScanProduct.h"
 #include "items/RegKeyProduct.h"
+#include "items/ScanProductClasses.h"
 #include "items/ScanProductsList.h"
 #include "win/Token.h"
 

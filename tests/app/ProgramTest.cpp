@@ -2,7 +2,6 @@
 // switches to an open window, and a scheduled scan that closes the program.
 #include <gtest/gtest.h>
 
-#include "AppEntry.h"
 #include "CommandLine.h"
 #include "MainForm.h"
 #include "Passes.h"
@@ -19,6 +18,7 @@
 #include "items/NStartupScanProduct.h"
 #include "items/RegKeyProduct.h"
 #include "items/RegStrDataProduct.h"
+#include "items/ScanProductClasses.h"
 #include "items/ScanProductsList.h"
 #include "resource.h"
 #include "system/SpecialFolders.h"

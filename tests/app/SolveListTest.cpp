@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "AppEntry.h"
 #include "TestSupport.h"
 #include "SolveList.h"
 #include "items/CookieProduct.h"
@@ -19,6 +18,7 @@
 #include "items/RegMultiStrDataProduct.h"
 #include "items/RegStrDataProduct.h"
 #include "items/RegValueProduct.h"
+#include "items/ScanProductClasses.h"
 #include "items/ScanProductsList.h"
 
 using vnktest::Narrow;

@@ -1,11 +1,11 @@
 #include "WindowTest.h"
 
-#include "AppEntry.h"
 #include "ResultsController.h"
 #include "ScanControl.h"
 #include "base/DateTime.h"
 #include "base/Options.h"
 #include "db/Database.h"
+#include "items/ScanProductClasses.h"
 #include "items/ScanProductsList.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"

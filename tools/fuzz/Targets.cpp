@@ -7,7 +7,6 @@
 #include <memory>
 #include <set>
 
-#include "AppEntry.h"
 #include "AppTexts.h"
 #include "FuzzFiles.h"
 #include "SolveList.h"
@@ -35,6 +34,7 @@
 #include "items/RegKeyProduct.h"
 #include "items/RegStrDataProduct.h"
 #include "items/RegValueProduct.h"
+#include "items/ScanProductClasses.h"
 #include "items/StringListFile.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "db/Database.h"
+#include "items/ScanProductClasses.h"
 #include "items/ScanProductsList.h"
 #include "SettingsResource.h"
 #include "resource.h"
