@@ -20,6 +20,7 @@ public:
   std::wstring GetDescription() const override { return FFilePath; }
   std::wstring GetType() const override { return LangText(txtFile); }
   int GetIcon() const override { return 2; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::File; }
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   // True when at least 4096 bytes stay free on the volume of Drive after a copy of

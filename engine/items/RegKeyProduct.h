@@ -25,6 +25,7 @@ public:
   std::wstring GetDescription() const override { return GetBackupDescription(); }
   std::wstring GetType() const override { return LangText(txtRegistryKey); }
   int GetIcon() const override { return 1; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::Registry; }
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   // Writes "backuped_key.dat" into BackupPath; ERROR_SUCCESS or the system's error.

@@ -28,6 +28,7 @@ public:
   std::wstring GetDescription() const override;
   std::wstring GetType() const override { return LangText(txtRegistryValue); }
   int GetIcon() const override { return 1; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::Registry; }
 
   static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
   // Writes "backuped_value.dat" into BackupPath; false when the value cannot be read
