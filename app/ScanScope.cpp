@@ -1,16 +1,23 @@
 #include "ScanScope.h"
 
+#include "areas/ScanAreas.h"
 #include "base/Options.h"
 #include "base/Trim.h"
 #include "scan/ScanPathes.h"
 #include "system/Drives.h"
 #include "system/SpecialFolders.h"
 
-const wchar_t* const kScopeAreaKeys[kScopeAreaCount] = {L"ScanFiles",   L"ScanRegistry", L"ScanProcesses", L"ScanCookies",
-                                                        L"ScanDeep",    L"ScanStartup",  L"ScanHosts"};
+const wchar_t* ScopeAreaKey(TScopeArea Area) {
+  // The settings flag of each check box's areas, in the order of TScopeArea.
+  static bool TScanSettings::* const Flags[kScopeAreaCount] = {
+      &TScanSettings::Files,   &TScanSettings::RegKeys, &TScanSettings::Processes, &TScanSettings::Cookies,
+      &TScanSettings::Folders, &TScanSettings::Startup, &TScanSettings::Hosts};
+  return AreaKey(Flags[Area]);
+}
 
 void TScanScope::Load(const TOptions& Options, const std::wstring& Prefix, TOtherMode OtherMode) {
-  for (int i = 0; i < kScopeAreaCount; ++i) Areas[i] = Options.GetOption(Prefix + kScopeAreaKeys[i], true);
+  for (int i = 0; i < kScopeAreaCount; ++i)
+    Areas[i] = Options.GetOption(Prefix + ScopeAreaKey(static_cast<TScopeArea>(i)), true);
   MaxFileSize = Options.GetOption(Prefix + L"MaxFileSize", L"5");
   const int StoredRegion = Options.GetOption(Prefix + L"ScanRegion", 1);
   Region = StoredRegion >= kRegionWholeComputer && StoredRegion <= kRegionCustomArea ? static_cast<TScanRegion>(StoredRegion)
@@ -52,9 +59,10 @@ TScanPathes TScanScope::RegionPathes() const {
 }
 
 void TScanScope::Save(TOptions& Options, const std::wstring& Prefix) const {
-  Options.SetOption(Prefix + kScopeAreaKeys[kAreaFiles], Areas[kAreaFiles]);
+  Options.SetOption(Prefix + ScopeAreaKey(kAreaFiles), Areas[kAreaFiles]);
   Options.SetOption(Prefix + L"MaxFileSize", TrimControls(MaxFileSize));
-  for (int i = kAreaFiles + 1; i < kScopeAreaCount; ++i) Options.SetOption(Prefix + kScopeAreaKeys[i], Areas[i]);
+  for (int i = kAreaFiles + 1; i < kScopeAreaCount; ++i)
+    Options.SetOption(Prefix + ScopeAreaKey(static_cast<TScopeArea>(i)), Areas[i]);
   if (Mode != kModeNone) Options.SetOption(Prefix + L"ScanMode", static_cast<int>(Mode));
   if (Region != kRegionNone) Options.SetOption(Prefix + L"ScanRegion", static_cast<int>(Region));
   RegionPathes().Save(Options, Prefix);

@@ -15,11 +15,12 @@ class TScanPathes;
 enum TScanMode { kModeNone = 0, kModeExpress = 1, kModeDeep = 2 };
 enum TScanRegion { kRegionNone = 0, kRegionWholeComputer = 1, kRegionWindowsDrive = 2, kRegionCustomArea = 3 };
 
-// The area check boxes, in the order of their keys in kScopeAreaKeys.
+// The area check boxes, in their order on the pages.
 enum TScopeArea { kAreaFiles, kAreaRegistry, kAreaProcesses, kAreaCookies, kAreaFolders, kAreaNonMalicious, kAreaHosts };
 constexpr int kScopeAreaCount = 7;
-// The keys without prefix. "ScanDeep" is the folders area, not the deep mode.
-extern const wchar_t* const kScopeAreaKeys[kScopeAreaCount];
+// The options.ini key (without prefix) of a check box: the key of its areas in the area
+// table (areas/ScanAreas.h).
+const wchar_t* ScopeAreaKey(TScopeArea Area);
 
 class TScanScope {
 public:

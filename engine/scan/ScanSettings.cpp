@@ -7,6 +7,7 @@
 #include "base/AppFolders.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "scan/ScanArea.h"
 #include "scan/ScanPathes.h"
 #include "system/Drives.h"
 #include "system/FileUtils.h"
@@ -74,26 +75,10 @@ void AddExpressScanPathes(TScanPathList& List) {
   AddMacroFolders(List, {L"%COMMON_STARTUP%", L"%PROGRAMFILES%"}, true);
 }
 
-const std::vector<TAreaSwitch>& AreaSwitches() {
-  static const std::vector<TAreaSwitch> Switches = {
-      {L"ScanFiles", &TScanSettings::Files},
-      {L"ScanProcesses", &TScanSettings::Processes},
-      {L"ScanDeep", &TScanSettings::Folders},
-      {L"ScanRegistry", &TScanSettings::RegKeys},
-      {L"ScanRegistry", &TScanSettings::RegValues},
-      {L"ScanStartup", &TScanSettings::Startup},
-      {L"ScanCookies", &TScanSettings::Cookies},
-      {L"ScanHosts", &TScanSettings::Hosts},
-      {L"ScanAutorunInf", &TScanSettings::AutorunInf},
-  };
-  return Switches;
-}
-
-std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix) {
+std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix,
+                                                const std::vector<TScanArea>& Areas) {
   auto Settings = std::make_unique<TScanSettings>();
-  auto Flag = [&](const wchar_t* Key) { return Options.GetOption(Prefix + Key, true); };
-
-  for (const TAreaSwitch& Switch : AreaSwitches()) (*Settings).*Switch.Flag = Flag(Switch.Key);
+  for (const TScanArea& Area : Areas) (*Settings).*Area.Flag = Options.GetOption(Prefix + Area.Key, true);
   Settings->MaxFileSize = Options.GetOption(Prefix + L"MaxFileSize", kDefaultMaxFileSize);
   // No file is so small that none of its contents are worth a look: a limit of 0 or
   // below would skip every file without a word.

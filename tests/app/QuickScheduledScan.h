@@ -4,6 +4,7 @@
 // walks only the signature fixtures: it ends in moments.
 #include <string>
 
+#include "ScanOptions.h"
 #include "base/DateTime.h"
 #include "base/Options.h"
 #include "scan/ScanPathes.h"
@@ -15,9 +16,7 @@ inline void SetQuickScheduledScan() {
   TOptions Options;
   Options.SetOption(L"FirstRun", false);
   Options.SetOption(L"LastRemind", Now());
-  for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                             L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(std::wstring(L"Schedule") + Key, std::wstring(Key) == L"ScanFiles");
+  StoreAreasAlone(Options, L"Schedule", &TScanSettings::Files);
   Options.SetOption(L"ScheduleScanMode", 2);
   Options.SetOption(L"ScheduleScanRegion", 3);
   TScanPathes Pathes;

@@ -1,3 +1,4 @@
+#include "ScanOptions.h"
 #include "WindowTest.h"
 
 #include "ResultsController.h"
@@ -86,9 +87,7 @@ void TWindowTest::TearDown() {
 
 void TWindowTest::ScanFilesAlone(const std::wstring& Prefix) {
   TOptions Options;
-  for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                             L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(Prefix + Key, std::wstring(Key) == L"ScanFiles");
+  StoreAreasAlone(Options, Prefix, &TScanSettings::Files);
   Options.SetOption(Prefix + L"ScanMode", 2);
   Options.SetOption(Prefix + L"ScanRegion", 3);
   TScanPathes Pathes;

@@ -18,6 +18,7 @@
 #include "MainForm.h"
 #include "ResultsController.h"
 #include "ScanControl.h"
+#include "areas/ScanAreas.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
@@ -120,9 +121,7 @@ int wmain(int Argc, wchar_t** Argv) {
   Options.SetOption(L"LastRemind", Now());
   Options.SetOption(L"LastUpdate", Now() - 3);
   Options.SetOption(L"KnownSpywares", 6);
-  for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                             L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(Key, std::wstring(Key) == L"ScanFiles");
+  for (const TScanArea& Area : ScanAreas()) Options.SetOption(Area.Key, Area.Flag == &TScanSettings::Files);
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegion", 3);
   {

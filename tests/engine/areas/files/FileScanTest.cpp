@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "ScanOptions.h"
 #include "base/CodePage.h"
 #include "base/Logger.h"
 #include "DbFixtures.h"
@@ -331,7 +332,7 @@ public:
 
 template <class T>
 TScanArea Area(bool TScanSettings::*Flag) {
-  return {Flag, [] { return std::unique_ptr<TScanAlgorithm>(std::make_unique<T>()); }};
+  return {AreaKey(Flag), Flag, MakeScanAlgorithm<T>};
 }
 
 }  // namespace
@@ -655,7 +656,7 @@ TEST_F(FileScan, DeepScanOfACustomAreaLeavesOutItsExcludedFolders) {
   for (const wchar_t* Name : {L"a.exe", L"excluded\\b.exe", L"excluded\\again\\c.exe", L"excluded\\other\\d.exe"})
     MakeFile(Tree() + Name, Bad);
   TOptions Options;
-  for (const TAreaSwitch& Switch : AreaSwitches()) Options.SetOption(Switch.Key, Switch.Flag == &TScanSettings::Files);
+  StoreAreasAlone(Options, L"", &TScanSettings::Files);
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegion", 3);
   TScanPathes Area;
@@ -664,7 +665,7 @@ TEST_F(FileScan, DeepScanOfACustomAreaLeavesOutItsExcludedFolders) {
   Area.Save(Options, L"");
 
   TScanRun Scan;
-  Scan.Run(LoadScanSettings(Options, L""));
+  Scan.Run(LoadScanSettings(Options, L"", ScanAreas()));
   EXPECT_FALSE(Scan.Outcome.Failed);
   EXPECT_EQ(Scan.FoundFiles(), (std::vector<std::wstring>{Tree() + L"a.exe", Tree() + L"excluded\\again\\c.exe"}));
 }
