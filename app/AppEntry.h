@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "items/ItemClasses.h"
+
 // Data folder, log, settings-driven start values, database, results list, path
 // macros and the item classes.
 void InitApplication();
 // Results list, item classes and database are released; a stopped scan still
 // finishing on its own thread is waited for first (a bounded time).
 void FinalizeApplication();
-
-// The ten item classes, registered by name in this order.
-void RegisterScanProductClasses();
 
 // Runs the program: start-up, one road, shutdown. Returns the exit code.
 int RunVarnokel(HINSTANCE Instance, const std::vector<std::wstring>& Args);

@@ -21,7 +21,7 @@ public:
   std::wstring GetType() const override { return LangText(txtCookie); }
   int GetIcon() const override { return 3; }
 
-  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
 
 protected:
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
