@@ -17,11 +17,11 @@ const TLangConstant txtSelectedDOfDItems(L"Selected_d_of_d_items", L"Selected %d
 const TLangConstant txtDMaliciousItemsFound(L"d_malicious_items_found", L"%d malicious items found");
 const TLangConstant txtSolvingIssues(L"Solving_issues_", L"Solving issues...");
 const TLangConstant txtItemsNotSolved(L"Items_not_solved",
-                                      L"%d items were not solved; they are listed again, each with the reason.");
+                                      L"Items not solved: %d. They are listed again, each with the reason.");
 const TLangConstant txtChangesNotUndone(L"Changes_not_undone",
-                                        L"%d changes could not be undone; they stay listed, each with the reason.");
+                                        L"Changes not undone: %d. They stay listed, each with the reason.");
 const TLangConstant txtBackupsNotDeleted(L"Backups_not_deleted",
-                                         L"%d backups could not be deleted; they stay listed, each with the reason.");
+                                         L"Backups not deleted: %d. They stay listed, each with the reason.");
 const TLangConstant txtLocation(L"Location", L"Location");
 const TLangConstant txtSeverity(L"Severity", L"Severity");
 const TLangConstant txtType(L"Type", L"Type");

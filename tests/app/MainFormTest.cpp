@@ -616,7 +616,7 @@ TEST_F(MainFormTest, ARealPassThatLeavesItemsBringsTheirRowsBackWithTheReason) {
   ASSERT_EQ(Rows.size(), 2u);
   EXPECT_EQ(Rows[L"adware-2.bin"], L"Left alone: it cannot be removed without risk");
   EXPECT_EQ(Rows[L"vnk-test-trojan.bin"], L"The item is not there any more");
-  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"2 items were not solved; they are listed again, each with the reason.");
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Items not solved: 2. They are listed again, each with the reason.");
 }
 
 // Undo and Delete on the Restore page through the real pass: an entry another user
@@ -660,7 +660,7 @@ TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
             std::wstring::npos)
       << Narrow(Text);
   EXPECT_EQ(TextOf(Form->PageControl(kPageRestore, IDC_RESTOREDESCLABEL)),
-            L"1 changes could not be undone; they stay listed, each with the reason.");
+            L"Changes not undone: 1. They stay listed, each with the reason.");
 
   ListView_SetCheckState(List, 0, TRUE);
   SendMessageW(Form->PageControl(kPageRestore, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
