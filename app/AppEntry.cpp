@@ -1,6 +1,7 @@
 #include "AppEntry.h"
 
 #include "CommandLine.h"
+#include "ListFile.h"
 #include "HTMLHelp.h"
 #include "MainForm.h"
 #include "Passes.h"
@@ -11,17 +12,42 @@
 #include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "base/WholeFile.h"
 #include "db/Database.h"
-#include "items/ScanProductClasses.h"
+#include "items/HostsScanProduct.h"
 #include "items/ScanProductsList.h"
 #include "system/FileUtils.h"
 #include "system/PathMacros.h"
 #include "system/SpecialFolders.h"
+#include "win/Mutex.h"
 
 namespace {
 
 // How long shutdown waits for stopped scans to let go of the database.
 constexpr DWORD kStoppedScanWaitMs = 10000;
+
+const wchar_t kWindowMutexName[] = L"Local\\VarnokelScannerWindow";
+// How long a start waits for the window another start is making.
+constexpr DWORD kWindowWaitMs = 30000;
+
+// True when this start may make the window: it now holds the window's name, and no
+// window of a copy that did not take it is open.
+bool TakeWindowName(NWindows::CMutex& Name) {
+  if (!Name.Create(kWindowMutexName)) return !FindWindowW(kMainWindowClass, nullptr);
+  return Name.Lock(0) && !FindWindowW(kMainWindowClass, nullptr);
+}
+
+// The window that the start holding the window's name makes or has made; nullptr when
+// none appears in time (that start failed or ended).
+HWND WaitForMainWindow() {
+  const DWORD Start = GetTickCount();
+  do {
+    if (HWND Open = FindWindowW(kMainWindowClass, nullptr)) return Open;
+    Sleep(50);
+  } while (GetTickCount() - Start < kWindowWaitMs);
+  Log(L"No scanner window appeared; the switches are dropped");
+  return nullptr;
+}
 
 int RunMessageLoop(TVarnokelMainForm& Form) {
   MSG Msg;
@@ -65,18 +91,24 @@ void FinalizeApplication() {
 
 int RunVarnokel(HINSTANCE Instance, const std::vector<std::wstring>& Args) {
   InitApplication();
-  if (FileExistsNoFloppy(GetDataFolder() + kSolveListName)) {
+  if (PendingListExists(GetDataFolder() + kSolveListName)) {
     const DWORD Code = RunSolvePass();
     FinalizeApplication();
     return static_cast<int>(Code);
   }
-  if (FileExistsNoFloppy(GetDataFolder() + kRestoreListName)) {
+  if (PendingListExists(GetDataFolder() + kRestoreListName)) {
     const DWORD Code = RunRestorePass();
     FinalizeApplication();
     return static_cast<int>(Code);
   }
-  if (HWND Open = FindWindowW(kMainWindowClass, nullptr)) {
-    ForwardToWindow(Open, Args);
+  // What writers that ended half way left in the data folder goes (a pass clears the
+  // hosts folder as well).
+  ClearSwapLeftovers(GetDataFolder());
+  // One scanner window, however many starts race: the window's name is taken before the
+  // window is made, and a start that finds it taken hands its switches to that window.
+  NWindows::CMutex WindowName;
+  if (!TakeWindowName(WindowName)) {
+    if (HWND Open = WaitForMainWindow()) ForwardToWindow(Open, Args);
     return 0;
   }
   int Code = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "items/ItemClasses.h"
+
 // Data folder, log, settings-driven start values, database, results list, path
 // macros and the item classes.
 void InitApplication();

@@ -16,6 +16,12 @@ const TLangConstant txtScanningProcessIsBeingAborted(L"Scanning_process_is_being
 const TLangConstant txtSelectedDOfDItems(L"Selected_d_of_d_items", L"Selected %d of %d items");
 const TLangConstant txtDMaliciousItemsFound(L"d_malicious_items_found", L"%d malicious items found");
 const TLangConstant txtSolvingIssues(L"Solving_issues_", L"Solving issues...");
+const TLangConstant txtItemsNotSolved(L"Items_not_solved",
+                                      L"Items not solved: %d. They are listed again, each with the reason.");
+const TLangConstant txtChangesNotUndone(L"Changes_not_undone",
+                                        L"Changes not undone: %d. They stay listed, each with the reason.");
+const TLangConstant txtBackupsNotDeleted(L"Backups_not_deleted",
+                                         L"Backups not deleted: %d. They stay listed, each with the reason.");
 const TLangConstant txtLocation(L"Location", L"Location");
 const TLangConstant txtSeverity(L"Severity", L"Severity");
 const TLangConstant txtType(L"Type", L"Type");

@@ -4,9 +4,16 @@
 #include <sddl.h>
 #include <wtsapi32.h>
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
+#include "base/AppFolders.h"
 #include "base/Logger.h"
+#include "base/OpenedItself.h"
+#include "base/ProcessGone.h"
+#include "base/WholeFile.h"
+#include "win/FindFile.h"
 #include "win/Token.h"
 
 namespace {
@@ -52,9 +59,32 @@ void TClaimedListFile::Delete() {
     Log(L"Cannot delete the list file " + FClaimedName + L": " + FormatErrorCode(GetLastError()));
 }
 
-bool TClaimedListFile::Claim(const std::wstring& FileName) {
+namespace {
+
+// Takes away a link standing at FileName, never what it leads to: a plain empty file is
+// renamed over the link (a rename replaces the link itself), then deleted.
+void RemoveLinkItself(const std::wstring& FileName) {
+  const std::wstring Empty = NewFileBeside(FileName);
+  NWindows::CHandle Made(CreateFileW(Empty.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Made.Close();
+  if (MoveFileExW(Empty.c_str(), FileName.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(FileName.c_str());
+  } else {
+    Log(L"Cannot take the link " + FileName + L" away: " + FormatErrorCode(GetLastError()));
+    DeleteFileW(Empty.c_str());
+  }
+}
+
+std::wstring ProgramFileName() {
+  const std::wstring Path = GetModuleFileNameString();
+  return Path.substr(Path.find_last_of(L"\\") + 1);
+}
+
+}  // namespace
+
+bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& ListName) {
   // No sharing: while the pass holds the file, no other copy can open it, and no one
-  // can write to it. The link itself is opened, never what it points to.
+  // can write to it. The link itself is opened where the system allows it.
   FFile.Attach(CreateFileW(FileName.c_str(), GENERIC_READ | DELETE | READ_CONTROL, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!FFile) {
@@ -62,37 +92,82 @@ bool TClaimedListFile::Claim(const std::wstring& FileName) {
     Log(L"Cannot take the list file " + FileName + L": " + FormatErrorCode(GetLastError()));
     return false;
   }
-  FClaimedName = FileName + L"." + std::to_wstring(GetCurrentProcessId()) + L".taken";
-  std::vector<BYTE> Rename(sizeof(FILE_RENAME_INFO) + (FClaimedName.size() + 1) * sizeof(wchar_t), 0);
-  auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Rename.data());
-  Info->ReplaceIfExists = TRUE;
-  Info->FileNameLength = static_cast<DWORD>(FClaimedName.size() * sizeof(wchar_t));
-  memcpy(Info->FileName, FClaimedName.c_str(), Info->FileNameLength);
-  if (!SetFileInformationByHandle(FFile, FileRenameInfo, Info, static_cast<DWORD>(Rename.size()))) {
-    Log(L"Cannot move the list file " + FileName + L" aside: " + FormatErrorCode(GetLastError()));
-    FClaimedName = FileName;
-  }
-
   BY_HANDLE_FILE_INFORMATION Attributes{};
-  if (!GetFileInformationByHandle(FFile, &Attributes) ||
-      (Attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+  const bool Known = GetFileInformationByHandle(FFile, &Attributes) != FALSE;
+  if (!Known || !OpenedItself(FFile, FileName)) {
+    // What a link leads to is neither read nor moved nor deleted.
+    FFile.Close();
+    Log(L"The list file " + FileName + L" is a link; refused");
+    RemoveLinkItself(FileName);
+    return false;
+  }
+  FClaimedName = FileName;
+  if ((Attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+      Attributes.nNumberOfLinks != 1) {
     Log(L"The list file " + FileName + L" is no plain file; refused");
     return false;
   }
+  const LONGLONG Size = static_cast<LONGLONG>(Attributes.nFileSizeHigh) << 32 | Attributes.nFileSizeLow;
+  if (Size > kMaxListSize) {
+    Log(L"The list file " + FileName + L" is larger than any list (" + std::to_wstring(Size) + L" bytes); refused");
+    return false;
+  }
+  const std::wstring Taken = (ListName.empty() ? FileName : ListName) + L"." + std::to_wstring(GetCurrentProcessId()) + L".taken";
+  std::vector<BYTE> Rename(sizeof(FILE_RENAME_INFO) + (Taken.size() + 1) * sizeof(wchar_t), 0);
+  auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Rename.data());
+  Info->ReplaceIfExists = TRUE;
+  Info->FileNameLength = static_cast<DWORD>(Taken.size() * sizeof(wchar_t));
+  memcpy(Info->FileName, Taken.c_str(), Info->FileNameLength);
+  if (SetFileInformationByHandle(FFile, FileRenameInfo, Info, static_cast<DWORD>(Rename.size())))
+    FClaimedName = Taken;
+  else
+    Log(L"Cannot move the list file " + FileName + L" aside: " + FormatErrorCode(GetLastError()));
   if (!OwnerIsTrusted()) {
     Log(L"The list file " + FileName + L" belongs to an owner the pass does not trust; refused");
     return false;
   }
-  char Buf[65536];
+  try {
+    FData.resize(static_cast<size_t>(Size));
+  } catch (const std::bad_alloc&) {
+    Log(L"The list file " + FileName + L" does not fit in memory; refused");
+    return false;
+  }
+  size_t Done = 0;
   DWORD Read = 0;
-  while (ReadFile(FFile, Buf, sizeof(Buf), &Read, nullptr) && Read) FData.append(Buf, Read);
-  if (static_cast<uint64_t>(FData.size()) !=
-      (static_cast<uint64_t>(Attributes.nFileSizeHigh) << 32 | Attributes.nFileSizeLow)) {
+  while (Done < FData.size() &&
+         ReadFile(FFile, &FData[Done], static_cast<DWORD>(std::min<size_t>(FData.size() - Done, 1 << 20)), &Read,
+                  nullptr) &&
+         Read)
+    Done += Read;
+  if (Done != FData.size()) {
     Log(L"Cannot read the list file " + FileName + L": " + FormatErrorCode(GetLastError()));
     FData.clear();
     return false;
   }
   return true;
+}
+
+std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName) {
+  std::vector<std::wstring> Lists;
+  const size_t Slash = ListName.find_last_of(L"\\");
+  const std::wstring Folder = ListName.substr(0, Slash + 1), Name = ListName.substr(Slash + 1);
+  const std::wstring Program = ProgramFileName();
+  NWindows::CFindFile Find;
+  WIN32_FIND_DATAW Data;
+  if (!Find.FindFirst(ListName + L".*.taken", Data)) return Lists;
+  do {
+    std::wstring Base;
+    DWORD Pid;
+    if (!NWindows::CFindFile::IsFolder(Data) && ParsePidName(Data.cFileName, L"taken", Base, Pid) &&
+        _wcsicmp(Base.c_str(), Name.c_str()) == 0 && Pid != GetCurrentProcessId() &&
+        IsProcessGone(Pid, nullptr, Program.c_str()))
+      Lists.push_back(Folder + Data.cFileName);
+  } while (Find.FindNext(Data));
+  return Lists;
+}
+
+bool PendingListExists(const std::wstring& ListName) {
+  return GetFileAttributesW(ListName.c_str()) != INVALID_FILE_ATTRIBUTES || !StaleTakenLists(ListName).empty();
 }
 
 bool IsTrustedListOwner(PSID Owner) {
@@ -119,16 +194,8 @@ bool TClaimedListFile::OwnerIsTrusted() const {
 }
 
 bool WriteListFile(const std::wstring& FileName, const std::string& Data) {
-  NWindows::CHandle File(
-      CreateFileW(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD Written = 0;
-  if (File && WriteFile(File, Data.data(), static_cast<DWORD>(Data.size()), &Written, nullptr) &&
-      Written == Data.size())
-    return true;
-  Log(L"Cannot write the list file " + FileName + L": " + FormatErrorCode(GetLastError()));
-  if (File) {
-    File.Close();
-    DeleteFileW(FileName.c_str());
-  }
+  DWORD Error;
+  if (WriteWholeFile(FileName, Data, Error)) return true;
+  Log(L"Cannot write the list file " + FileName + L": " + FormatErrorCode(Error));
   return false;
 }

@@ -454,7 +454,8 @@ void TVarnokelMainForm::CreateControls() {
 
   // Restore page: a list with check boxes.
   HWND Backups = PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
-  ListView_SetExtendedListViewStyle(Backups, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+  // A kept entry's row ends in the reason, often past the list's edge: the tip shows it whole.
+  ListView_SetExtendedListViewStyle(Backups, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
   LVCOLUMNW Column{};
   Column.mask = LVCF_WIDTH;
   Column.cx = 472 - GetSystemMetrics(SM_CXVSCROLL) - 4;

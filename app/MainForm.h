@@ -5,14 +5,17 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "PassReport.h"
 #include "ResultsListView.h"
 #include "ScanSettingsPage.h"
 #include "SchedulePages.h"
 #include "SelectAreaForm.h"
+#include "SolveList.h"
 #include "base/DateTime.h"
 #include "system/Restart.h"
 #include "win/Handle.h"
@@ -248,7 +251,14 @@ private:
   // Solve, Undo and Delete while no elevated copy runs; Undo and Delete not at all
   // once a restore copy ran unwatched.
   void EnableElevatedActions();
+  // The codes of the checked rows, last row first.
   std::vector<int> CheckedBackups() const;
+  // Undo or Delete: the checked rows' entries go to the elevated copy in restore.dat.
+  void StartRestoreCopy(TRestoreAction Action);
+  // Rows of the solve list's items that the copy left, shown again with the reason.
+  void ShowItemsLeft(DWORD ExitCode, bool CodeKnown);
+  // The reasons of the entries the restore copy kept.
+  void NoteEntriesKept(DWORD ExitCode, bool CodeKnown);
 
   HINSTANCE FInstance;
   HWND FHandle = nullptr;
@@ -287,9 +297,21 @@ private:
   // The one elevated copy that runs, and whether it restores backups (else it solves).
   std::unique_ptr<TProcessWatch> FElevated;
   bool FElevatedRestores = false;
-  // A restore copy ran that could not be watched: when it has moved the store's
-  // entries is unknown, so rows on the Restore page no longer name an entry by position.
+  // A restore copy ran that could not be watched: when it has changed the store is
+  // unknown, so the Restore page no longer knows which entries it lists.
   bool FBackupsUnknown = false;
+  // How the elevated copy did each item or entry of the list this window wrote, by list
+  // position: the items of a solve list and the codes of a restore list.
+  TPassReport FPassReport;
+  struct TListedItem {
+    TScanProduct* Product;
+    TSpyware* Spyware;
+  };
+  std::vector<TListedItem> FSolving;
+  std::vector<int> FRestoring;
+  TRestoreAction FRestoreAction = TRestoreAction::Restore;
+  // Why an entry the last restore copy kept was kept, by its code; shown on its row.
+  std::map<int, std::wstring> FKeptReasons;
 
   TScanSettingsPage FScanSettingsPage;
   TScanSchedulePage FScanSchedulePage{[this] { NotifyScheduleUpdated(); }, TWeekDays::OfLocale(GetThreadLocale())};

@@ -12,6 +12,7 @@
 #include "SolveList.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
+#include "base/Format.h"
 #include "base/Logger.h"
 #include "resource.h"
 #include "system/Elevation.h"
@@ -60,12 +61,16 @@ void TVarnokelMainForm::SolveCheckedItems() {
   };
   std::vector<TThreatPlan> Plan;
   std::string List;
+  std::vector<TListedItem> Listed;
   std::vector<TNode*>& Nodes = Results.SpywareNodes();
   for (size_t I = Nodes.size(); I-- > 0;) {
     TNode* Threat = Nodes[I];
     if (Threat->CheckState == TCheckState::Unchecked) continue;
     TThreatPlan Entry{I, CheckedItems(Threat)};
-    for (TNode* Item : Entry.Items) WriteItemImage(List, *Item->Data.Product);
+    for (TNode* Item : Entry.Items) {
+      WriteItemImage(List, *Item->Data.Product);
+      Listed.push_back({Item->Data.Product, Item->Data.Spyware});
+    }
     Plan.push_back(std::move(Entry));
   }
 
@@ -73,9 +78,11 @@ void TVarnokelMainForm::SolveCheckedItems() {
   NWindows::CHandle Elevated;
   bool Started = false;
   if (!List.empty() && WriteListFile(FileName, List)) {
+    FPassReport.Create(static_cast<uint32_t>(Listed.size()));
     Started = RunElevated(GetModuleFileNameString(), &Elevated);
     if (!Started) DeleteFileW(FileName.c_str());
   }
+  if (Started) FSolving = std::move(Listed);
   if (Started) {
     Results.StartFixing();
     for (TThreatPlan& Entry : Plan) {
@@ -133,23 +140,84 @@ void TVarnokelMainForm::EnableElevatedActions() {
 void TVarnokelMainForm::OnPassEnded(TProcessWatch* Watch) {
   if (!FElevated || FElevated.get() != Watch) return;
   DWORD Code = 0;
-  if (FElevated->GetExitCode(Code) && (Code & kPassNeedRestart)) SetNeedRestart();
+  const bool Known = FElevated->GetExitCode(Code);
+  if (Known && (Code & kPassNeedRestart)) SetNeedRestart();
   FElevated.reset();
-  // The store's entries have moved: the page shows them afresh before it acts again.
-  if (FElevatedRestores) FillBackupsList();
+  if (FElevatedRestores) {
+    NoteEntriesKept(Code, Known);
+    // The store has changed: the page shows it afresh before it acts again.
+    FillBackupsList();
+  } else {
+    ShowItemsLeft(Code, Known);
+  }
+  FPassReport.Close();
   EnableElevatedActions();
+}
+
+namespace {
+
+// Whether the copy may have left any of its list: its exit code says so, or is unknown.
+bool MayHaveLeft(DWORD ExitCode, bool CodeKnown) {
+  return !CodeKnown || (ExitCode & ~kPassNeedRestart) != 0;
+}
+
+std::wstring WhyText(const TPassSlot& Slot) {
+  // A slot the copy never reached: it ended first, and the list waits for the next start.
+  if (Slot.State == 0) return FailReasonText(TFailReason::Stopped);
+  return FailReasonText(static_cast<TFailReason>(Slot.Reason));
+}
+
+}  // namespace
+
+void TVarnokelMainForm::ShowItemsLeft(DWORD ExitCode, bool CodeKnown) {
+  std::vector<TListedItem> Listed = std::move(FSolving);
+  FSolving.clear();
+  if (!MayHaveLeft(ExitCode, CodeKnown)) return;
+  int Left = 0;
+  for (uint32_t I = 0; I < Listed.size(); ++I) {
+    const TPassSlot Slot = FPassReport.Slot(I);
+    const auto State = static_cast<TSolveState>(Slot.State);
+    if (State == TSolveState::Solved || State == TSolveState::AtRestart) continue;
+    gResultsController->ItemLeft(Listed[I].Product, Listed[I].Spyware, WhyText(Slot));
+    ++Left;
+  }
+  if (Left == 0) return;
+  SetText(kPageScan, IDC_SCANDESCLABEL, Format(LangText(txtItemsNotSolved), Left));
+  ShowFoundItems();
+  UpdateCheckedCountLabel();
+  FResultsView.Refresh();
+}
+
+void TVarnokelMainForm::NoteEntriesKept(DWORD ExitCode, bool CodeKnown) {
+  std::vector<int> Codes = std::move(FRestoring);
+  FRestoring.clear();
+  FKeptReasons.clear();
+  if (!MayHaveLeft(ExitCode, CodeKnown)) return;
+  for (uint32_t I = 0; I < Codes.size(); ++I) {
+    const TPassSlot Slot = FPassReport.Slot(I);
+    const TRestoreOutcome Outcome{static_cast<TRestoreState>(Slot.State), static_cast<TFailReason>(Slot.Reason),
+                                  Slot.Error};
+    if (!IsCarriedOut(Outcome)) FKeptReasons[Codes[I]] = WhyText(Slot);
+  }
+  const TLangConstant& Text = FRestoreAction == TRestoreAction::Delete ? txtBackupsNotDeleted : txtChangesNotUndone;
+  if (!FKeptReasons.empty())
+    SetText(kPageRestore, IDC_RESTOREDESCLABEL, Format(LangText(Text), static_cast<int>(FKeptReasons.size())));
 }
 
 void TVarnokelMainForm::FillBackupsList() {
   HWND List = PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
   ListView_DeleteAllItems(List);
   TBackupsManager Store;
-  for (int I = 0; I < Store.BackupsCount(); ++I) {
-    std::wstring Desc = Store.GetBackupedString(I, L"Desc");
+  int Row = 0;
+  for (int Code : Store.EntryCodes()) {
+    std::wstring Desc = Store.GetEntryString(Code, L"Desc");
+    const auto Kept = FKeptReasons.find(Code);
+    if (Kept != FKeptReasons.end()) Desc += L" (" + Kept->second + L")";
     LVITEMW Item{};
-    Item.mask = LVIF_TEXT;
-    Item.iItem = I;
+    Item.mask = LVIF_TEXT | LVIF_PARAM;
+    Item.iItem = Row++;
     Item.pszText = &Desc[0];
+    Item.lParam = Code;
     ListView_InsertItem(List, &Item);
   }
 }
@@ -164,33 +232,49 @@ void TVarnokelMainForm::RestoreLabelClick() {
 std::vector<int> TVarnokelMainForm::CheckedBackups() const {
   std::vector<int> Checked;
   HWND List = PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
-  for (int I = ListView_GetItemCount(List); I-- > 0;)
-    if (ListView_GetCheckState(List, I)) Checked.push_back(I);
+  for (int I = ListView_GetItemCount(List); I-- > 0;) {
+    if (!ListView_GetCheckState(List, I)) continue;
+    LVITEMW Item{};
+    Item.mask = LVIF_PARAM;
+    Item.iItem = I;
+    if (ListView_GetItem(List, &Item)) Checked.push_back(static_cast<int>(Item.lParam));
+  }
   return Checked;
 }
 
-void TVarnokelMainForm::UndoButtonClick() {
+namespace {
+
+// The row that stands for the entry with this code; -1 when none.
+int RowOfCode(HWND List, int Code) {
+  LVFINDINFOW Find{};
+  Find.flags = LVFI_PARAM;
+  Find.lParam = Code;
+  return ListView_FindItem(List, -1, &Find);
+}
+
+}  // namespace
+
+void TVarnokelMainForm::UndoButtonClick() { StartRestoreCopy(TRestoreAction::Restore); }
+
+// The store lets only administrators write: a delete is carried out by the elevated
+// copy, as an undo is.
+void TVarnokelMainForm::DeleteButtonClick() { StartRestoreCopy(TRestoreAction::Delete); }
+
+void TVarnokelMainForm::StartRestoreCopy(TRestoreAction Action) {
   if (ElevatedCopyRunning() || FBackupsUnknown) return;
   const std::vector<int> Checked = CheckedBackups();
   if (Checked.empty()) return;
   const std::wstring FileName = GetDataFolder() + kRestoreListName;
-  if (!WriteListFile(FileName, EncodeRestoreList(std::vector<int32_t>(Checked.begin(), Checked.end())))) return;
+  if (!WriteListFile(FileName, EncodeRestoreList(std::vector<int32_t>(Checked.begin(), Checked.end()), Action))) return;
+  FPassReport.Create(static_cast<uint32_t>(Checked.size()));
   NWindows::CHandle Elevated;
   if (!RunElevated(GetModuleFileNameString(), &Elevated)) {
     DeleteFileW(FileName.c_str());
     return;
   }
+  FRestoring = Checked;
+  FRestoreAction = Action;
   HWND List = PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
-  for (int Index : Checked) ListView_DeleteItem(List, Index);
+  for (int Code : Checked) ListView_DeleteItem(List, RowOfCode(List, Code));
   WatchElevatedCopy(std::move(Elevated), true);
-}
-
-void TVarnokelMainForm::DeleteButtonClick() {
-  if (ElevatedCopyRunning() || FBackupsUnknown) return;
-  HWND List = PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
-  TBackupsManager Store;
-  for (int Index : CheckedBackups()) {
-    Store.DeleteEntry(Index);
-    ListView_DeleteItem(List, Index);
-  }
 }

@@ -3,9 +3,11 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ListFile.h"
+#include "PassReport.h"
 #include "SolveList.h"
 #include "areas/SolveGuard.h"
 #include "backup/BackupsManager.h"
@@ -13,13 +15,29 @@
 #include "base/CodePage.h"
 #include "base/ExceptionText.h"
 #include "base/Logger.h"
+#include "base/WholeFile.h"
+#include "items/BackupEntryRestore.h"
 #include "items/HostsScanProduct.h"
 #include "items/ScanProductsList.h"
 #include "system/Restart.h"
+#include "win/Mutex.h"
 
 namespace {
 
+// One pass at a time on this computer, whoever started it: a pass tidies the store at
+// its start and takes the lists an ended pass left, which another pass running at the
+// same time would still be working on.
+const wchar_t kPassMutexName[] = L"Global\\VarnokelPass";
+const DWORD kPassWaitMs = 60000;
+
 DWORD WithRestart(DWORD Code) { return NeedRestart() ? Code | kPassNeedRestart : Code; }
+
+// What ended writers left, and the store's entries that backups.ini no longer lists.
+void PrepareStore(TBackupsManager& Store) {
+  ClearSwapLeftovers(GetDataFolder());
+  ClearSwapLeftovers(GetHostsFolder() + L"\\");
+  Store.Tidy();
+}
 
 // Backs up one item and removes it when its backup was kept; a hosts item's line is
 // only marked here and goes in the rewrite at the end. What happened is in the
@@ -37,80 +55,115 @@ void SolveItem(TScanProduct& Item, TBackupsManager& Store) {
   }
 }
 
-DWORD OutcomeCode(const TScanProduct& Item) {
-  const TItemOutcome& Outcome = Item.Outcome();
-  return (Outcome.Solved() ? 0 : kPassItemsLeft) | (Outcome.NeedsRestart() ? kPassNeedRestart : 0);
+// Whether the item counts as left. In the list of a pass that was cut short, an item
+// found gone was removed by that pass.
+bool IsLeft(const TSolveOutcome& Outcome, bool Again) {
+  if (Outcome.State == TSolveState::Solved || Outcome.State == TSolveState::AtRestart) return false;
+  return !(Again && Outcome.Reason == TFailReason::Gone);
+}
+
+// Carries out one solve list; Report gets the outcome of each item at its position.
+// Again: the list of a pass that was cut short.
+DWORD SolveList(const std::string& Data, TBackupsManager& Store, TPassReport* Report, bool Again) {
+  DWORD Code = 0;
+  TSolveGuard Guard;
+  THostsEntryRemover Hosts;
+  // Hosts items learn how they went when the file is written at the end.
+  std::vector<std::pair<uint32_t, std::unique_ptr<TScanProduct>>> HostsItems;
+  const auto Settle = [&](uint32_t Position, const TScanProduct& Item) {
+    const TItemOutcome& Outcome = Item.Outcome();
+    if (IsLeft(Outcome.Solve, Again)) Code |= kPassItemsLeft;
+    if (Outcome.NeedsRestart()) Code |= kPassNeedRestart;
+    if (Report) Report->Set(Position, SlotOf(Outcome.Solve));
+  };
+  size_t Pos = 0;
+  for (uint32_t Position = 0; Pos < Data.size(); ++Position) {
+    std::unique_ptr<TScanProduct> Item;
+    try {
+      Item = ReadItemImage(Data, Pos);
+    } catch (const ESolveListError& E) {
+      Log(L"Solve list unreadable at byte " + std::to_wstring(Pos) + L": " + FromUtf8(E.what()));
+      Code |= kPassItemsLeft;
+      break;
+    }
+    // The list is anyone's to write: what this computer's scan would not report stays.
+    bool Gone = false;
+    if (!Guard.Admits(*Item, &Gone)) {
+      const TSolveOutcome Refused = SolveFailed(Gone ? TFailReason::Gone : TFailReason::Unsafe);
+      if (IsLeft(Refused, Again)) Code |= kPassItemsLeft;
+      if (Report) Report->Set(Position, SlotOf(Refused));
+      continue;
+    }
+    SolveItem(*Item, Store);
+    if (auto* HostsItem = dynamic_cast<THostsScanProduct*>(Item.get())) {
+      Hosts.Mark(*HostsItem);
+      HostsItems.emplace_back(Position, std::move(Item));
+    } else {
+      Settle(Position, *Item);
+    }
+  }
+  Hosts.Finish();
+  for (const auto& Item : HostsItems) Settle(Item.first, *Item.second);
+  return Code;
+}
+
+// Restores, or deletes, the entries of one restore list.
+DWORD RestoreList(const std::string& Data, TBackupsManager& Store, TPassReport* Report, bool Again) {
+  TRestoreAction Action;
+  std::vector<int32_t> Codes;
+  if (!DecodeRestoreList(Data, Action, Codes)) {
+    Log(L"Restore list unreadable: " + std::to_wstring(Data.size()) + L" bytes");
+    return kPassItemsLeft;
+  }
+  const auto Carry = Action == TRestoreAction::Delete ? &DeleteBackupEntry : &RestoreBackupEntry;
+  DWORD Code = 0;
+  for (uint32_t Position = 0; Position < Codes.size(); ++Position) {
+    const TRestoreOutcome Outcome = Carry(Store, Codes[Position]);
+    if (!IsCarriedOut(Outcome) && !(Again && Outcome.Reason == TFailReason::Gone)) Code |= kPassItemsLeft;
+    if (Report) Report->Set(Position, SlotOf(Outcome));
+  }
+  return Code;
+}
+
+using TListRunner = DWORD (*)(const std::string&, TBackupsManager&, TPassReport*, bool);
+
+// The lists that passes cut short left first, then the window's list, if any.
+DWORD RunPass(const wchar_t* ListName, TListRunner Run) {
+  NWindows::CMutex Mutex;
+  if (!Mutex.Create(kPassMutexName) && !Mutex.Open(kPassMutexName)) {
+    Log(L"Pass refused: no pass lock: " + FormatErrorCode(GetLastError()));
+    return kPassRefused;
+  }
+  NWindows::CMutexLock Lock(Mutex, kPassWaitMs);
+  if (!Lock.Locked()) {
+    Log(L"Pass refused: another pass runs");
+    return kPassRefused;
+  }
+  const std::wstring List = GetDataFolder() + ListName;
+  DWORD Code = 0;
+  try {
+    TBackupsManager Store;
+    PrepareStore(Store);
+    for (const std::wstring& Left : StaleTakenLists(List)) {
+      Log(L"Carrying out the list of a pass that was cut short: " + Left);
+      TClaimedListFile Taken;
+      if (Taken.Claim(Left, List)) Code |= Run(Taken.Data(), Store, nullptr, true);
+    }
+    if (GetFileAttributesW(List.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      TClaimedListFile Claimed;
+      if (!Claimed.Claim(List)) return WithRestart(Code | kPassRefused);
+      TPassReport Report;
+      Code |= Run(Claimed.Data(), Store, Report.Open() ? &Report : nullptr, false);
+    }
+  } catch (...) {
+    Log(L"Pass failed: " + CurrentExceptionText());
+    Code |= kPassItemsLeft;
+  }
+  return WithRestart(Code);
 }
 
 }  // namespace
 
-DWORD RunSolvePass() {
-  TClaimedListFile List;
-  if (!List.Claim(GetDataFolder() + kSolveListName)) return kPassRefused;
-  DWORD Code = 0;
-  try {
-    TBackupsManager Store;
-    TSolveGuard Guard;
-    THostsEntryRemover Hosts;
-    // Hosts items learn how they went when the file is written at the end.
-    std::vector<std::unique_ptr<TScanProduct>> HostsItems;
-    const std::string& Data = List.Data();
-    size_t Pos = 0;
-    while (Pos < Data.size()) {
-      std::unique_ptr<TScanProduct> Item;
-      try {
-        Item = ReadItemImage(Data, Pos);
-      } catch (const ESolveListError& E) {
-        Log(L"Solve list unreadable at byte " + std::to_wstring(Pos) + L": " + FromUtf8(E.what()));
-        Code |= kPassItemsLeft;
-        break;
-      }
-      // The list is anyone's to write: what this computer's scan would not report stays.
-      if (!Guard.Admits(*Item)) {
-        Code |= kPassItemsLeft;
-        continue;
-      }
-      SolveItem(*Item, Store);
-      if (auto* HostsItem = dynamic_cast<THostsScanProduct*>(Item.get())) {
-        Hosts.Mark(*HostsItem);
-        HostsItems.push_back(std::move(Item));
-      } else {
-        Code |= OutcomeCode(*Item);
-      }
-    }
-    Hosts.Finish();
-    for (const auto& Item : HostsItems) Code |= OutcomeCode(*Item);
-  } catch (...) {
-    Log(L"Solve pass failed: " + CurrentExceptionText());
-    Code |= kPassItemsLeft;
-  }
-  return WithRestart(Code);
-}
+DWORD RunSolvePass() { return RunPass(kSolveListName, &SolveList); }
 
-DWORD RunRestorePass() {
-  TClaimedListFile List;
-  if (!List.Claim(GetDataFolder() + kRestoreListName)) return kPassRefused;
-  std::vector<int32_t> Indexes;
-  if (!DecodeRestoreList(List.Data(), Indexes)) {
-    Log(L"Restore list unreadable: " + std::to_wstring(List.Data().size()) + L" bytes");
-    return kPassItemsLeft;
-  }
-  DWORD Code = 0;
-  try {
-    TBackupsManager Store;
-    for (int32_t Index : Indexes) {
-      const std::wstring Type = Store.GetBackupedString(Index, L"Type");
-      const TScanProductClass* Class = FindScanProductClass(Type);
-      if (!Class) {
-        Log(L"Restore pass ends: backup entry " + std::to_wstring(Index) + L" names no item class (" + Type + L")");
-        Code |= kPassItemsLeft;
-        break;
-      }
-      if (!Class->RestoreBackup(Store, Index)) Code |= kPassItemsLeft;
-    }
-  } catch (...) {
-    Log(L"Restore pass failed: " + CurrentExceptionText());
-    Code |= kPassItemsLeft;
-  }
-  return WithRestart(Code);
-}
+DWORD RunRestorePass() { return RunPass(kRestoreListName, &RestoreList); }

@@ -1,7 +1,11 @@
 #pragma once
 // The two passes of the elevated copy: it finds a pending list in the data folder at
 // start-up, carries it out without a window and ends. Each returns the exit code the
-// window reads when the copy has ended.
+// window reads when the copy has ended, and puts the outcome of each item or entry of
+// the window's list into the window's report (PassReport.h). One pass runs at a time;
+// each first clears what ended writers left, tidies the store (TBackupsManager::Tidy)
+// and carries out again the lists of passes that were cut short (what those did is found
+// done), then the window's list.
 #include <windows.h>
 
 // Bits of a pass's exit code.
@@ -11,11 +15,13 @@ constexpr DWORD kPassRefused = 4;      // the list was not taken: another copy h
 
 // solve.dat: backs up and removes each listed item that this computer's scan would
 // report and that names nothing the product or the system stands on (TSolveGuard); a
-// refused item is logged and left. An item is removed only when its backup was kept; one that fails is logged and left, and the pass goes on with the
-// next; only an unreadable item image ends the pass (no later position can be
+// refused item is logged, reported and left. An item is removed only when its backup
+// was kept; one that fails is logged and left, and the pass goes on with the next;
+// only an unreadable item image ends the list (no later position can be
 // trusted). Hosts entries are removed in one rewrite of the hosts file at the end.
 DWORD RunSolvePass();
-// restore.dat: puts back each listed backup entry, highest index first, through the
-// class named by the entry. An entry whose type names no registered class, or whose
-// restore raises, ends the pass.
+// restore.dat: puts back each listed backup entry, by its code, as its record vouches
+// for it (RestoreBackupEntry), or deletes it when the list says so (DeleteBackupEntry);
+// one that is refused or fails is kept, logged and reported, and the pass goes on with
+// the next.
 DWORD RunRestorePass();

@@ -66,6 +66,30 @@ void TResultsController::ItemFixed(TResultsTree::TNode* ItemRow) {
   FTree.DeleteNode(ItemRow);
 }
 
+void TResultsController::ItemLeft(TScanProduct* Product, TSpyware* Spyware, const std::wstring& Why) {
+  TResultsTree::TNode* Threat = nullptr;
+  for (TResultsTree::TNode* Node : FSpywareNodes)
+    if (Node->Data.Spyware == Spyware) Threat = Node;
+  if (!Threat) {
+    TResultNodeData Data;
+    Data.Caption = Spyware->Name();
+    Data.TypeText = Spyware->Category();
+    Data.Spyware = Spyware;
+    Threat = FTree.AddRoot(std::move(Data));
+    FSpywareNodes.push_back(Threat);
+  }
+  TResultNodeData Data;
+  Data.Caption = Product->GetDescription();
+  Data.Note = Why;
+  Data.ImageIndex = Product->GetIcon();
+  Data.TypeText = Product->GetType();
+  Data.Spyware = Spyware;
+  Data.Product = Product;
+  FTree.SetCheckState(FTree.AddChild(Threat, std::move(Data)), TCheckState::Unchecked);
+  --FFixedCount;
+  ++FResultsCount;
+}
+
 TSpyware* TResultsController::FindSpyware(const std::wstring& SpywareName) const {
   for (const auto& S : FSpywares)
     if (S->Name() == SpywareName) return S.get();

@@ -49,6 +49,10 @@ public:
   void StartFixing() { FFixedCount = 0; }
   // One item was written into the solve list: its row goes.
   void ItemFixed(TResultsTree::TNode* ItemRow);
+  // An item of the solve list that the elevated copy did not solve: its row comes back,
+  // unchecked, with Why as its note, under its threat's row (made again when
+  // the solve took it out), and it counts as found again, not as fixed.
+  void ItemLeft(TScanProduct* Product, TSpyware* Spyware, const std::wstring& Why);
 
 private:
   void ShowResult(TScanProduct* ScanProduct, TSpyware* Spyware);

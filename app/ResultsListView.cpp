@@ -180,7 +180,7 @@ std::wstring TResultsListView::CellText(const TResultsTree::TNode& Node, int Col
   switch (Column) {
     case 0: return Node.Data.Caption;
     case 2: return LocalizeThreatCategory(MapThreatCategory(Node.Data.TypeText));
-    case 3: return Node.IsThreat() ? LangText(txtTellMeMore) : L" ";
+    case 3: return Node.IsThreat() ? LangText(txtTellMeMore) : Node.Data.Note.empty() ? L" " : Node.Data.Note;
     default: return L" ";  // the lamp is painted over it
   }
 }

@@ -14,6 +14,9 @@ class TScanProduct;
 // The record behind every row: a threat row has no Product.
 struct TResultNodeData {
   std::wstring Caption;
+  // Why an item row is listed again after a solve (the elevated copy left it); shown
+  // in the Details column.
+  std::wstring Note;
   int ImageIndex = 0;
   std::wstring TypeText;
   TSpyware* Spyware = nullptr;

@@ -193,17 +193,33 @@ std::unique_ptr<TScanProduct> ReadItemImage(const std::string& Data, size_t& Pos
   return Item;
 }
 
-std::string EncodeRestoreList(const std::vector<int32_t>& Indexes) {
+std::string EncodeRestoreList(const std::vector<int32_t>& Codes, TRestoreAction Action) {
   std::string Out;
-  for (int32_t Index : Indexes) PutLE(Out, static_cast<uint32_t>(Index), 4);
+  if (Codes.empty()) return Out;
+  PutLE(Out, static_cast<uint32_t>(Action == TRestoreAction::Delete ? kDeleteListCodes : kRestoreListCodes), 4);
+  for (int32_t Code : Codes) PutLE(Out, static_cast<uint32_t>(Code), 4);
   return Out;
 }
 
-bool DecodeRestoreList(const std::string& Data, std::vector<int32_t>& Indexes) {
-  Indexes.clear();
+bool DecodeRestoreList(const std::string& Data, TRestoreAction& Action, std::vector<int32_t>& Codes) {
+  Codes.clear();
+  Action = TRestoreAction::Restore;
+  if (Data.empty()) return true;
   if (Data.size() % 4) return false;
   size_t Pos = 0;
   TImageReader R(Data, Pos);
-  while (Pos < Data.size()) Indexes.push_back(static_cast<int32_t>(R.LE(4)));
+  // A list of positions from an older version names other entries than it meant once
+  // entries went: only a list of codes is carried out.
+  const int32_t Mark = static_cast<int32_t>(R.LE(4));
+  if (Mark != kRestoreListCodes && Mark != kDeleteListCodes) return false;
+  while (Pos < Data.size()) {
+    const int32_t Code = static_cast<int32_t>(R.LE(4));
+    if (Code < 0) {
+      Codes.clear();
+      return false;
+    }
+    Codes.push_back(Code);
+  }
+  Action = Mark == kDeleteListCodes ? TRestoreAction::Delete : TRestoreAction::Restore;
   return true;
 }

@@ -3,7 +3,10 @@
 //  - solve.dat: one item image per item to solve, back to back. An image is the binary
 //    component-stream form of the item: "TPF0", the class name, an empty component
 //    name, the published properties by name and typed value, and two end bytes.
-//  - restore.dat: backup entry indexes, 32-bit little-endian, highest first.
+//  - restore.dat: a mark that says what to do with the backup entries (restore them,
+//    or delete them from the store), then their codes, each a 32-bit little-endian
+//    integer (codes, not positions: the store's positions move while entries come and
+//    go).
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -29,6 +32,16 @@ void WriteItemImage(std::string& Out, const TScanProduct& Item);
 // does not have, a value form that does not fit the property, or a cut-off image.
 std::unique_ptr<TScanProduct> ReadItemImage(const std::string& Data, size_t& Pos);
 
-std::string EncodeRestoreList(const std::vector<int32_t>& Indexes);
-// False when the length is no multiple of four bytes.
-bool DecodeRestoreList(const std::string& Data, std::vector<int32_t>& Indexes);
+// What the elevated copy does with the entries of restore.dat: the undo page's Undo
+// and Delete. The store lets only administrators write, so a delete is a pass too.
+enum class TRestoreAction { Restore, Delete };
+// The first word of restore.dat for each action (-2, -3: no code or position is
+// negative).
+constexpr int32_t kRestoreListCodes = -2;
+constexpr int32_t kDeleteListCodes = -3;
+// The list's bytes; an empty list is empty.
+std::string EncodeRestoreList(const std::vector<int32_t>& Codes, TRestoreAction Action = TRestoreAction::Restore);
+// False when the length is no multiple of four bytes, the list does not begin with one
+// of the marks (a list of positions of an older version), or a code is negative. An
+// empty list is an empty list of entries to restore.
+bool DecodeRestoreList(const std::string& Data, TRestoreAction& Action, std::vector<int32_t>& Codes);

@@ -46,16 +46,6 @@ bool ImportPublicKey(const std::wstring& Text, NWindows::CCngKey& Key) {
 
 }  // namespace
 
-std::wstring HexText(const std::string& Bytes) {
-  static const wchar_t kDigits[] = L"0123456789abcdef";
-  std::wstring Text;
-  for (unsigned char B : Bytes) {
-    Text += kDigits[B >> 4];
-    Text += kDigits[B & 15];
-  }
-  return Text;
-}
-
 std::string Sha256(const std::string& Data) {
   NWindows::CCngAlgorithm Alg;
   NWindows::CCngHash Hash;

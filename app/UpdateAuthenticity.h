@@ -4,12 +4,12 @@
 // padding, SHA-256), checked with CNG against the maker's public key from core.dll.
 #include <string>
 
+#include "base/HexText.h"
+
 // The key name in core.dll: the public key as Base64 of its DER SubjectPublicKeyInfo
 // (what "openssl pkey -pubout -outform DER" writes).
 extern const wchar_t kUpdatePublicKeyName[];  // "UpdatePublicKey"
 
-// Lower-case hexadecimal of Bytes.
-std::wstring HexText(const std::string& Bytes);
 // The SHA-256 digest of Data (32 bytes); empty when CNG fails.
 std::string Sha256(const std::string& Data);
 // True when Hex (either letter case) is the hexadecimal of Digest.

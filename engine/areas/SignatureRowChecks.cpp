@@ -11,6 +11,7 @@ extern "C" {
 #include <cstring>
 
 #include "areas/StartupValues.h"
+#include "backup/BackupRecords.h"
 #include "base/AppFolders.h"
 #include "items/HostsEntry.h"
 #include "system/DeviceNames.h"
@@ -204,6 +205,16 @@ bool IsProtectedRegistryKey(const std::wstring& Key) {
   return false;
 }
 
+bool IsProductRegistryKey(HKEY Root, const std::wstring& Key) {
+  // The product keeps its debug switch and the records of its backups here.
+  static const wchar_t kProductKey[] = L"Software\\Varnokel";
+  if (Root != HKEY_LOCAL_MACHINE) return false;
+  const std::wstring Text = NormalKeyText(Key);
+  for (const std::wstring& Own : {std::wstring(kProductKey), NormalKeyText(BackupRecordsKey())})
+    if (IsSameOrAncestor(Text, Own) || IsSameOrAncestor(Own, Text)) return true;
+  return false;
+}
+
 bool IsWellFormedClsid(const std::wstring& Text) {
   if (Text.size() != 38 || Text.front() != L'{' || Text.back() != L'}') return false;
   for (size_t i = 1; i < 37; ++i) {
@@ -312,14 +323,18 @@ TProtectedFolders::TProtectedFolders() {
   }
   for (const std::wstring& Folder : PathMacroValues)
     if (!Folder.empty()) Add(Folder);
-  const std::wstring DataFolder = GetDataFolder();
-  if (DataFolder.empty()) return;
-  FDataFolders.push_back(NormalizeFolderPath(DataFolder));
-  Add(FDataFolders[0]);
-  const std::wstring Real = RealFolderPath(FDataFolders[0]);
-  if (!Real.empty()) FDataFolders.push_back(Real);
-  NWindows::CHandle Handle = OpenFolder(FDataFolders[0]);
-  FHasDataIdentity = Handle && IdentityOf(Handle, FDataIdentity);
+  AddOwn(GetDataFolder(), FData);
+  AddOwn(GetAppFolder(), FProgram);
+}
+
+void TProtectedFolders::AddOwn(const std::wstring& Folder, TOwnFolder& Own) {
+  if (Folder.empty()) return;
+  Own.Names.push_back(NormalizeFolderPath(Folder));
+  Add(Own.Names[0]);
+  const std::wstring Real = RealFolderPath(Own.Names[0]);
+  if (!Real.empty()) Own.Names.push_back(Real);
+  NWindows::CHandle Handle = OpenFolder(Own.Names[0]);
+  Own.HasIdentity = Handle && IdentityOf(Handle, Own.Identity);
 }
 
 void TProtectedFolders::Add(const std::wstring& Folder) {
@@ -338,16 +353,16 @@ void TProtectedFolders::AddWithAncestors(const std::wstring& Folder) {
   }
 }
 
-bool TProtectedFolders::InDataFolder(const std::wstring& Path) const {
-  for (const std::wstring& F : FDataFolders)
+bool TProtectedFolders::TOwnFolder::Holds(const std::wstring& Path) const {
+  for (const std::wstring& F : Names)
     if (IsSameOrAncestor(F, Path)) return true;
-  if (!FHasDataIdentity) return false;
-  // Another name for the data folder on the way (a link, a short name, another drive
+  if (!HasIdentity) return false;
+  // Another name for the folder on the way (a link, a short name, another drive
   // letter): the folders of the path are opened and compared by identity.
   for (std::wstring P = Path; !P.empty(); P = ParentFolder(P)) {
     NWindows::CHandle Handle = OpenFolder(P);
     TIdentity Id;
-    if (Handle && IdentityOf(Handle, Id) && Id == FDataIdentity) return true;
+    if (Handle && IdentityOf(Handle, Id) && Id == Identity) return true;
   }
   return false;
 }

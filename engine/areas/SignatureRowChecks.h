@@ -45,6 +45,12 @@ extern const HKEY kSignatureRowRoots[4];
 // probe a row under four of them.
 bool IsProtectedRegistryKey(const std::wstring& Key);
 
+// True when Key under Root is, holds or lies in a key of the product's own: its key
+// HKLM\Software\Varnokel (the debug switch, the records of the backup store) and the
+// records key wherever it is set (BackupRecordsKey). Compared as IsProtectedRegistryKey
+// compares.
+bool IsProductRegistryKey(HKEY Root, const std::wstring& Key);
+
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hexadecimal digits of either case.
 bool IsWellFormedClsid(const std::wstring& Text);
 
@@ -78,20 +84,23 @@ bool IsPathInFolder(const std::wstring& Path, const std::wstring& Folder);
 bool IsLoopbackOrUnspecifiedAddress(const std::wstring& Address);
 
 // The folders a folder row must neither name nor hold: every drive root, every macro
-// folder (PathMacroValues) and the product's data folder, which holds the settings,
-// the signature database, the pending lists and the backup store; nothing inside the
-// data folder may be named either. Text is compared without regard to letter case,
-// and an existing folder also by its identity on disk, so a short 8.3 name, a path
-// through a link or another drive letter for the same folder cannot get past.
+// folder (PathMacroValues) and the product's own folders: the data folder, which holds
+// the settings, the signature database, the pending lists and the backup store, and
+// the program folder; nothing inside those two may be named either. Text is compared
+// without regard to letter case, and an existing folder also by its identity on disk,
+// so a short 8.3 name, a path through a link or another drive letter for the same
+// folder cannot get past.
 class TProtectedFolders {
 public:
-  // Reads the drives, PathMacroValues and the data folder once.
+  // Reads the drives, PathMacroValues, the data folder and the program folder once.
   TProtectedFolders();
   // Folder: a full path in the normal folder form ('.' and '..' resolved).
   bool Covers(const std::wstring& Folder) const;
   // True when Path (a full path in the normal form, of a file or a folder) is the
   // data folder or lies in it.
-  bool InDataFolder(const std::wstring& Path) const;
+  bool InDataFolder(const std::wstring& Path) const { return FData.Holds(Path); }
+  // The same for the program folder.
+  bool InProgramFolder(const std::wstring& Path) const { return FProgram.Holds(Path); }
 
   struct TIdentity {
     DWORD Volume, High, Low;
@@ -99,12 +108,18 @@ public:
   };
 
 private:
+  // A folder of the product's own: as named and where it really is, and its identity
+  // when it exists.
+  struct TOwnFolder {
+    std::vector<std::wstring> Names;
+    TIdentity Identity{};
+    bool HasIdentity = false;
+    bool Holds(const std::wstring& Path) const;
+  };
   void Add(const std::wstring& Folder);
   void AddWithAncestors(const std::wstring& Folder);
+  void AddOwn(const std::wstring& Folder, TOwnFolder& Own);
   std::vector<std::wstring> FFolders;
   std::vector<TIdentity> FIdentities;
-  // The data folder as named and where it really is; its identity when it exists.
-  std::vector<std::wstring> FDataFolders;
-  TIdentity FDataIdentity{};
-  bool FHasDataIdentity = false;
+  TOwnFolder FData, FProgram;
 };

@@ -25,7 +25,9 @@
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
+#include "base/TextLines.h"
 #include "items/HostsEntry.h"
+#include "items/ItemOutcome.h"
 #include "items/HostsScanProduct.h"
 #include "items/IntSet.h"
 #include "items/NStartupScanProduct.h"
@@ -38,6 +40,7 @@
 #include "system/DeviceNames.h"
 #include "system/Drives.h"
 #include "system/SpecialFolders.h"
+#include "win/RegKey.h"
 
 namespace {
 
@@ -88,9 +91,15 @@ const wchar_t* PathRefusal(const std::wstring& Path, bool Folder, TSolveGuard& G
   if (IsRootPath(Full)) return L"the path names a drive root";
   if (Guard.Protected().InDataFolder(Full))
     return L"the path is or lies in the product's data folder (settings, database, lists, backup store)";
+  if (Guard.Protected().InProgramFolder(Full)) return L"the path is or lies in the product's program folder";
   if (Folder && Guard.Protected().Covers(Full))
     return L"the folder is or holds a drive root, the Windows folder or another special folder";
   return nullptr;
+}
+
+// Whether a path names nothing that is there: the trace went (or its folder did).
+bool PathGone(const std::wstring& Path) {
+  return GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES && IsNotFoundError(GetLastError());
 }
 
 const wchar_t* NoScanReportsIt(const TScanProduct&, TSolveGuard&) {
@@ -107,6 +116,7 @@ bool FileListed(const TScanProduct& Item, TSolveGuard& Guard) {
   return Guard.DigestListed(FullPath(As<TFileProduct>(Item).FilePath()));
 }
 std::wstring FileTrace(const TScanProduct& Item) { return FoldCase(FullPath(As<TFileProduct>(Item).FilePath())); }
+bool FileGone(const TScanProduct& Item) { return PathGone(As<TFileProduct>(Item).FilePath()); }
 
 // ---- folders: a listed folder and every folder in it.
 
@@ -114,6 +124,7 @@ const wchar_t* FolderRules(const TScanProduct& Item, TSolveGuard& Guard) {
   return PathRefusal(As<TFolderProduct>(Item).Path(), true, Guard);
 }
 std::wstring FolderTrace(const TScanProduct& Item) { return FoldCase(FullPath(As<TFolderProduct>(Item).Path())); }
+bool FolderGone(const TScanProduct& Item) { return PathGone(As<TFolderProduct>(Item).Path()); }
 
 // ---- cookies: a plain name in the user's cookie folder that a pattern matches.
 
@@ -121,17 +132,27 @@ const wchar_t* CookieRules(const TScanProduct& Item, TSolveGuard&) {
   return FileNameRowRefusal(As<TCookieProduct>(Item).FileName());
 }
 std::wstring CookieTrace(const TScanProduct& Item) { return FoldCase(As<TCookieProduct>(Item).FileName()); }
+bool CookieGone(const TScanProduct& Item) { return PathGone(GetCookiesDir() + L"\\" + As<TCookieProduct>(Item).FileName()); }
 
 // ---- registry keys: a listed key, or the class registration of a listed class id.
+
+const wchar_t* const kProductKeyRefusal =
+    L"the key is, holds or lies in a key of the product's own (its settings, its backup records)";
 
 const wchar_t* RegKeyRules(const TScanProduct& Item, TSolveGuard&) {
   const auto& K = As<TRegKeyProduct>(Item);
   if (!IsSignatureRoot(K.RootKey())) return L"no root key a signature names";
+  if (IsProductRegistryKey(K.RootKey(), K.Key())) return kProductKeyRefusal;
   return RegKeyRowRefusal(K.Key());
 }
 std::wstring RegKeyTrace(const TScanProduct& Item) {
   const auto& K = As<TRegKeyProduct>(Item);
   return TraceParts({RootText(K.RootKey()), KeyPathText(K.Key())});
+}
+bool RegKeyGone(const TScanProduct& Item) {
+  const auto& K = As<TRegKeyProduct>(Item);
+  NWindows::CKey Key;
+  return Key.Open(K.RootKey(), K.Key(), KEY_READ) == ERROR_FILE_NOT_FOUND;
 }
 
 // ---- registry values: a listed value, or a startup value that starts a file whose
@@ -140,6 +161,7 @@ std::wstring RegKeyTrace(const TScanProduct& Item) {
 const wchar_t* RegValueRules(const TScanProduct& Item, TSolveGuard&) {
   const auto& V = As<TRegValueProduct>(Item);
   if (!IsSignatureRoot(V.RootKey())) return L"no root key a signature names";
+  if (IsProductRegistryKey(V.RootKey(), V.Key())) return kProductKeyRefusal;
   return RegValueRowRefusal(V.Key(), V.Value());
 }
 bool RegValueListed(const TScanProduct& Item, TSolveGuard& Guard) {
@@ -158,6 +180,18 @@ std::wstring RegValueTrace(const TScanProduct& Item) {
   const auto& V = As<TRegValueProduct>(Item);
   return TraceParts({RootText(V.RootKey()), KeyPathText(V.Key()), FoldCase(V.Value())});
 }
+// A value whose key or name is not there; one that cannot be read is there.
+bool ValueGone(HKEY Root, const std::wstring& Key, const std::wstring& Value) {
+  NWindows::CKey K;
+  const LONG Opened = K.Open(Root, Key, KEY_QUERY_VALUE);
+  return Opened == ERROR_FILE_NOT_FOUND ||
+         (Opened == ERROR_SUCCESS &&
+          RegQueryValueExW(K, Value.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND);
+}
+bool RegValueGone(const TScanProduct& Item) {
+  const auto& V = As<TRegValueProduct>(Item);
+  return ValueGone(V.RootKey(), V.Key(), V.Value());
+}
 
 // ---- startup entries: a value of a key Windows starts programs from, whose name and
 // program a startup row matches. The item's data must be the value's: it is what an
@@ -167,6 +201,7 @@ const wchar_t* StartupRules(const TScanProduct& Item, TSolveGuard&) {
   const auto& S = As<TNStartupScanProduct>(Item);
   if (HasControlCharacter(S.SubKey()) || HasControlCharacter(S.Value()))
     return L"control character in the key or value";
+  if (IsProductRegistryKey(S.RootKey(), S.SubKey())) return kProductKeyRefusal;
   for (const TStartupKey& K : StartupKeyList())
     if (K.RootKey == S.RootKey() && KeyPathText(K.SubKey) == KeyPathText(S.SubKey())) return nullptr;
   return L"no key Windows starts programs from";
@@ -174,6 +209,10 @@ const wchar_t* StartupRules(const TScanProduct& Item, TSolveGuard&) {
 std::wstring StartupTrace(const TScanProduct& Item) {
   const auto& S = As<TNStartupScanProduct>(Item);
   return TraceParts({RootText(S.RootKey()), KeyPathText(S.SubKey()), FoldCase(S.Value()), S.Data()});
+}
+bool StartupGone(const TScanProduct& Item) {
+  const auto& S = As<TNStartupScanProduct>(Item);
+  return ValueGone(S.RootKey(), S.SubKey(), S.Value());
 }
 
 // ---- hosts entries: an address and host name a hosts row judges unwanted.
@@ -187,6 +226,11 @@ std::wstring HostsTrace(const TScanProduct& Item) {
   const auto& H = As<THostsScanProduct>(Item);
   return TraceParts({H.IP(), FoldCase(H.HostName())});
 }
+bool HostsGone(const TScanProduct& Item) {
+  const auto& H = As<THostsScanProduct>(Item);
+  TTextLines Lines;
+  return Lines.LoadFromFile(GetHostsFileName()) && FindHostsLine(Lines, H.IP(), H.HostName(), -1) == Lines.Lines.size();
+}
 
 // One row per kind of item.
 struct TKindCheck {
@@ -199,6 +243,8 @@ struct TKindCheck {
   // kind no scan reports.
   std::vector<TAreaFactory> Areas;
   std::wstring (*Trace)(const TScanProduct& Item);
+  // Whether the trace is not there (any more), for an item no evidence vouches for.
+  bool (*Gone)(const TScanProduct& Item);
 };
 
 const std::vector<TKindCheck>& KindChecks() {
@@ -208,21 +254,28 @@ const std::vector<TKindCheck>& KindChecks() {
        FileListed,
        {MakeScanAlgorithm<TFilePathesScanAlgorithm>, MakeScanAlgorithm<TFoldersScanAlgorithm>,
         MakeScanAlgorithm<TAutorunInfScanAlgorithm>},
-       FileTrace},
-      {TFolderProduct::Class, FolderRules, nullptr, {MakeScanAlgorithm<TFoldersScanAlgorithm>}, FolderTrace},
-      {TCookieProduct::Class, CookieRules, nullptr, {MakeScanAlgorithm<TCookiesScanAlgorithm>}, CookieTrace},
-      {TRegKeyProduct::Class, RegKeyRules, nullptr, {MakeScanAlgorithm<TRegKeyScanAlgorithm>}, RegKeyTrace},
+       FileTrace,
+       FileGone},
+      {TFolderProduct::Class, FolderRules, nullptr, {MakeScanAlgorithm<TFoldersScanAlgorithm>}, FolderTrace, FolderGone},
+      {TCookieProduct::Class, CookieRules, nullptr, {MakeScanAlgorithm<TCookiesScanAlgorithm>}, CookieTrace, CookieGone},
+      {TRegKeyProduct::Class, RegKeyRules, nullptr, {MakeScanAlgorithm<TRegKeyScanAlgorithm>}, RegKeyTrace, RegKeyGone},
       {TRegValueProduct::Class,
        RegValueRules,
        RegValueListed,
        {MakeScanAlgorithm<TRegValueScanAlgorithm>},
-       RegValueTrace},
-      {TNStartupScanProduct::Class, StartupRules, nullptr, {MakeScanAlgorithm<TStartupScanAlgorithm>}, StartupTrace},
-      {THostsScanProduct::Class, HostsRules, nullptr, {MakeScanAlgorithm<THostsScanAlgorithm>}, HostsTrace},
+       RegValueTrace,
+       RegValueGone},
+      {TNStartupScanProduct::Class,
+       StartupRules,
+       nullptr,
+       {MakeScanAlgorithm<TStartupScanAlgorithm>},
+       StartupTrace,
+       StartupGone},
+      {THostsScanProduct::Class, HostsRules, nullptr, {MakeScanAlgorithm<THostsScanAlgorithm>}, HostsTrace, HostsGone},
       // Registered so their backups can be restored; no area of this system reports them.
-      {TRegIntDataProduct::Class, NoScanReportsIt, nullptr, {}, nullptr},
-      {TRegStrDataProduct::Class, NoScanReportsIt, nullptr, {}, nullptr},
-      {TRegMultiStrDataProduct::Class, NoScanReportsIt, nullptr, {}, nullptr},
+      {TRegIntDataProduct::Class, NoScanReportsIt, nullptr, {}, nullptr, nullptr},
+      {TRegStrDataProduct::Class, NoScanReportsIt, nullptr, {}, nullptr, nullptr},
+      {TRegMultiStrDataProduct::Class, NoScanReportsIt, nullptr, {}, nullptr, nullptr},
   };
   return Kinds;
 }
@@ -243,7 +296,8 @@ std::wstring TraceKeyOf(const TScanProduct& Item) {
 TSolveGuard::TSolveGuard() = default;
 TSolveGuard::~TSolveGuard() = default;
 
-std::wstring TSolveGuard::Refusal(const TScanProduct& Item) {
+std::wstring TSolveGuard::Refusal(const TScanProduct& Item, bool* Gone) {
+  if (Gone) *Gone = false;
   const TKindCheck* Kind = FindKindCheck(Item);
   if (!Kind) return L"no check for items of this kind";
   try {
@@ -252,14 +306,18 @@ std::wstring TSolveGuard::Refusal(const TScanProduct& Item) {
     const std::wstring Key = TraceKeyOf(Item);
     for (TAreaFactory Area : Kind->Areas)
       if (Reported(Area, Key)) return std::wstring();
-    return L"this computer's scan does not report it (no signature names it, or it is gone)";
+    if (Kind->Gone && Kind->Gone(Item)) {
+      if (Gone) *Gone = true;
+      return L"it is not there (any more)";
+    }
+    return L"this computer's scan does not report it (no signature names it)";
   } catch (...) {
     return L"it cannot be checked: " + CurrentExceptionText();
   }
 }
 
-bool TSolveGuard::Admits(const TScanProduct& Item) {
-  const std::wstring Why = Refusal(Item);
+bool TSolveGuard::Admits(const TScanProduct& Item, bool* Gone) {
+  const std::wstring Why = Refusal(Item, Gone);
   if (Why.empty()) return true;
   Log(L"Solve pass refused " + Item.ClassName() + L" " + RowTextForLog(Item.GetDescription()) + L": " + Why);
   return false;

@@ -36,10 +36,11 @@ public:
 
   // Empty when Item may be solved, else why not. Reads the signature database, files
   // and the registry; changes nothing. An item that cannot be checked (no database)
-  // is refused.
-  std::wstring Refusal(const TScanProduct& Item);
+  // is refused. Gone, when given, tells whether an item that names nothing the rules
+  // keep out was refused because its trace is not there (any more).
+  std::wstring Refusal(const TScanProduct& Item, bool* Gone = nullptr);
   // Refusal with a log line naming a refused item and the reason.
-  bool Admits(const TScanProduct& Item);
+  bool Admits(const TScanProduct& Item, bool* Gone = nullptr);
 
   // For the kinds' rows: the protected folders, read once.
   const TProtectedFolders& Protected();

@@ -4,7 +4,11 @@
 #include <sddl.h>
 #include <shlobj.h>
 
+#include <aclapi.h>
+
+#include <algorithm>
 #include <climits>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -12,8 +16,11 @@
 #include "base/CodePage.h"
 #include "base/FileExists.h"
 #include "base/Logger.h"
+#include "base/OpenedItself.h"
 #include "base/Options.h"
+#include "backup/BackupRecords.h"
 #include "backup/FolderTree.h"
+#include "win/Handle.h"
 #include "system/DeviceNames.h"
 #include "system/RegistryUtils.h"
 #include "win/FindFile.h"
@@ -111,7 +118,137 @@ TStoreLock& StoreLock() {
   throw EBackupStoreError("backup store: " + ToUtf8(What) + " (error " + std::to_string(Error) + ")");
 }
 
+
+// The highest code that has a record, or -1.
+long long HighestRecordCode() {
+  long long Highest = -1;
+  for (int Code : BackupRecordCodes()) Highest = std::max<long long>(Highest, Code);
+  return Highest;
+}
+
+// The store's lock, held for one read and one write of backups.ini.
+class TStoreLockScope {
+public:
+  TStoreLockScope() {
+    TStoreLock& Store = StoreLock();
+    if (!Store.Mutex.IsValid()) Fail(L"no lock", Store.Error);
+    FLock = std::make_unique<NWindows::CMutexLock>(Store.Mutex, kLockTimeout);
+    if (!FLock->Locked()) Fail(L"lock not taken", WAIT_TIMEOUT);
+  }
+
+private:
+  std::unique_ptr<NWindows::CMutexLock> FLock;
+};
+
+// Makes "LastCode" lie above the entry Code. "Count" goes in before it so a new file
+// lists it first; Change sets its value and moves the section to the top.
+void RaiseLastCode(TStrictIni& Ini, int Code) {
+  std::wstring Text;
+  int LastCode = 0;
+  if (!Ini.ReadString(kCountSection, kLastCodeKey, Text) || !TryTextToInt(Text, LastCode) || LastCode <= Code)
+    LastCode = Code + 1;
+  if (!Ini.SectionExists(kCountSection)) Ini.WriteString(kCountSection, kCountKey, L"0");
+  Ini.WriteString(kCountSection, kLastCodeKey, std::to_wstring(LastCode));
+}
+
+std::wstring KeyLine(const std::pair<std::wstring, std::wstring>& Key) { return Key.first + L"=" + Key.second; }
+
+// Whether the entry folder is what it says: a folder right in the store's folder, not a
+// link that leads elsewhere (a link made on the Unix side of Wine shows as a plain folder,
+// so what is opened is compared, not only the attributes).
+bool IsOwnFolder(const std::wstring& Folder) {
+  const std::wstring Path = ExcludeTrailingBackslash(Folder);
+  const DWORD Attributes = GetFileAttributesW(Path.c_str());
+  if (Attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD Error = GetLastError();
+    return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
+  }
+  if (!(Attributes & FILE_ATTRIBUTE_DIRECTORY) || (Attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  NWindows::CHandle Opened(CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return Opened && OpenedItself(Opened, Path);
+}
+
+// Only administrators and the system write in the store; everyone reads, so the undo page
+// lists it. Files and folders below inherit it.
+const wchar_t kStoreSddl[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;WD)";
+
+void SecureStoreFolder() {
+  NWindows::CSddlSecurityDescriptor Descriptor;
+  if (!Descriptor.FromString(kStoreSddl)) return;
+  BOOL Present = FALSE, Defaulted = FALSE;
+  PACL Dacl = nullptr;
+  PSID Owner = nullptr;
+  if (!GetSecurityDescriptorDacl(Descriptor.Get(), &Present, &Dacl, &Defaulted) ||
+      !GetSecurityDescriptorOwner(Descriptor.Get(), &Owner, &Defaulted))
+    return;
+  const std::wstring Root = ExcludeTrailingBackslash(TBackupsManager::BackupRoot());
+  const DWORD Result =
+      SetNamedSecurityInfoW(const_cast<wchar_t*>(Root.c_str()), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            Owner, nullptr, Dacl, nullptr);
+  if (Result != ERROR_SUCCESS) Log(L"Backup store: cannot set the access list of " + Root + L": " + FormatErrorCode(Result));
+}
+
 }  // namespace
+
+// ---- TBackupEntry ----
+
+std::wstring TBackupEntry::Get(const std::wstring& Ident) const {
+  for (const auto& Key : Keys)
+    if (_wcsicmp(Key.first.c_str(), Ident.c_str()) == 0) return Key.second;
+  return std::wstring();
+}
+
+namespace {
+bool Refuse(int Code, const std::wstring& Ident, const std::wstring& Value, const wchar_t* Why) {
+  Log(L"Backup store: entry " + std::to_wstring(Code) + L" skipped: \"" + Ident + L"\" = \"" + Value + L"\" " + Why);
+  return false;
+}
+}  // namespace
+
+bool TBackupEntry::HasOwnFolder() const {
+  const std::wstring Folder = Get(L"BackupFolder");
+  return Folder == std::to_wstring(Code) || Refuse(Code, L"BackupFolder", Folder, L"is not the entry's own folder");
+}
+
+bool TBackupEntry::ReadRootKey(const std::wstring& Ident, HKEY& RootKey) const {
+  const std::wstring Text = Get(Ident);
+  int Value;
+  // Stored as the handle's 32 bits in signed decimal; the roots sign-extend back.
+  HKEY Root = TryTextToInt(Text, Value) ? reinterpret_cast<HKEY>(static_cast<LONG_PTR>(Value)) : nullptr;
+  if (!TBackupsManager::IsRealRootKey(Root)) return Refuse(Code, Ident, Text, L"is no root key");
+  RootKey = Root;
+  return true;
+}
+
+bool TBackupEntry::ReadRootKeyName(const std::wstring& Ident, HKEY& RootKey) const {
+  const std::wstring Name = Get(Ident);
+  for (HKEY R : kRealRoots) {
+    if (RootKeyToName(R) == Name) {
+      RootKey = R;
+      return true;
+    }
+  }
+  return Refuse(Code, Ident, Name, L"is no root key");
+}
+
+bool TBackupEntry::ReadKeyPath(const std::wstring& Ident, std::wstring& Key) const {
+  const std::wstring Text = Get(Ident);
+  if (Text.empty()) return Refuse(Code, Ident, Text, L"names no key");
+  Key = Text;
+  return true;
+}
+
+bool TBackupEntry::ReadFullPath(const std::wstring& Ident, std::wstring& Path) const {
+  const std::wstring Text = Get(Ident);
+  if (!TBackupsManager::IsFullPath(Text)) return Refuse(Code, Ident, Text, L"is no full path");
+  Path = Text;
+  return true;
+}
+
+// ---- TBackupsManager ----
 
 std::wstring TBackupsManager::IniFileName() { return GetDataFolder() + L"backups.ini"; }
 
@@ -121,23 +258,13 @@ TBackupsManager::TBackupsManager() {
   DWORD Error;
   if (FIniFile.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed)
     Log(L"Backup store: cannot read backups.ini: " + FormatErrorCode(Error));
-  const std::wstring Root = BackupRoot();
-  if (!DirectoryExists(Root)) {
-    int R = SHCreateDirectoryExW(nullptr, Root.substr(0, Root.size() - 1).c_str(), nullptr);
-    if (R != ERROR_SUCCESS && R != ERROR_ALREADY_EXISTS)
-      Log(L"Backup store: cannot create " + Root + L": " + FormatErrorCode(static_cast<DWORD>(R)));
-  }
 }
 
-TBackupsManager::~TBackupsManager() = default;
+TBackupsManager::~TBackupsManager() { DiscardEntry(); }
 
 template <typename TApply>
 void TBackupsManager::Change(TApply Apply) {
-  TStoreLock& Store = StoreLock();
-  if (!Store.Mutex.IsValid()) Fail(L"no lock", Store.Error);
-  NWindows::CMutexLock Lock(Store.Mutex, kLockTimeout);
-  if (!Lock.Locked()) Fail(L"lock not taken", WAIT_TIMEOUT);
-
+  TStoreLockScope Lock;
   // Another store object, here or in the other process, may have changed the file
   // since this one read it: change the file as it is now.
   TStrictIni Ini;
@@ -154,78 +281,133 @@ void TBackupsManager::Change(TApply Apply) {
   FIniFile = std::move(Ini);
 }
 
-void TBackupsManager::NewEntry(const std::wstring& BackupItemType, const std::wstring& Description) {
-  // Until this entry is made, keys have nowhere to go: never into the previous entry.
-  FNewestCode = -1;
+int TBackupsManager::NextCode(const TStrictIni& Ini) const {
+  // Above LastCode, above every entry, every entry folder and every record, so neither
+  // deletes nor a lost backups.ini make a code come back.
   long long Code = 0;
-  Change([&](TStrictIni& Ini) {
-    // The next code lies above LastCode, above every entry and above every entry
-    // folder, so neither deletes nor a lost backups.ini make a code come back.
-    std::wstring Text;
-    int LastCode;
-    if (Ini.ReadString(kCountSection, kLastCodeKey, Text) && TryTextToInt(Text, LastCode) && LastCode > 0)
-      Code = LastCode;
-    for (const std::wstring& Name : EntrySections(Ini)) {
-      int Entry = 0;
-      ParseCode(Name, Entry);
-      if (Entry + 1LL > Code) Code = Entry + 1LL;
-    }
-    const long long AboveFolders = HighestFolderCode() + 1;
-    if (AboveFolders > Code) Code = AboveFolders;
-    if (Code > INT_MAX - 1) Fail(L"no entry code left", ERROR_INVALID_DATA);
+  std::wstring Text;
+  int LastCode;
+  if (Ini.ReadString(kCountSection, kLastCodeKey, Text) && TryTextToInt(Text, LastCode) && LastCode > 0) Code = LastCode;
+  for (const std::wstring& Name : EntrySections(Ini)) {
+    int Entry = 0;
+    ParseCode(Name, Entry);
+    Code = std::max(Code, Entry + 1LL);
+  }
+  Code = std::max({Code, HighestFolderCode() + 1, HighestRecordCode() + 1});
+  if (Code > INT_MAX - 1) Fail(L"no entry code left", ERROR_INVALID_DATA);
+  return static_cast<int>(Code);
+}
 
-    const std::wstring Section = std::to_wstring(Code);
-    Ini.WriteString(Section, L"Type", BackupItemType);
-    Ini.WriteString(Section, L"Desc", Description);
-    // "Count" goes in before "LastCode" so a new file lists it first; Change sets its
-    // value and moves the section to the top.
-    Ini.WriteString(kCountSection, kCountKey, L"0");
-    Ini.WriteString(kCountSection, kLastCodeKey, std::to_wstring(Code + 1));
-    return true;
-  });
-  FNewestCode = static_cast<int>(Code);  // only once the entry is in the file
+void TBackupsManager::NewEntry(const std::wstring& BackupItemType, const std::wstring& Description) {
+  DiscardEntry();
+  FPending = true;
+  FPendingKeys = {{L"Type", BackupItemType}, {L"Desc", Description}};
 }
 
 bool TBackupsManager::CreateBackupFolder(std::wstring& BackupPath, std::wstring& BackupFolder) {
-  if (FNewestCode < 0) {
-    BackupPath.clear();
-    BackupFolder.clear();
+  BackupPath.clear();
+  BackupFolder.clear();
+  if (!FPending) {
     Log(L"Failed create folder for backup: no entry was started");
     return false;
   }
-  BackupFolder = std::to_wstring(FNewestCode);
-  BackupPath = BackupRoot() + BackupFolder + L"\\";
-  // Exclusive: an existing folder holds somebody's earlier backup.
-  if (CreateDirectoryW(BackupPath.c_str(), nullptr)) return true;
-  Log(L"Failed create folder for backup: " + FormatErrorCode(GetLastError()));
-  Log(L" BackupPath: " + BackupPath);
-  Log(L" BackupFolder: " + BackupFolder);
-  return false;
-}
-
-void TBackupsManager::WriteNewestEntry(const std::wstring& Ident, const std::wstring& Value) {
-  if (FNewestCode < 0 || !TStrictIni::IsValidKeyName(Ident)) {
-    Log(L"Backup store: key \"" + Ident + L"\" not written: no entry started or no valid key name");
-    return;
+  const std::wstring Root = BackupRoot();
+  if (!DirectoryExists(Root)) {
+    int R = SHCreateDirectoryExW(nullptr, Root.substr(0, Root.size() - 1).c_str(), nullptr);
+    if (R != ERROR_SUCCESS && R != ERROR_ALREADY_EXISTS)
+      Log(L"Backup store: cannot create " + Root + L": " + FormatErrorCode(static_cast<DWORD>(R)));
   }
-  const std::wstring Section = std::to_wstring(FNewestCode);
-  Change([&](TStrictIni& Ini) {
-    // An entry deleted meanwhile is not brought back as a fragment without its type.
-    if (!Ini.SectionExists(Section)) {
-      Log(L"Backup store: entry " + Section + L" is gone; key \"" + Ident + L"\" not written");
-      return false;
+  if (DirectoryExists(Root) && !IsOwnFolder(Root)) {
+    Log(L"Failed create folder for backup: the store's folder is a link: " + Root);
+    return false;
+  }
+  if (FPendingCode < 0) {
+    TStrictIni Ini;
+    DWORD Error;
+    Ini.LoadFromFile(IniFileName(), Error);
+    // The folder is the code's claim: made exclusively, it is never one an earlier
+    // entry (or another pass) holds.
+    for (int Code = NextCode(Ini), Tries = 0; Tries < 100 && Code < INT_MAX - 1; ++Code, ++Tries) {
+      if (CreateDirectoryW((Root + std::to_wstring(Code)).c_str(), nullptr)) {
+        FPendingCode = Code;
+        break;
+      }
+      if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
-    Ini.WriteString(Section, Ident, Value);
-    return true;
-  });
+  }
+  if (FPendingCode < 0) {
+    const DWORD Error = GetLastError();
+    Log(L"Failed create folder for backup: " + FormatErrorCode(Error));
+    Log(L" BackupPath: " + Root);
+    return false;
+  }
+  BackupFolder = std::to_wstring(FPendingCode);
+  BackupPath = Root + BackupFolder + L"\\";
+  return true;
 }
 
 void TBackupsManager::BackupString(const std::wstring& Ident, const std::wstring& Value) {
-  WriteNewestEntry(Ident, Value);
+  if (!FPending || !TStrictIni::IsValidKeyName(Ident)) {
+    Log(L"Backup store: key \"" + Ident + L"\" not written: no entry started or no valid key name");
+    return;
+  }
+  for (auto& Key : FPendingKeys) {
+    if (_wcsicmp(Key.first.c_str(), Ident.c_str()) == 0) {
+      Key.second = Value;
+      return;
+    }
+  }
+  FPendingKeys.emplace_back(Ident, Value);
 }
 
-void TBackupsManager::BackupInteger(const std::wstring& Ident, int Value) {
-  WriteNewestEntry(Ident, std::to_wstring(Value));
+void TBackupsManager::BackupInteger(const std::wstring& Ident, int Value) { BackupString(Ident, std::to_wstring(Value)); }
+
+void TBackupsManager::CommitEntry(const TEntryFiles& Files) {
+  if (!FPending) Fail(L"no entry was started", ERROR_INVALID_FUNCTION);
+  bool Recorded = false;
+  int Code = FPendingCode;
+  try {
+    Change([&](TStrictIni& Ini) {
+      if (Code < 0) Code = NextCode(Ini);
+      const std::wstring Section = std::to_wstring(Code);
+      if (Ini.SectionExists(Section)) Fail(L"entry " + Section + L" exists already", ERROR_ALREADY_EXISTS);
+      // The record first: an entry in backups.ini is never without one.
+      TBackupRecord Record{FPendingKeys[0].second, {}, EntryFileLines(Files)};
+      for (const auto& Key : FPendingKeys) Record.Keys.push_back(KeyLine(Key));
+      const LONG Written = WriteBackupRecord(Code, Record);
+      if (Written != ERROR_SUCCESS) Fail(L"cannot write the record of entry " + Section, static_cast<DWORD>(Written));
+      Recorded = true;
+      for (const auto& Key : FPendingKeys) Ini.WriteString(Section, Key.first, Key.second);
+      RaiseLastCode(Ini, Code);
+      return true;
+    });
+  } catch (...) {
+    if (Recorded) DeleteBackupRecord(Code);
+    DiscardEntry();
+    throw;
+  }
+  // The mark tells the next Tidy that this record's entry reached backups.ini; without
+  // it, a record without section is a commit cut short. Should it fail, Tidy marks it.
+  const LONG Marked = MarkBackupRecordListed(Code);
+  if (Marked != ERROR_SUCCESS)
+    Log(L"Backup store: cannot mark the record of entry " + std::to_wstring(Code) + L": " +
+        FormatErrorCode(static_cast<DWORD>(Marked)));
+  FCommittedCode = Code;
+  FPending = false;
+  FPendingCode = -1;
+  FPendingKeys.clear();
+}
+
+void TBackupsManager::DiscardEntry() {
+  if (FPendingCode >= 0) {
+    unsigned long Error;
+    if (!DeleteFolderTree(BackupRoot() + std::to_wstring(FPendingCode), Error))
+      Log(L"Backup store: cannot delete the folder of the dropped entry " + std::to_wstring(FPendingCode) + L": " +
+          FormatErrorCode(Error));
+  }
+  FPending = false;
+  FPendingCode = -1;
+  FPendingKeys.clear();
 }
 
 std::wstring TBackupsManager::GetSectionName(int Index) const {
@@ -236,101 +418,198 @@ std::wstring TBackupsManager::GetSectionName(int Index) const {
 
 int TBackupsManager::BackupsCount() const { return static_cast<int>(EntrySections(FIniFile).size()); }
 
-bool TBackupsManager::ReadEntryKey(int Index, const std::wstring& Ident, std::wstring& Value) const {
-  const std::wstring Section = GetSectionName(Index);
-  return !Section.empty() && FIniFile.ReadString(Section, Ident, Value);
+std::vector<int> TBackupsManager::EntryCodes() const {
+  std::vector<int> Codes;
+  for (const std::wstring& Name : EntrySections(FIniFile)) {
+    int Code;
+    if (ParseCode(Name, Code)) Codes.push_back(Code);
+  }
+  return Codes;
 }
 
 std::wstring TBackupsManager::GetBackupedString(int Index, const std::wstring& Ident) const {
   std::wstring Value;
-  return ReadEntryKey(Index, Ident, Value) ? Value : L"";
+  const std::wstring Section = GetSectionName(Index);
+  return !Section.empty() && FIniFile.ReadString(Section, Ident, Value) ? Value : L"";
 }
 
 int TBackupsManager::GetBackupedInteger(int Index, const std::wstring& Ident) const {
-  std::wstring Text;
   int Value;
-  return ReadEntryKey(Index, Ident, Text) && TryTextToInt(Text, Value) ? Value : 0;
+  return TryTextToInt(GetBackupedString(Index, Ident), Value) ? Value : 0;
 }
 
-void TBackupsManager::DeleteEntry(int Index) {
-  // The entry is named by its code: whatever the other process did to the file
-  // meanwhile, this deletes the entry this object's Index meant, or nothing.
-  const std::wstring Section = GetSectionName(Index);
-  if (Section.empty()) return;
-  bool Erased = false;
+std::wstring TBackupsManager::GetEntryString(int Code, const std::wstring& Ident) const {
+  std::wstring Value;
+  return FIniFile.ReadString(std::to_wstring(Code), Ident, Value) ? Value : L"";
+}
+
+bool TBackupsManager::GetEntryCode(int Index, int& Code) const { return ParseCode(GetSectionName(Index), Code); }
+
+TBackupsManager::TEntryCheck TBackupsManager::OpenEntry(int Code, TBackupEntry& Entry, std::wstring& Why) const {
+  const std::wstring Section = std::to_wstring(Code);
+  auto Refused = [&](const std::wstring& Reason, TEntryCheck Check = TEntryCheck::Untrusted) {
+    Why = Reason;
+    Log(L"Backup store: entry " + Section + L" not restored: " + Reason);
+    return Check;
+  };
+  TStrictIni Ini;
+  DWORD Error;
+  if (Ini.LoadFromFile(IniFileName(), Error) != TStrictIni::TLoad::Loaded) return Refused(L"backups.ini cannot be read");
+  const TStrictIni::TSection* Listed = nullptr;
+  for (const auto& S : Ini.Sections())
+    if (S.Name == Section) Listed = &S;
+  if (!Listed) return Refused(L"backups.ini does not list it", TEntryCheck::NotListed);
+  TBackupRecord Record;
+  if (!ReadBackupRecord(Code, Record)) return Refused(L"no record of this backup was made by the elevated copy");
+  std::vector<std::wstring> Lines;
+  for (const auto& Key : Listed->Keys) Lines.push_back(KeyLine(Key));
+  if (Lines != Record.Keys || Record.Keys.empty() || Record.Keys[0] != L"Type=" + Record.Type)
+    return Refused(L"backups.ini does not match the record of the backup");
+  if (!ParseEntryFileLines(Record.Files, Entry.Files)) return Refused(L"the record of the backup is damaged");
+  Entry.Code = Code;
+  Entry.Type = Record.Type;
+  Entry.Keys = Listed->Keys;
+  Entry.Folder = BackupRoot() + Section + L"\\";
+  if (!IsOwnFolder(Entry.Folder)) return Refused(L"the entry's folder is a link or no folder");
+  return TEntryCheck::Trusted;
+}
+
+TBackupsManager::TEntryDelete TBackupsManager::DeleteEntry(int Code) {
+  if (Code < 0) return TEntryDelete::NotFound;
+  const std::wstring Section = std::to_wstring(Code), Folder = BackupRoot() + Section;
+  {
+    TStrictIni Ini;
+    DWORD LoadError;
+    if (Ini.LoadFromFile(IniFileName(), LoadError) == TStrictIni::TLoad::Failed) Fail(L"cannot read backups.ini", LoadError);
+    if (!Ini.SectionExists(Section) && !BackupRecordExists(Code)) return TEntryDelete::NotFound;
+  }
+  // What a link leads to is never deleted.
+  if (!IsOwnFolder(BackupRoot()) || !IsOwnFolder(Folder)) {
+    Log(L"Backup store: entry " + Section + L" not deleted: its folder or the store's is a link or no folder");
+    return TEntryDelete::Refused;
+  }
+  // The record first: from then on nothing lists the entry again.
+  const LONG Deleted = DeleteBackupRecord(Code);
+  if (Deleted != ERROR_SUCCESS) Fail(L"cannot delete the record of entry " + Section, static_cast<DWORD>(Deleted));
   Change([&](TStrictIni& Ini) {
     if (!Ini.SectionExists(Section)) return false;
     Ini.EraseSection(Section);
-    return Erased = true;
+    return true;
   });
-  // Only once the entry is gone from the file: an entry is never left without its
-  // data. A folder that stays behind keeps its code from being given again.
-  unsigned long Error;
-  if (Erased && !DeleteFolderTree(BackupRoot() + Section, Error))
-    Log(L"Backup store: cannot delete the folder of entry " + Section + L": " + FormatErrorCode(Error));
-}
-
-// ---- validated reads ----
-
-bool TBackupsManager::GetEntryCode(int Index, int& Code) const {
-  return ParseCode(GetSectionName(Index), Code);
+  unsigned long FolderError;
+  if (!DeleteFolderTree(Folder, FolderError))
+    Log(L"Backup store: the folder of entry " + Section + L" cannot be deleted whole now; a later pass takes the rest: " +
+        FormatErrorCode(FolderError));
+  return TEntryDelete::Deleted;
 }
 
 namespace {
-bool Refuse(const std::wstring& Section, const std::wstring& Ident, const std::wstring& Value,
-            const wchar_t* Why) {
-  Log(L"Backup store: entry " + Section + L" skipped: \"" + Ident + L"\" = \"" + Value + L"\" " + Why);
-  return false;
+
+// A record the store could have written: its type first, then keys a section can hold.
+bool IsWellFormed(const TBackupRecord& Record) {
+  if (Record.Keys.empty() || Record.Keys[0] != L"Type=" + Record.Type) return false;
+  for (const std::wstring& Line : Record.Keys) {
+    const size_t Eq = Line.find(L'=');
+    if (Eq == std::wstring::npos || !TStrictIni::IsValidKeyName(Line.substr(0, Eq))) return false;
+  }
+  TEntryFiles Files;
+  return ParseEntryFileLines(Record.Files, Files);
 }
+
+void DropRecordAndFolder(int Code, const wchar_t* Why) {
+  Log(L"Backup store: entry " + std::to_wstring(Code) + L" " + Why + L"; its record and folder go");
+  DeleteBackupRecord(Code);
+  const std::wstring Folder = TBackupsManager::BackupRoot() + std::to_wstring(Code);
+  unsigned long Gone;
+  if (IsOwnFolder(Folder)) DeleteFolderTree(Folder, Gone);
+}
+
 }  // namespace
 
-bool TBackupsManager::ReadBackupFolder(int Index, std::wstring& BackupPath) const {
-  const std::wstring Section = GetSectionName(Index);
-  if (Section.empty()) return false;
-  std::wstring Folder = GetBackupedString(Index, L"BackupFolder");
-  if (Folder != Section) return Refuse(Section, L"BackupFolder", Folder, L"is not the entry's own folder");
-  BackupPath = BackupRoot() + Folder + L"\\";
-  return true;
+void TBackupsManager::Tidy() {
+  TStoreLockScope Lock;
+  if (!IsOwnFolder(BackupRoot())) {
+    Log(L"Backup store: " + BackupRoot() + L" is a link or no folder; the store is left as it is");
+    return;
+  }
+  if (DirectoryExists(BackupRoot())) SecureStoreFolder();
+  TStrictIni Ini;
+  DWORD Error;
+  if (Ini.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed) {
+    Log(L"Backup store: cannot read backups.ini, the store is not tidied: " + FormatErrorCode(Error));
+    return;
+  }
+  std::set<int> Known;
+  for (const std::wstring& Name : EntrySections(Ini)) {
+    int Code;
+    if (ParseCode(Name, Code)) Known.insert(Code);
+  }
+  std::vector<int> RecordCodes = BackupRecordCodes();
+  std::sort(RecordCodes.begin(), RecordCodes.end());
+  std::vector<std::pair<int, TBackupRecord>> Relist;
+  for (int Code : RecordCodes) {
+    TBackupRecord Record;
+    const bool Whole = ReadBackupRecord(Code, Record);
+    if (Known.count(Code)) {
+      // Its section went in, but the mark did not.
+      if (Whole && !Record.Listed) MarkBackupRecordListed(Code);
+      continue;
+    }
+    if (Whole && !Record.Listed) {
+      DropRecordAndFolder(Code, L"was never committed whole");
+      continue;
+    }
+    Known.insert(Code);
+    const std::wstring Folder = BackupRoot() + std::to_wstring(Code);
+    if (!Whole || !IsWellFormed(Record)) {
+      Log(L"Backup store: the record of entry " + std::to_wstring(Code) + L" is damaged; it is left as it is");
+    } else if (!IsOwnFolder(Folder)) {
+      Log(L"Backup store: the folder of entry " + std::to_wstring(Code) + L" is a link or no folder; it is not listed");
+    } else {
+      Relist.push_back({Code, std::move(Record)});
+    }
+  }
+  if (!Relist.empty()) {
+    try {
+      Change([&](TStrictIni& File) {
+        bool Changed = false;
+        for (const auto& Entry : Relist) {
+          const std::wstring Section = std::to_wstring(Entry.first);
+          if (File.SectionExists(Section)) continue;
+          Log(L"Backup store: entry " + Section + L" is listed again from its record");
+          for (const std::wstring& Line : Entry.second.Keys) {
+            const size_t Eq = Line.find(L'=');
+            File.WriteString(Section, Line.substr(0, Eq), Line.substr(Eq + 1));
+          }
+          RaiseLastCode(File, Entry.first);
+          Changed = true;
+        }
+        return Changed;
+      });
+    } catch (const EBackupStoreError&) {
+      // Logged; the records stay, and the next pass lists them.
+    }
+  }
+  // A folder without entry or record: one whose entry was never committed.
+  NWindows::CFindFile Find;
+  WIN32_FIND_DATAW Data;
+  if (!Find.FindFirst(BackupRoot() + L"*", Data)) return;
+  std::vector<std::wstring> Half;
+  do {
+    int Code;
+    if (NWindows::CFindFile::IsFolder(Data) && ParseCode(Data.cFileName, Code) && !Known.count(Code)) Half.push_back(Data.cFileName);
+  } while (Find.FindNext(Data));
+  Find.Close();
+  for (const std::wstring& Name : Half) {
+    unsigned long Gone;
+    if (IsOwnFolder(BackupRoot() + Name) && DeleteFolderTree(BackupRoot() + Name, Gone)) Log(L"Backup store: the half-made entry folder " + Name + L" went");
+  }
 }
 
 bool TBackupsManager::IsRealRootKey(HKEY RootKey) {
   for (HKEY R : kRealRoots)
     if (R == RootKey) return true;
   return false;
-}
-
-bool TBackupsManager::ReadRootKey(int Index, const std::wstring& Ident, HKEY& RootKey) const {
-  const std::wstring Section = GetSectionName(Index);
-  if (Section.empty()) return false;
-  std::wstring Text = GetBackupedString(Index, Ident);
-  int Value;
-  // Stored as the handle's 32 bits in signed decimal; the roots sign-extend back.
-  HKEY Root = TryTextToInt(Text, Value) ? reinterpret_cast<HKEY>(static_cast<LONG_PTR>(Value)) : nullptr;
-  if (!IsRealRootKey(Root)) return Refuse(Section, Ident, Text, L"is no root key");
-  RootKey = Root;
-  return true;
-}
-
-bool TBackupsManager::ReadRootKeyName(int Index, const std::wstring& Ident, HKEY& RootKey) const {
-  const std::wstring Section = GetSectionName(Index);
-  if (Section.empty()) return false;
-  std::wstring Name = GetBackupedString(Index, Ident);
-  for (HKEY R : kRealRoots) {
-    if (RootKeyToName(R) == Name) {
-      RootKey = R;
-      return true;
-    }
-  }
-  return Refuse(Section, Ident, Name, L"is no root key");
-}
-
-bool TBackupsManager::ReadKeyPath(int Index, const std::wstring& Ident, std::wstring& Key) const {
-  const std::wstring Section = GetSectionName(Index);
-  if (Section.empty()) return false;
-  std::wstring Text = GetBackupedString(Index, Ident);
-  if (Text.empty()) return Refuse(Section, Ident, Text, L"names no key");
-  Key = Text;
-  return true;
 }
 
 namespace {
@@ -367,11 +646,3 @@ bool TBackupsManager::IsFullPath(const std::wstring& Path) {
   return (IsDrivePath(Path) || IsUncPath(Path)) && !NamesDosDevice(Path);
 }
 
-bool TBackupsManager::ReadFullPath(int Index, const std::wstring& Ident, std::wstring& Path) const {
-  const std::wstring Section = GetSectionName(Index);
-  if (Section.empty()) return false;
-  std::wstring Text = GetBackupedString(Index, Ident);
-  if (!IsFullPath(Text)) return Refuse(Section, Ident, Text, L"is no full path");
-  Path = Text;
-  return true;
-}

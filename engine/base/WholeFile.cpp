@@ -1,5 +1,12 @@
 #include "base/WholeFile.h"
 
+#include <aclapi.h>
+
+#include <vector>
+
+#include "base/Logger.h"
+#include "base/ProcessGone.h"
+#include "win/FindFile.h"
 #include "win/Handle.h"
 
 namespace {
@@ -8,9 +15,65 @@ namespace {
 const int kSwapRetries = 20;
 const DWORD kSwapRetryMs = 50;
 
+const wchar_t kNewSuffix[] = L"tmp";
+
 bool IsPassingBlock(DWORD Error) {
-  return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION || Error == ERROR_ACCESS_DENIED ||
-         Error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+  return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION || Error == ERROR_ACCESS_DENIED;
+}
+
+std::wstring FolderOf(const std::wstring& Path) {
+  const size_t Slash = Path.find_last_of(L"\\/");
+  return Slash == std::wstring::npos ? std::wstring() : Path.substr(0, Slash + 1);
+}
+
+// The new file takes the old one's access list, so a hosts file an administrator locked
+// stays locked; one that only inherits keeps inheriting.
+void CopyAccessList(const std::wstring& From, const std::wstring& To) {
+  PACL Dacl = nullptr;
+  PSECURITY_DESCRIPTOR Descriptor = nullptr;
+  if (GetNamedSecurityInfoW(From.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Dacl, nullptr,
+                            &Descriptor) != ERROR_SUCCESS)
+    return;
+  SECURITY_DESCRIPTOR_CONTROL Control = 0;
+  DWORD Revision = 0;
+  const bool Protected = GetSecurityDescriptorControl(Descriptor, &Control, &Revision) && (Control & SE_DACL_PROTECTED);
+  SetNamedSecurityInfoW(const_cast<wchar_t*>(To.c_str()), SE_FILE_OBJECT,
+                        DACL_SECURITY_INFORMATION |
+                            (Protected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                        nullptr, nullptr, Dacl, nullptr);
+  LocalFree(Descriptor);
+}
+
+struct TLeftover {
+  std::wstring Path;
+  std::wstring Base;  // the full path of the file it was meant for
+  FILETIME Written;
+};
+
+// The "<name>.<pid>.tmp" files in Folder whose writer has ended.
+std::vector<TLeftover> EndedWritersFiles(const std::wstring& Folder, const std::wstring& Pattern) {
+  std::vector<TLeftover> Found;
+  NWindows::CFindFile Find;
+  WIN32_FIND_DATAW Data;
+  if (!Find.FindFirst(Folder + Pattern, Data)) return Found;
+  do {
+    std::wstring Base;
+    DWORD Pid;
+    if (NWindows::CFindFile::IsFolder(Data) || !ParsePidName(Data.cFileName, kNewSuffix, Base, Pid)) continue;
+    if (Pid == GetCurrentProcessId() || !IsProcessGone(Pid, &Data.ftCreationTime)) continue;
+    Found.push_back({Folder + Data.cFileName, Folder + Base, Data.ftLastWriteTime});
+  } while (Find.FindNext(Data));
+  return Found;
+}
+
+// "rf" and up to four hexadecimal digits: the name GetTempFileNameW gives with prefix "rf".
+bool IsReplaceLeftover(const std::wstring& Name) {
+  if (Name.size() < 7 || Name.size() > 10 || _wcsnicmp(Name.c_str(), L"rf", 2) != 0 ||
+      _wcsicmp(Name.c_str() + Name.size() - 4, L".tmp") != 0)
+    return false;
+  for (size_t I = 2; I < Name.size() - 4; ++I)
+    if (!iswxdigit(Name[I])) return false;
+  return true;
 }
 
 // Reads Path into Bytes up to MaxSize bytes; a larger file is cut there when Cut is
@@ -18,8 +81,12 @@ bool IsPassingBlock(DWORD Error) {
 bool ReadUpTo(const std::wstring& Path, std::string& Bytes, DWORD& Error, LONGLONG MaxSize, bool Cut, bool& Larger) {
   Bytes.clear();
   Larger = false;
-  NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const auto Open = [&] {
+    return CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  NWindows::CHandle File(Open());
+  if (!File && GetLastError() == ERROR_FILE_NOT_FOUND && RecoverSwappedFile(Path)) File.Attach(Open());
   if (!File) {
     Error = GetLastError();
     return false;
@@ -63,35 +130,81 @@ bool ReadFileHead(const std::wstring& Path, std::string& Bytes, DWORD& Error, LO
 }
 
 std::wstring NewFileBeside(const std::wstring& Path) {
-  return Path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  return Path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + kNewSuffix;
+}
+
+bool RecoverSwappedFile(const std::wstring& Path) {
+  if (GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const size_t Slash = Path.find_last_of(L"\\/");
+  const std::wstring Folder = FolderOf(Path), Name = Path.substr(Slash == std::wstring::npos ? 0 : Slash + 1);
+  const TLeftover* Newest = nullptr;
+  const std::vector<TLeftover> Found = EndedWritersFiles(Folder, Name + L".*." + kNewSuffix);
+  for (const TLeftover& Candidate : Found)
+    if (_wcsicmp(Candidate.Base.c_str(), Path.c_str()) == 0 &&
+        (!Newest || CompareFileTime(&Candidate.Written, &Newest->Written) > 0))
+      Newest = &Candidate;
+  // Without replacing: a file that another process put there meanwhile is newer.
+  if (Newest && MoveFileExW(Newest->Path.c_str(), Path.c_str(), MOVEFILE_WRITE_THROUGH))
+    Log(L"Recovered " + Path + L" from " + Newest->Path);
+  return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void ClearSwapLeftovers(const std::wstring& Folder) {
+  for (const TLeftover& Left : EndedWritersFiles(Folder, std::wstring(L"*.") + kNewSuffix)) {
+    if (GetFileAttributesW(Left.Base.c_str()) == INVALID_FILE_ATTRIBUTES) RecoverSwappedFile(Left.Base);
+    if (GetFileAttributesW(Left.Path.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(Left.Path.c_str()))
+      Log(L"Cannot delete the left-over " + Left.Path + L": " + FormatErrorCode(GetLastError()));
+  }
+  NWindows::CFindFile Find;
+  WIN32_FIND_DATAW Data;
+  if (!Find.FindFirst(Folder + L"rf*.tmp", Data)) return;
+  do {
+    if (!NWindows::CFindFile::IsFolder(Data) && IsReplaceLeftover(Data.cFileName))
+      DeleteFileW((Folder + Data.cFileName).c_str());
+  } while (Find.FindNext(Data));
 }
 
 bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes, DWORD& Error) {
   const DWORD Old = GetFileAttributesW(Path.c_str());
+  const DWORD OldError = Old == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
   if (Old != INVALID_FILE_ATTRIBUTES && (Old & FILE_ATTRIBUTE_READONLY)) {
     Error = ERROR_ACCESS_DENIED;
     return false;
   }
-  const std::wstring Temp = NewFileBeside(Path);
-  {
-    NWindows::CHandle File(
-        CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!File) {
+  bool MadeEmpty = false;
+  if (OldError == ERROR_FILE_NOT_FOUND) {
+    NWindows::CHandle Empty(CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!Empty && GetLastError() != ERROR_FILE_EXISTS) {
       Error = GetLastError();
       return false;
     }
+    MadeEmpty = Empty.IsValid();
+  }
+  const std::wstring Temp = NewFileBeside(Path);
+  const auto Failed = [&](DWORD Why) {
+    Error = Why;
+    DeleteFileW(Temp.c_str());
+    if (MadeEmpty) DeleteFileW(Path.c_str());
+    return false;
+  };
+  {
+    NWindows::CHandle File(
+        CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!File) return Failed(GetLastError());
     DWORD Written = 0;
     if (!WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) ||
         Written != Bytes.size() || !FlushFileBuffers(File)) {
-      Error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+      const DWORD Why = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
       File.Close();
-      DeleteFileW(Temp.c_str());
-      return false;
+      return Failed(Why);
     }
   }
-  if (SwapInFile(Temp, Path, Error)) return true;
-  DeleteFileW(Temp.c_str());
-  return false;
+  DWORD SwapError;
+  if (SwapInFile(Temp, Path, SwapError)) {
+    Error = ERROR_SUCCESS;
+    return true;
+  }
+  return Failed(SwapError);
 }
 
 bool SwapInFile(const std::wstring& NewFile, const std::wstring& Path, DWORD& Error) {
@@ -101,27 +214,16 @@ bool SwapInFile(const std::wstring& NewFile, const std::wstring& Path, DWORD& Er
       Error = ERROR_ACCESS_DENIED;
       return false;
     }
-    bool Swapped = false;
-    if (Old != INVALID_FILE_ATTRIBUTES) {
-      Swapped = ReplaceFileW(Path.c_str(), NewFile.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                             nullptr) != FALSE;
-      Error = Swapped ? ERROR_SUCCESS : GetLastError();
+    if (Old != INVALID_FILE_ATTRIBUTES && Attempt == 0) {
+      // A hidden or system file stays so: the rename carries only what NewFile has.
+      SetFileAttributesW(NewFile.c_str(), Old & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+      CopyAccessList(Path, NewFile);
     }
-    // Only a reader that blocks the old file is waited for. Where ReplaceFileW refuses
-    // for another reason (a volume or a form of path it does not handle), and where it
-    // removed the old file but could not rename the new one, a move over the old file
-    // does the swap; the attributes are set again below.
-    if (!Swapped && (Old == INVALID_FILE_ATTRIBUTES || !IsPassingBlock(Error) ||
-                     GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES)) {
-      Swapped = MoveFileExW(NewFile.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-      Error = Swapped ? ERROR_SUCCESS : GetLastError();
-    }
-    if (Swapped) {
-      // Not every ReplaceFileW carries the attributes over (a hidden or system file
-      // would come out plain): they are set again.
-      if (Old != INVALID_FILE_ATTRIBUTES && GetFileAttributesW(Path.c_str()) != Old) SetFileAttributesW(Path.c_str(), Old);
+    if (MoveFileExW(NewFile.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      Error = ERROR_SUCCESS;
       return true;
     }
+    Error = GetLastError();
     if (Attempt == kSwapRetries || !IsPassingBlock(Error)) return false;
     Sleep(kSwapRetryMs);
   }

@@ -1,8 +1,9 @@
 #pragma once
-// Whole files in memory: read at once, and written so that a failure half way leaves
-// the old file whole (the new contents go to a file beside it, which is then swapped
-// in). The hosts file, backups.ini, list.dat, the value dumps and the database files
-// all go through these.
+// Whole files in memory: read at once, and written so that a failure or a kill at any
+// moment leaves the old file or the new one, whole, and never a moment without the file:
+// the new contents go to a file of this process's own beside it, which then takes the
+// old one's place by one rename. The hosts file, backups.ini, the list files, list.dat,
+// the value dumps and the database files all go through these.
 #include <windows.h>
 
 #include <string>
@@ -12,8 +13,10 @@ constexpr LONGLONG kMaxWholeFileSize = 0x7FFFFFFF;
 
 // Reads the whole file into Bytes. Others may read, write or delete it meanwhile, so
 // a reader never blocks a swap; a file that shrank while it was read gives what was
-// there. False, with the system error in Error, when it cannot be opened or read, or
-// is larger than MaxSize (ERROR_FILE_TOO_LARGE); Bytes is then empty.
+// there. A missing file that a swap left only as its new contents beside it (see
+// RecoverSwappedFile) is recovered first. False, with the system error in Error, when
+// it cannot be opened or read, or is larger than MaxSize (ERROR_FILE_TOO_LARGE); Bytes
+// is then empty.
 bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, DWORD& Error,
                    LONGLONG MaxSize = kMaxWholeFileSize);
 
@@ -22,21 +25,36 @@ bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, DWORD& Error,
 bool ReadFileHead(const std::wstring& Path, std::string& Bytes, DWORD& Error, LONGLONG MaxSize, bool& Cut);
 
 // Makes Bytes the contents of Path: written to a file of this process's own beside it,
-// flushed, and swapped in (SwapInFile). A read-only Path is refused. False, with the
-// system error in Error, when the old file (or none) is still in place; nothing is
-// left beside it then.
+// flushed, and swapped in (SwapInFile). A Path that does not exist yet is first made
+// empty, so that from then on it is never missing: a missing file with new contents
+// beside it can only be a swap of another writer left half done (see
+// RecoverSwappedFile). A read-only Path is refused. False, with the system error in
+// Error, when the old file (or none) is still in place; nothing is left beside it then.
 bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes, DWORD& Error);
 
-// Puts the finished file NewFile in place of Path in one step: an existing Path is
-// replaced by ReplaceFileW, which keeps its attributes and security (where ReplaceFileW
-// refuses the volume or the path, by a move over it, keeping the attributes); a new one
-// is moved there, written through. A reader that holds Path without sharing deletion (a
-// virus scanner, an indexer) blocks the swap for a moment only, so it is tried again
-// for about a second. A read-only Path is refused (ERROR_ACCESS_DENIED), as Windows
-// refuses to replace one. On failure NewFile stays where it is.
+// Puts the finished file NewFile in place of Path by one rename over it (MoveFileExW,
+// written through), never by ReplaceFileW, which under Wine removes the old file before
+// the new one is in. NewFile first takes the old file's attributes and access list. A
+// link standing at Path is replaced as the link; what it leads to is not touched. A
+// reader that holds Path without sharing deletion (a virus scanner, an indexer, a
+// scanner that has the database open) blocks the swap for a moment only, so it is
+// tried again for about a second. A read-only Path is refused (ERROR_ACCESS_DENIED), as
+// Windows refuses to replace one. On failure NewFile stays where it is.
 bool SwapInFile(const std::wstring& NewFile, const std::wstring& Path, DWORD& Error);
 
-// Path's name for the new contents while they are written: beside it, and this
-// process's own, so a writer that died half way leaves only its own leftover, which
-// its next write replaces.
+// Path's name for the new contents while they are written: "<Path>.<pid>.tmp", beside
+// it and this process's own, so a writer that died half way leaves only its own
+// left-over, which ClearSwapLeftovers takes away.
 std::wstring NewFileBeside(const std::wstring& Path);
+
+// When Path is missing and a process that has ended left its new contents beside it
+// (a swap that removed the old file before renaming the new one in, as ReplaceFileW
+// does under Wine, killed in between), the newest of those is renamed to Path. True
+// when Path exists afterwards.
+bool RecoverSwappedFile(const std::wstring& Path);
+
+// Clears what ended writers left in Folder (with its trailing backslash): a
+// "<name>.<pid>.tmp" of a process that has ended goes, unless <name> is missing, when it
+// is recovered (RecoverSwappedFile); and the "rf*.tmp" that ReplaceFileW of older
+// versions moved the old file to.
+void ClearSwapLeftovers(const std::wstring& Folder);

@@ -38,18 +38,19 @@ TBackupOutcome TCookieProduct::DoBackup(TBackupsManager& BackupsManager) {
   if (!FileExists(CookiePath(FFileName))) return BackupFailed(TFailReason::Gone);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
-  const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
+  if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
   BackupsManager.BackupString(L"File", FFileName);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
-  if (FolderMade && CopyFileW(CookiePath(FFileName).c_str(), (BackupPath + FFileName).c_str(), FALSE))
-    return BackupKept();
-  const DWORD Error = FolderMade ? GetLastError() : 0;
-  if (FolderMade) {
+  TEntryFile File;
+  DWORD Error;
+  if (!DescribeFile(CookiePath(FFileName), FFileName, File, Error) ||
+      !CopyFileChecked(CookiePath(FFileName), BackupPath + FFileName, File, Error)) {
     Log(L"CopyFile failed " + FormatErrorCode(Error));
     Log(L"CookieFile " + CookiePath(FFileName));
+    return BackupFailed(StoreFailure(Error), Error);
   }
-  DiscardNewestEntry(BackupsManager, BackupFolder);
-  return BackupFailed(TFailReason::BackupNotWritten, Error);
+  BackupsManager.CommitEntry({File});
+  return BackupKept();
 }
 
 TSolveOutcome TCookieProduct::DoSolve() {
@@ -65,18 +66,16 @@ TSolveOutcome TCookieProduct::DoSolve() {
   return RemovalFailed(Error);
 }
 
-bool TCookieProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
-  const std::wstring File = BackupsManager.GetBackupedString(Index, L"File");
-  std::wstring BackupPath;
+TRestoreOutcome TCookieProduct::RestoreBackup(const TBackupEntry& Entry) {
+  const std::wstring File = Entry.Get(L"File");
   if (!IsPlainFileName(File)) {
     Log(L"CookieProduct.RestoreBackup: refused entry with file name " + File);
-    return false;
+    return RestoreFailed(TFailReason::Untrusted);
   }
-  if (!BackupsManager.ReadBackupFolder(Index, BackupPath)) return false;
-  if (!MoveFileW((BackupPath + File).c_str(), CookiePath(File).c_str())) {
-    Log(L"MoveFile failed. " + LastErrorText() + L" Src: " + BackupPath + File + L" Dest: " + CookiePath(File));
-    return false;
+  if (!Entry.HasOwnFolder()) return RestoreFailed(TFailReason::Untrusted);
+  if (Entry.Files.size() != 1 || Entry.Files[0].Kind != L'F' || Entry.Files[0].Path != File) {
+    Log(L"CookieProduct.RestoreBackup: the entry's files are not the cookie it names");
+    return RestoreFailed(TFailReason::Untrusted);
   }
-  BackupsManager.DeleteEntry(Index);
-  return true;
+  return PutBackFiles(Entry.Folder, GetCookiesDir(), Entry.Files, false);
 }

@@ -22,7 +22,7 @@ public:
   int GetIcon() const override { return 3; }
   TDetailsSection DetailsSection() const override { return TDetailsSection::Cookie; }
 
-  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
 
 protected:
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;

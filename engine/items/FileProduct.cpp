@@ -28,52 +28,67 @@ TBackupOutcome TFileProduct::DoBackup(TBackupsManager& BackupsManager) {
   if (!FileExists(FFilePath)) return BackupFailed(TFailReason::Gone);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
-  const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
+  if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
   BackupsManager.BackupString(L"FilePath", FFilePath);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
-  if (!FolderMade) {
-    DiscardNewestEntry(BackupsManager, BackupFolder);
-    return BackupFailed(TFailReason::BackupNotWritten);
+  TEntryFile File;
+  DWORD Error;
+  if (!DescribeFile(FFilePath, ExtractFileName(FFilePath), File, Error)) {
+    Log(L"FileProduct.Backup: cannot read " + FFilePath + L" " + FormatErrorCode(Error));
+    return BackupFailed(TFailReason::BackupNotWritten, Error);
   }
+  FMode = StoreModeFor(ExtractFileDir(FFilePath), BackupPath);
+  if (FMode == TStoreMode::Copy) {
+    if (!HasBackupSpace(ExcludeTrailingBackslash(VolumeOf(BackupPath)), FFilePath))
+      return BackupFailed(TFailReason::NoRoom);
+    if (!CopyFileChecked(FFilePath, BackupPath + File.Path, File, Error)) {
+      Log(L"FileProduct.Backup: the copy into the backup store failed " + FormatErrorCode(Error) + L" Src: " + FFilePath +
+          L" Dest: " + BackupPath + File.Path);
+      return BackupFailed(StoreFailure(Error), Error);
+    }
+  }
+  BackupsManager.CommitEntry({File});
   FBackupPath = BackupPath;
   return BackupKept();
 }
 
 TSolveOutcome TFileProduct::DoSolve() {
   Log(L"Solve FileProduct " + FFilePath);
-  // A rename within one volume needs no room; a copy to another volume does.
-  const std::wstring BackupVolume = VolumeOf(FBackupPath);
-  if (BackupVolume.empty() || _wcsicmp(BackupVolume.c_str(), VolumeOf(FFilePath).c_str()) != 0) {
-    if (!HasBackupSpace(BackupVolume.empty() ? FBackupPath.substr(0, 2) : BackupVolume, FFilePath)) {
-      Log(L"FileProduct.Solve: no room for the backup, file left in place " + FFilePath);
-      return SolveFailed(TFailReason::NoRoom);
-    }
-  }
-
   // Read-only, hidden and system files must move too; the moved file gets its own
   // attributes back, so the backup (and a restore) keeps them.
   NWindows::CFileAttributesScope Movable(FFilePath);
   if (Movable.Failed()) Log(L"FileProduct.Solve: SetFileAttributes failed " + LastErrorText() + L" Name: " + FFilePath);
   const std::wstring Target = FBackupPath + ExtractFileName(FFilePath);
-  if (MoveFileW(FFilePath.c_str(), Target.c_str())) {
+  if (FMode == TStoreMode::Copy) {
+    // The checked copy is in the store: the original goes. One in use stays (a removal
+    // at the next start could not be undone before it).
+    if (DeleteFileW(FFilePath.c_str())) {
+      Movable.Gone();
+    } else {
+      const DWORD Error = GetLastError();
+      Log(L"DeleteFile failed " + FormatErrorCode(Error) + L" File: " + FFilePath);
+      return RemovalFailed(Error);
+    }
+  } else if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_WRITE_THROUGH)) {
     Movable.Gone();
     if (Movable.Attributes() != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Target.c_str(), Movable.Attributes());
-    const std::wstring Folder = ExtractFileDir(FFilePath);
-    if (IsFolderEmpty(Folder)) RemoveDirectoryW(Folder.c_str());
-    return Solved();
+  } else {
+    const DWORD MoveError = GetLastError();
+    Log(L"Backup file MoveFile failed " + FormatErrorCode(MoveError) + L" Src: " + FFilePath + L" Dest: " + Target);
+    Movable.Restore();
+    // A file that went meanwhile has nothing left to move at the restart.
+    if (IsNotFoundError(MoveError)) return RemovalFailed(MoveError);
+    if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
+      SetNeedRestart();
+      return SolvedAtRestart();
+    }
+    const DWORD DelayError = GetLastError();
+    Log(L"MoveFileEx failed " + FormatErrorCode(DelayError) + L" Src: " + FFilePath + L" Dest: " + Target);
+    return RemovalFailed(DelayError);
   }
-  const DWORD MoveError = GetLastError();
-  Log(L"Backup file MoveFile failed " + FormatErrorCode(MoveError) + L" Src: " + FFilePath + L" Dest: " + Target);
-  Movable.Restore();
-  // A file that went meanwhile has nothing left to move at the restart.
-  if (IsNotFoundError(MoveError)) return RemovalFailed(MoveError);
-  if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
-    SetNeedRestart();
-    return SolvedAtRestart();
-  }
-  const DWORD DelayError = GetLastError();
-  Log(L"MoveFileEx failed " + FormatErrorCode(DelayError) + L" Src: " + FFilePath + L" Dest: " + Target);
-  return RemovalFailed(DelayError);
+  const std::wstring Folder = ExtractFileDir(FFilePath);
+  if (IsFolderEmpty(Folder)) RemoveDirectoryW(Folder.c_str());
+  return Solved();
 }
 
 bool TFileProduct::HasBackupSpace(const std::wstring& Drive, const std::wstring& FileName) {
@@ -98,20 +113,12 @@ bool TFileProduct::HasBackupSpace(const std::wstring& Drive, const std::wstring&
   return false;
 }
 
-bool TFileProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
-  std::wstring FilePath, BackupPath;
-  if (!BackupsManager.ReadFullPath(Index, L"FilePath", FilePath)) return false;
-  if (!BackupsManager.ReadBackupFolder(Index, BackupPath)) return false;
-  const std::wstring Source = BackupPath + ExtractFileName(FilePath);
-  if (!FileExists(Source)) {
-    Log(L"FileProduct.RestoreBackup: backup file missing " + Source);
-    return false;
+TRestoreOutcome TFileProduct::RestoreBackup(const TBackupEntry& Entry) {
+  std::wstring FilePath;
+  if (!Entry.ReadFullPath(L"FilePath", FilePath) || !Entry.HasOwnFolder()) return RestoreFailed(TFailReason::Untrusted);
+  if (Entry.Files.size() != 1 || Entry.Files[0].Kind != L'F' || Entry.Files[0].Path != ExtractFileName(FilePath)) {
+    Log(L"FileProduct.RestoreBackup: the entry's files are not the one file it names");
+    return RestoreFailed(TFailReason::Untrusted);
   }
-  ForceDirectories(ExtractFileDir(FilePath));
-  if (!MoveFileW(Source.c_str(), FilePath.c_str())) {
-    Log(L"MoveFile failed. " + LastErrorText() + L" Src: " + Source + L" Dest: " + FilePath);
-    return false;
-  }
-  BackupsManager.DeleteEntry(Index);
-  return true;
+  return PutBackFiles(Entry.Folder, ExtractFileDir(FilePath), Entry.Files, false);
 }

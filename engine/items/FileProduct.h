@@ -1,9 +1,13 @@
 #pragma once
-// A detected file. Solving moves it into its backup entry's folder (a rename when the
-// data folder lies on the same volume); a file is never deleted without a copy.
+// A detected file. On the data folder's volume its entry is recorded first and solving
+// then moves the file in by one rename; on another volume the file is copied in and the
+// copy checked before the entry is recorded, and solving deletes the original. A file is
+// never removed without a whole copy that its record vouches for.
 #include <string>
 
+#include "backup/EntryFiles.h"
 #include "items/ItemTexts.h"
+#include "items/ProductFileOps.h"
 #include "items/ScanProduct.h"
 
 class TFileProduct : public TScanProduct {
@@ -22,19 +26,22 @@ public:
   int GetIcon() const override { return 2; }
   TDetailsSection DetailsSection() const override { return TDetailsSection::File; }
 
-  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  // Moves the file back, unless a file of that name stands there (kept as it is, with
+  // the entry) or stands there already as saved (InPlace).
+  static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
   // True when at least 4096 bytes stay free on the volume of Drive after a copy of
   // FileName; logs why not.
   static bool HasBackupSpace(const std::wstring& Drive, const std::wstring& FileName);
 
 protected:
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
-  // Moves the file into the entry folder; a file in use moves at the next start of
-  // Windows.
+  // Moves the file into the entry folder (a file in use moves at the next start of
+  // Windows), or deletes it once its copy is in.
   TSolveOutcome DoSolve() override;
 
 private:
   std::wstring FFilePath;
   // The entry folder (with a final backslash); set only by a Backup that succeeded.
   std::wstring FBackupPath;
+  ProductFiles::TStoreMode FMode = ProductFiles::TStoreMode::Move;
 };

@@ -9,6 +9,7 @@
 #include "backup/BackupsManager.h"
 #include "backup/FolderTree.h"
 #include "items/ProductFileOps.h"
+#include "win/FileAttributes.h"
 #include "system/Restart.h"
 #include "win/FindFile.h"
 #include "win/Handle.h"
@@ -27,40 +28,30 @@ bool IsFolderLink(const std::wstring& Folder) {
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Renames the link entry Src itself to Dst. The link is opened as itself and checked to
-// be one before the rename: a system that opened what the link leads to instead (Wine
-// does, for a link made on its Unix side) would move the target folder, possibly the
-// user's own data, out of its place. A link that cannot be moved safely stays.
-bool MoveLink(const std::wstring& Src, const std::wstring& Dst) {
-  NWindows::CHandle Link(CreateFileW(Src.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                     nullptr));
-  if (!Link) {
-    Log(L"MoveFolderContents: cannot open the link " + Src + L" " + LastErrorText());
-    return false;
-  }
-  FILE_ATTRIBUTE_TAG_INFO Tag{};
-  if (!GetFileInformationByHandleEx(Link, FileAttributeTagInfo, &Tag, sizeof(Tag)) ||
-      !(Tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    Log(L"MoveFolderContents: the link cannot be opened as itself, left in place " + Src);
-    return false;
-  }
-  const DWORD NameBytes = static_cast<DWORD>(Dst.size() * sizeof(wchar_t));
-  std::vector<unsigned char> Buffer(sizeof(FILE_RENAME_INFO) + NameBytes);
-  auto* Rename = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
-  Rename->ReplaceIfExists = FALSE;
-  Rename->RootDirectory = nullptr;
-  Rename->FileNameLength = NameBytes;
-  std::memcpy(Rename->FileName, Dst.c_str(), NameBytes + sizeof(wchar_t));
-  if (!SetFileInformationByHandle(Link, FileRenameInfo, Rename, static_cast<DWORD>(Buffer.size()))) {
-    Log(L"MoveFolderContents: cannot move the link " + Src + L" " + LastErrorText());
-    return false;
-  }
-  return true;
+TFolderMove Worse(TFolderMove A, TFolderMove B) { return A > B ? A : B; }
+
+// Whether Files names Name at its top level.
+bool Lists(const TEntryFiles& Files, const wchar_t* Name) {
+  for (const TEntryFile& File : Files)
+    if (File.Path.find(L'\\') == std::wstring::npos && _wcsicmp(File.Path.c_str(), Name) == 0) return true;
+  return false;
 }
 
-TFolderMove Worse(TFolderMove A, TFolderMove B) { return A > B ? A : B; }
+// Deletes what Files lists in Folder (deepest first) and then Folder itself; what was
+// not listed, and what cannot go, stays. True when Folder is gone.
+bool DeleteListed(const std::wstring& Folder, const TEntryFiles& Files) {
+  const std::wstring Base = IncludeTrailingBackslash(Folder);
+  for (auto It = Files.rbegin(); It != Files.rend(); ++It) {
+    const std::wstring Path = Base + It->Path;
+    NWindows::CFileAttributesScope Deletable(Path);
+    const bool Gone = It->Kind == L'D' ? RemoveDirectoryW(Path.c_str()) != FALSE : DeleteFileW(Path.c_str()) != FALSE;
+    if (Gone)
+      Deletable.Gone();
+    else
+      Log(L"FolderProduct.Solve: cannot delete " + Path + L" " + LastErrorText());
+  }
+  return RemoveDirectoryW(ExcludeTrailingBackslash(Folder).c_str()) != FALSE;
+}
 
 // Folder, emptied of everything but what moves at the next start of Windows, goes
 // right after those moves (the system carries them out in the order registered).
@@ -70,36 +61,9 @@ TFolderMove RemoveAtRestart(const std::wstring& Folder) {
   return TFolderMove::Partly;
 }
 
-// Removes from Folder every name the folder Backup holds, so that Backup's entries can
-// move in. A folder both hold as real folders is entered instead of removed: what only
-// Folder holds inside it stays too.
-bool ClearNamesHeldBy(const std::wstring& Backup, const std::wstring& Folder) {
-  WIN32_FIND_DATAW Data;
-  NWindows::CFindFile Find;
-  if (!Find.FindFirst(Backup + L"\\*", Data)) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  bool Ok = true;
-  do {
-    if (NWindows::CFindFile::IsDots(Data.cFileName)) continue;
-    const std::wstring Held = Folder + L"\\" + Data.cFileName;
-    const DWORD Attributes = GetFileAttributesW(Held.c_str());
-    if (Attributes == INVALID_FILE_ATTRIBUTES) continue;
-    const bool HeldIsFolder = (Attributes & FILE_ATTRIBUTE_DIRECTORY) && !(Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (HeldIsFolder && NWindows::CFindFile::IsFolder(Data) && !NWindows::CFindFile::IsLink(Data)) {
-      if (!ClearNamesHeldBy(Backup + L"\\" + Data.cFileName, Held)) Ok = false;
-      continue;
-    }
-    unsigned long Error = 0;
-    if (!DeleteFileOrTree(Held, Error)) {
-      Log(L"FolderProduct.RestoreBackup: cannot clear " + Held + L" " + FormatErrorCode(Error));
-      Ok = false;
-    }
-  } while (Find.FindNext(Data));
-  return Ok;
-}
-
 }  // namespace
 
-TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To) {
+TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To, const TEntryFiles* Only) {
   const std::wstring Source = IncludeTrailingBackslash(From), Target = IncludeTrailingBackslash(To);
   // The listing is taken whole first: entries leave the folder while we go.
   std::vector<WIN32_FIND_DATAW> Entries;
@@ -109,7 +73,8 @@ TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To)
     if (!Find.FindFirst(Source + L"*.*", Data))
       return GetLastError() == ERROR_FILE_NOT_FOUND ? TFolderMove::All : TFolderMove::Partly;
     do {
-      if (!NWindows::CFindFile::IsDots(Data.cFileName)) Entries.push_back(Data);
+      if (!NWindows::CFindFile::IsDots(Data.cFileName) && (!Only || Lists(*Only, Data.cFileName)))
+        Entries.push_back(Data);
     } while (Find.FindNext(Data));
   }
   TFolderMove Result = TFolderMove::All;
@@ -119,13 +84,14 @@ TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To)
       if (!MoveLink(Src, Dst)) Result = TFolderMove::Partly;
       continue;
     }
-    if (MoveFileExW(Src.c_str(), Dst.c_str(), MOVEFILE_COPY_ALLOWED)) continue;
+    // A rename only: a copy cut short would leave half a file in the store.
+    if (MoveFileExW(Src.c_str(), Dst.c_str(), 0)) continue;
     const DWORD Error = GetLastError();
     if (NWindows::CFindFile::IsFolder(Data)) {
       // A folder on another volume, or with a file in use inside: piece by piece.
       TFolderMove Inner = TFolderMove::Partly;
       if (CreateDirectoryW(Dst.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
-        Inner = MoveFolderContents(Src, Dst);
+        Inner = MoveFolderContents(Src, Dst, nullptr);
         SetFileAttributesW(Dst.c_str(), Data.dwFileAttributes);
       }
       if (Inner == TFolderMove::All && !RemoveDirectoryW(Src.c_str())) Inner = TFolderMove::Partly;
@@ -159,6 +125,7 @@ const TScanProductClass& TFolderProduct::Class() {
 
 TBackupOutcome TFolderProduct::DoBackup(TBackupsManager& BackupsManager) {
   FBackupPath.clear();
+  FFiles.clear();
   // Without the trailing backslash the link is asked about, not the folder it leads to.
   if (IsFolderLink(ExcludeTrailingBackslash(FPath))) {
     Log(L"FolderProduct.Backup: the folder is a link, left in place " + FPath);
@@ -167,14 +134,21 @@ TBackupOutcome TFolderProduct::DoBackup(TBackupsManager& BackupsManager) {
   if (!DirectoryExists(FPath)) return BackupFailed(TFailReason::Gone);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
-  const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
+  if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
   BackupsManager.BackupString(L"FullFolder", FPath);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
-  if (!FolderMade) {
-    DiscardNewestEntry(BackupsManager, BackupFolder);
-    return BackupFailed(TFailReason::BackupNotWritten);
+  TEntryFiles Files;
+  DWORD Error;
+  if (!DescribeFolder(FPath, Files, Error)) {
+    Log(L"FolderProduct.Backup: cannot read " + FPath + L" " + FormatErrorCode(Error));
+    return BackupFailed(TFailReason::BackupNotWritten, Error);
   }
+  FMode = StoreModeFor(FPath, BackupPath);
+  if (FMode == TStoreMode::Copy && !CopyIntoStore(FPath, BackupPath, Files, Error))
+    return BackupFailed(StoreFailure(Error), Error);
+  BackupsManager.CommitEntry(Files);
   FBackupPath = BackupPath;
+  FFiles = std::move(Files);
   return BackupKept();
 }
 
@@ -184,8 +158,10 @@ TSolveOutcome TFolderProduct::DoSolve() {
     Log(L"FolderProduct.Solve: the folder is a link, left in place " + FPath);
     return SolveFailed(TFailReason::Unsafe);
   }
-  // Only what reached the entry folder leaves the original folder.
-  switch (MoveFolderContents(Folder, FBackupPath)) {
+  // Only what the entry lists leaves the folder: what came since stays, with the folder.
+  if (FMode == TStoreMode::Copy)
+    return DeleteListed(Folder, FFiles) ? Solved() : SolveFailed(TFailReason::Refused);
+  switch (MoveFolderContents(Folder, FBackupPath, &FFiles)) {
     case TFolderMove::All:
       if (RemoveDirectoryW(Folder.c_str())) return Solved();
       break;
@@ -200,25 +176,16 @@ TSolveOutcome TFolderProduct::DoSolve() {
   return RemovalFailed(Error);
 }
 
-bool TFolderProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
-  std::wstring FullFolder, BackupPath;
-  if (!BackupsManager.ReadFullPath(Index, L"FullFolder", FullFolder)) return false;
-  if (!BackupsManager.ReadBackupFolder(Index, BackupPath)) return false;
-  if (!DirectoryExists(BackupPath)) {
-    Log(L"FolderProduct.RestoreBackup: backup folder missing " + BackupPath);
-    return false;
-  }
+TRestoreOutcome TFolderProduct::RestoreBackup(const TBackupEntry& Entry) {
+  std::wstring FullFolder;
+  if (!Entry.ReadFullPath(L"FullFolder", FullFolder) || !Entry.HasOwnFolder()) return RestoreFailed(TFailReason::Untrusted);
   const std::wstring Folder = ExcludeTrailingBackslash(FullFolder);
   // What moves in would land wherever a link made since then leads.
   if (IsFolderLink(Folder)) {
     Log(L"FolderProduct.RestoreBackup: the folder is now a link, nothing given back " + Folder);
-    return false;
+    return RestoreFailed(TFailReason::Occupied);
   }
-  // Each entry of the backup replaces what stands under its name now, but the folder is
-  // not emptied first: a solve that moved it only partly, or left files to move at the
-  // next start of Windows, never put those files in the backup, and they would be lost.
-  if (!ClearNamesHeldBy(ExcludeTrailingBackslash(BackupPath), Folder)) return false;
-  if (!ForceDirectories(Folder) || MoveFolderContents(BackupPath, Folder) != TFolderMove::All) return false;
-  BackupsManager.DeleteEntry(Index);
-  return true;
+  // Each saved file replaces what stands under its name now, but the folder is not
+  // emptied: files the backup never held (new ones, or ones a partial solve left) stay.
+  return PutBackFiles(Entry.Folder, Folder, Entry.Files, true);
 }

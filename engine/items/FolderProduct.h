@@ -1,11 +1,15 @@
 #pragma once
-// A detected folder. Solving moves everything in it into its backup entry's folder and
-// removes the folder once it is empty; whatever could not be moved stays where it was.
+// A detected folder. On the data folder's volume its entry is recorded with the list of
+// what the folder holds and solving then moves those in by renames; on another volume
+// they are copied in and checked first, and solving deletes the originals. The folder
+// goes once it is empty; whatever could not be moved, or came after the backup, stays.
 // A link inside is moved as the link, never entered. An item whose path is itself a
 // junction or folder link is left in place (see IsFolderLink in the source).
 #include <string>
 
+#include "backup/EntryFiles.h"
 #include "items/ItemTexts.h"
+#include "items/ProductFileOps.h"
 #include "items/ScanProduct.h"
 
 class TFolderProduct : public TScanProduct {
@@ -24,7 +28,7 @@ public:
   int GetIcon() const override { return 5; }
   TDetailsSection DetailsSection() const override { return TDetailsSection::Folder; }
 
-  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
 
 protected:
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
@@ -35,6 +39,8 @@ protected:
 private:
   std::wstring FPath;
   std::wstring FBackupPath;  // set only by a Backup that succeeded
+  ProductFiles::TStoreMode FMode = ProductFiles::TStoreMode::Move;
+  TEntryFiles FFiles;  // what the entry lists
 };
 
 // How far MoveFolderContents got, from best to worst.
@@ -44,9 +50,10 @@ enum class TFolderMove {
   Partly,     // something stays where it was
 };
 
-// Moves every file and subfolder directly in From into the existing folder To, one by
-// one (a folder that cannot be moved whole is moved piece by piece; a junction or folder
-// link is moved as the link or not at all, never by its target's contents). A file in use is
-// registered to move at the next start of Windows, and a subfolder it keeps from going
-// is registered to go after it.
-TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To);
+// Moves every file and subfolder directly in From (only those Only lists at its top
+// level, when given) into the existing folder To on the same volume, by renames only,
+// one by one (a folder that cannot be moved whole is moved piece by piece; a junction or
+// folder link is moved as the link or not at all, never by its target's contents). A file
+// in use is registered to move at the next start of Windows, and a subfolder it keeps
+// from going is registered to go after it.
+TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To, const TEntryFiles* Only);

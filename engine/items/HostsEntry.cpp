@@ -32,6 +32,48 @@ THostsEntry ParseHostsLine(const std::wstring& Line) {
   return Entry;
 }
 
+bool HostsLineHolds(const std::wstring& Line, const std::wstring& IP, const std::wstring& Host) {
+  const THostsEntry E = ParseHostsLine(Line);
+  if (E.IP != IP || E.HostName.empty()) return false;
+  if (E.HostName == Host) return true;
+  for (const std::wstring& Alias : E.Aliases)
+    if (Alias == Host) return true;
+  return false;
+}
+
+bool RebuildHostsLine(const std::wstring& Line, const std::function<bool(const std::wstring&)>& Keep,
+                      std::wstring& Result) {
+  Result.clear();
+  // Fields as ParseHostsLine finds them: inside the blanks and control characters
+  // around the line, the address, then host names up to a field that begins with "#".
+  // Each name goes with the blanks before it.
+  size_t First = 0, End = Line.size();
+  while (First < End && Line[First] <= L' ') ++First;
+  while (End > First && Line[End - 1] <= L' ') --End;
+  size_t i = First;
+  while (i < End && !IsSeparator(Line[i])) ++i;
+  if (i == First || Line[First] == L'#') return false;
+  std::wstring Out = Line.substr(0, i);  // what stands before the address, and the address
+  bool Kept = false;
+  while (i < End) {
+    const size_t Gap = i;
+    while (i < End && IsSeparator(Line[i])) ++i;
+    const size_t Start = i;
+    while (i < End && !IsSeparator(Line[i])) ++i;
+    if (Line[Start] == L'#') {
+      i = Gap;  // the comment, with the blanks before it
+      break;
+    }
+    if (Keep(Line.substr(Start, i - Start))) {
+      Out += Line.substr(Gap, i - Gap);
+      Kept = true;
+    }
+  }
+  if (!Kept) return false;
+  Result = Out + Line.substr(i);
+  return true;
+}
+
 bool HostsRowMatches(const THostsRow& Row, const std::wstring& IP, const std::wstring& Host) {
   if (IP == L"127.0.0.1" && Row.IP.empty()) return false;
   // Host names are resolved without regard to letter case, so "ADS.EXAMPLE" is the

@@ -1,5 +1,6 @@
 #pragma once
 // One line of the hosts file, and the signature rows that make it unwanted.
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,15 @@ struct THostsEntry {
 // comment or a line without a host name gives an empty IP or HostName. Fields are
 // separated by blanks and tabs.
 THostsEntry ParseHostsLine(const std::wstring& Line);
+
+// Whether the line maps IP to Host, as its host name or one of its aliases.
+bool HostsLineHolds(const std::wstring& Line, const std::wstring& IP, const std::wstring& Host);
+
+// The line with only the host names (host name and aliases) that Keep accepts, every
+// other character as it was: the address, the blanks before each kept name, the
+// comment, the blanks around. False when no host name is kept (Result then empty).
+bool RebuildHostsLine(const std::wstring& Line, const std::function<bool(const std::wstring&)>& Keep,
+                      std::wstring& Result);
 
 // One row of the signature table of hosts entries; an empty field means "any".
 struct THostsRow {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/HostsEntry.h"
@@ -45,45 +47,81 @@ std::wstring THostsScanProduct::GetBackupDescription() const {
   return LangText(txtUnwantedHostsFileEntry) + L" " + FIP + L" -> " + FHostName;
 }
 
+size_t FindHostsLine(const TTextLines& Lines, const std::wstring& IP, const std::wstring& HostName,
+                     int EntryPos) {
+  const size_t Count = Lines.Lines.size();
+  if (EntryPos >= 0 && static_cast<size_t>(EntryPos) < Count && HostsLineHolds(Lines.Lines[EntryPos], IP, HostName))
+    return static_cast<size_t>(EntryPos);
+  for (size_t At = 0; At < Count; ++At)
+    if (HostsLineHolds(Lines.Lines[At], IP, HostName)) return At;
+  return Count;
+}
+
 TBackupOutcome THostsScanProduct::DoBackup(TBackupsManager& BackupsManager) {
+  // The line as it stands is saved whole, so the undo gives back its other names and
+  // its comment as they were.
+  TTextLines Lines;
+  if (!Lines.LoadFromFile(GetHostsFileName())) {
+    Log(L"Hosts file cannot be read: " + GetHostsFileName() + L" " + FormatErrorCode(Lines.LastError));
+    return BackupFailed(IsNotFoundError(Lines.LastError) ? TFailReason::Gone : TFailReason::BackupNotWritten,
+                        Lines.LastError);
+  }
+  const size_t At = FindHostsLine(Lines, FIP, FHostName, FEntryPos);
+  if (At == Lines.Lines.size()) return BackupFailed(TFailReason::Gone);
   BackupsManager.NewEntry(Class().Name, GetBackupDescription());
   // The folder is not used, and the entry does not name it.
   std::wstring BackupPath, BackupFolder;
-  BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
+  if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
   BackupsManager.BackupString(L"IP", FIP);
   BackupsManager.BackupString(L"HostName", FHostName);
+  BackupsManager.BackupString(L"Line", Lines.Lines[At]);
+  BackupsManager.CommitEntry({});
   return BackupKept();
 }
 
-bool THostsScanProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
-  std::wstring IP = BackupsManager.GetBackupedString(Index, L"IP");
-  std::wstring HostName = BackupsManager.GetBackupedString(Index, L"HostName");
-  if (!IsHostsField(IP) || !IsHostsField(HostName)) {
-    Log(L"Hosts entry restore refused: the entry holds no single address and host name");
-    return false;
+TRestoreOutcome THostsScanProduct::RestoreBackup(const TBackupEntry& Entry) {
+  const std::wstring IP = Entry.Get(L"IP"), HostName = Entry.Get(L"HostName"), Saved = Entry.Get(L"Line");
+  if (!IsHostsField(IP) || !IsHostsField(HostName) || !HostsLineHolds(Saved, IP, HostName)) {
+    Log(L"Hosts entry restore refused: the entry holds no line of this address and host name");
+    return RestoreFailed(TFailReason::Untrusted);
   }
-  std::wstring FileName = GetHostsFileName();
+  const std::wstring FileName = GetHostsFileName();
   TTextLines Lines;
   if (!Lines.LoadFromFile(FileName) && Lines.LastError != ERROR_FILE_NOT_FOUND) {
     Log(L"Hosts entry restore failed: cannot read " + FileName + L" " + FormatErrorCode(Lines.LastError));
-    return false;
+    return RestoreFailed(TFailReason::Refused, Lines.LastError);
   }
-  Lines.Lines.push_back(IP + L" " + HostName);
+  // Never a second line for a mapping the file holds (a solve cut short, or undone
+  // already).
+  if (FindHostsLine(Lines, IP, HostName, -1) != Lines.Lines.size()) return RestoredInPlace();
+  // The saved line as the solve left it, with some of its names gone: the name goes back
+  // into it, among the others as they stand. Else the saved line comes back at the end,
+  // with this name alone (its other names come back with their own entries).
+  const THostsEntry Original = ParseHostsLine(Saved);
+  std::wstring Back;
+  for (std::wstring& Line : Lines.Lines) {
+    const THostsEntry Now = ParseHostsLine(Line);
+    std::wstring Reduced;
+    const auto OnLine = [&](const std::wstring& Name) {
+      if (Name == Now.HostName) return true;
+      for (const std::wstring& Alias : Now.Aliases)
+        if (Alias == Name) return true;
+      return false;
+    };
+    if (Now.IP != IP || !RebuildHostsLine(Saved, OnLine, Reduced) || Reduced != Line) continue;
+    RebuildHostsLine(Saved, [&](const std::wstring& Name) { return Name == HostName || OnLine(Name); }, Back);
+    Line = Back;
+    break;
+  }
+  if (Back.empty()) {
+    RebuildHostsLine(Saved, [&](const std::wstring& Name) { return Name == HostName; }, Back);
+    Lines.Lines.push_back(Back);
+  }
   if (!Lines.SaveToFile(FileName)) {
     Log(L"Hosts entry restore failed: cannot write " + FileName + L" " + FormatErrorCode(Lines.LastError));
-    return false;
+    return RestoreFailed(TFailReason::Refused, Lines.LastError);
   }
-  BackupsManager.DeleteEntry(Index);
-  return true;
-}
-
-bool THostsEntryRemover::LineHolds(size_t Index, const THostsScanProduct& Item) const {
-  THostsEntry E = ParseHostsLine(FLines.Lines[Index]);
-  if (E.IP != Item.IP()) return false;
-  if (E.HostName == Item.HostName()) return true;
-  for (const std::wstring& Alias : E.Aliases)
-    if (Alias == Item.HostName()) return true;
-  return false;
+  return Restored();
 }
 
 bool THostsEntryRemover::Mark(THostsScanProduct& Item) {
@@ -91,7 +129,7 @@ bool THostsEntryRemover::Mark(THostsScanProduct& Item) {
   if (Item.Outcome().Solve.State != TSolveState::Pending) return false;
   if (!FLoaded && !FFailed) {
     FLoaded = FLines.LoadFromFile(FFileName);
-    FRemove.assign(FLoaded ? FLines.Lines.size() : 0, false);
+    FDrop.assign(FLoaded ? FLines.Lines.size() : 0, {});
     if (!FLoaded) {
       FFailed = true;
       FReadError = FLines.LastError;
@@ -102,35 +140,34 @@ bool THostsEntryRemover::Mark(THostsScanProduct& Item) {
     Item.SettleSolve(RemovalFailed(FReadError));
     return false;
   }
-  // A line already marked still holds its entries: two items of one line (a name and
-  // its alias, or the same entry twice) both see it go.
-  size_t Pos = static_cast<size_t>(Item.EntryPos());
-  if (Item.EntryPos() < 0 || Pos >= FLines.Lines.size() || !LineHolds(Pos, Item)) {
-    auto Find = [&](bool UnmarkedOnly) {
-      size_t At = 0;
-      while (At < FLines.Lines.size() && (!LineHolds(At, Item) || (UnmarkedOnly && FRemove[At])))
-        ++At;
-      return At;
-    };
-    Pos = Find(true);
-    if (Pos == FLines.Lines.size()) Pos = Find(false);
-    if (Pos == FLines.Lines.size()) {
-      Log(L"Hosts entry not in the hosts file any more: " + Item.GetDescription());
-      Item.SettleSolve(SolveFailed(TFailReason::Gone));
-      return false;
-    }
+  const size_t Pos = FindHostsLine(FLines, Item.IP(), Item.HostName(), Item.EntryPos());
+  if (Pos == FLines.Lines.size()) {
+    Log(L"Hosts entry not in the hosts file any more: " + Item.GetDescription());
+    Item.SettleSolve(SolveFailed(TFailReason::Gone));
+    return false;
   }
-  FRemove[Pos] = true;
+  FDrop[Pos].push_back(Item.HostName());
   FMarked.push_back(&Item);
   return true;
 }
 
 bool THostsEntryRemover::Finish() {
   if (!FLoaded) return !FFailed;
+  // Only the marked names leave their line; the line goes when no name is left on it.
   std::vector<std::wstring> Kept;
   Kept.reserve(FLines.Lines.size());
-  for (size_t I = 0; I < FLines.Lines.size(); ++I)
-    if (!FRemove[I]) Kept.push_back(std::move(FLines.Lines[I]));
+  for (size_t I = 0; I < FLines.Lines.size(); ++I) {
+    if (FDrop[I].empty()) {
+      Kept.push_back(std::move(FLines.Lines[I]));
+      continue;
+    }
+    std::wstring Rest;
+    const std::vector<std::wstring>& Drop = FDrop[I];
+    if (RebuildHostsLine(FLines.Lines[I], [&](const std::wstring& Name) {
+          return std::find(Drop.begin(), Drop.end(), Name) == Drop.end();
+        }, Rest))
+      Kept.push_back(std::move(Rest));
+  }
   FLines.Lines = std::move(Kept);
   FLoaded = false;
   bool Saved;
@@ -145,4 +182,3 @@ bool THostsEntryRemover::Finish() {
   FMarked.clear();
   return Saved;
 }
-

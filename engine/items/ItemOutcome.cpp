@@ -15,6 +15,10 @@ const struct {
     {TFailReason::NoRoom, txtOutcomeNoRoom},
     {TFailReason::Refused, txtOutcomeRefused},
     {TFailReason::Raised, txtOutcomeRaised},
+    {TFailReason::Untrusted, txtOutcomeUntrusted},
+    {TFailReason::Incomplete, txtOutcomeIncomplete},
+    {TFailReason::Occupied, txtOutcomeOccupied},
+    {TFailReason::Stopped, txtOutcomeStopped},
 };
 
 }  // namespace

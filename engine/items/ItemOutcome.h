@@ -32,6 +32,18 @@ enum class TFailReason {
   NoRoom,            // too little free space for the backup
   Refused,           // the system refused the removal or the change (see Error)
   Raised,            // an unexpected error stopped the step (it is in the log)
+  Untrusted,         // a backup entry that does not match the record the elevated copy made of it
+  Incomplete,        // a backup entry whose files are not all there as they were saved
+  Occupied,          // something else stands where the item would come back
+  Stopped,           // the pass ended before it came to this item (it waits for the next start)
+};
+
+enum class TRestoreState {
+  NotRun,
+  Restored,  // the item is back, as the entry saved it
+  InPlace,   // the item was there already, as saved (never removed, or put back before)
+  Failed,    // nothing was changed: see Reason
+  Deleted,   // the entry was deleted from the store, as the user asked; the item stays as it is
 };
 
 // One step's result: the state, and for a failure its reason and, where the system
@@ -44,6 +56,7 @@ struct TStepOutcome {
 };
 using TBackupOutcome = TStepOutcome<TBackupState>;
 using TSolveOutcome = TStepOutcome<TSolveState>;
+using TRestoreOutcome = TStepOutcome<TRestoreState>;
 
 struct TItemOutcome {
   TBackupOutcome Backup;
@@ -64,6 +77,19 @@ inline TSolveOutcome Solved() { return {TSolveState::Solved}; }
 inline TSolveOutcome SolvedAtRestart() { return {TSolveState::AtRestart}; }
 inline TSolveOutcome SolvePending() { return {TSolveState::Pending}; }
 inline TSolveOutcome SolveFailed(TFailReason Reason, DWORD Error = 0) { return {TSolveState::Failed, Reason, Error}; }
+inline TRestoreOutcome Restored() { return {TRestoreState::Restored}; }
+inline TRestoreOutcome RestoredInPlace() { return {TRestoreState::InPlace}; }
+inline TRestoreOutcome RestoreFailed(TFailReason Reason, DWORD Error = 0) {
+  return {TRestoreState::Failed, Reason, Error};
+}
+inline TRestoreOutcome EntryDeleted() { return {TRestoreState::Deleted}; }
+inline bool IsBack(const TRestoreOutcome& Outcome) {
+  return Outcome.State == TRestoreState::Restored || Outcome.State == TRestoreState::InPlace;
+}
+// The entry did what it was asked: its item is back, or the entry was deleted.
+inline bool IsCarriedOut(const TRestoreOutcome& Outcome) {
+  return IsBack(Outcome) || Outcome.State == TRestoreState::Deleted;
+}
 // A removal or change the system refused with Error: a trace found missing is Gone.
 TSolveOutcome RemovalFailed(DWORD Error);
 bool IsNotFoundError(DWORD Error);

@@ -28,3 +28,8 @@ const TLangConstant txtOutcomeNoBackup(L"Outcome_no_backup", L"Not removed, beca
 const TLangConstant txtOutcomeNoRoom(L"Outcome_no_room", L"Not enough free space for the backup");
 const TLangConstant txtOutcomeRefused(L"Outcome_refused", L"The system refused the change");
 const TLangConstant txtOutcomeRaised(L"Outcome_raised", L"An unexpected error stopped it");
+const TLangConstant txtOutcomeUntrusted(L"Outcome_untrusted",
+                                        L"Kept: the backup does not match the record made when it was saved");
+const TLangConstant txtOutcomeIncomplete(L"Outcome_incomplete", L"Kept: the backup is not complete");
+const TLangConstant txtOutcomeOccupied(L"Outcome_occupied", L"Kept: something else stands where it would come back");
+const TLangConstant txtOutcomeStopped(L"Outcome_stopped", L"Not done yet: it is done at the next start of Varnokel");

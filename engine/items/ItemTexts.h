@@ -31,3 +31,7 @@ extern const TLangConstant txtOutcomeNoBackup;
 extern const TLangConstant txtOutcomeNoRoom;
 extern const TLangConstant txtOutcomeRefused;
 extern const TLangConstant txtOutcomeRaised;
+extern const TLangConstant txtOutcomeUntrusted;
+extern const TLangConstant txtOutcomeIncomplete;
+extern const TLangConstant txtOutcomeOccupied;
+extern const TLangConstant txtOutcomeStopped;

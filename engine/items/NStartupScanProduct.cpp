@@ -2,6 +2,8 @@
 
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
+#include "items/ProductFileOps.h"
+#include "items/ValueDump.h"
 #include "system/RegistryUtils.h"
 #include "win/RegKey.h"
 
@@ -23,9 +25,11 @@ const TScanProductClass& TNStartupScanProduct::Class() {
   return C;
 }
 
-std::wstring TNStartupScanProduct::GetBackupDescription() const {
-  return LangText(txtNonMaliciousStartupItem) + L" " + FValue + L" " + LangText(txtWithFileName) + L" " + FData;
+std::wstring TNStartupScanProduct::Describe(const std::wstring& Value, const std::wstring& Data) {
+  return LangText(txtNonMaliciousStartupItem) + L" " + Value + L" " + LangText(txtWithFileName) + L" " + Data;
 }
+
+std::wstring TNStartupScanProduct::GetBackupDescription() const { return Describe(FValue, FData); }
 
 TSolveOutcome TNStartupScanProduct::DoSolve() {
   NWindows::CKey Key;
@@ -38,37 +42,39 @@ TSolveOutcome TNStartupScanProduct::DoSolve() {
 }
 
 TBackupOutcome TNStartupScanProduct::DoBackup(TBackupsManager& BackupsManager) {
-  BackupsManager.NewEntry(Class().Name, GetBackupDescription());
-  // The entry folder stays empty; the entry names it all the same.
+  // What the value really holds is saved, never what the list claims: the undo gives
+  // back exactly that, type included.
+  DWORD Type = 0;
+  std::vector<BYTE> Live;
+  const LONG Read = ReadLiveValue(FRootKey, FSubKey, FValue, Type, Live);
+  if (Read != ERROR_SUCCESS)
+    return BackupFailed(IsNotFoundError(Read) ? TFailReason::Gone : TFailReason::BackupNotWritten, Read);
+  std::wstring Text;
+  if (Type == REG_SZ || Type == REG_EXPAND_SZ) {
+    Text.assign(reinterpret_cast<const wchar_t*>(Live.data()), Live.size() / sizeof(wchar_t));
+    Text = Text.substr(0, Text.find(L'\0'));
+  }
+  BackupsManager.NewEntry(Class().Name, Describe(FValue, Text));
   std::wstring BackupPath, BackupFolder;
-  BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
+  if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
   BackupsManager.BackupString(L"RootKey", RootKeyToName(FRootKey));
   BackupsManager.BackupString(L"Key", FSubKey);
   BackupsManager.BackupString(L"Value", FValue);
-  BackupsManager.BackupString(L"Data", FData);
+  BackupsManager.BackupString(L"Data", Text);
+  TEntryFile Dump;
+  DWORD Error;
+  if (!SaveValueDump(BackupPath, Type, Live, Dump, Error)) return BackupFailed(ProductFiles::StoreFailure(Error), Error);
+  BackupsManager.CommitEntry({Dump});
   return BackupKept();
 }
 
-bool TNStartupScanProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
-  // Nothing is written for an entry no backup of ours could have made: the store
-  // logs what is wrong and the entry stays as it is.
-  std::wstring BackupPath, Key;
+TRestoreOutcome TNStartupScanProduct::RestoreBackup(const TBackupEntry& Entry) {
+  // Nothing is written for an entry no backup of ours could have made: what is wrong
+  // is logged and the entry stays as it is.
+  std::wstring Key;
   HKEY Root = nullptr;
-  if (!BackupsManager.ReadBackupFolder(Index, BackupPath) || !BackupsManager.ReadRootKeyName(Index, L"RootKey", Root) ||
-      !BackupsManager.ReadKeyPath(Index, L"Key", Key))
-    return false;
-  std::wstring Value = BackupsManager.GetBackupedString(Index, L"Value");
-  std::wstring Data = BackupsManager.GetBackupedString(Index, L"Data");
-  NWindows::CKey K;
-  LONG Res = K.Create(Root, Key, KEY_SET_VALUE);
-  if (Res == ERROR_SUCCESS) Res = K.SetString(Value, Data, REG_SZ);
-  if (Res != ERROR_SUCCESS) {
-    Log(L"Startup item restore failed: " + RootKeyToName(Root) + L"\\" + Key + L"\\" + Value + L" " +
-        FormatErrorCode(Res));
-    return false;
-  }
-  K.Close();
-  BackupsManager.DeleteEntry(Index);
-  return true;
+  if (!Entry.HasOwnFolder() || !Entry.ReadRootKeyName(L"RootKey", Root) || !Entry.ReadKeyPath(L"Key", Key))
+    return RestoreFailed(TFailReason::Untrusted);
+  return RestoreValueDump(Entry, Root, Key, Entry.Get(L"Value"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A non-malicious but unwanted autostart entry: one named value of a Run-type key.
-// Solving deletes the value; restoring writes it back as a plain string.
+// Its backup saves the value as it really is (type and bytes) whatever the list says;
+// solving deletes the value; restoring writes back exactly what was saved.
 #include <windows.h>
 
 #include <string>
@@ -17,10 +18,10 @@ public:
   static const TScanProductClass& Class();
   const TScanProductClass& ProductClass() const override { return Class(); }
 
-  // Writes the entry's data back as a REG_SZ value (creating a missing key) and
-  // deletes the entry. False, with a log line, when the entry is unusable or the
-  // value cannot be written; the entry then stays.
-  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  // Writes the saved value back (ValueDump.h), creating a missing key.
+  static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
+  // "Non-malicious startup item <Value> with file name <Data>".
+  static std::wstring Describe(const std::wstring& Value, const std::wstring& Data);
   std::wstring GetBackupDescription() const override;
   std::wstring GetDescription() const override { return FValue; }
   std::wstring GetType() const override { return LangText(txtStartupItem); }

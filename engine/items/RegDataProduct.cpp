@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/RegDataValue.h"
+#include "items/ValueDump.h"
 #include "system/RegistryUtils.h"
 
 TRegDataProduct::TRegDataProduct(HKEY RootKey, const std::wstring& Key, const std::wstring& Value)
@@ -18,25 +19,44 @@ void TRegDataProduct::BackupTarget(TBackupsManager& BackupsManager) const {
   BackupsManager.BackupString(L"Value", FValue);
 }
 
-bool TRegDataProduct::ReadTarget(TBackupsManager& BackupsManager, int Index, HKEY& RootKey, std::wstring& Key,
-                                 std::wstring& Value) {
-  if (!BackupsManager.ReadRootKey(Index, L"RootKey", RootKey)) return false;
-  if (!BackupsManager.ReadKeyPath(Index, L"Key", Key)) return false;
-  Value = BackupsManager.GetBackupedString(Index, L"Value");
+TBackupOutcome TRegDataProduct::ReadWrongData(DWORD Type, const std::vector<BYTE>& Right,
+                                             std::vector<BYTE>& Live) const {
+  DWORD LiveType = 0;
+  const LONG Read = ReadLiveValue(FRootKey, FKey, FValue, LiveType, Live);
+  if (Read != ERROR_SUCCESS)
+    return BackupFailed(IsNotFoundError(Read) ? TFailReason::Gone : TFailReason::BackupNotWritten, Read);
+  if (LiveType != Type) {
+    Log(L"Registry data not backed up, the value is of another type: " + KeyText() + L" value \"" + FValue + L"\"");
+    return BackupFailed(TFailReason::Unsafe);
+  }
+  if (Live == Right) return BackupFailed(TFailReason::Gone);
+  return BackupKept();
+}
+
+bool TRegDataProduct::ReadTarget(const TBackupEntry& Entry, HKEY& RootKey, std::wstring& Key, std::wstring& Value) {
+  if (!Entry.ReadRootKey(L"RootKey", RootKey) || !Entry.ReadKeyPath(L"Key", Key)) return false;
+  Value = Entry.Get(L"Value");
   return true;
 }
 
-bool TRegDataProduct::RestoreValue(TBackupsManager& BackupsManager, int Index, HKEY RootKey,
-                                   const std::wstring& Key, const std::wstring& Value, DWORD Type,
-                                   const std::vector<BYTE>& Data) {
-  LONG Res = WriteRegValue(RootKey, Key, Value, Type, Data);
+TRestoreOutcome TRegDataProduct::RestoreValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value,
+                                              DWORD Type, const std::vector<BYTE>& Data) {
+  DWORD LiveType = 0;
+  std::vector<BYTE> Live;
+  if (ReadLiveValue(RootKey, Key, Value, LiveType, Live) == ERROR_SUCCESS && LiveType == Type && Live == Data)
+    return RestoredInPlace();
+  const std::wstring Where = RootKeyToName(RootKey) + L"\\" + Key + L" value \"" + Value + L"\"";
+  const LONG Res = WithKeyAccess(RootKey, Key, [&] { return WriteRegValue(RootKey, Key, Value, Type, Data); });
   if (Res != ERROR_SUCCESS) {
-    Log(L"Restoring registry data failed " + FormatErrorCode(static_cast<DWORD>(Res)) + L" " +
-        RootKeyToName(RootKey) + L"\\" + Key + L" value \"" + Value + L"\"");
-    return false;
+    Log(L"Restoring registry data failed " + FormatErrorCode(static_cast<DWORD>(Res)) + L" " + Where);
+    return RestoreFailed(TFailReason::Refused, static_cast<DWORD>(Res));
   }
-  BackupsManager.DeleteEntry(Index);
-  return true;
+  if (ReadLiveValue(RootKey, Key, Value, LiveType, Live) != ERROR_SUCCESS || LiveType != Type || Live != Data) {
+    Log(L"Registry data not restored as saved: " + Where);
+    return RestoreFailed(TFailReason::Refused);
+  }
+  FlushRegistryKey(RootKey, Key);
+  return Restored();
 }
 
 std::vector<TPublishedProperty> TRegDataProduct::TargetProperties() {

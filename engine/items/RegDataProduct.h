@@ -1,13 +1,16 @@
 #pragma once
 // What the DWORD, string and multi-string data items share: a registry value, named by
-// root key, key path and value name, that exists but holds wrong data. Solving writes
-// the right data into it; restoring writes the wrong data back.
+// root key, key path and value name, that exists but holds wrong data. The backup saves
+// the data the value really holds (never what the list claims), solving writes the right
+// data into it, and restoring writes the saved data back.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "items/ScanProduct.h"
+
+struct TBackupEntry;
 
 class TRegDataProduct : public TScanProduct {
 public:
@@ -28,14 +31,17 @@ protected:
   std::wstring KeyText() const;
   // Writes "RootKey", "Key" and "Value" into the newest entry.
   void BackupTarget(TBackupsManager& BackupsManager) const;
-  // Reads "RootKey", "Key" and "Value" of entry Index; False (logged) when the entry
+  // The value as it is now, which must be of Type and must not hold Right already:
+  // Gone when it is missing or holds Right, Unsafe when it is of another type (a
+  // restore could not give it back as it was). Kept otherwise, with its data in Live.
+  TBackupOutcome ReadWrongData(DWORD Type, const std::vector<BYTE>& Right, std::vector<BYTE>& Live) const;
+  // Reads "RootKey", "Key" and "Value" of the entry; False (logged) when the entry
   // names no real root key or no key.
-  static bool ReadTarget(TBackupsManager& BackupsManager, int Index, HKEY& RootKey, std::wstring& Key,
-                         std::wstring& Value);
-  // Writes the backed-up data back (creating the key when missing) and deletes the
-  // entry once it is written; False (logged) when the write failed.
-  static bool RestoreValue(TBackupsManager& BackupsManager, int Index, HKEY RootKey, const std::wstring& Key,
-                           const std::wstring& Value, DWORD Type, const std::vector<BYTE>& Data);
+  static bool ReadTarget(const TBackupEntry& Entry, HKEY& RootKey, std::wstring& Key, std::wstring& Value);
+  // Writes the saved data back (creating the key when missing), checks and flushes it;
+  // InPlace when the value holds it already.
+  static TRestoreOutcome RestoreValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
+                                      const std::vector<BYTE>& Data);
 
   // Published: RootKey, Key, Value.
   static std::vector<TPublishedProperty> TargetProperties();

@@ -1,8 +1,11 @@
 #include "items/RegIntDataProduct.h"
 
+#include <cstring>
+
 #include "base/Format.h"
 #include "backup/BackupsManager.h"
 #include "items/RegDataValue.h"
+#include "base/Options.h"
 
 TRegIntDataProduct::TRegIntDataProduct(HKEY RootKey, const std::wstring& SubKey, const std::wstring& Value,
                                        uint32_t Data, uint32_t RightData)
@@ -26,18 +29,25 @@ TSolveOutcome TRegIntDataProduct::DoSolve() {
 }
 
 TBackupOutcome TRegIntDataProduct::DoBackup(TBackupsManager& BackupsManager) {
+  std::vector<BYTE> Live;
+  const TBackupOutcome Read = ReadWrongData(REG_DWORD, DwordData(FRightData), Live);
+  if (Read.State != TBackupState::Kept) return Read;
+  if (Live.size() != sizeof(DWORD)) return BackupFailed(TFailReason::Unsafe);
+  memcpy(&FData, Live.data(), sizeof(DWORD));
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   BackupTarget(BackupsManager);
   BackupsManager.BackupInteger(L"Data", static_cast<int32_t>(FData));
+  BackupsManager.CommitEntry({});
   return BackupKept();
 }
 
-bool TRegIntDataProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
+TRestoreOutcome TRegIntDataProduct::RestoreBackup(const TBackupEntry& Entry) {
   HKEY RootKey;
   std::wstring Key, Value;
-  if (!ReadTarget(BackupsManager, Index, RootKey, Key, Value)) return false;
-  const uint32_t Data = static_cast<uint32_t>(BackupsManager.GetBackupedInteger(Index, L"Data"));
-  return RestoreValue(BackupsManager, Index, RootKey, Key, Value, REG_DWORD, DwordData(Data));
+  int Data;
+  if (!ReadTarget(Entry, RootKey, Key, Value) || !TryTextToInt(Entry.Get(L"Data"), Data))
+    return RestoreFailed(TFailReason::Untrusted);
+  return RestoreValue(RootKey, Key, Value, REG_DWORD, DwordData(static_cast<uint32_t>(Data)));
 }
 
 std::wstring TRegIntDataProduct::GetDescription() const {

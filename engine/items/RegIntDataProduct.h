@@ -17,7 +17,7 @@ public:
   uint32_t Data() const { return FData; }
   uint32_t RightData() const { return FRightData; }
 
-  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
   std::wstring GetDescription() const override;
   std::wstring GetType() const override { return LangText(txtRegistryIntData); }
 

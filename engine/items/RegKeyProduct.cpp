@@ -101,7 +101,7 @@ bool RewriteValuesExactly(HKEY Source, HKEY Target) {
 
 }  // namespace
 
-bool SameKeyTree(HKEY A, HKEY B) {
+bool SameKeyTree(HKEY A, HKEY B, bool SkipUnreadableB) {
   NWindows::CKey KA, KB;
   // Borrow the handles: compare through our wrappers without closing the callers' keys.
   if (KA.Open(A, L"", KEY_READ) != ERROR_SUCCESS || KB.Open(B, L"", KEY_READ) != ERROR_SUCCESS) return false;
@@ -113,8 +113,10 @@ bool SameKeyTree(HKEY A, HKEY B) {
   for (size_t i = 0; i < SA.size(); ++i) {
     if (_wcsicmp(SA[i].c_str(), SB[i].c_str()) != 0) return false;
     NWindows::CKey SubA, SubB;
-    if (SubA.Open(KA, SA[i], KEY_READ) != ERROR_SUCCESS || SubB.Open(KB, SB[i], KEY_READ) != ERROR_SUCCESS) return false;
-    if (!SameKeyTree(SubA, SubB)) return false;
+    if (SubA.Open(KA, SA[i], KEY_READ) != ERROR_SUCCESS) return false;
+    const LONG OpenedB = SubB.Open(KB, SB[i], KEY_READ);
+    if (SkipUnreadableB && OpenedB == ERROR_ACCESS_DENIED) continue;
+    if (OpenedB != ERROR_SUCCESS || !SameKeyTree(SubA, SubB, SkipUnreadableB)) return false;
   }
   return true;
 }
@@ -158,14 +160,33 @@ TBackupOutcome TRegKeyProduct::DoBackup(TBackupsManager& BackupsManager) {
   if (KeyIsGone(FRootKey, FKey)) return BackupFailed(TFailReason::Gone);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
-  const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
+  if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
   BackupsManager.BackupInteger(L"RootKey", RootKeyToInt(FRootKey));
   BackupsManager.BackupString(L"Key", FKey);
-  const LONG Saved = FolderMade ? SaveKeyToFile(BackupPath) : ERROR_SUCCESS;
-  if (FolderMade && Saved == ERROR_SUCCESS) return BackupKept();
-  DiscardNewestEntry(BackupsManager, BackupFolder);
-  return BackupFailed(TFailReason::BackupNotWritten, static_cast<DWORD>(Saved));
+  const LONG Saved = SaveKeyToFile(BackupPath);
+  if (Saved != ERROR_SUCCESS) return BackupFailed(StoreFailure(static_cast<DWORD>(Saved)), static_cast<DWORD>(Saved));
+  // A hive cut short (a full drive) may still have been written: only one that loads
+  // back with everything the key holds counts.
+  const std::wstring Hive = BackupPath + HiveFileName;
+  {
+    NWindows::CPrivilegeScope Backup(L"SeBackupPrivilege");
+    NWindows::CPrivilegeScope Restore(L"SeRestorePrivilege");
+    NWindows::CHiveMount Check;
+    NWindows::CKey Live;
+    // A key whose access list shuts out reading cannot be compared: the copy must load.
+    const LONG Opened = Live.Open(FRootKey, FKey, KEY_READ);
+    if (!Backup.IsEnabled() || !Restore.IsEnabled() || Check.Load(HKEY_USERS, MountName(), Hive) != ERROR_SUCCESS ||
+        (Opened != ERROR_ACCESS_DENIED && (Opened != ERROR_SUCCESS || !SameKeyTree(Check.Key(), Live, true)))) {
+      Log(L"RegKeyProduct: the saved key does not load back whole " + Hive);
+      return BackupFailed(TFailReason::BackupNotWritten);
+    }
+  }
+  TEntryFile File;
+  DWORD Error;
+  if (!DescribeFile(Hive, HiveFileName, File, Error)) return BackupFailed(StoreFailure(Error), Error);
+  BackupsManager.CommitEntry({File});
+  return BackupKept();
 }
 
 TSolveOutcome TRegKeyProduct::DoSolve() {
@@ -185,31 +206,39 @@ TSolveOutcome TRegKeyProduct::DoSolve() {
   return SolveFailed(TFailReason::Refused, static_cast<DWORD>(Result));
 }
 
-bool TRegKeyProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
-  std::wstring BackupPath, Key;
+TRestoreOutcome TRegKeyProduct::RestoreBackup(const TBackupEntry& Entry) {
+  std::wstring Key;
   HKEY RootKey = nullptr;
-  if (!BackupsManager.ReadBackupFolder(Index, BackupPath) || !BackupsManager.ReadRootKey(Index, L"RootKey", RootKey) ||
-      !BackupsManager.ReadKeyPath(Index, L"Key", Key))
-    return false;
-  const std::wstring Hive = BackupPath + HiveFileName;
-  if (!FileExists(Hive)) {
-    Log(L"RegKeyProduct.RestoreBackup: hive file missing " + Hive);
-    return false;
+  if (!Entry.HasOwnFolder() || !Entry.ReadRootKey(L"RootKey", RootKey) || !Entry.ReadKeyPath(L"Key", Key))
+    return RestoreFailed(TFailReason::Untrusted);
+  if (Entry.Files.size() != 1 || Entry.Files[0].Kind != L'F' || Entry.Files[0].Path != HiveFileName) {
+    Log(L"RegKeyProduct.RestoreBackup: the entry does not list its key's backup");
+    return RestoreFailed(TFailReason::Untrusted);
+  }
+  const std::wstring Hive = Entry.Folder + HiveFileName;
+  if (!Holds(Hive, Entry.Files[0])) {
+    Log(L"RegKeyProduct.RestoreBackup: hive file missing or changed " + Hive);
+    return RestoreFailed(TFailReason::Incomplete);
   }
   NWindows::CPrivilegeScope Backup(L"SeBackupPrivilege");
   NWindows::CPrivilegeScope Restore(L"SeRestorePrivilege");
-  if (!Backup.IsEnabled() || !Restore.IsEnabled()) return false;
-
-  NWindows::CKey Target;
-  if (Target.Create(RootKey, Key, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
-  const LONG Restored = RegRestoreKeyW(Target, Hive.c_str(), 0);
-  // Some systems report success and restore nothing: believe only what the key holds.
+  if (!Backup.IsEnabled() || !Restore.IsEnabled()) return RestoreFailed(TFailReason::Refused, ERROR_PRIVILEGE_NOT_HELD);
   NWindows::CHiveMount Saved;
   if (Saved.Load(HKEY_USERS, MountName(), Hive) != ERROR_SUCCESS) {
     Log(L"RegKeyProduct.RestoreBackup: cannot load hive " + Hive);
-    return false;
+    return RestoreFailed(TFailReason::Incomplete);
   }
-  bool Back = Restored == ERROR_SUCCESS && SameKeyTree(Saved.Key(), Target);
+  {
+    // A key that holds what was saved was never removed, or came back already.
+    NWindows::CKey Live;
+    if (Live.Open(RootKey, Key, KEY_READ) == ERROR_SUCCESS && SameKeyTree(Saved.Key(), Live)) return RestoredInPlace();
+  }
+  NWindows::CKey Target;
+  const LONG Made = Target.Create(RootKey, Key, KEY_ALL_ACCESS);
+  if (Made != ERROR_SUCCESS) return RestoreFailed(TFailReason::Refused, static_cast<DWORD>(Made));
+  const LONG Loaded = RegRestoreKeyW(Target, Hive.c_str(), 0);
+  // Some systems report success and restore nothing: believe only what the key holds.
+  bool Back = Loaded == ERROR_SUCCESS && SameKeyTree(Saved.Key(), Target);
   if (!Back) {
     RegDeleteTreeW(Target, nullptr);
     Back = RegCopyTreeW(Saved.Key(), nullptr, Target) == ERROR_SUCCESS &&
@@ -218,8 +247,8 @@ bool TRegKeyProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
   }
   if (!Back) {
     Log(L"RegKeyProduct.RestoreBackup: key not restored " + RootKeyToName(RootKey) + L"\\" + Key);
-    return false;
+    return RestoreFailed(TFailReason::Refused);
   }
-  BackupsManager.DeleteEntry(Index);
-  return true;
+  RegFlushKey(Target);
+  return Restored();
 }

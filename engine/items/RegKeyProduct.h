@@ -27,12 +27,15 @@ public:
   int GetIcon() const override { return 1; }
   TDetailsSection DetailsSection() const override { return TDetailsSection::Registry; }
 
-  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  // Gives the key back the saved values and subkeys (made anew when gone) and flushes
+  // it; InPlace when it holds them already.
+  static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
   // Writes "backuped_key.dat" into BackupPath; ERROR_SUCCESS or the system's error.
   LONG SaveKeyToFile(const std::wstring& BackupPath) const;
 
 protected:
-  // Kept when the hive file was written (no entry is made for a key that is gone).
+  // Kept when the hive file was written and loads back with everything the key holds
+  // (no entry is made for a key that is gone).
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
   // Deletes the key tree, loosening keys that shut us out.
   TSolveOutcome DoSolve() override;
@@ -44,5 +47,6 @@ private:
 };
 
 // True when both keys hold the same values (names, types and bytes) and the same
-// subkeys with the same contents.
-bool SameKeyTree(HKEY A, HKEY B);
+// subkeys with the same contents. SkipUnreadableB: a subkey of B whose access list
+// shuts out reading is taken as the same (a live key's locked subkey).
+bool SameKeyTree(HKEY A, HKEY B, bool SkipUnreadableB = false);

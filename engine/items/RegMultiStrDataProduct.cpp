@@ -10,17 +10,6 @@
 
 namespace {
 
-// The list as the value holds it now; False when it is no multi-string value.
-bool ReadLiveList(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, std::vector<std::wstring>& List) {
-  NWindows::CKey Source;
-  if (Source.Open(RootKey, Key, KEY_READ) != ERROR_SUCCESS) return false;
-  DWORD Type = 0;
-  std::vector<BYTE> Data;
-  if (Source.QueryValue(Value, Type, Data) != ERROR_SUCCESS || Type != REG_MULTI_SZ) return false;
-  List = ParseMultiString(Data);
-  return true;
-}
-
 bool HasLineBreak(const std::vector<std::wstring>& List) {
   for (const auto& Item : List)
     if (Item.find_first_of(L"\r\n") != std::wstring::npos) return true;
@@ -53,44 +42,54 @@ TSolveOutcome TRegMultiStrDataProduct::DoSolve() {
 }
 
 TBackupOutcome TRegMultiStrDataProduct::DoBackup(TBackupsManager& BackupsManager) {
-  std::vector<std::wstring> Found;
-  if (FList) {
-    Found = *FList;
-  } else if (!ReadLiveList(FRootKey, FKey, FValue, Found)) {
-    Log(L"Registry multi-string data not backed up, no such value: " + KeyText() + L" value \"" + FValue + L"\"");
-    return BackupFailed(TFailReason::Gone);
+  // The list the value really holds is saved, whatever list the item was made with.
+  std::vector<BYTE> Live;
+  const TBackupOutcome Read =
+      ReadWrongData(REG_MULTI_SZ, FRightList ? MultiStringData(*FRightList) : std::vector<BYTE>(), Live);
+  if (Read.State != TBackupState::Kept) {
+    if (Read.Reason == TFailReason::Gone)
+      Log(L"Registry multi-string data not backed up, no such value: " + KeyText() + L" value \"" + FValue + L"\"");
+    return Read;
   }
-  // One string per line: a string that holds a line break would come back as two.
-  if (HasLineBreak(Found)) {
-    Log(L"Registry multi-string data not backed up, a string holds a line break: " + KeyText() + L" value \"" +
-        FValue + L"\"");
+  const std::vector<std::wstring> Found = ParseMultiString(Live);
+  // One string per line: a string that holds a line break would come back as two, and
+  // what follows an empty string would not come back at all.
+  if (HasLineBreak(Found) || MultiStringData(Found) != Live) {
+    Log(L"Registry multi-string data not backed up, the list file could not hold it exactly: " + KeyText() +
+        L" value \"" + FValue + L"\"");
     return BackupFailed(TFailReason::Unsafe);
   }
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
-  const bool FolderMade = BackupsManager.CreateBackupFolder(BackupPath, BackupFolder);
+  if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
   BackupTarget(BackupsManager);
   DWORD Error = ERROR_SUCCESS;
-  if (FolderMade && SaveStringListFile(BackupPath + kListFileName, Found, Error)) return BackupKept();
-  if (FolderMade) Log(L"Writing " + BackupPath + kListFileName + L" failed " + FormatErrorCode(Error));
-  // Without its folder or list.dat the entry's undo could never work.
-  ProductFiles::DiscardNewestEntry(BackupsManager, BackupFolder);
-  return BackupFailed(TFailReason::BackupNotWritten, Error);
+  std::vector<std::wstring> Back;
+  TEntryFile File;
+  if (!SaveStringListFile(BackupPath + kListFileName, Found, Error) ||
+      !LoadStringListFile(BackupPath + kListFileName, Back) || Back != Found ||
+      !DescribeFile(BackupPath + kListFileName, kListFileName, File, Error)) {
+    if (Error == ERROR_SUCCESS) Error = ERROR_FILE_CORRUPT;
+    Log(L"Writing " + BackupPath + kListFileName + L" failed " + FormatErrorCode(Error));
+    return BackupFailed(ProductFiles::StoreFailure(Error), Error);
+  }
+  BackupsManager.CommitEntry({File});
+  return BackupKept();
 }
 
-bool TRegMultiStrDataProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
-  std::wstring BackupPath;
-  if (!BackupsManager.ReadBackupFolder(Index, BackupPath)) return false;
+TRestoreOutcome TRegMultiStrDataProduct::RestoreBackup(const TBackupEntry& Entry) {
   HKEY RootKey;
   std::wstring Key, Value;
-  if (!ReadTarget(BackupsManager, Index, RootKey, Key, Value)) return false;
+  if (!Entry.HasOwnFolder() || !ReadTarget(Entry, RootKey, Key, Value)) return RestoreFailed(TFailReason::Untrusted);
+  if (Entry.Files.size() != 1 || Entry.Files[0].Kind != L'F' || Entry.Files[0].Path != kListFileName)
+    return RestoreFailed(TFailReason::Untrusted);
   std::vector<std::wstring> List;
-  if (!LoadStringListFile(BackupPath + kListFileName, List)) {
-    Log(L"Reading " + BackupPath + kListFileName + L" failed " + FormatErrorCode(GetLastError()));
-    return false;
+  if (!Holds(Entry.Folder + kListFileName, Entry.Files[0]) || !LoadStringListFile(Entry.Folder + kListFileName, List)) {
+    Log(L"Reading " + Entry.Folder + kListFileName + L" failed");
+    return RestoreFailed(TFailReason::Incomplete);
   }
-  return RestoreValue(BackupsManager, Index, RootKey, Key, Value, REG_MULTI_SZ, MultiStringData(List));
+  return RestoreValue(RootKey, Key, Value, REG_MULTI_SZ, MultiStringData(List));
 }
 
 std::wstring TRegMultiStrDataProduct::GetDescription() const {

@@ -21,7 +21,7 @@ public:
   const std::optional<std::vector<std::wstring>>& List() const { return FList; }
   const std::optional<std::vector<std::wstring>>& RightList() const { return FRightList; }
 
-  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
   std::wstring GetDescription() const override;
   std::wstring GetType() const override { return LangText(txtRegMultistrData); }
 

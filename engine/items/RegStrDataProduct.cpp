@@ -26,18 +26,26 @@ TSolveOutcome TRegStrDataProduct::DoSolve() {
 }
 
 TBackupOutcome TRegStrDataProduct::DoBackup(TBackupsManager& BackupsManager) {
+  std::vector<BYTE> Live;
+  const TBackupOutcome Read = ReadWrongData(REG_SZ, StringData(FRightData), Live);
+  if (Read.State != TBackupState::Kept) return Read;
+  // Only a text the restore gives back byte for byte: one ended by its NUL, no other.
+  const std::wstring Text(reinterpret_cast<const wchar_t*>(Live.data()), Live.size() / sizeof(wchar_t));
+  if (Live.size() % sizeof(wchar_t) != 0 || Text.empty() || Text.find(L'\0') != Text.size() - 1)
+    return BackupFailed(TFailReason::Unsafe);
+  FData = Text.substr(0, Text.size() - 1);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   BackupTarget(BackupsManager);
   BackupsManager.BackupString(L"Data", FData);
+  BackupsManager.CommitEntry({});
   return BackupKept();
 }
 
-bool TRegStrDataProduct::RestoreBackup(TBackupsManager& BackupsManager, int Index) {
+TRestoreOutcome TRegStrDataProduct::RestoreBackup(const TBackupEntry& Entry) {
   HKEY RootKey;
   std::wstring Key, Value;
-  if (!ReadTarget(BackupsManager, Index, RootKey, Key, Value)) return false;
-  const std::wstring Data = BackupsManager.GetBackupedString(Index, L"Data");
-  return RestoreValue(BackupsManager, Index, RootKey, Key, Value, REG_SZ, StringData(Data));
+  if (!ReadTarget(Entry, RootKey, Key, Value)) return RestoreFailed(TFailReason::Untrusted);
+  return RestoreValue(RootKey, Key, Value, REG_SZ, StringData(Entry.Get(L"Data")));
 }
 
 std::wstring TRegStrDataProduct::GetDescription() const {

@@ -15,7 +15,7 @@ public:
   const std::wstring& Data() const { return FData; }
   const std::wstring& RightData() const { return FRightData; }
 
-  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
+  static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
   std::wstring GetDescription() const override;
   std::wstring GetType() const override { return LangText(txtRegistryStrData); }
 

@@ -30,16 +30,12 @@ public:
   int GetIcon() const override { return 1; }
   TDetailsSection DetailsSection() const override { return TDetailsSection::Registry; }
 
-  static bool RestoreBackup(TBackupsManager& BackupsManager, int Index);
-  // Writes "backuped_value.dat" into BackupPath; false when the value cannot be read
-  // or the file not written.
-  bool SaveValueToFile(const std::wstring& BackupPath) const;
-  static bool RestoreValueFromFile(HKEY RootKey, const std::wstring& Key, const std::wstring& ValueName,
-                                   const std::wstring& BackupPath);
+  // Writes the saved value back (ValueDump.h).
+  static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
 
 protected:
-  // Kept when the value's dump was written (no entry is made for a value that cannot
-  // be read).
+  // Kept when the value's dump was written and reads back the same (no entry is made
+  // for a value that cannot be read).
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
   // Deletes the value, loosening a key that shuts us out; a value that is gone is left
   // alone.

@@ -36,12 +36,16 @@ bool TScanProduct::Backup(TBackupsManager& BackupsManager) {
   try {
     FOutcome.Backup = DoBackup(BackupsManager);
   } catch (const EBackupStoreError&) {
+    BackupsManager.DiscardEntry();
     FOutcome.Backup = BackupFailed(TFailReason::BackupNotWritten);
     throw;
   } catch (...) {
+    BackupsManager.DiscardEntry();
     FOutcome.Backup = BackupFailed(TFailReason::Raised);
     throw;
   }
+  // Whatever the kind started and did not commit never reaches the store.
+  BackupsManager.DiscardEntry();
   return FOutcome.BackedUp();
 }
 

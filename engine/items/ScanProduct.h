@@ -15,6 +15,7 @@
 #include "items/ItemOutcome.h"
 
 class TBackupsManager;
+struct TBackupEntry;
 class TScanProduct;
 
 // The running object id: one process-wide counter from 0, shared by threat records
@@ -42,9 +43,13 @@ struct TPublishedProperty {
 // Builds an empty item of a class for reading back from a stream: no running id is
 // taken, so its Id is 0, and its fields hold only what is then read into them.
 using TScanProductFactory = std::function<std::unique_ptr<TScanProduct>()>;
-// The class-level restore: puts back what entry Index of the backup store holds and
-// deletes the entry when the data is back. True when it did so.
-using TRestoreBackupProc = std::function<bool(TBackupsManager& BackupsManager, int Index)>;
+// The class-level restore: puts back what the backup entry holds, an entry that its
+// record vouches for (TBackupsManager::OpenEntry). Restored once the item is back as it
+// was saved (flushed to disk where the system caches it), InPlace when it was there
+// already, Failed with the reason when nothing was changed or the item could not be put
+// back whole; the entry itself is left to the caller (RestoreBackupEntry), which deletes
+// it only when the item is back.
+using TRestoreBackupProc = std::function<TRestoreOutcome(const TBackupEntry& Entry)>;
 
 struct TScanProductClass {
   std::wstring Name;  // exact, case-sensitive: "TFileProduct"
@@ -83,10 +88,11 @@ public:
   const std::wstring& ClassName() const { return ProductClass().Name; }
 
   // Saves everything Solve would remove as a new entry of the backup store, with the
-  // class name as the entry's type and GetBackupDescription as its description. True
-  // when the backup was kept; an entry whose data could not be saved is discarded.
-  // Starts a new Outcome and records this step in it. An error raised on the way (the
-  // store's EBackupStoreError) is recorded as a failed backup and passed on.
+  // class name as the entry's type and GetBackupDescription as its description, and
+  // with what the item really holds now, never what the list claims. True when the
+  // entry was committed whole, its saved data checked; an entry that was not is
+  // discarded. Starts a new Outcome and records this step in it. An error raised on the
+  // way (the store's EBackupStoreError) is recorded as a failed backup and passed on.
   bool Backup(TBackupsManager& BackupsManager);
   // Removes the trace from the computer, only when this object's Backup was kept: an
   // item is never removed without the means to undo it. Records the result in
@@ -106,7 +112,8 @@ public:
   virtual TDetailsSection DetailsSection() const = 0;
 
 protected:
-  // The kind's own steps. DoSolve runs only after a DoBackup that kept its entry.
+  // The kind's own steps. DoBackup ends a kept backup with BackupsManager.CommitEntry;
+  // DoSolve runs only after a DoBackup that kept its entry.
   virtual TBackupOutcome DoBackup(TBackupsManager& BackupsManager) = 0;
   virtual TSolveOutcome DoSolve() = 0;
   // For a step that settles after Solve has returned (a hosts line).

@@ -1,5 +1,6 @@
 #include "system/RegistryUtils.h"
 
+#include "base/Logger.h"
 #include "win/RegKey.h"
 
 namespace {
@@ -67,4 +68,13 @@ bool IsKeyEmpty(HKEY RootKey, const std::wstring& SubKey) {
                          nullptr) != ERROR_SUCCESS)
     return false;
   return SubKeys == 0 && Values == 0;
+}
+
+void FlushRegistryKey(HKEY RootKey, const std::wstring& SubKey) {
+  NWindows::CKey Key;
+  LONG Result = Key.Open(RootKey, SubKey, KEY_QUERY_VALUE);
+  if (Result == ERROR_SUCCESS) Result = RegFlushKey(Key);
+  if (Result != ERROR_SUCCESS)
+    Log(L"Cannot flush the registry key " + RootKeyToName(RootKey) + L"\\" + SubKey + L": " +
+        FormatErrorCode(static_cast<DWORD>(Result)));
 }

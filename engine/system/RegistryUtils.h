@@ -35,3 +35,7 @@ LONG WithKeyAccess(HKEY RootKey, const std::wstring& SubKey, const std::function
 // True when the key exists and has neither subkeys nor values (a set default value
 // counts as a value). False when in doubt, so nobody deletes a key not inspected.
 bool IsKeyEmpty(HKEY RootKey, const std::wstring& SubKey);
+
+// Writes what the registry holds of Key (and so of its hive) to disk now, so a change
+// survives a power cut from this moment on. Logs a failure.
+void FlushRegistryKey(HKEY RootKey, const std::wstring& SubKey);

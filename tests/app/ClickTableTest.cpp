@@ -312,8 +312,10 @@ TEST_F(ClickTable, EveryWayToAPageShowsWhatIsStored) {
   StoreSettings();
   {
     TBackupsManager Store;
-    for (const wchar_t* Desc : {L"C:\\Program Files\\VnkTest\\toolbar.dll", L"HKEY_CURRENT_USER\\Software\\VnkTest"})
+    for (const wchar_t* Desc : {L"C:\\Program Files\\VnkTest\\toolbar.dll", L"HKEY_CURRENT_USER\\Software\\VnkTest"}) {
       Store.NewEntry(L"TFileProduct", Desc);
+      Store.CommitEntry({});
+    }
   }
   Open();
   ASSERT_EQ(Form->ActivePage(), kPageWelcome);
@@ -408,16 +410,18 @@ TEST_F(ClickTable, EveryWayToAPageShowsWhatIsStored) {
     EXPECT_EQ(gShellFiles[0], Picture.second);
   }
 
-  // The Restore page's buttons act on the checked entries.
+  // The Restore page's buttons act on the checked entries, both through the elevated
+  // copy (the store lets only administrators write); declined, the page stays whole.
   Click({kStrip, IDC_RESTORELABEL});
   HWND List = Control(kPageRestore, IDC_BACKUPSLISTBOX);
   ListView_SetCheckState(List, 1, TRUE);
   Click({kPageRestore, IDC_DELETEBUTTON});
+  EXPECT_EQ(gElevations, 1) << "Delete starts the elevated copy";
   EXPECT_EQ(Form->ActivePage(), kPageRestore);
-  ShowsBackups(1);
+  ShowsBackups(2);
   ListView_SetCheckState(List, 0, TRUE);
   Click({kPageRestore, IDC_UNDOBUTTON});
-  EXPECT_EQ(gElevations, 1) << "Undo starts the elevated copy";
+  EXPECT_EQ(gElevations, 2) << "Undo starts the elevated copy";
   EXPECT_EQ(Form->ActivePage(), kPageRestore);
 
   // The tray's Open hides and shows the window; Exit ends the message loop.

@@ -8,8 +8,11 @@
 #include <richedit.h>
 
 #include <functional>
+#include <map>
 
 #include "AppEntry.h"
+#include "ChildProcess.h"
+#include "ListFile.h"
 #include "CommandLine.h"
 #include "LinkLabel.h"
 #include "MainForm.h"
@@ -20,16 +23,21 @@
 #include "TestSupport.h"
 #include "TrayIcon.h"
 #include "WindowTest.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
+#include "backup/StrictIni.h"
 #include "base/AppFolders.h"
 #include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "db/Database.h"
+#include "items/FileProduct.h"
 #include "items/ScanProductsList.h"
 #include "resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
 #include "system/Elevation.h"
+#include "system/PathMacros.h"
 #include "system/Restart.h"
 #include "system/VersionInfo.h"
 #include "win/Handle.h"
@@ -72,11 +80,43 @@ BOOL WINAPI StartStandIn(SHELLEXECUTEINFOW* Info) {
   return TRUE;
 }
 
+// Plays the elevated copy with the real passes: this test program, started again in the
+// test's data folder with its records key, carries out the list the window wrote.
+// gBeforePass changes what the pass will find first, as the computer may meanwhile.
+std::function<void()> gBeforePass;
+
+BOOL WINAPI StartRealPass(SHELLEXECUTEINFOW* Info) {
+  ++gElevations;
+  if (gBeforePass) gBeforePass();
+  SetEnvironmentVariableW(L"VNK_PASS_DATA", GetDataFolder().c_str());
+  SetEnvironmentVariableW(L"VNK_PASS_RECORDS", BackupRecordsKey().c_str());
+  NWindows::CHandle Pass = StartSelfTest(L"ElevatedCopy.DISABLED_CarriesOutTheList");
+  SetEnvironmentVariableW(L"VNK_PASS_DATA", nullptr);
+  Info->hProcess = Pass.Detach();
+  return Info->hProcess != nullptr;
+}
+
 // An elevated copy that started but whose process the shell did not hand over.
 BOOL WINAPI StartUnseen(SHELLEXECUTEINFOW* Info) {
   ++gElevations;
   Info->hProcess = nullptr;
   return TRUE;
+}
+
+// The elevated copy StartRealPass starts: its exit code is the pass's.
+TEST(ElevatedCopy, DISABLED_CarriesOutTheList) {
+  wchar_t Folder[MAX_PATH], Records[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_PASS_DATA", Folder, MAX_PATH), 0u);
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_PASS_RECORDS", Records, MAX_PATH), 0u);
+  SetDataFolder(Folder);
+  SetBackupRecordsKey(Records);
+  InitPathMacros();
+  ASSERT_TRUE(OpenDatabase());
+  RegisterScanProductClasses();
+  const DWORD Code = PendingListExists(GetDataFolder() + kSolveListName) ? RunSolvePass() : RunRestorePass();
+  FreeScanProductClasses();
+  CloseDatabase();
+  ExitProcess(Code);
 }
 
 class MainFormTest : public TWindowTest {
@@ -89,6 +129,7 @@ protected:
     gAnswer = IDNO;
     gElevations = 0;
     gElevatedExitCode = 0;
+    gBeforePass = nullptr;
     TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
     SetRestartFuncs(AnswerBox, nullptr);
     SetShellExecuteExFunc(DeclineElevation);
@@ -541,10 +582,103 @@ TEST_F(MainFormTest, SolveStreamsTheCheckedItemsAndLearnsHowThePassEnded) {
   DeleteFileW((Data.Path() + kSolveListName).c_str());
 }
 
+// The real pass leaves two of the four items: one no longer what the scan found (the
+// check refuses it), one gone. Their rows come back unchecked with the reason, they do
+// not count as solved, and the Scan page says so.
+TEST_F(MainFormTest, ARealPassThatLeavesItemsBringsTheirRowsBackWithTheReason) {
+  Open();
+  ScanToTheEnd();
+  ASSERT_EQ(Tree().GetFoundItemsCount(), 4);
+  const std::wstring Changed = Files.Path() + L"adware-2.bin", Gone = Files.Path() + L"vnk-test-trojan.bin";
+  gBeforePass = [&] {
+    WriteFileBytes(Changed, "no longer what the scan found");
+    DeleteFileW(Gone.c_str());
+  };
+  SetShellExecuteExFunc(StartRealPass);
+  ClickLink(Scan(IDC_SOLVELABEL));
+  ASSERT_EQ(gElevations, 1);
+  EXPECT_EQ(gResultsController->ResultsCount(), 0) << "all four rows went with the list";
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+
+  EXPECT_FALSE(FileExists(Files.Path() + L"vnk-test-adware.bin"));
+  EXPECT_FALSE(FileExists(Files.Path() + L"adware-3.bin"));
+  EXPECT_TRUE(FileExists(Changed));
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 2);
+  EXPECT_EQ(gResultsController->ResultsCount(), 2);
+  EXPECT_EQ(gResultsController->FixedCount(), 2) << "what was left is not counted as solved";
+  std::map<std::wstring, std::wstring> Rows;  // file name: caption
+  for (const auto& Threat : Tree().Roots())
+    for (const auto& Row : Threat->Children) {
+      EXPECT_EQ(Row->CheckState, TCheckState::Unchecked);
+      ASSERT_EQ(Row->Data.Caption.compare(0, Files.Path().size(), Files.Path()), 0) << Narrow(Row->Data.Caption);
+      Rows[Row->Data.Caption.substr(Files.Path().size())] = Row->Data.Note;
+    }
+  ASSERT_EQ(Rows.size(), 2u);
+  EXPECT_EQ(Rows[L"adware-2.bin"], L"Left alone: it cannot be removed without risk");
+  EXPECT_EQ(Rows[L"vnk-test-trojan.bin"], L"The item is not there any more");
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Items not solved: 2. They are listed again, each with the reason.");
+}
+
+// Undo and Delete on the Restore page through the real pass: an entry another user
+// edited is kept and its row says why; its Delete takes it from the store.
+TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
+  const std::wstring Kept = Files.Path() + L"adware-2.bin", Back = Files.Path() + L"adware-3.bin";
+  {
+    TBackupsManager Store;
+    for (const std::wstring& Path : {Back, Kept}) {
+      TFileProduct Item(Path);
+      ASSERT_TRUE(Item.Backup(Store));
+      Item.Solve();
+      ASSERT_FALSE(FileExists(Path));
+    }
+  }
+  // Another user points the second entry elsewhere.
+  TStrictIni Ini;
+  DWORD Error;
+  ASSERT_EQ(Ini.LoadFromFile(TBackupsManager::IniFileName(), Error), TStrictIni::TLoad::Loaded);
+  Ini.WriteString(L"1", L"FilePath", L"C:\\windows\\system32\\vnk-planted.dll");
+  ASSERT_TRUE(Ini.SaveToFile(TBackupsManager::IniFileName(), Error));
+
+  Open();
+  SetShellExecuteExFunc(StartRealPass);
+  ClickLink(Form->LeftLink(IDC_RESTORELABEL));
+  ASSERT_EQ(Form->ActivePage(), kPageRestore);
+  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  ASSERT_EQ(ListView_GetItemCount(List), 2);
+  ListView_SetCheckState(List, 0, TRUE);
+  ListView_SetCheckState(List, 1, TRUE);
+  SendMessageW(Form->PageControl(kPageRestore, IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+  ASSERT_EQ(gElevations, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+
+  EXPECT_TRUE(FileExists(Back));
+  EXPECT_FALSE(FileExists(L"C:\\windows\\system32\\vnk-planted.dll"));
+  ASSERT_EQ(ListView_GetItemCount(List), 1);
+  wchar_t Text[512];
+  ListView_GetItemText(List, 0, 0, Text, 512);
+  EXPECT_NE(std::wstring(Text).find(L"(Kept: the backup does not match the record made when it was saved)"),
+            std::wstring::npos)
+      << Narrow(Text);
+  EXPECT_EQ(TextOf(Form->PageControl(kPageRestore, IDC_RESTOREDESCLABEL)),
+            L"Changes not undone: 1. They stay listed, each with the reason.");
+
+  ListView_SetCheckState(List, 0, TRUE);
+  SendMessageW(Form->PageControl(kPageRestore, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  ASSERT_EQ(gElevations, 2);
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  EXPECT_EQ(ListView_GetItemCount(List), 0);
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
+  EXPECT_TRUE(BackupRecordCodes().empty());
+  EXPECT_FALSE(FileExists(Kept)) << "a deleted backup gives nothing back";
+}
+
 TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
   {
     TBackupsManager Store;
-    for (int I = 0; I < 6; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+    for (int I = 0; I < 6; ++I) {
+      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      Store.CommitEntry({});
+    }
   }
   Open();
   Form->RestoreLabelClick();
@@ -572,7 +706,7 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
 
   SetShellExecuteExFunc(StartStandIn);
   Form->UndoButtonClick();
-  EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), std::string("\x05\0\0\0\x02\0\0\0", 8));
+  EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({5, 2})) << "the entries' codes";
   EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 0", L"entry 1", L"entry 3", L"entry 4"}));
   EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)))
       << "no further Undo or Delete before the page knows the store again";
@@ -581,19 +715,25 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
   EXPECT_TRUE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 
+  // Delete goes to the elevated copy too: the store lets only administrators write.
   ListView_SetCheckState(List, 0, TRUE);
   ListView_SetCheckState(List, 1, TRUE);
-  Form->DeleteButtonClick();
+  SendMessageW(Form->PageControl(kPageRestore, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  EXPECT_EQ(gElevations, 3);
+  EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({1, 0}, TRestoreAction::Delete));
   EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 2", L"entry 3", L"entry 4", L"entry 5"}));
-  TBackupsManager Store;
-  ASSERT_EQ(Store.BackupsCount(), 4);
-  EXPECT_EQ(Store.GetBackupedString(0, L"Desc"), L"entry 2");
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 6) << "the window itself deletes nothing";
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  DeleteFileW((Data.Path() + kRestoreListName).c_str());
 }
 
 TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
   {
     TBackupsManager Store;
-    for (int I = 0; I < 3; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+    for (int I = 0; I < 3; ++I) {
+      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      Store.CommitEntry({});
+    }
   }
   Open();
   ScanToTheEnd();
@@ -653,7 +793,10 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
 TEST_F(MainFormTest, AnUnwatchedRestoreLeavesUndoAndDeleteOff) {
   {
     TBackupsManager Store;
-    for (int I = 0; I < 3; ++I) Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+    for (int I = 0; I < 3; ++I) {
+      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      Store.CommitEntry({});
+    }
   }
   Open();
   SetShellExecuteExFunc(StartUnseen);

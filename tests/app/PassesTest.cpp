@@ -13,13 +13,16 @@
 #include "SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
+#include "base/AppFolders.h"
 #include "base/Logger.h"
+#include "base/OpenedItself.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
 #include "items/HostsScanProduct.h"
+#include "items/ItemClasses.h"
 #include "items/RegKeyProduct.h"
-#include "items/ScanProductClasses.h"
 #include "items/ScanProductsList.h"
+#include "win/Handle.h"
 #include "win/Token.h"
 
 using namespace vnktest;
@@ -51,6 +54,16 @@ protected:
   // pass solves only what a scan would report.
   void ListAsSpyware(const std::string& MoreRows = std::string()) {
     ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + Listed + MoreRows));
+  }
+  // Backs up and removes each file in this process, as a solve pass does.
+  static void SolveHere(const std::vector<std::wstring>& Files) {
+    TBackupsManager Store;
+    for (const std::wstring& File : Files) {
+      TFileProduct Item(File);
+      ASSERT_TRUE(Item.Backup(Store));
+      Item.Solve();
+      ASSERT_FALSE(FileExists(File));
+    }
   }
   // No list file under its own name or a taken one is left in the data folder.
   bool NoListFileLeft() const {
@@ -160,15 +173,7 @@ TEST_F(Passes, HostsEntriesGoInOneRewriteAndTheUsersLinesStay) {
 TEST_F(Passes, RestoreBringsBackTheListedEntriesHighestFirst) {
   // Solving a folder's last file removes the folder: make all three first.
   const std::vector<std::wstring> Files = {MakeFile(L"0.exe"), MakeFile(L"1.exe"), MakeFile(L"2.exe")};
-  {
-    TBackupsManager Store;
-    for (const std::wstring& File : Files) {
-      TFileProduct Item(File);
-      ASSERT_TRUE(Item.Backup(Store));
-      Item.Solve();
-      ASSERT_FALSE(FileExists(File));
-    }
-  }
+  SolveHere(Files);
   WriteFileBytes(RestoreList(), EncodeRestoreList({2, 0}));
   EXPECT_EQ(RunRestorePass(), 0u);
   EXPECT_TRUE(FileExists(Files[0]));
@@ -179,11 +184,142 @@ TEST_F(Passes, RestoreBringsBackTheListedEntriesHighestFirst) {
   EXPECT_EQ(Store.GetBackupedString(0, L"FilePath"), Files[1]);
   EXPECT_TRUE(NoListFileLeft());
 
-  // An index that names no entry reads as no class: the pass ends there.
+  // Codes that name no entry (7, and 0, restored already) are reported; nothing else changes.
   WriteFileBytes(RestoreList(), EncodeRestoreList({7, 0}));
   EXPECT_EQ(RunRestorePass() & kPassItemsLeft, kPassItemsLeft);
   EXPECT_FALSE(FileExists(Files[1]));
   EXPECT_TRUE(NoListFileLeft());
+}
+
+// The undo page's Delete is carried out by the pass as its Undo is; and backups.ini,
+// which any user can write, neither hides nor removes an entry: the records hold the store.
+TEST_F(Passes, DeletesAreCarriedOutByThePassAndAnEmptiedBackupsIniIsListedAgain) {
+  const std::vector<std::wstring> Files = {MakeFile(L"0.exe"), MakeFile(L"1.exe"), MakeFile(L"2.exe")};
+  SolveHere(Files);
+  ASSERT_EQ(TBackupsManager().EntryCodes(), (std::vector<int>{0, 1, 2}));
+  WriteFileBytes(RestoreList(), EncodeRestoreList({1}, TRestoreAction::Delete));
+  EXPECT_EQ(RunRestorePass(), 0u);
+  EXPECT_EQ(TBackupsManager().EntryCodes(), (std::vector<int>{0, 2}));
+  EXPECT_FALSE(FileExists(Data.Path() + L"backuped\\1"));
+  EXPECT_FALSE(FileExists(Files[1])) << "a deleted backup gives nothing back";
+  EXPECT_TRUE(NoListFileLeft());
+
+  // Another user empties backups.ini: the next pass lists the entries again from their
+  // records and restores the one asked for.
+  WriteFileBytes(Data.Path() + L"backups.ini", "");
+  ASSERT_EQ(BackupsCount(), 0);
+  WriteFileBytes(RestoreList(), EncodeRestoreList({2}));
+  EXPECT_EQ(RunRestorePass(), 0u);
+  EXPECT_TRUE(FileExists(Files[2]));
+  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{0});
+  EXPECT_EQ(TBackupsManager().GetEntryString(0, L"FilePath"), Files[0]);
+
+  // A code no entry has: reported, and the rest of the list goes on.
+  WriteFileBytes(RestoreList(), EncodeRestoreList({7, 0}, TRestoreAction::Delete));
+  EXPECT_EQ(RunRestorePass(), kPassItemsLeft);
+  EXPECT_EQ(BackupsCount(), 0);
+}
+
+// A list file that is a link (made on the Unix side, as Wine shows links) is refused:
+// what it leads to is neither carried out as a list nor deleted; only the link goes.
+TEST_F(Passes, ListFilesThatAreLinksAreRefusedAndWhatTheyLeadToStays) {
+  const std::wstring Listed = MakeFile(L"listed.exe"), Restorable = MakeFile(L"restorable.exe");
+  ListAsSpyware();
+  const std::wstring Root = L"C:\\VarnokelTestListLinks\\";
+  SetDataFolder(Root + L"data\\");
+  int Code = -1;
+  {
+    TBackupsManager Store;
+    TFileProduct Item(Restorable);
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+    Code = Store.CommittedCode();
+  }
+  ASSERT_FALSE(FileExists(Restorable));
+  const struct {
+    const wchar_t* List;
+    const wchar_t* Target;
+    std::string Bytes;
+    DWORD (*Pass)();
+  } Cases[] = {
+      {kSolveListName, L"list.dat", Images({std::make_unique<TFileProduct>(Listed).get()}), &RunSolvePass},
+      {kRestoreListName, L"codes.dat", EncodeRestoreList({Code}), &RunRestorePass},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(Narrow(C.List));
+    const std::wstring Link = Root + L"data\\" + C.List, Target = Root + L"elsewhere\\" + C.Target;
+    WriteFileBytes(Target, C.Bytes);
+    ASSERT_NE(FinalPathOf(Link).find(L"elsewhere"), std::wstring::npos) << "the link fixture is missing";
+    ASSERT_EQ(ReadFileBytes(Link), C.Bytes);
+
+    EXPECT_EQ(C.Pass(), kPassRefused);
+    EXPECT_EQ(ReadFileBytes(Target), C.Bytes) << "what the link leads to stays as it was";
+    EXPECT_FALSE(FileExists(Link)) << "the link itself goes";
+  }
+  EXPECT_TRUE(FileExists(Listed)) << "the list behind the link was not carried out";
+  EXPECT_FALSE(FileExists(Restorable));
+  EXPECT_EQ(BackupsCount(), 1);
+  DeleteTree(Root + L"data\\backuped");
+  DeleteFileW((Root + L"data\\backups.ini").c_str());
+}
+
+// A backup store that is a link (another user replaced the folder): nothing is made,
+// tidied or deleted through it, and its access list is not set on what it leads to.
+TEST_F(Passes, AStoreThatIsALinkIsLeftAlone) {
+  const std::wstring Data = L"C:\\VarnokelTestListLinks\\linked-store\\";
+  const std::wstring Precious = L"C:\\VarnokelTestListLinks\\victim\\5\\precious.txt";
+  SetDataFolder(Data);
+  ASSERT_TRUE(GetFileAttributesW((Data + L"backuped").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)
+      << "the link fixture is missing";
+  ASSERT_EQ(ReadFileBytes(Data + L"backuped\\5\\precious.txt"), "precious\n");
+  WriteFileBytes(Data + L"backups.ini", "[Count]\r\nCount=1\r\n[5]\r\nType=TFileProduct\r\nDesc=x\r\n");
+
+  TBackupsManager Store;
+  Store.Tidy();
+  EXPECT_EQ(Store.DeleteEntry(5), TBackupsManager::TEntryDelete::Refused);
+  Store.NewEntry(L"TFileProduct", L"y");
+  std::wstring Path, Name;
+  EXPECT_FALSE(Store.CreateBackupFolder(Path, Name));
+  Store.DiscardEntry();
+  EXPECT_EQ(ReadFileBytes(Precious), "precious\n");
+  EXPECT_TRUE(FileExists(L"C:\\VarnokelTestListLinks\\victim\\7\\precious.txt")) << "no half entry there";
+  EXPECT_FALSE(FileExists(L"C:\\VarnokelTestListLinks\\victim\\6"));
+  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{5});
+  DeleteFileW((Data + L"backups.ini").c_str());
+}
+
+// A list larger than any scan writes is refused whole and deleted, before it is read.
+TEST_F(Passes, AListLargerThanTheCapIsRefusedAndDeleted) {
+  // Solving a folder's last file removes the folder: both are made first.
+  const std::wstring Files[] = {MakeFile(L"a.exe"), MakeFile(L"b.exe")};
+  for (const LONGLONG Size : {kMaxListSize, kMaxListSize + 1}) {
+    SCOPED_TRACE(Size);
+    const std::wstring A = Files[Size - kMaxListSize];
+    ListAsSpyware();
+    WriteFileBytes(SolveList(), Images({std::make_unique<TFileProduct>(A).get()}));
+    {
+      // Zeros after the item, written as a hole: no list has them.
+      NWindows::CHandle File(CreateFileW(SolveList().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      LARGE_INTEGER End;
+      End.QuadPart = Size;
+      ASSERT_TRUE(SetFilePointerEx(File, End, nullptr, FILE_BEGIN) && SetEndOfFile(File));
+    }
+    WIN32_FILE_ATTRIBUTE_DATA Info;
+    ASSERT_TRUE(GetFileAttributesExW(SolveList().c_str(), GetFileExInfoStandard, &Info));
+    ASSERT_EQ(static_cast<LONGLONG>(Info.nFileSizeHigh) << 32 | Info.nFileSizeLow, Size);
+
+    ASSERT_TRUE(FileExists(A));
+    const DWORD Code = RunSolvePass();
+    EXPECT_TRUE(NoListFileLeft());
+    if (Size <= kMaxListSize) {
+      EXPECT_EQ(Code, kPassItemsLeft) << "the zeros after the item are no item";
+      EXPECT_FALSE(FileExists(A));
+    } else {
+      EXPECT_EQ(Code, kPassRefused);
+      EXPECT_TRUE(FileExists(A));
+    }
+    CloseTestDatabase();
+  }
 }
 
 // Wine keeps no owner set on a file (it reports the running user for every file), so

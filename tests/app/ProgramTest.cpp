@@ -2,6 +2,7 @@
 // switches to an open window, and a scheduled scan that closes the program.
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "CommandLine.h"
 #include "MainForm.h"
 #include "Passes.h"
@@ -9,7 +10,9 @@
 #include "QuickScheduledScan.h"
 #include "SolveList.h"
 #include "TestSupport.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
+#include "backup/StrictIni.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "db/Database.h"
@@ -18,11 +21,12 @@
 #include "items/NStartupScanProduct.h"
 #include "items/RegKeyProduct.h"
 #include "items/RegStrDataProduct.h"
-#include "items/ScanProductClasses.h"
+#include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
 #include "resource.h"
 #include "system/SpecialFolders.h"
 #include "win/Handle.h"
+#include "win/Mutex.h"
 #include "win/RegKey.h"
 
 using namespace vnktest;
@@ -49,6 +53,8 @@ protected:
     ASSERT_TRUE(FileExists(Program));
     DataFolder = GetSharedDataFolder();
     DeleteTree(DataFolder);
+    // The program's own records of its backups: they, not backups.ini, say which exist.
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
     SetDataFolder(DataFolder);
     RegisterScanProductClasses();
     ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
@@ -66,6 +72,7 @@ protected:
       }
     FreeScanProductClasses();
     DeleteTree(DataFolder);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
   }
 
   HANDLE Start(const std::wstring& Args) {
@@ -118,7 +125,9 @@ TEST_F(ProgramTest, APlainStartCarriesOutTheSolveListThenTheRestoreListWithoutAW
   EXPECT_FALSE(FileExists(Target));
   EXPECT_FALSE(FileExists(DataFolder + kSolveListName));
   EXPECT_TRUE(FileExists(DataFolder + kRestoreListName));
-  EXPECT_EQ(TBackupsManager().BackupsCount(), 1);
+  const std::vector<int> Codes = TBackupsManager().EntryCodes();
+  ASSERT_EQ(Codes.size(), 1u);
+  WriteFileBytes(DataFolder + kRestoreListName, EncodeRestoreList({Codes[0]}));
 
   EXPECT_EQ(Run(L"-scan"), 0) << "whatever the arguments, a waiting list is carried out first";
   EXPECT_TRUE(FileExists(Target)) << "restored from its backup";
@@ -272,4 +281,263 @@ TEST_F(ProgramTest, TheSolvePassLeavesWhatTheScanWouldNotReportAndSolvesTheRest)
 
   EXPECT_EQ(Run(L"-scan_schedule -scan_exit"), 0) << "the next start opens its database and scans";
   EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0);
+}
+
+namespace {
+
+// Every top-level window of the scanner's class.
+int ScannerWindows() {
+  int Count = 0;
+  EnumWindows(
+      [](HWND Window, LPARAM Param) -> BOOL {
+        wchar_t Class[64] = L"";
+        GetClassNameW(Window, Class, 64);
+        if (wcscmp(Class, kMainWindowClass) == 0) ++*reinterpret_cast<int*>(Param);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Count));
+  return Count;
+}
+
+// backups.ini edited as another user of the computer would: through its text.
+void EditBackupsIni(const std::function<void(std::wstring&)>& Edit) {
+  TStrictIni Ini;
+  DWORD Error;
+  ASSERT_EQ(Ini.LoadFromFile(TBackupsManager::IniFileName(), Error), TStrictIni::TLoad::Loaded);
+  std::wstring Text = Ini.GetText();
+  Edit(Text);
+  Ini.SetText(Text);
+  ASSERT_TRUE(Ini.SaveToFile(TBackupsManager::IniFileName(), Error));
+}
+
+}  // namespace
+
+// What ended writers and a pass that was killed left goes at the next start: the pass
+// carries out the taken list and clears the half entry, the new contents beside files
+// and the system's replace left-overs (in the hosts folder too); a plain start clears
+// the data folder's.
+TEST_F(ProgramTest, WhatEndedWritersLeftIsClearedOrCarriedOutAtTheNextStart) {
+  const DWORD Ended = EndedProcessId();
+  ASSERT_NE(Ended, 0u);
+  const std::wstring Pid = std::to_wstring(Ended);
+  const std::wstring Target = Work.Path() + L"left.exe";
+  WriteFileBytes(Target, ListedBytes());
+  std::string List;
+  WriteItemImage(List, TFileProduct(Target));
+  const std::wstring Taken = DataFolder + kSolveListName + L"." + Pid + L".taken";
+  const std::wstring HostsLeftover = GetSystemDir() + L"\\drivers\\etc\\rf3C4D.tmp";
+  const std::wstring Half = DataFolder + L"backuped\\9";
+  const auto Plant = [&] {
+    WriteFileBytes(DataFolder + L"backups.ini", "");
+    WriteFileBytes(DataFolder + L"backups.ini." + Pid + L".tmp", "half written");
+    SetFileTimes(DataFolder + L"backups.ini." + Pid + L".tmp", kLongAgo);
+    WriteFileBytes(DataFolder + L"rf1A2B.tmp", "old");
+  };
+  Plant();
+  WriteFileBytes(Taken, List);
+  WriteFileBytes(HostsLeftover, "old hosts");
+  ASSERT_TRUE(CreateDirectoryW((DataFolder + L"backuped").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Half.c_str(), nullptr));
+  WriteFileBytes(Half + L"\\half.dat", "half a copy");
+
+  EXPECT_EQ(Run(L""), 0) << "the pass runs for the taken list alone";
+  EXPECT_FALSE(FileExists(Target)) << "the list of the killed pass is carried out";
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 1);
+  for (const std::wstring& Gone : {Taken, HostsLeftover, Half, DataFolder + L"backups.ini." + Pid + L".tmp",
+                                   DataFolder + L"rf1A2B.tmp"})
+    EXPECT_FALSE(FileExists(Gone)) << Narrow(Gone);
+  DeleteFileW(HostsLeftover.c_str());
+
+  Plant();
+  EXPECT_EQ(Run(L"-scan_schedule -scan_exit"), 0);
+  EXPECT_FALSE(FileExists(DataFolder + L"backups.ini." + Pid + L".tmp"));
+  EXPECT_FALSE(FileExists(DataFolder + L"rf1A2B.tmp"));
+}
+
+// The solve pass killed half way: the next start carries out what its list still held,
+// and an undo of every entry gives every file back as it was.
+TEST_F(ProgramTest, ASolvePassKilledHalfWayIsFinishedAtTheNextStart) {
+  const int Count = 80;
+  std::vector<std::wstring> Files;
+  std::string List;
+  for (int I = 0; I < Count; ++I) {
+    Files.push_back(Work.Path() + L"items\\" + std::to_wstring(I) + L".exe");
+    WriteItemImage(List, TFileProduct(Files.back()));
+  }
+  CreateDirectoryW((Work.Path() + L"items").c_str(), nullptr);
+  for (const std::wstring& File : Files) WriteFileBytes(File, ListedBytes());
+  WriteFileBytes(DataFolder + kSolveListName, List);
+  const auto Left = [&] { return std::count_if(Files.begin(), Files.end(), FileExists); };
+
+  HANDLE Pass = Start(L"");
+  ASSERT_NE(Pass, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Left() <= Count - 10; }, kProgramTimeoutMs));
+  ASSERT_TRUE(TerminateProcess(Pass, 99));
+  WaitForSingleObject(Pass, kProgramTimeoutMs);
+  ASSERT_GT(Left(), 0) << "the pass was cut short";
+  ASSERT_FALSE(FileExists(DataFolder + kSolveListName)) << "it had taken its list";
+
+  EXPECT_EQ(Run(L""), 0);
+  EXPECT_EQ(Left(), 0);
+  std::vector<int> Codes = TBackupsManager().EntryCodes();
+  ASSERT_GE(Codes.size(), static_cast<size_t>(Count)) << "every item has its entry";
+  std::sort(Codes.rbegin(), Codes.rend());
+  WriteFileBytes(DataFolder + kRestoreListName, EncodeRestoreList(std::vector<int32_t>(Codes.begin(), Codes.end())));
+  EXPECT_EQ(Run(L""), 0);
+  for (const std::wstring& File : Files) EXPECT_EQ(ReadFileBytes(File), ListedBytes()) << Narrow(File);
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
+}
+
+// backups.ini and the store edited by another user of the computer: the restore pass
+// carries out only what the elevated copy recorded, and writes nothing of the
+// other user's anywhere.
+TEST_F(ProgramTest, TheRestorePassRefusesEntriesEditedAsAnotherUserWould) {
+  const std::wstring Planted = GetSystemDir() + L"\\vnk-" + UniqueName() + L".dll";
+  const std::wstring RunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", Evil = L"VnkEvil" + UniqueName();
+  const auto RunValueExists = [&] {
+    NWindows::CKey K;
+    std::wstring Text;
+    return K.Open(HKEY_LOCAL_MACHINE, RunKey, KEY_READ) == ERROR_SUCCESS && K.QueryString(Evil, Text) == ERROR_SUCCESS;
+  };
+  struct {
+    const char* Name;
+    // Edits the store of the user's entry Code whose file is Name; the codes to restore.
+    std::function<std::vector<int32_t>(int Code, const std::wstring& Name)> Edit;
+    bool UsersFileBack;
+  } Cases[] = {
+      {"its path edited to system32, an attacker's file in its folder",
+       [&](int Code, const std::wstring& Name) {
+         EditBackupsIni([&](std::wstring& Text) {
+           const size_t At = Text.find(L"FilePath=");
+           Text.replace(At, Text.find(L"\r\n", At) - At, L"FilePath=" + Planted);
+         });
+         WriteFileBytes(DataFolder + L"backuped\\" + std::to_wstring(Code) + L"\\" +
+                            Planted.substr(Planted.find_last_of(L'\\') + 1),
+                        "attacker's");
+         return std::vector<int32_t>{Code};
+       },
+       false},
+      {"its saved file replaced",
+       [&](int Code, const std::wstring& Name) {
+         WriteFileBytes(DataFolder + L"backuped\\" + std::to_wstring(Code) + L"\\" + Name, "attacker's");
+         return std::vector<int32_t>{Code};
+       },
+       false},
+      {"an entry slipped in ahead of the user's",
+       [&](int Code, const std::wstring&) {
+         const int Slipped = Code + 5;
+         EditBackupsIni([&](std::wstring& Text) {
+           const size_t First = Text.find(L"\r\n[");
+           Text.insert(First + 2, L"[" + std::to_wstring(Slipped) + L"]\r\nType=TNStartupScanProduct\r\nDesc=x\r\n"
+                                  L"BackupFolder=" + std::to_wstring(Slipped) + L"\r\nRootKey=HKEY_LOCAL_MACHINE\r\nKey=" +
+                                  RunKey + L"\r\nValue=" + Evil + L"\r\nData=C:\\evil.exe\r\n\r\n");
+         });
+         EXPECT_EQ(TBackupsManager().EntryCodes(), (std::vector<int>{Slipped, Code})) << "listed first";
+         return std::vector<int32_t>{Code, Slipped};
+       },
+       true},
+  };
+  // Solving a folder's last file removes the folder.
+  WriteFileBytes(Work.Path() + L"stays.txt", "");
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    DeleteTree(DataFolder + L"backuped");
+    DeleteFileW((DataFolder + L"backups.ini").c_str());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
+    const std::wstring Name = UniqueName() + L".exe", File = Work.Path() + Name;
+    WriteFileBytes(File, ListedBytes());
+    std::string List;
+    WriteItemImage(List, TFileProduct(File));
+    WriteFileBytes(DataFolder + kSolveListName, List);
+    ASSERT_EQ(Run(L""), 0);
+    ASSERT_FALSE(FileExists(File));
+    const std::vector<int> Codes = TBackupsManager().EntryCodes();
+    ASSERT_EQ(Codes.size(), 1u);
+    const std::vector<int32_t> Restore = C.Edit(Codes[0], Name);
+
+    WriteFileBytes(DataFolder + kRestoreListName, EncodeRestoreList(Restore));
+    EXPECT_EQ(Run(L""), static_cast<int>(kPassItemsLeft));
+    EXPECT_FALSE(FileExists(Planted));
+    EXPECT_FALSE(RunValueExists());
+    EXPECT_EQ(FileExists(File), C.UsersFileBack);
+    if (C.UsersFileBack) EXPECT_EQ(ReadFileBytes(File), ListedBytes());
+    EXPECT_EQ(TBackupsManager().EntryCodes().size(), 1u) << "the entry that was refused stays listed";
+    DeleteFileW(Planted.c_str());
+    DeleteFileW(File.c_str());
+  }
+}
+
+// Plain starts racing each other make one scanner window; the others hand their
+// switches to it and end. (Here the starts rarely overlap enough to race; the next test
+// makes the race certain.)
+TEST_F(ProgramTest, TwentyRacingStartsMakeOneWindow) {
+  std::vector<HANDLE> Starts;
+  for (int I = 0; I < 20; ++I) Starts.push_back(Start(L"-scan"));
+  for (HANDLE P : Starts) ASSERT_NE(P, nullptr);
+  HWND Window = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (Window = FindWindowW(kMainWindowClass, nullptr)) != nullptr; }, kProgramTimeoutMs));
+  int Ended = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        Ended = static_cast<int>(std::count_if(Starts.begin(), Starts.end(),
+                                               [](HANDLE P) { return WaitForSingleObject(P, 0) == WAIT_OBJECT_0; }));
+        return Ended == 19;
+      },
+      kProgramTimeoutMs))
+      << Ended << " of the 20 starts ended";
+  EXPECT_EQ(ScannerWindows(), 1);
+  for (HANDLE P : Starts) {
+    DWORD Code = 1;
+    if (WaitForSingleObject(P, 0) == WAIT_OBJECT_0) EXPECT_TRUE(GetExitCodeProcess(P, &Code) && Code == 0);
+  }
+  PostMessageW(Window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([] { return FindWindowW(kMainWindowClass, nullptr) == nullptr; }, kProgramTimeoutMs));
+}
+
+namespace {
+
+std::vector<UINT> gForwarded;
+
+LRESULT CALLBACK StandInWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  if (Message == WM_UPDATE || Message == WM_SHOW_APP) gForwarded.push_back(Message);
+  return DefWindowProcW(Window, Message, W, L);
+}
+
+}  // namespace
+
+// The race the test above runs, made certain: a start that finds the window's name
+// taken by another start makes no window; it waits for that start's window and hands
+// its switches to it.
+TEST_F(ProgramTest, AStartThatFindsTheWindowsNameTakenMakesNoWindowAndForwards) {
+  NWindows::CMutex Name;
+  ASSERT_TRUE(Name.Create(L"Local\\VarnokelScannerWindow"));
+  ASSERT_TRUE(Name.Lock(0)) << "this test holds the name, as a start making the window would";
+  HANDLE Second = Start(L"-update");
+  ASSERT_NE(Second, nullptr);
+  EXPECT_EQ(WaitForSingleObject(Second, 3000), static_cast<DWORD>(WAIT_TIMEOUT)) << "it waits for the window";
+  EXPECT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "and makes none";
+
+  gForwarded.clear();
+  WNDCLASSW Class{};
+  Class.lpfnWndProc = StandInWindowProc;
+  Class.hInstance = GetModuleHandleW(nullptr);
+  Class.lpszClassName = kMainWindowClass;
+  ASSERT_NE(RegisterClassW(&Class), 0);
+  HWND Window = CreateWindowW(kMainWindowClass, L"stand-in", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(Window, nullptr);
+  const ULONGLONG End = GetTickCount64() + kProgramTimeoutMs;
+  while (WaitForSingleObject(Second, 0) == WAIT_TIMEOUT && GetTickCount64() < End) {
+    MSG Msg;
+    while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&Msg);
+    MsgWaitForMultipleObjects(1, &Second, FALSE, 20, QS_ALLINPUT);
+  }
+  MSG Msg;
+  while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&Msg);
+  DWORD Code = 1;
+  EXPECT_TRUE(GetExitCodeProcess(Second, &Code) && Code == 0);
+  EXPECT_EQ(gForwarded, (std::vector<UINT>{WM_UPDATE, WM_SHOW_APP}));
+  DestroyWindow(Window);
+  UnregisterClassW(kMainWindowClass, GetModuleHandleW(nullptr));
+  Name.Unlock();
 }

@@ -12,13 +12,13 @@
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
 #include "items/HostsScanProduct.h"
+#include "items/ItemClasses.h"
 #include "items/NStartupScanProduct.h"
 #include "items/RegIntDataProduct.h"
 #include "items/RegKeyProduct.h"
 #include "items/RegMultiStrDataProduct.h"
 #include "items/RegStrDataProduct.h"
 #include "items/RegValueProduct.h"
-#include "items/ScanProductClasses.h"
 #include "items/ScanProductsList.h"
 
 using vnktest::Narrow;
@@ -153,13 +153,33 @@ TEST_F(SolveList, DamagedImagesAreRefused) {
   }
 }
 
-TEST(RestoreList, IndexesAreLittleEndian32BitInTheirOrder) {
-  const std::string Bytes = EncodeRestoreList({5, 2});
-  EXPECT_EQ(Bytes, std::string("\x05\0\0\0\x02\0\0\0", 8));
+TEST(RestoreList, CodesAfterTheMarkOfTheirActionLittleEndian32BitInTheirOrder) {
+  const struct {
+    TRestoreAction Action;
+    std::string Bytes;
+  } Lists[] = {
+      {TRestoreAction::Restore, std::string("\xFE\xFF\xFF\xFF\x05\0\0\0\x02\0\0\0", 12)},
+      {TRestoreAction::Delete, std::string("\xFD\xFF\xFF\xFF\x05\0\0\0\x02\0\0\0", 12)},
+  };
+  for (const auto& L : Lists) {
+    EXPECT_EQ(EncodeRestoreList({5, 2}, L.Action), L.Bytes);
+    TRestoreAction Action = L.Action == TRestoreAction::Delete ? TRestoreAction::Restore : TRestoreAction::Delete;
+    std::vector<int32_t> Back;
+    ASSERT_TRUE(DecodeRestoreList(L.Bytes, Action, Back));
+    EXPECT_EQ(Action, L.Action);
+    EXPECT_EQ(Back, (std::vector<int32_t>{5, 2}));
+  }
+  const std::string Bytes = Lists[0].Bytes;
+  const std::pair<std::string, const char*> Refused[] = {
+      {Bytes + "\x01", "a cut-off code"},
+      {std::string("\x05\0\0\0\x02\0\0\0", 8), "positions of an older version"},
+      {std::string("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8), "a negative code"},
+      {std::string("\xFC\xFF\xFF\xFF\x05\0\0\0", 8), "a mark of no action"},
+  };
+  TRestoreAction Action;
   std::vector<int32_t> Back;
-  ASSERT_TRUE(DecodeRestoreList(Bytes, Back));
-  EXPECT_EQ(Back, (std::vector<int32_t>{5, 2}));
-  EXPECT_FALSE(DecodeRestoreList(Bytes + "\x01", Back)) << "a cut-off index";
-  ASSERT_TRUE(DecodeRestoreList("", Back));
+  for (const auto& R : Refused) EXPECT_FALSE(DecodeRestoreList(R.first, Action, Back)) << R.second;
+  ASSERT_TRUE(DecodeRestoreList("", Action, Back));
   EXPECT_TRUE(Back.empty());
+  EXPECT_EQ(EncodeRestoreList({}, TRestoreAction::Delete), "");
 }

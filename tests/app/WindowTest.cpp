@@ -6,7 +6,7 @@
 #include "base/DateTime.h"
 #include "base/Options.h"
 #include "db/Database.h"
-#include "items/ScanProductClasses.h"
+#include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"

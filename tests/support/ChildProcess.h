@@ -1,7 +1,7 @@
 #pragma once
 // Runs a test of this very test program in a new process: for what needs a fresh
 // process (first ids) or several at once (processes sharing a file). The child test
-// is named DISABLED_... so it runs only when asked for.
+// is named DISABLED_... so it runs only when asked for. And other processes' ids.
 #include <windows.h>
 
 #include <string>
@@ -34,5 +34,17 @@ inline int WaitExitCode(const NWindows::CHandle& Process, DWORD Timeout = 60000)
 }
 
 inline int RunSelfTest(const std::wstring& TestName) { return WaitExitCode(StartSelfTest(TestName)); }
+
+// The id of a process that has ended: what a writer killed half way leaves carries such an id.
+inline DWORD EndedProcessId() {
+  std::wstring Cmd = L"cmd.exe /c exit 0";
+  STARTUPINFOW Si{sizeof(Si)};
+  PROCESS_INFORMATION Pi{};
+  if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &Si, &Pi)) return 0;
+  WaitForSingleObject(Pi.hProcess, 30000);
+  CloseHandle(Pi.hThread);
+  CloseHandle(Pi.hProcess);
+  return Pi.dwProcessId;
+}
 
 }  // namespace vnktest

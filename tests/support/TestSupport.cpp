@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "backup/BackupRecords.h"
 #include "base/AppFolders.h"
 #include "win/SecurityDescriptor.h"
 
@@ -32,7 +33,15 @@ TTempFolder::TTempFolder() {
 
 TTempFolder::~TTempFolder() { DeleteTree(FPath); }
 
-TTempDataFolder::TTempDataFolder() { SetDataFolder(Path()); }
+TTempDataFolder::TTempDataFolder() : FRecordsKey(L"Software\\VarnokelTest\\" + UniqueName()) {
+  SetDataFolder(Path());
+  SetBackupRecordsKey(FRecordsKey);
+}
+
+TTempDataFolder::~TTempDataFolder() {
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, FRecordsKey.c_str());
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, FRecordsKey.c_str());
+}
 
 TTempRegKey::TTempRegKey(HKEY Root) : FRoot(Root), FPath(L"Software\\VarnokelTest\\" + UniqueName()) {
   HKEY Key;
@@ -172,6 +181,14 @@ SYSTEMTIME At(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Seco
   SystemTimeToFileTime(&T, &F);
   FileTimeToSystemTime(&F, &T);
   return T;
+}
+
+void SetFileTimes(const std::wstring& Path, ULONGLONG Ticks) {
+  HANDLE File = CreateFileW(Path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (File == INVALID_HANDLE_VALUE) return;
+  const FILETIME Time{static_cast<DWORD>(Ticks), static_cast<DWORD>(Ticks >> 32)};
+  SetFileTime(File, &Time, nullptr, &Time);
+  CloseHandle(File);
 }
 
 }  // namespace vnktest

@@ -21,10 +21,17 @@ private:
   std::wstring FPath;
 };
 
-// A temporary folder that is also the process's data folder for the test.
+// A temporary folder that is also the process's data folder for the test, with a key
+// of its own for the records of its backup store (HKLM\Software\VarnokelTest\<unique>),
+// deleted at the end.
 class TTempDataFolder : public TTempFolder {
 public:
   TTempDataFolder();
+  ~TTempDataFolder();
+  const std::wstring& RecordsKey() const { return FRecordsKey; }  // below HKEY_LOCAL_MACHINE
+
+private:
+  std::wstring FRecordsKey;
 };
 
 // A fresh key HKCU\Software\VarnokelTest\<unique>; deleted with its subtree at the end.
@@ -50,6 +57,12 @@ bool WaitUntil(const std::function<bool()>& Condition, DWORD Timeout = 20000);
 SYSTEMTIME At(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Second);
 std::string ReadFileBytes(const std::wstring& Path);
 void WriteFileBytes(const std::wstring& Path, const std::string& Bytes);
+// Sets the file's creation and last write time (FILETIME ticks). A left-over planted
+// for a writer that has ended is dated before that writer's end, as a real one is: a
+// process that took over the writer's id later must not count as its writer.
+void SetFileTimes(const std::wstring& Path, ULONGLONG Ticks);
+// 2019-04-01: before any process of a test run.
+constexpr ULONGLONG kLongAgo = 132000000000000000ull;
 bool FileExists(const std::wstring& Path);
 void DeleteTree(const std::wstring& Path);
 std::vector<std::string> SplitLines(const std::string& Text);  // on CR LF

@@ -29,12 +29,12 @@
 #include "items/FolderProduct.h"
 #include "items/HostsEntry.h"
 #include "items/HostsScanProduct.h"
+#include "items/ItemClasses.h"
 #include "items/NStartupScanProduct.h"
 #include "items/RegIntDataProduct.h"
 #include "items/RegKeyProduct.h"
 #include "items/RegStrDataProduct.h"
 #include "items/RegValueProduct.h"
-#include "items/ScanProductClasses.h"
 #include "items/StringListFile.h"
 
 namespace {
@@ -245,16 +245,20 @@ std::string SolveListFeed(const std::string& Input, const TFuzzPlace&) {
   return std::string();
 }
 
-// ---- restore.dat: entry indexes; what reads is written back byte for byte.
+// ---- restore.dat: entry codes to restore or delete; a list that reads is written back
+// byte for byte (a mark without codes is an empty list, which is written as nothing).
 
 std::vector<std::string> RestoreListSeeds(const TFuzzPlace&) {
-  return {EncodeRestoreList({5, 2}), EncodeRestoreList({0x7FFFFFFF, 0, -1}), std::string()};
+  return {EncodeRestoreList({5, 2}), EncodeRestoreList({0x7FFFFFFF, 0, -1}),
+          EncodeRestoreList({3}, TRestoreAction::Delete), std::string()};
 }
 
 std::string RestoreListFeed(const std::string& Input, const TFuzzPlace&) {
-  std::vector<int32_t> Indexes;
-  if (!DecodeRestoreList(Input, Indexes)) return std::string();
-  if (EncodeRestoreList(Indexes) != Input) return "round trip: the indexes read are written differently";
+  TRestoreAction Action;
+  std::vector<int32_t> Codes;
+  if (!DecodeRestoreList(Input, Action, Codes)) return std::string();
+  if (EncodeRestoreList(Codes, Action) != (Codes.empty() ? std::string() : Input))
+    return "round trip: the codes read are written differently";
   return std::string();
 }
 

@@ -6,29 +6,37 @@
 //   vnkshots OUTPUT_FOLDER DATABASE FIXTURE_FOLDER [DESCRIPTIONS]
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AppEntry.h"
 #include "AppTexts.h"
 #include "CommandLine.h"
 #include "HTMLHelp.h"
 #include "MainForm.h"
+#include "Passes.h"
 #include "ResultsController.h"
 #include "ScanControl.h"
+#include "SolveList.h"
 #include "areas/ScanAreas.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
+#include "backup/StrictIni.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "db/Database.h"
-#include "items/ScanProductClasses.h"
+#include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
 #include "SettingsResource.h"
 #include "resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
+#include "system/Elevation.h"
 #include "system/PathMacros.h"
 
 namespace {
@@ -68,6 +76,38 @@ void Shoot(HWND Window, const std::wstring& Name) {
   MoveFileW((Ready + L".tmp").c_str(), Ready.c_str());
   while (!Exists(Done)) Pump(100);
   DeleteFileW(Done.c_str());
+}
+
+// Plays the elevated copy for the pictures after a solve and an undo: the real pass, run
+// here, carries out the list the window wrote and fills in its report; a program that
+// ends at once with the pass's exit code stands for the copy's process. gBeforePass
+// changes what the pass finds first, so that it leaves something.
+std::function<void()> gBeforePass;
+
+BOOL WINAPI RunPassHere(SHELLEXECUTEINFOW* Info) {
+  if (gBeforePass) gBeforePass();
+  gBeforePass = nullptr;
+  const DWORD Code = Exists(GetDataFolder() + kSolveListName) ? RunSolvePass() : RunRestorePass();
+  std::wstring Cmd = L"cmd.exe /c exit " + std::to_wstring(Code);
+  STARTUPINFOW Si{sizeof(Si)};
+  PROCESS_INFORMATION Pi{};
+  if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &Si, &Pi))
+    return FALSE;
+  CloseHandle(Pi.hThread);
+  Info->hProcess = Pi.hProcess;
+  return TRUE;
+}
+
+// Copies the fixture files into Folder, made afresh: the solve takes them away.
+void CopyFixtures(const std::wstring& Fixtures, const std::wstring& Folder) {
+  SHCreateDirectoryExW(nullptr, Folder.c_str(), nullptr);
+  WIN32_FIND_DATAW Data;
+  HANDLE Find = FindFirstFileW((Fixtures + L"*.bin").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return;
+  do {
+    CopyFileW((Fixtures + Data.cFileName).c_str(), (Folder + Data.cFileName).c_str(), FALSE);
+  } while (FindNextFileW(Find, &Data));
+  FindClose(Find);
 }
 
 // Shows a modal dialog that Open starts, lets Prepare act on it, takes its picture and
@@ -124,13 +164,23 @@ int wmain(int Argc, wchar_t** Argv) {
   for (const TScanArea& Area : ScanAreas()) Options.SetOption(Area.Key, Area.Flag == &TScanSettings::Files);
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegion", 3);
+  // The store starts afresh at each run: its records (in this tool's own prefix) too.
+  DeleteFileW(TBackupsManager::IniFileName().c_str());
+  SHFILEOPSTRUCTW Remove{};
+  const std::wstring Store = TBackupsManager::BackupRoot() + L'\0';
+  Remove.wFunc = FO_DELETE;
+  Remove.pFrom = Store.c_str();
+  Remove.fFlags = FOF_NO_UI;
+  SHFileOperationW(&Remove);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
   {
-    TBackupsManager Store;
-    if (Store.BackupsCount() == 0)
-      for (const wchar_t* Desc : {L"C:\\Program Files\\VnkTest\\toolbar.dll", L"Unwanted hosts file entry "
-                                  L"0.0.0.0 -> ads.vnk-test.invalid",
-                                  L"HKEY_CURRENT_USER\\Software\\VnkTest\\Tracker"})
-        Store.NewEntry(L"TFileProduct", Desc);
+    TBackupsManager Entries;
+    for (const wchar_t* Desc : {L"C:\\Program Files\\VnkTest\\toolbar.dll", L"Unwanted hosts file entry "
+                                L"0.0.0.0 -> ads.vnk-test.invalid",
+                                L"HKEY_CURRENT_USER\\Software\\VnkTest\\Tracker"}) {
+      Entries.NewEntry(L"TFileProduct", Desc);
+      Entries.CommitEntry({});
+    }
   }
   OpenDatabase();
   CreateResultsController();
@@ -237,6 +287,51 @@ int wmain(int Argc, wchar_t** Argv) {
   // F1 without a help file says so (the program's folder here has none).
   SetHelpFile(GetAppFolder() + L"help.chm");
   ShootDialog(L"24-dialog-no-help", [&] { Form->FormKeyDown(VK_F1); }, IDOK);
+
+  // A solve whose pass leaves two items (one no longer what the scan found, one gone):
+  // their rows come back with the reason.
+  // Outside the data folder, which the solve check keeps out of every solve.
+  const std::wstring Copies = std::wstring(Temp) + L"vnkshots-files\\";
+  CopyFixtures(Fixtures, Copies);
+  CopyFileW((Copies + L"vnk-test-adware.bin").c_str(), (Copies + L"vnk-test-adware-2.bin").c_str(), FALSE);
+  ScanFolder(Copies);
+  Form->ScanLabelClick();
+  PumpUntil([] { return !gScanManager; });
+  SetShellExecuteExFunc(RunPassHere);
+  gBeforePass = [&] {
+    HANDLE File = CreateFileW((Copies + L"vnk-test-trojan.bin").c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                              0, nullptr);
+    DWORD Written;
+    WriteFile(File, "changed", 7, &Written, nullptr);
+    CloseHandle(File);
+    DeleteFileW((Copies + L"vnk-test-adware-2.bin").c_str());
+  };
+  Form->SolveLabelClick();
+  PumpUntil([&] { return !Form->ElevatedCopyRunning(); });
+  for (const auto& Threat : Tree.Roots()) Tree.SetExpanded(Threat.get(), true);
+  Form->ResultsView().Refresh();
+  Shoot(Window, L"23-scan-partial-solve");
+
+  // An undo of two entries, one of them edited by another user: it is kept, with the reason.
+  {
+    TBackupsManager Entries;
+    const std::vector<int> Codes = Entries.EntryCodes();
+    if (!Codes.empty()) {
+      TStrictIni Ini;
+      DWORD Error;
+      Ini.LoadFromFile(TBackupsManager::IniFileName(), Error);
+      Ini.WriteString(std::to_wstring(Codes.back()), L"FilePath", L"C:\\windows\\system32\\vnk-planted.dll");
+      Ini.SaveToFile(TBackupsManager::IniFileName(), Error);
+    }
+  }
+  Form->RestoreLabelClick();
+  HWND Backups = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  for (int Row = ListView_GetItemCount(Backups) - 2; Row < ListView_GetItemCount(Backups); ++Row)
+    ListView_SetCheckState(Backups, Row, TRUE);
+  Form->UndoButtonClick();
+  PumpUntil([&] { return !Form->ElevatedCopyRunning(); });
+  Shoot(Window, L"24-restore-kept");
+  SetShellExecuteExFunc(nullptr);
 
   Form.reset();
   WaitForStoppedScans(5000);

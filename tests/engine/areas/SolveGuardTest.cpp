@@ -15,6 +15,7 @@
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 #include "areas/SolveGuard.h"
+#include "base/AppFolders.h"
 #include "base/FoldCase.h"
 #include "base/Logger.h"
 #include "db/Database.h"
@@ -77,6 +78,22 @@ private:
   std::wstring FClsid;
 };
 
+// A key of the test's own under the product's key HKLM\Software\Varnokel, deleted at
+// the end.
+class TProductKey {
+public:
+  explicit TProductKey(const std::wstring& Name) : FPath(L"Software\\Varnokel\\" + Name) {
+    NWindows::CKey K;
+    EXPECT_EQ(K.Create(HKEY_LOCAL_MACHINE, FPath), ERROR_SUCCESS);
+    EXPECT_EQ(K.SetString(L"Bad", L"x"), ERROR_SUCCESS);
+  }
+  ~TProductKey() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, FPath.c_str()); }
+  const std::wstring& Path() const { return FPath; }
+
+private:
+  std::wstring FPath;
+};
+
 std::string Sql(const char* Table, std::initializer_list<std::string> Values) {
   std::string Row = std::string("INSERT INTO ") + Table + " VALUES (";
   for (const std::string& V : Values) Row += (Row.back() == '(' ? "" : ", ") + V;
@@ -97,6 +114,8 @@ protected:
     Cookie = L"vnkguard" + Unique + L"@tracker[1].txt";
     CookieFile = GetCookiesDir() + L"\\" + Cookie;
     WriteFileBytes(CookieFile, "cookie");
+    OtherCookie = L"someone" + Unique + L"@news[1].txt";
+    WriteFileBytes(GetCookiesDir() + L"\\" + OtherCookie, "cookie");
     MakeFile(Work.Path() + L"listed.exe", kListedBytes);
     MakeFile(Work.Path() + L"Spy\\a.dll", "unlisted");
     MakeFile(Work.Path() + L"Spy\\sub\\b.dll", "unlisted");
@@ -104,6 +123,9 @@ protected:
     MakeFile(Data.Path() + L"listed.exe", kListedBytes);
     MakeFile(Data.Path() + L"backuped\\1\\x.exe", "a backup");
     MakeFile(Data.Path() + L"backups.ini", "[Count]\r\nCount=1\r\n");
+    MakeFile(InProgramFolder, kListedBytes);
+    NWindows::CKey Spy;
+    ASSERT_EQ(Spy.Create(HKEY_LOCAL_MACHINE, Machine.Path() + L"\\Spy"), ERROR_SUCCESS);
     NWindows::CKey K;
     ASSERT_EQ(K.Create(HKEY_CURRENT_USER, Keys.Path() + L"\\Spy"), ERROR_SUCCESS);
     ASSERT_EQ(K.Create(HKEY_CURRENT_USER, Keys.Path() + L"\\NotListed"), ERROR_SUCCESS);
@@ -116,6 +138,8 @@ protected:
         Sql("FOLDER", {Q(L"C:\\VarnokelTestLinks\\ToolbarX"), "2", "1"}) +
         Sql("FILE_VIEW", {Q(L"k.exe"), Q(Work.Path() + L"Known"), "3"}) +
         Sql("REG_KEY", {Q(Keys.Path() + L"\\Spy"), "4", "1"}) + Sql("CLSID", {Q(Clsid.Clsid()), "4"}) +
+        Sql("REG_KEY", {Q(Product.Path()), "4", "1"}) + Sql("REG_KEY", {Q(Machine.Path() + L"\\Spy"), "4", "1"}) +
+        Sql("REG_VALUE_VIEW", {Q(Product.Path()), Q(L"Bad"), "4", "1"}) +
         Sql("REG_VALUE_VIEW", {Q(Keys.Path()), Q(L"Bad"), "4", "1"}) +
         Sql("STARTUP_N", {Q(L"VnkGuardHelper" + Unique + L"*"), Q(L"vnk-guard-helper.exe"), Q(L"Helper")}) +
         Sql("COOKIE", {Q(L"vnkguard" + Unique + L"@*"), "5"}) +
@@ -124,6 +148,8 @@ protected:
   void TearDown() override {
     CloseTestDatabase();
     DeleteFileW(CookieFile.c_str());
+    DeleteFileW((GetCookiesDir() + L"\\" + OtherCookie).c_str());
+    DeleteFileW(InProgramFolder.c_str());
   }
 
   // An item that reaches the test's data folder through the fixture's link to the root
@@ -147,11 +173,16 @@ protected:
   TTempRegKey Keys;
   TTestClsid Clsid;
   THostsFileGuard Hosts;
-  std::wstring Unique, Cookie, CookieFile;
+  std::wstring Unique, Cookie, CookieFile, OtherCookie;
+  TProductKey Product{L"VnkGuard" + UniqueName()};
+  TTempRegKey Machine{HKEY_LOCAL_MACHINE};
+  // A file whose digest is listed, in the program folder (the test program's).
+  const std::wstring InProgramFolder = GetAppFolder() + L"vnkguard-" + UniqueName() + L".exe";
 };
 
 TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) {
-  WriteFileBytes(Hosts.FileName(), "127.0.0.1 localhost\r\n6.6.6.6 evil.vnkguard.invalid\r\n");
+  WriteFileBytes(Hosts.FileName(),
+                 "127.0.0.1 localhost\r\n6.6.6.6 evil.vnkguard.invalid\r\n6.6.6.6 good.vnkguard.invalid\r\n");
   const std::wstring Helper = L"VnkGuardHelper" + Unique, Paired = L"VnkGuardListed" + Unique;
   TRunValue HelperValue(Helper, L"C:\\x\\vnk-guard-helper.exe /start");
   TRunValue PairedValue(Paired, Work.Path() + L"listed.exe");
@@ -179,6 +210,8 @@ TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) 
   Admitted("a known path", std::make_unique<TFileProduct>(Work.Path() + L"Known\\k.exe"));
   Admitted("a known path spelt otherwise", std::make_unique<TFileProduct>(Work.Path() + L"known\\..\\KNOWN\\K.exe"));
   Admitted("a listed key", std::make_unique<TRegKeyProduct>(HKEY_CURRENT_USER, Keys.Path() + L"\\Spy", false));
+  Admitted("a listed key under HKLM",
+           std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, Machine.Path() + L"\\Spy", false));
   Admitted("a listed class id", std::make_unique<TRegKeyProduct>(HKEY_CLASSES_ROOT, L"CLSID\\" + Clsid.Clsid(), false));
   Admitted("a listed value", std::make_unique<TRegValueProduct>(HKEY_CURRENT_USER, Keys.Path(), L"Bad", false));
   Admitted("a startup value of a listed file",
@@ -238,23 +271,47 @@ TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) 
           "data folder");
   Refused("a file through a link in a listed folder",
           std::make_unique<TFileProduct>(L"C:\\VarnokelTestLinks\\ToolbarX\\link\\precious.doc"), "does not report");
+  Refused("a listed key of the product's own",
+          std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, Product.Path(), false), "product's own");
+  Refused("a listed value of the product's own",
+          std::make_unique<TRegValueProduct>(HKEY_LOCAL_MACHINE, Product.Path(), L"Bad", false), "product's own");
+  Refused("the product's key", std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, L"software\\VARNOKEL\\", false),
+          "product's own");
+  Refused("the debug switch",
+          std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, L"Software\\Varnokel\\DebugMode", false),
+          "product's own");
+  Refused("the backup records", std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, Data.RecordsKey(), false),
+          "product's own");
+  Refused("a startup entry in the product's key",
+          std::make_unique<TNStartupScanProduct>(HKEY_LOCAL_MACHINE, Product.Path(), L"Bad", L"x"), "product's own");
+  Refused("a listed file in the program folder", std::make_unique<TFileProduct>(InProgramFolder), "program folder");
+  Refused("the program folder", std::make_unique<TFolderProduct>(GetAppFolder()), "program folder");
+  Refused("a folder that holds the program folder", std::make_unique<TFolderProduct>(GetAppFolder() + L".."),
+          "special folder");
   Refused("a device", std::make_unique<TFileProduct>(Work.Path() + L"nul.txt"), "device");
   Refused("a relative path", std::make_unique<TFileProduct>(L"listed.exe"), "no full path");
   Refused("a control character", std::make_unique<TFileProduct>(Work.Path() + L"listed.exe\nx"), "control character");
   Refused("a cookie outside the cookie folder", std::make_unique<TCookieProduct>(L"..\\" + Cookie), "plain name");
-  Refused("a cookie no pattern matches", std::make_unique<TCookieProduct>(L"someone@news[1].txt"), "does not report");
+  Refused("a cookie no pattern matches", std::make_unique<TCookieProduct>(OtherCookie), "does not report");
+  Refused("a file that is gone", std::make_unique<TFileProduct>(Work.Path() + L"gone.exe"), "not there");
+  Refused("a key that is gone",
+          std::make_unique<TRegKeyProduct>(HKEY_CURRENT_USER, Keys.Path() + L"\\Spy\\Gone", false), "not there");
+  Refused("a listed hosts entry that is gone",
+          std::make_unique<THostsScanProduct>(L"7.7.7.7", L"evil.vnkguard.invalid", 1), "not there");
   Refused("a hosts entry no row names", std::make_unique<THostsScanProduct>(L"6.6.6.6", L"good.vnkguard.invalid", 1),
           "does not report");
   Refused("a hosts entry without a host", std::make_unique<THostsScanProduct>(L"127.0.0.1", L"", 0), "no host name");
 
   TSolveGuard Guard;
   for (const TCase& C : All) {
-    const std::string Why = Narrow(Guard.Refusal(*C.Item));
+    bool Gone = true;
+    const std::string Why = Narrow(Guard.Refusal(*C.Item, &Gone));
     if (!C.Why) {
       EXPECT_EQ(Why, "") << C.What;
     } else {
       EXPECT_NE(Why.find(C.Why), std::string::npos) << C.What << ": " << Why;
     }
+    EXPECT_EQ(Gone, C.Why && std::string(C.Why) == "not there") << C.What;
   }
 }
 

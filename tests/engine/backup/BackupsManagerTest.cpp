@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "base/AppFolders.h"
 #include "ChildProcess.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "backup/FolderTree.h"
 #include "backup/StrictIni.h"
@@ -16,7 +18,7 @@ using namespace vnktest;
 namespace {
 
 class BackupsManagerTest : public ::testing::Test {
-protected:
+public:
   std::wstring Ini() const { return Data.Path() + L"backups.ini"; }
   std::wstring Folder(const std::wstring& Code) const { return Data.Path() + L"backuped\\" + Code; }
   bool FolderExists(const std::wstring& Code) const { return FileExists(Folder(Code)); }
@@ -42,7 +44,7 @@ protected:
     ASSERT_TRUE(File.SaveToFile(Ini(), Error));
   }
 
-  // One backup as a file item makes it: entry, folder, keys.
+  // One backup as a file item makes it: entry, folder, keys, its file, committed.
   std::wstring AddFileEntry(const std::wstring& Path) {
     TBackupsManager M;
     M.NewEntry(L"TFileProduct", L"File: " + Path);
@@ -50,20 +52,28 @@ protected:
     EXPECT_TRUE(M.CreateBackupFolder(BackupPath, BackupFolder));
     M.BackupString(L"FilePath", Path);
     M.BackupString(L"BackupFolder", BackupFolder);
+    WriteFileBytes(BackupPath + L"f.exe", "saved");
+    TEntryFile File;
+    DWORD Error;
+    EXPECT_TRUE(DescribeFile(BackupPath + L"f.exe", L"f.exe", File, Error));
+    M.CommitEntry({File});
     return BackupFolder;
+  }
+  static void AddBareEntry(const std::wstring& Type, const std::wstring& Desc) {
+    TBackupsManager M;
+    M.NewEntry(Type, Desc);
+    M.CommitEntry({});
   }
 
   TTempDataFolder Data;
 };
 
-TEST_F(BackupsManagerTest, FirstEntryInAnEmptyDataFolder) {
+TEST_F(BackupsManagerTest, AnEntryIsWrittenWholeWithItsRecordAtItsCommitOnly) {
   TBackupsManager M;
-  EXPECT_TRUE(FileExists(Data.Path() + L"backuped")) << "created with the store object";
   EXPECT_FALSE(FileExists(Ini()));
   EXPECT_EQ(M.BackupsCount(), 0);
 
   M.NewEntry(L"TFileProduct", L"File: C:\\bad.exe");
-  EXPECT_EQ(M.BackupsCount(), 1);
   std::wstring BackupPath, BackupFolder;
   ASSERT_TRUE(M.CreateBackupFolder(BackupPath, BackupFolder));
   EXPECT_EQ(BackupFolder, L"0");
@@ -72,58 +82,95 @@ TEST_F(BackupsManagerTest, FirstEntryInAnEmptyDataFolder) {
   M.BackupString(L"FilePath", L"C:\\bad.exe");
   M.BackupString(L"BackupFolder", BackupFolder);
   M.BackupInteger(L"RootKey", static_cast<int>(0x80000002u));
+  EXPECT_FALSE(FileExists(Ini())) << "nothing of the entry is in backups.ini before its commit";
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
+  TBackupRecord Record;
+  EXPECT_FALSE(ReadBackupRecord(0, Record));
 
+  const TEntryFile File{L'F', L"bad.exe", 5, std::wstring(64, L'a')};
+  M.CommitEntry({File});
+  EXPECT_EQ(M.CommittedCode(), 0);
   EXPECT_EQ(FileText(),
             L"[Count]\r\nCount=1\r\nLastCode=1\r\n\r\n"
             L"[0]\r\nType=TFileProduct\r\nDesc=File: C:\\bad.exe\r\nFilePath=C:\\bad.exe\r\nBackupFolder=0\r\n"
             L"RootKey=-2147483646\r\n");
+  ASSERT_TRUE(ReadBackupRecord(0, Record));
+  EXPECT_EQ(Record.Type, L"TFileProduct");
+  EXPECT_EQ(Record.Keys, (std::vector<std::wstring>{L"Type=TFileProduct", L"Desc=File: C:\\bad.exe",
+                                                     L"FilePath=C:\\bad.exe", L"BackupFolder=0",
+                                                     L"RootKey=-2147483646"}));
+  EXPECT_EQ(Record.Files, EntryFileLines({File}));
 
   TBackupsManager Reader;
   EXPECT_EQ(Reader.BackupsCount(), 1);
-  EXPECT_EQ(Reader.GetBackupedString(0, L"Type"), L"TFileProduct");
+  EXPECT_EQ(Reader.EntryCodes(), std::vector<int>{0});
   EXPECT_EQ(Reader.GetBackupedString(0, L"desc"), L"File: C:\\bad.exe");
+  EXPECT_EQ(Reader.GetEntryString(0, L"FilePath"), L"C:\\bad.exe");
   EXPECT_EQ(Reader.GetBackupedInteger(0, L"RootKey"), -2147483646);
-  EXPECT_EQ(Reader.GetBackupedInteger(0, L"BackupFolder"), 0);
-  for (int Index : {-1, 1, 100}) {
-    EXPECT_EQ(Reader.GetBackupedString(Index, L"Type"), L"") << Index;
-    EXPECT_EQ(Reader.GetBackupedInteger(Index, L"RootKey"), 0) << Index;
-  }
-  EXPECT_EQ(Reader.GetBackupedString(0, L"Missing"), L"");
+  for (int Index : {-1, 1, 100}) EXPECT_EQ(Reader.GetBackupedString(Index, L"Type"), L"") << Index;
   EXPECT_EQ(Reader.GetBackupedInteger(0, L"Desc"), 0) << "not a number";
 }
 
-TEST_F(BackupsManagerTest, DeletingKeepsCodesAndIndexesFollowFileOrder) {
+// An entry dropped before its commit needs no rewrite of backups.ini, which a full drive
+// could refuse: only its folder goes. A commit that cannot be written leaves nothing.
+TEST_F(BackupsManagerTest, ADroppedOrFailedEntryLeavesNothing) {
+  AddFileEntry(L"C:\\a");  // code 0
+  const std::string Before = ReadFileBytes(Ini());
+  // The new backups.ini cannot be written: a folder stands where it would go.
+  const std::wstring Temp = Ini() + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  ASSERT_TRUE(CreateDirectoryW(Temp.c_str(), nullptr));
+  {
+    TBackupsManager M;
+    M.NewEntry(L"TFileProduct", L"dropped");
+    std::wstring Path, Name;
+    ASSERT_TRUE(M.CreateBackupFolder(Path, Name));
+    WriteFileBytes(Path + L"half.dat", "half a copy");
+    M.DiscardEntry();
+    EXPECT_FALSE(FolderExists(Name));
+
+    M.NewEntry(L"TFileProduct", L"failed");
+    ASSERT_TRUE(M.CreateBackupFolder(Path, Name));
+    EXPECT_THROW(M.CommitEntry({}), EBackupStoreError);
+    EXPECT_FALSE(FolderExists(Name));
+    TBackupRecord Record;
+    EXPECT_FALSE(ReadBackupRecord(std::stoi(Name), Record)) << "the record written first goes again";
+
+    M.NewEntry(L"TFileProduct", L"never committed");
+    ASSERT_TRUE(M.CreateBackupFolder(Path, Name));
+    // The store object ends without a commit: the entry goes with it.
+  }
+  RemoveDirectoryW(Temp.c_str());
+  EXPECT_EQ(ReadFileBytes(Ini()), Before);
+  std::vector<std::wstring> Folders;
+  WIN32_FIND_DATAW Found;
+  HANDLE Find = FindFirstFileW((Data.Path() + L"backuped\\*").c_str(), &Found);
+  do {
+    if (Found.cFileName[0] != L'.') Folders.push_back(Found.cFileName);
+  } while (FindNextFileW(Find, &Found));
+  FindClose(Find);
+  EXPECT_EQ(Folders, std::vector<std::wstring>{L"0"});
+}
+
+TEST_F(BackupsManagerTest, EntriesAreDeletedByCodeAndCodesAreNeverGivenTwice) {
   for (auto P : {L"C:\\a", L"C:\\b", L"C:\\c"}) AddFileEntry(P);
   {
     TBackupsManager M;
     ASSERT_EQ(M.BackupsCount(), 3);
     M.DeleteEntry(1);
-    EXPECT_EQ(M.BackupsCount(), 2);
-    EXPECT_EQ(M.GetBackupedString(1, L"FilePath"), L"C:\\c") << "index 1 is now the entry with code 2";
-    M.DeleteEntry(2);   // outside: nothing
-    M.DeleteEntry(-1);  // outside: nothing
+    EXPECT_EQ(M.EntryCodes(), (std::vector<int>{0, 2}));
+    M.DeleteEntry(7);   // no such code: nothing
+    M.DeleteEntry(-1);  // nothing
     EXPECT_EQ(M.BackupsCount(), 2);
   }
+  TBackupRecord Record;
   EXPECT_FALSE(FolderExists(L"1"));
-  EXPECT_TRUE(FolderExists(L"0"));
-  EXPECT_TRUE(FolderExists(L"2"));
+  EXPECT_FALSE(ReadBackupRecord(1, Record));
+  EXPECT_TRUE(FolderExists(L"0") && FolderExists(L"2"));
+  EXPECT_TRUE(ReadBackupRecord(2, Record));
   EXPECT_EQ(Key(L"Count", L"Count"), L"2");
   EXPECT_EQ(Key(L"Count", L"LastCode"), L"3");
-  EXPECT_EQ(Key(L"1", L"Type"), L"(missing)");
-
   EXPECT_EQ(AddFileEntry(L"C:\\d"), L"3") << "a code is never given twice";
   EXPECT_EQ(Key(L"Count", L"LastCode"), L"4");
-
-  // Two at once, from the highest index down: exactly the two chosen go.
-  TBackupsManager M;
-  ASSERT_EQ(M.BackupsCount(), 3);  // codes 0, 2, 3
-  M.DeleteEntry(2);
-  M.DeleteEntry(0);
-  ASSERT_EQ(M.BackupsCount(), 1);
-  EXPECT_EQ(M.GetBackupedString(0, L"FilePath"), L"C:\\c");
-  EXPECT_FALSE(FolderExists(L"0"));
-  EXPECT_FALSE(FolderExists(L"3"));
-  EXPECT_TRUE(FolderExists(L"2"));
 }
 
 TEST_F(BackupsManagerTest, NewCodesNeverReuseAnEntryOrAFolder) {
@@ -154,9 +201,16 @@ TEST_F(BackupsManagerTest, NewCodesNeverReuseAnEntryOrAFolder) {
     std::wstring Path, Name;
     EXPECT_TRUE(M.CreateBackupFolder(Path, Name)) << Narrow(C.Expected);
     EXPECT_EQ(Name, C.Expected);
+    M.CommitEntry({});
     EXPECT_EQ(Key(C.Expected, L"Desc"), L"new");
     for (auto F : C.Folders) EXPECT_EQ(ReadFileBytes(Folder(F) + L"\\old.dat"), "earlier backup");
+    DeleteBackupRecord(M.CommittedCode());
   }
+  // A record left of an entry whose backups.ini went keeps its code too.
+  DeleteFileW(Ini().c_str());
+  DeleteTree(Data.Path() + L"backuped");
+  ASSERT_EQ(WriteBackupRecord(12, {L"TFileProduct", {L"Type=TFileProduct"}, {}}), ERROR_SUCCESS);
+  EXPECT_EQ(AddFileEntry(L"C:\\x"), L"13");
 }
 
 TEST_F(BackupsManagerTest, EntriesAreTheNumericSectionsAndCountIsAlwaysReal) {
@@ -173,6 +227,7 @@ TEST_F(BackupsManagerTest, EntriesAreTheNumericSectionsAndCountIsAlwaysReal) {
     EXPECT_EQ(M.BackupsCount(), 2);
     EXPECT_EQ(M.GetBackupedString(1, L"Type"), L"THostsScanProduct");
     M.NewEntry(L"TRegKeyProduct", L"key");
+    M.CommitEntry({});
     EXPECT_EQ(M.BackupsCount(), 3);
   }
   EXPECT_EQ(Key(L"Count", L"Count"), L"3");
@@ -197,6 +252,7 @@ TEST_F(BackupsManagerTest, ValuesWithLineBreaksStayInTheirKey) {
     TBackupsManager M;
     M.NewEntry(L"TRegValueProduct", L"Value: " + Evil);
     M.BackupString(L"Value", Evil);
+    M.CommitEntry({});
   }
   TBackupsManager M;
   EXPECT_EQ(M.BackupsCount(), 1);
@@ -215,7 +271,9 @@ TEST_F(BackupsManagerTest, EntryWithoutFolderKeysGoesWithItsEmptyFolder) {
     ASSERT_TRUE(M.CreateBackupFolder(Path, Name));
     M.BackupString(L"IP", L"127.0.0.1");
     M.BackupString(L"HostName", L"bad.example");
+    M.CommitEntry({});
     M.NewEntry(L"TRegStrDataProduct", L"data");  // a kind without a folder
+    M.CommitEntry({});
   }
   TBackupsManager M;
   M.DeleteEntry(1);
@@ -236,7 +294,7 @@ TEST_F(BackupsManagerTest, FolderDeletionTakesReadOnlyFilesAndNeverFollowsLinks)
   WriteFileBytes(Outside.Path() + L"keep.dat", "outside");
   const bool Linked = CreateSymbolicLinkW((Folder(Code) + L"\\link").c_str(), Outside.Path().c_str(),
                                           SYMBOLIC_LINK_FLAG_DIRECTORY) != FALSE;
-  TBackupsManager().DeleteEntry(0);
+  TBackupsManager().DeleteEntry(std::stoi(Code));
   EXPECT_FALSE(FolderExists(Code));
   if (Linked) {
     EXPECT_EQ(ReadFileBytes(Outside.Path() + L"keep.dat"), "outside");
@@ -277,74 +335,51 @@ TEST_F(BackupsManagerTest, ChangesOfOtherStoreObjectsAreRespected) {
   ASSERT_EQ(Window.BackupsCount(), 1);
 
   // Meanwhile another copy adds two entries and deletes the first.
-  TBackupsManager Elevated;
-  Elevated.NewEntry(L"TFileProduct", L"b");
-  Elevated.NewEntry(L"TFileProduct", L"c");
-  Elevated.DeleteEntry(0);
+  AddBareEntry(L"TFileProduct", L"b");
+  AddBareEntry(L"TFileProduct", L"c");
+  TBackupsManager().DeleteEntry(0);
 
-  // The window writes into its own entry and deletes the one its index meant.
+  // The window's own entry takes the next code; its delete removes exactly that code.
   Window.NewEntry(L"TFileProduct", L"w");
   Window.BackupString(L"FilePath", L"C:\\w");
+  Window.CommitEntry({});
   EXPECT_EQ(Key(L"3", L"FilePath"), L"C:\\w");
-  EXPECT_EQ(Key(L"2", L"FilePath"), L"(missing)") << "another object's newest entry is not touched";
-  ASSERT_EQ(Window.BackupsCount(), 3);  // it re-read the file for its change: 1, 2, 3
-  Window.DeleteEntry(0);                // code 1
-  EXPECT_EQ(Key(L"1", L"Type"), L"(missing)");
+  EXPECT_EQ(Window.EntryCodes(), (std::vector<int>{1, 2, 3})) << "it re-read the file for its change";
+  Window.DeleteEntry(1);
+  Window.DeleteEntry(1);  // gone already: nothing else goes
   EXPECT_EQ(Key(L"2", L"Desc"), L"c");
   EXPECT_EQ(Key(L"Count", L"Count"), L"2");
-
-  // A stale index whose entry is already gone deletes nothing else.
-  TBackupsManager Stale;  // sees 2, 3
-  Window.DeleteEntry(0);  // code 2
-  Stale.DeleteEntry(0);   // meant code 2, already gone
-  EXPECT_EQ(Key(L"3", L"Desc"), L"w");
-  // Keys for an entry deleted meanwhile are not written as a fragment.
-  Elevated.BackupString(L"FilePath", L"C:\\c");
-  EXPECT_EQ(Key(L"2", L"FilePath"), L"(missing)");
 }
 
 TEST_F(BackupsManagerTest, AnUnreadableFileIsNeverReplacedByAnEmptyStore) {
   AddFileEntry(L"C:\\a");
-  TBackupsManager M;
-  M.NewEntry(L"THostsScanProduct", L"made before the trouble");
   const std::string Before = ReadFileBytes(Ini());
   HANDLE Held = CreateFileW(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(Held, INVALID_HANDLE_VALUE);
-  EXPECT_THROW(M.NewEntry(L"TFileProduct", L"x"), EBackupStoreError);
+  TBackupsManager M;
+  M.NewEntry(L"TFileProduct", L"x");
+  EXPECT_THROW(M.CommitEntry({}), EBackupStoreError);
   EXPECT_THROW(M.DeleteEntry(0), EBackupStoreError);
+  M.Tidy();  // unreadable: nothing is taken for unlisted
   CloseHandle(Held);
   EXPECT_EQ(ReadFileBytes(Ini()), Before);
   EXPECT_TRUE(FolderExists(L"0"));
-
-  // The new file cannot be written (a folder stands where it would go): the change
-  // fails as a whole and says so.
-  const std::wstring Temp = Ini() + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-  ASSERT_TRUE(CreateDirectoryW(Temp.c_str(), nullptr));
-  EXPECT_THROW(M.NewEntry(L"TFileProduct", L"x"), EBackupStoreError);
-  EXPECT_THROW(M.DeleteEntry(0), EBackupStoreError);
-  RemoveDirectoryW(Temp.c_str());
-  M.BackupString(L"FilePath", L"C:\\late");  // neither into the failed entry nor the one before
-  std::wstring Path, Name;
-  EXPECT_FALSE(M.CreateBackupFolder(Path, Name));
-  EXPECT_EQ(ReadFileBytes(Ini()), Before);
-  EXPECT_TRUE(FolderExists(L"0"));
+  TBackupRecord Record;
+  EXPECT_TRUE(ReadBackupRecord(0, Record));
 }
 
 TEST_F(BackupsManagerTest, FolderCreationFailureIsLoggedAndReported) {
   InitLog(true);
+  // A file stands where the store's folder would be.
+  WriteFileBytes(Data.Path() + L"backuped", "not a folder");
   TBackupsManager M;
   M.NewEntry(L"TFileProduct", L"x");
-  // Something put a folder of that name in place after the code was chosen.
-  CreateDirectoryW(Folder(L"0").c_str(), nullptr);
   std::wstring Path, Name;
   EXPECT_FALSE(M.CreateBackupFolder(Path, Name));
-  EXPECT_EQ(Path, Data.Path() + L"backuped\\0\\");
-  EXPECT_EQ(Name, L"0");
+  EXPECT_TRUE(Name.empty());
   InitLog(false);
   std::string LogText = ReadFileBytes(GetLogFileName());
-  EXPECT_NE(LogText.find(" Failed create folder for backup: Error 183: "), std::string::npos) << LogText;
-  EXPECT_NE(LogText.find(" BackupPath: " + Narrow(Path)), std::string::npos);
-  EXPECT_NE(LogText.find(" BackupFolder: 0"), std::string::npos);
+  EXPECT_NE(LogText.find(" Failed create folder for backup: Error "), std::string::npos) << LogText;
 
   TBackupsManager Fresh;  // no entry started: nothing to create
   EXPECT_FALSE(Fresh.CreateBackupFolder(Path, Name));
@@ -352,42 +387,38 @@ TEST_F(BackupsManagerTest, FolderCreationFailureIsLoggedAndReported) {
 }
 
 TEST_F(BackupsManagerTest, EntriesAreValidatedBeforeUse) {
-  WriteIni(
-      L"[0]\r\nBackupFolder=0\r\nRootKey=-2147483646\r\nName=HKEY_CURRENT_USER\r\nKey=Software\\x\r\n"
-      L"Path=C:\\x\r\n"
-      L"[1]\r\nBackupFolder=0\r\nRootKey=-2147483644\r\nName=hkey_current_user\r\nKey=\r\nPath=x\r\n"
-      L"[2]\r\nBackupFolder=..\\..\\Windows\r\nRootKey=5\r\nName=HKEY_PERFORMANCE_DATA\r\nPath=\\x\r\n");
-  TBackupsManager M;
+  const auto Entry = [](int Code, std::vector<std::pair<std::wstring, std::wstring>> Keys) {
+    TBackupEntry E;
+    E.Code = Code;
+    E.Keys = std::move(Keys);
+    return E;
+  };
+  const TBackupEntry Good = Entry(0, {{L"BackupFolder", L"0"}, {L"RootKey", L"-2147483646"},
+                                      {L"Name", L"HKEY_CURRENT_USER"}, {L"Key", L"Software\\x"}, {L"Path", L"C:\\x"}});
+  const TBackupEntry Bad1 = Entry(1, {{L"BackupFolder", L"0"}, {L"RootKey", L"-2147483644"},
+                                      {L"Name", L"hkey_current_user"}, {L"Key", L""}, {L"Path", L"x"}});
+  const TBackupEntry Bad2 = Entry(2, {{L"BackupFolder", L"..\\..\\Windows"}, {L"RootKey", L"5"},
+                                      {L"Name", L"HKEY_PERFORMANCE_DATA"}, {L"Path", L"\\x"}});
   std::wstring S;
   HKEY Root = nullptr;
-  int Code;
-
-  ASSERT_TRUE(M.ReadBackupFolder(0, S));
-  EXPECT_EQ(S, Data.Path() + L"backuped\\0\\");
-  EXPECT_FALSE(M.ReadBackupFolder(1, S)) << "another entry's folder";
-  EXPECT_FALSE(M.ReadBackupFolder(2, S));
-  EXPECT_FALSE(M.ReadBackupFolder(3, S));
-
-  ASSERT_TRUE(M.ReadRootKey(0, L"RootKey", Root));
+  EXPECT_TRUE(Good.HasOwnFolder());
+  EXPECT_FALSE(Bad1.HasOwnFolder()) << "another entry's folder";
+  EXPECT_FALSE(Bad2.HasOwnFolder());
+  ASSERT_TRUE(Good.ReadRootKey(L"RootKey", Root));
   EXPECT_EQ(Root, HKEY_LOCAL_MACHINE);
-  EXPECT_FALSE(M.ReadRootKey(1, L"RootKey", Root)) << "HKEY_PERFORMANCE_DATA is no key to restore";
-  EXPECT_FALSE(M.ReadRootKey(2, L"RootKey", Root));
-  ASSERT_TRUE(M.ReadRootKeyName(0, L"Name", Root));
+  EXPECT_FALSE(Bad1.ReadRootKey(L"RootKey", Root)) << "HKEY_PERFORMANCE_DATA is no key to restore";
+  EXPECT_FALSE(Bad2.ReadRootKey(L"RootKey", Root));
+  ASSERT_TRUE(Good.ReadRootKeyName(L"Name", Root));
   EXPECT_EQ(Root, HKEY_CURRENT_USER);
-  EXPECT_FALSE(M.ReadRootKeyName(1, L"Name", Root));
-  EXPECT_FALSE(M.ReadRootKeyName(2, L"Name", Root));
-
-  EXPECT_TRUE(M.ReadKeyPath(0, L"Key", S));
+  EXPECT_FALSE(Bad1.ReadRootKeyName(L"Name", Root));
+  EXPECT_FALSE(Bad2.ReadRootKeyName(L"Name", Root));
+  EXPECT_TRUE(Good.ReadKeyPath(L"Key", S));
   EXPECT_EQ(S, L"Software\\x");
-  EXPECT_FALSE(M.ReadKeyPath(1, L"Key", S));
-  EXPECT_FALSE(M.ReadKeyPath(2, L"Key", S));
-  EXPECT_TRUE(M.ReadFullPath(0, L"Path", S));
-  EXPECT_FALSE(M.ReadFullPath(1, L"Path", S));
-  EXPECT_FALSE(M.ReadFullPath(2, L"Path", S));
-
-  EXPECT_TRUE(M.GetEntryCode(2, Code));
-  EXPECT_EQ(Code, 2);
-  EXPECT_FALSE(M.GetEntryCode(3, Code));
+  EXPECT_FALSE(Bad1.ReadKeyPath(L"Key", S));
+  EXPECT_FALSE(Bad2.ReadKeyPath(L"Key", S));
+  EXPECT_TRUE(Good.ReadFullPath(L"Path", S));
+  EXPECT_FALSE(Bad1.ReadFullPath(L"Path", S));
+  EXPECT_FALSE(Bad2.ReadFullPath(L"Path", S));
 
   struct {
     const wchar_t* Path;
@@ -411,6 +442,216 @@ TEST_F(BackupsManagerTest, EntriesAreValidatedBeforeUse) {
   for (auto& P : Paths) EXPECT_EQ(TBackupsManager::IsFullPath(P.Path), P.Full) << Narrow(P.Path);
 }
 
+// Another user of the computer edits backups.ini and the store (Wine enforces no file
+// access lists, so this is what the record alone must stop): only an entry exactly as
+// the elevated copy recorded it is carried out.
+TEST_F(BackupsManagerTest, OnlyAnEntryAsItsRecordHasItIsOpened) {
+  using TCheck = TBackupsManager::TEntryCheck;
+  struct {
+    const char* Name;
+    std::function<void(BackupsManagerTest&)> Edit;
+    TCheck Expected;
+  } Cases[] = {
+      {"untouched", [](BackupsManagerTest&) {}, TCheck::Trusted},
+      {"its path edited",
+       [](BackupsManagerTest& T) {
+         std::wstring Text = T.FileText();
+         Text.replace(Text.find(L"C:\\user\\a.exe"), 13, L"C:\\windows\\system32\\x.dll");
+         T.WriteIni(Text);
+       },
+       TCheck::Untrusted},
+      {"a key added",
+       [](BackupsManagerTest& T) {
+         std::wstring Text = T.FileText();
+         T.WriteIni(Text + L"Extra=1\r\n");
+       },
+       TCheck::Untrusted},
+      {"its type changed",
+       [](BackupsManagerTest& T) {
+         std::wstring Text = T.FileText();
+         Text.replace(Text.find(L"TFileProduct"), 12, L"TRegKeyProduct");
+         T.WriteIni(Text);
+       },
+       TCheck::Untrusted},
+      {"an entry slipped in under the code",
+       [](BackupsManagerTest& T) { DeleteBackupRecord(0); },
+       TCheck::Untrusted},
+      {"taken out of backups.ini",
+       [](BackupsManagerTest& T) { T.WriteIni(L"[Count]\r\nCount=0\r\nLastCode=1\r\n"); },
+       TCheck::NotListed},
+  };
+  for (auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    DeleteFileW(Ini().c_str());
+    DeleteTree(Data.Path() + L"backuped");
+    DeleteBackupRecord(0);
+    ASSERT_EQ(AddFileEntry(L"C:\\user\\a.exe"), L"0");
+    C.Edit(*this);
+    TBackupsManager M;
+    TBackupEntry Entry;
+    std::wstring Why;
+    EXPECT_EQ(M.OpenEntry(0, Entry, Why), C.Expected) << Narrow(Why);
+    if (C.Expected != TCheck::Trusted) continue;
+    EXPECT_EQ(Entry.Type, L"TFileProduct");
+    EXPECT_EQ(Entry.Get(L"FilePath"), L"C:\\user\\a.exe");
+    ASSERT_EQ(Entry.Files.size(), 1u);
+    EXPECT_EQ(Entry.Files[0].Path, L"f.exe");
+    EXPECT_EQ(Entry.Folder, Folder(L"0") + L"\\");
+  }
+  // An entry of an older version, never recorded, is listed but never carried out.
+  WriteIni(L"[Count]\r\nCount=1\r\nLastCode=6\r\n[5]\r\nType=TFileProduct\r\nDesc=old\r\n");
+  TBackupsManager M;
+  EXPECT_EQ(M.EntryCodes(), std::vector<int>{5});
+  TBackupEntry Entry;
+  std::wstring Why;
+  EXPECT_EQ(M.OpenEntry(5, Entry, Why), TCheck::Untrusted);
+}
+
+// The records, which only administrators can change, say which entries exist; what
+// anyone can write (backups.ini) or a cut-short change left is set right by them.
+TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade) {
+  const auto EraseSection = [](BackupsManagerTest& T, const wchar_t* Name) {
+    std::wstring Text = T.FileText();
+    const size_t At = Text.find(Name);
+    ASSERT_NE(At, std::wstring::npos);
+    const size_t Next = Text.find(L"\r\n[", At);
+    Text.erase(At, Next == std::wstring::npos ? std::wstring::npos : Next + 2 - At);
+    T.WriteIni(Text);
+  };
+  const auto Rerecord = [](int Code, const std::function<void(TBackupRecord&)>& Edit) {
+    TBackupRecord Record;
+    ASSERT_TRUE(ReadBackupRecord(Code, Record));
+    Edit(Record);
+    ASSERT_EQ(WriteBackupRecord(Code, Record), ERROR_SUCCESS);  // without the "listed" mark
+  };
+  struct {
+    const char* Name;
+    std::function<void(BackupsManagerTest&)> Edit;
+    std::vector<int> Listed;  // in file order
+    std::set<int> Records, Folders;
+  } Cases[] = {
+      {"untouched", [](BackupsManagerTest&) {}, {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"backups.ini emptied by another user",
+       [](BackupsManagerTest& T) { T.WriteIni(L"[Count]\r\nCount=0\r\nLastCode=0\r\n"); },
+       {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"backups.ini lost", [](BackupsManagerTest& T) { DeleteFileW(T.Ini().c_str()); }, {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"one entry taken out", [&](BackupsManagerTest& T) { EraseSection(T, L"[0]"); }, {1, 2, 0}, {0, 1, 2}, {0, 1}},
+      {"a folder-less entry taken out", [&](BackupsManagerTest& T) { EraseSection(T, L"[2]"); }, {0, 1, 2}, {0, 1, 2},
+       {0, 1}},
+      {"a commit cut short before its section",
+       [&](BackupsManagerTest& T) {
+         EraseSection(T, L"[1]");
+         Rerecord(1, [](TBackupRecord&) {});
+       },
+       {0, 2}, {0, 2}, {0}},
+      {"a commit cut short before its mark", [&](BackupsManagerTest&) { Rerecord(1, [](TBackupRecord&) {}); },
+       {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"a delete cut short after its record", [](BackupsManagerTest&) { DeleteBackupRecord(1); }, {0, 1, 2}, {0, 2},
+       {0, 1}},
+      {"a delete cut short after its section",
+       [&](BackupsManagerTest& T) {
+         DeleteBackupRecord(1);
+         EraseSection(T, L"[1]");
+       },
+       {0, 2}, {0, 2}, {0}},
+      {"the store's folder lost and backups.ini emptied: the records stay",
+       [](BackupsManagerTest& T) {
+         DeleteTree(T.Data.Path() + L"backuped");
+         T.WriteIni(L"");
+       },
+       {0, 1, 2}, {0, 1, 2}, {}},
+      {"a half-made folder",
+       [](BackupsManagerTest& T) {
+         ASSERT_TRUE(CreateDirectoryW(T.Folder(L"7").c_str(), nullptr));
+         WriteFileBytes(T.Folder(L"7") + L"\\half.dat", "half");
+       },
+       {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"an older version's entry without record",
+       [](BackupsManagerTest& T) {
+         T.WriteIni(T.FileText() + L"[4]\r\nType=TFileProduct\r\nDesc=an older version's\r\n");
+         ASSERT_TRUE(CreateDirectoryW(T.Folder(L"4").c_str(), nullptr));
+       },
+       {0, 1, 2, 4}, {0, 1, 2}, {0, 1, 4}},
+      {"a damaged record of an entry taken out",
+       [&](BackupsManagerTest& T) {
+         EraseSection(T, L"[1]");
+         Rerecord(1, [](TBackupRecord& R) { R.Keys[0] = L"Type=TOther"; });
+         MarkBackupRecordListed(1);
+       },
+       {0, 2}, {0, 1, 2}, {0, 1}},
+  };
+  for (auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    DeleteFileW(Ini().c_str());
+    DeleteTree(Data.Path() + L"backuped");
+    for (int Code = 0; Code < 8; ++Code) DeleteBackupRecord(Code);
+    AddFileEntry(L"C:\\user\\a.exe");
+    AddFileEntry(L"C:\\user\\b.exe");
+    AddBareEntry(L"THostsScanProduct", L"a hosts line");
+    ASSERT_TRUE(TBackupsManager().EntryCodes() == (std::vector<int>{0, 1, 2}));
+    const std::wstring Before = FileText();
+    C.Edit(*this);
+
+    TBackupsManager().Tidy();
+    TBackupsManager M;
+    EXPECT_EQ(M.EntryCodes(), C.Listed);
+    std::set<int> Records, Folders;
+    for (int Code : BackupRecordCodes()) Records.insert(Code);
+    for (int Code = 0; Code < 8; ++Code)
+      if (FolderExists(std::to_wstring(Code))) Folders.insert(Code);
+    EXPECT_EQ(Records, C.Records);
+    EXPECT_EQ(Folders, C.Folders);
+    for (int Code : C.Listed) {
+      TBackupRecord Record;
+      if (!ReadBackupRecord(Code, Record) || Record.Keys[0] != L"Type=" + Record.Type) continue;
+      EXPECT_TRUE(Record.Listed) << Code;
+      TBackupEntry Entry;
+      std::wstring Why;
+      EXPECT_EQ(M.OpenEntry(Code, Entry, Why), TBackupsManager::TEntryCheck::Trusted) << Code << ": " << Narrow(Why);
+      EXPECT_EQ(Entry.Keys.size(), Record.Keys.size());
+    }
+    if (C.Listed == std::vector<int>{0, 1, 2}) EXPECT_EQ(Narrow(FileText()), Narrow(Before)) << "listed as it was";
+  }
+}
+
+// An entry is deleted in the elevated copy by its code, whatever backups.ini says of it,
+// and only inside the store.
+TEST_F(BackupsManagerTest, ADeleteTakesFolderSectionAndRecordOfTheCodeOnly) {
+  using TDelete = TBackupsManager::TEntryDelete;
+  AddFileEntry(L"C:\\a");
+  AddFileEntry(L"C:\\b");
+  WriteIni(FileText() + L"[4]\r\nType=TFileProduct\r\nDesc=never recorded\r\n");
+  // Entry 1's path edited by another user: it goes all the same, as the user asked.
+  std::wstring Text = FileText();
+  Text.replace(Text.find(L"C:\\b"), 4, L"C:\\windows\\system32\\x.dll");
+  WriteIni(Text);
+  TBackupsManager M;
+  EXPECT_EQ(M.DeleteEntry(1), TDelete::Deleted);
+  EXPECT_EQ(M.DeleteEntry(4), TDelete::Deleted) << "an entry without record is deleted too";
+  EXPECT_EQ(M.DeleteEntry(1), TDelete::NotFound);
+  EXPECT_EQ(M.DeleteEntry(9), TDelete::NotFound);
+  EXPECT_EQ(M.DeleteEntry(-1), TDelete::NotFound);
+  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{0});
+  TBackupRecord Record;
+  EXPECT_FALSE(ReadBackupRecord(1, Record));
+  EXPECT_FALSE(FolderExists(L"1"));
+  EXPECT_TRUE(FolderExists(L"0") && ReadBackupRecord(0, Record));
+
+  // A file of the entry in use: the entry goes, and the rest of its folder at a later pass.
+  WriteFileBytes(Folder(L"0") + L"\\busy.dat", "x");
+  {
+    NWindows::CHandle Busy(CreateFileW((Folder(L"0") + L"\\busy.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(Busy.IsValid());
+    EXPECT_EQ(M.DeleteEntry(0), TDelete::Deleted);
+    EXPECT_TRUE(FolderExists(L"0"));
+  }
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
+  EXPECT_FALSE(ReadBackupRecord(0, Record));
+  TBackupsManager().Tidy();
+  EXPECT_FALSE(FolderExists(L"0")) << "once free";
+}
+
 // ---- two processes writing at once ----
 
 const int kEntriesPerProcess = 20;
@@ -419,6 +660,9 @@ TEST(BackupsTwoProcessesTest, DISABLED_WriterProcess) {
   wchar_t Folder[MAX_PATH];
   ASSERT_GT(GetEnvironmentVariableW(L"VNK_BACKUP_TEST_DATA", Folder, MAX_PATH), 0u);
   SetDataFolder(Folder);
+  wchar_t Records[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_BACKUP_TEST_RECORDS", Records, MAX_PATH), 0u);
+  SetBackupRecordsKey(Records);
   const std::wstring Me = std::to_wstring(GetCurrentProcessId());
   for (int i = 0; i < kEntriesPerProcess; ++i) {
     TBackupsManager M;
@@ -428,12 +672,13 @@ TEST(BackupsTwoProcessesTest, DISABLED_WriterProcess) {
     WriteFileBytes(Path + L"owner.txt", Narrow(Me));
     M.BackupString(L"BackupFolder", Name);
     M.BackupString(L"FilePath", L"C:\\" + Me);
+    M.CommitEntry({});
     // Now and then the other side's undo page deletes an entry of its own.
     if (i % 5 == 4) {
       TBackupsManager Undo;
-      for (int Index = Undo.BackupsCount() - 1; Index >= 0; --Index) {
-        if (Undo.GetBackupedString(Index, L"Desc") == Me + L"/" + std::to_wstring(i - 1)) {
-          Undo.DeleteEntry(Index);
+      for (int Code : Undo.EntryCodes()) {
+        if (Undo.GetEntryString(Code, L"Desc") == Me + L"/" + std::to_wstring(i - 1)) {
+          Undo.DeleteEntry(Code);
           break;
         }
       }
@@ -443,6 +688,7 @@ TEST(BackupsTwoProcessesTest, DISABLED_WriterProcess) {
 
 TEST_F(BackupsManagerTest, TwoProcessesWritingAtOnceLoseNothing) {
   ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_DATA", Data.Path().c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_RECORDS", Data.RecordsKey().c_str()));
   NWindows::CHandle A = StartSelfTest(L"BackupsTwoProcessesTest.DISABLED_WriterProcess");
   NWindows::CHandle B = StartSelfTest(L"BackupsTwoProcessesTest.DISABLED_WriterProcess");
   EXPECT_EQ(WaitExitCode(A), 0);
@@ -458,8 +704,11 @@ TEST_F(BackupsManagerTest, TwoProcessesWritingAtOnceLoseNothing) {
   for (int i = 0; i < M.BackupsCount(); ++i) {
     int Code;
     ASSERT_TRUE(M.GetEntryCode(i, Code));
-    std::wstring Path;
-    EXPECT_TRUE(M.ReadBackupFolder(i, Path)) << "every entry has its own complete keys";
+    TBackupEntry Entry;
+    std::wstring Why;
+    ASSERT_EQ(M.OpenEntry(Code, Entry, Why), TBackupsManager::TEntryCheck::Trusted) << Narrow(Why);
+    const std::wstring Path = Entry.Folder;
+    EXPECT_TRUE(Entry.HasOwnFolder()) << "every entry has its own complete keys";
     std::wstring Desc = M.GetBackupedString(i, L"Desc");
     std::wstring Pid = Desc.substr(0, Desc.find(L'/'));
     EXPECT_EQ(M.GetBackupedString(i, L"FilePath"), L"C:\\" + Pid);

@@ -2,8 +2,12 @@
 // swapped in whole or not at all, and the old file keeps what the system knows of it.
 #include <gtest/gtest.h>
 
-#include "base/WholeFile.h"
+#include <set>
+
+#include "ChildProcess.h"
 #include "TestSupport.h"
+#include "base/WholeFile.h"
+#include "win/Handle.h"
 
 using namespace vnktest;
 
@@ -84,6 +88,129 @@ TEST(WholeFile, AFileThatMayNotBeReplacedKeepsItsBytes) {
     EXPECT_TRUE(NothingBeside(Dir.Path(), L"f.txt"));
     SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
+}
+
+// ---- the file is never missing, and a swap left half done is recovered ----
+
+const int kSwaps = 400;
+
+std::string Version(int I) { return "version " + std::to_string(I) + std::string(4000, static_cast<char>('a' + I % 26)); }
+
+// The writer of the test below: swaps new contents into the file named by
+// VNK_SWAP_FILE, kSwaps times.
+TEST(WholeFileSwapper, DISABLED_SwapsInALoop) {
+  wchar_t Path[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_SWAP_FILE", Path, MAX_PATH), 0u);
+  for (int I = 1; I <= kSwaps; ++I) {
+    DWORD Error = 0;
+    ASSERT_TRUE(WriteWholeFile(Path, Version(I), Error)) << Error;
+  }
+}
+
+// Another process looks at the file as fast as it can while it is swapped: it is there
+// at every look, and holds one whole version each time. (The system's ReplaceFileW under
+// Wine left no file in about one look in eight.)
+TEST(WholeFile, AnotherProcessFindsTheFileAtEveryLookWhileItIsSwapped) {
+  TTempFolder Dir;
+  const std::wstring Path = Dir.Path() + L"swapped.ini";
+  DWORD Error = 0;
+  ASSERT_TRUE(WriteWholeFile(Path, Version(0), Error));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_SWAP_FILE", Path.c_str()));
+  NWindows::CHandle Writer = StartSelfTest(L"WholeFileSwapper.DISABLED_SwapsInALoop");
+  SetEnvironmentVariableW(L"VNK_SWAP_FILE", nullptr);
+  ASSERT_TRUE(Writer.IsValid());
+  int Looks = 0, Missing = 0, Torn = 0;
+  std::set<std::string> Seen;
+  while (WaitForSingleObject(Writer, 0) == WAIT_TIMEOUT) {
+    ++Looks;
+    if (GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      ++Missing;
+      continue;
+    }
+    // A reader that holds the file makes the swap wait for it: only every so often.
+    if (Looks % 16) continue;
+    NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!File) {
+      ++Missing;
+      continue;
+    }
+    char Buffer[8192];
+    DWORD Got = 0;
+    ReadFile(File, Buffer, sizeof(Buffer), &Got, nullptr);
+    const std::string Text(Buffer, Got);
+    const int Number = Text.size() > 8 ? atoi(Text.c_str() + 8) : -1;
+    if (Number < 0 || Text != Version(Number)) ++Torn;
+    Seen.insert(Text.substr(0, 12));
+  }
+  EXPECT_EQ(WaitExitCode(Writer), 0);
+  ASSERT_GT(Seen.size(), 20u) << "the looks fell among the swaps (" << Looks << " looks)";
+  EXPECT_EQ(Missing, 0) << "of " << Looks << " looks";
+  EXPECT_EQ(Torn, 0) << "of " << Looks << " looks";
+  EXPECT_EQ(ReadFileBytes(Path), Version(kSwaps));
+  EXPECT_TRUE(NothingBeside(Dir.Path(), L"swapped.ini"));
+}
+
+// What a writer killed half way leaves: its new contents beside the file, and the file
+// itself or not (a swap that removed the old file first). A reader recovers the newest
+// whole copy of an ended writer; a start clears the rest, never a running writer's.
+TEST(WholeFile, AnEndedWritersCopyIsRecoveredWhenTheFileIsGoneAndClearedOtherwise) {
+  const DWORD Ended = EndedProcessId(), Other = EndedProcessId();
+  ASSERT_NE(Ended, 0u);
+  ASSERT_NE(Other, 0u);
+  const DWORD Running = GetCurrentProcessId();
+  const auto Beside = [](const std::wstring& Path, DWORD Pid) { return Path + L"." + std::to_wstring(Pid) + L".tmp"; };
+  struct TCopy {
+    DWORD Writer;
+    const char* Bytes;
+    bool KeptByARead;  // a start's clearing keeps only a running writer's
+  };
+  struct {
+    const char* Name;
+    const char* File;  // nullptr: missing
+    std::vector<TCopy> Copies;  // oldest first
+    const char* Read;  // what a reader finds; nullptr: nothing
+  } Cases[] = {
+      {"file gone, one ended writer's copy", nullptr, {{Ended, "new", false}}, "new"},
+      {"file gone, the newest of two copies", nullptr, {{Other, "older", true}, {Ended, "newest", false}}, "newest"},
+      {"file there: the copy is no newer file", "old", {{Ended, "new", true}}, "old"},
+      {"file gone, only a running writer's copy", nullptr, {{Running, "half", true}}, nullptr},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (bool Clear : {false, true}) {
+      TTempFolder Dir;
+      const std::wstring Path = Dir.Path() + L"backups.ini";
+      if (C.File) WriteFileBytes(Path, C.File);
+      ULONGLONG Time = kLongAgo;
+      for (const TCopy& Copy : C.Copies) {
+        WriteFileBytes(Beside(Path, Copy.Writer), Copy.Bytes);
+        SetFileTimes(Beside(Path, Copy.Writer), Time += 10000000);
+      }
+      ASSERT_EQ(FileExists(Path), C.File != nullptr);
+      if (Clear) ClearSwapLeftovers(Dir.Path());
+      std::string Bytes;
+      DWORD Error = 0;
+      EXPECT_EQ(ReadWholeFile(Path, Bytes, Error), C.Read != nullptr) << Error;
+      if (C.Read) EXPECT_EQ(Bytes, C.Read);
+      for (const TCopy& Copy : C.Copies) {
+        const bool Kept = Clear ? Copy.Writer == Running : Copy.KeptByARead;
+        EXPECT_EQ(FileExists(Beside(Path, Copy.Writer)), Kept) << Copy.Bytes << (Clear ? " after a clearing" : "");
+      }
+      DeleteFileW(Beside(Path, Running).c_str());
+    }
+  }
+}
+
+TEST(WholeFile, AStartClearsWhatTheSystemsOwnReplaceLeftAndNothingElse) {
+  TTempFolder Dir;
+  const std::pair<const wchar_t*, bool> Files[] = {
+      {L"rf1A2B.tmp", false}, {L"RF0.TMP", false},    {L"rfffff.tmp", false}, {L"rf.tmp", true},
+      {L"rfzz.tmp", true},    {L"rf12345.tmp", true}, {L"other.tmp", true},  {L"hosts", true},
+  };
+  for (const auto& F : Files) WriteFileBytes(Dir.Path() + F.first, "x");
+  ClearSwapLeftovers(Dir.Path());
+  for (const auto& F : Files) EXPECT_EQ(FileExists(Dir.Path() + F.first), F.second) << Narrow(F.first);
 }
 
 }  // namespace

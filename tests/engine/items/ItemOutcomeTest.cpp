@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "items/CookieProduct.h"
@@ -74,11 +75,35 @@ private:
 
 // Everything one case may lay down: its own data folder, folder, registry key and
 // hosts file, and files held open for it.
+// The system's hosts file, which hosts items read, taken for the case and put back as it
+// was; test programs take turns with it (the same lock as the hosts area's tests).
+struct THostsTurn {
+  HANDLE Mutex = CreateMutexW(nullptr, FALSE, L"Local\\VarnokelTestHostsFile");
+  const std::wstring File = GetHostsFileName();
+  bool Existed = false;
+  std::string Bytes;
+  THostsTurn() {
+    WaitForSingleObject(Mutex, INFINITE);
+    Existed = GetFileAttributesW(File.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (Existed) Bytes = ReadFileBytes(File);
+  }
+  ~THostsTurn() {
+    SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (Existed)
+      WriteFileBytes(File, Bytes);
+    else
+      DeleteFileW(File.c_str());
+    ReleaseMutex(Mutex);
+    CloseHandle(Mutex);
+  }
+};
+
 struct TPlace {
   TTempDataFolder Data;
   TTempFolder Work;
   TTempRegKey Reg;
-  const std::wstring Hosts = Work.Path() + L"hosts";
+  THostsTurn HostsFile;
+  const std::wstring Hosts = HostsFile.File;
   const std::wstring Cookie = UniqueName() + L"@tracker.txt";
   std::vector<NWindows::CHandle> Held;  // closed first, before the folders go
   DWORD Protected = 0;                   // attributes a case gave its file, as read back
@@ -224,17 +249,17 @@ const TCase Cases[] = {
      Gone, Failed, Gone, [](TPlace&) { return false; }},
     {"startup item gone",
      [](TPlace& P) { return std::make_unique<TNStartupScanProduct>(P.Reg.Root(), P.Reg.Path(), L"Gone", L"a.exe"); },
-     Kept, None, Failed, Gone, [](TPlace&) { return false; }},
+     NoEntry, Gone, Failed, Gone, [](TPlace&) { return false; }},
     {"hosts line gone",
-     [](TPlace&) { return std::make_unique<THostsScanProduct>(L"9.9.9.9", L"gone.example", 1); }, Kept, None, Failed,
+     [](TPlace&) { return std::make_unique<THostsScanProduct>(L"9.9.9.9", L"gone.example", 1); }, NoEntry, Gone, Failed,
      Gone,
      [](TPlace& P) {
        EXPECT_TRUE(HostsHolds(P, "evil.example")) << "other lines stay";
        return HostsHolds(P, "gone.example");
      }},
     {"DWORD data gone",
-     [](TPlace& P) { return std::make_unique<TRegIntDataProduct>(P.Reg.Root(), P.Reg.Path(), L"Gone", 0, 3); }, Kept,
-     None, Failed, Gone, [](TPlace& P) { return RegValueExists(P.Reg.Root(), P.Reg.Path(), L"Gone"); }},
+     [](TPlace& P) { return std::make_unique<TRegIntDataProduct>(P.Reg.Root(), P.Reg.Path(), L"Gone", 0, 3); }, NoEntry,
+     Gone, Failed, Gone, [](TPlace& P) { return RegValueExists(P.Reg.Root(), P.Reg.Path(), L"Gone"); }},
 
     // ---- failures with the system's reason ----
     {"cookie that cannot be copied",
@@ -346,7 +371,7 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
       EXPECT_EQ(Store.BackupsCount(), Case.Backup == Kept ? 1 : 0) << "a failed backup keeps no entry";
       Item->Solve();
       if (auto* Hosts = dynamic_cast<THostsScanProduct*>(Item.get())) {
-        EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
+        if (Case.Backup == Kept) EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
         THostsEntryRemover Remover(Place.Hosts);
         Remover.Mark(*Hosts);
         Remover.Finish();
@@ -366,6 +391,30 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
     if (Outcome.Solve.State == Done) KindsThatSolved.insert(Item->ClassName());
   }
   EXPECT_EQ(KindsThatSolved.size(), 10u) << "every kind has its success case";
+}
+
+// An item whose backup was kept but which was never removed (the pass was cut short
+// between the two, or the removal failed): its undo finds it in place and writes
+// nothing over it, whatever kind it is; the entry goes.
+TEST(ItemOutcome, AnUndoOfAnItemNeverRemovedLeavesItAsItIs) {
+  int Kinds = 0;
+  for (const TCase& Case : Cases) {
+    if (Case.Backup != Kept || Case.Solve != Done) continue;
+    SCOPED_TRACE(Case.Name);
+    ++Kinds;
+    TPlace Place;
+    std::unique_ptr<TScanProduct> Item = Case.Make(Place);
+    TBackupsManager Store;
+    ASSERT_TRUE(Item->Backup(Store));
+    ASSERT_TRUE(Case.Stays(Place));
+    const TRestoreOutcome Outcome = RestoreOutcomeAt(Store, 0);
+    EXPECT_EQ(Outcome.State, TRestoreState::InPlace);
+    EXPECT_TRUE(Case.Stays(Place)) << "as it was";
+    EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
+    if (Item->ClassName() == L"THostsScanProduct")
+      EXPECT_EQ(ReadFileBytes(Place.Hosts), "# hosts\r\n6.6.6.6 evil.example\r\n") << "no second line";
+  }
+  EXPECT_EQ(Kinds, 10);
 }
 
 // A kind of this test's own whose steps raise, as the store does when backups.ini

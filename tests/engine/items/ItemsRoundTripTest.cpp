@@ -7,6 +7,7 @@
 
 #include "base/AppFolders.h"
 #include "base/Logger.h"
+#include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "items/CookieProduct.h"
@@ -15,6 +16,7 @@
 #include "items/RegKeyProduct.h"
 #include "items/RegValueProduct.h"
 #include "system/SpecialFolders.h"
+#include "win/Handle.h"
 #include "win/KeySecurity.h"
 #include "win/RegKey.h"
 
@@ -85,7 +87,7 @@ TEST_F(Items, FileRoundTripKeepsBytesAttributesAndItsFolder) {
     ASSERT_EQ(Store.BackupsCount(), 1);
     EXPECT_EQ(Store.GetBackupedString(0, L"Type"), L"TFileProduct");
     EXPECT_EQ(Store.GetBackupedString(0, L"FilePath"), Path);
-    ASSERT_TRUE(TFileProduct::RestoreBackup(Store, 0));
+    ASSERT_TRUE(RestoreAt(Store, 0));
     EXPECT_EQ(Store.BackupsCount(), 0);
   }
   EXPECT_TRUE(Snapshot(Work.Path()) == Before);
@@ -137,7 +139,7 @@ TEST_F(Items, FolderRoundTripWithAndWithoutTrailingBackslash) {
     EXPECT_FALSE(FileExists(Folder));
     {
       TBackupsManager Store;
-      ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+      ASSERT_TRUE(RestoreAt(Store, Store.BackupsCount() - 1));
     }
     EXPECT_TRUE(Snapshot(Work.Path()) == Before);
   }
@@ -163,7 +165,7 @@ TEST_F(Items, FolderRestoreKeepsWhatTheBackupNeverHeld) {
   MakeFile(Folder + L"\\a.txt", "changed since", FILE_ATTRIBUTE_READONLY);
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TFolderProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+    ASSERT_TRUE(RestoreAt(Store, Store.BackupsCount() - 1));
     EXPECT_EQ(Store.BackupsCount(), 0);
   }
   EXPECT_EQ(ReadFileBytes(Folder + L"\\left.dll"), "left");
@@ -213,7 +215,7 @@ TEST_F(Items, FolderLinksAreNeverFollowed) {
     TBackupsManager Store;
     ASSERT_TRUE(Item.Backup(Store));
     Item.Solve();
-    ASSERT_TRUE(Store.ReadBackupFolder(Store.BackupsCount() - 1, Entry));
+    ASSERT_TRUE(BackupFolderAt(Store, Store.BackupsCount() - 1, Entry));
     EXPECT_EQ(ReadFileBytes(Entry + L"a.dll"), "x\n");
     Moved = IsLink(Entry + L"link");
     EXPECT_NE(Moved, IsLink(Root + L"Toolbar\\link"));
@@ -228,7 +230,7 @@ TEST_F(Items, FolderLinksAreNeverFollowed) {
   {
     TBackupsManager Store;
     const int Count = Store.BackupsCount();
-    Restored = TFolderProduct::RestoreBackup(Store, Count - 1);
+    Restored = RestoreAt(Store, Count - 1);
     EXPECT_EQ(Store.BackupsCount(), Restored ? Count - 1 : Count);
   }
   EXPECT_EQ(ReadFileBytes(Precious), Bytes);
@@ -238,6 +240,191 @@ TEST_F(Items, FolderLinksAreNeverFollowed) {
     EXPECT_EQ(ReadFileBytes(Root + L"Toolbar\\link\\precious.doc"), Bytes);
   }
   EXPECT_EQ(ReadFileBytes(Restored ? Root + L"Toolbar\\a.dll" : Entry + L"a.dll"), "x\n");
+}
+
+namespace {
+
+// A data folder of the test's own on another volume than Work's (drive Z:, where C: is
+// the prefix's own drive), or on the small drive the fixture mounts.
+class TDataFolderOn {
+public:
+  explicit TDataFolderOn(const std::wstring& Parent) : FPath(Parent + UniqueName() + L"\\") {
+    SHCreateDirectoryExW(nullptr, FPath.c_str(), nullptr);
+    FOld = GetDataFolder();
+    SetDataFolder(FPath);
+  }
+  ~TDataFolderOn() {
+    DeleteTree(FPath);
+    SetDataFolder(FOld);
+  }
+  const std::wstring& Path() const { return FPath; }
+
+private:
+  std::wstring FPath, FOld;
+};
+
+std::wstring BuildFolder() { return EnvPath(L"VNK_BUILD_DIR") + L"\\"; }
+
+// Whether the store holds any entry folder.
+bool StoreHoldsAFolder() {
+  WIN32_FIND_DATAW Data;
+  HANDLE Find = FindFirstFileW((TBackupsManager::BackupRoot() + L"*").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return false;
+  bool Any = false;
+  do {
+    Any = Any || Data.cFileName[0] != L'.';
+  } while (FindNextFileW(Find, &Data));
+  FindClose(Find);
+  return Any;
+}
+
+}  // namespace
+
+// The store on another volume: the item is copied in and the copy checked before the
+// entry is made, and only then does the original go; only what the copy holds goes, and
+// the undo copies it back.
+TEST_F(Items, FilesAndFoldersFromAnotherVolumeAreCopiedCheckedAndCopiedBack) {
+  TDataFolderOn Other(BuildFolder());
+  ASSERT_NE(_wcsnicmp(Other.Path().c_str(), Work.Path().c_str(), 2), 0) << "the store lies on another drive";
+  const std::wstring File = Work.Path() + L"one\\bad.exe", Folder = Work.Path() + L"bar";
+  MakeFile(File, std::string(100000, 'f'), FILE_ATTRIBUTE_HIDDEN);
+  MakeFile(Folder + L"\\a.dll", "a");
+  MakeFile(Folder + L"\\sub\\b.dll", std::string(70000, 'b'), FILE_ATTRIBUTE_READONLY);
+  const auto Before = Snapshot(Work.Path());
+
+  TFileProduct FileItem(File);
+  TFolderProduct FolderItem(Folder);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(FileItem.Backup(Store));
+    ASSERT_TRUE(FolderItem.Backup(Store));
+    std::wstring Entry;
+    ASSERT_TRUE(BackupFolderAt(Store, 0, Entry));
+    EXPECT_EQ(ReadFileBytes(Entry + L"bad.exe"), std::string(100000, 'f')) << "copied before the removal";
+    EXPECT_TRUE(FileExists(File));
+    // A file that comes into the folder after its backup is no part of it.
+    MakeFile(Folder + L"\\new.dll", "new");
+    FileItem.Solve();
+    FolderItem.Solve();
+  }
+  EXPECT_TRUE(FileItem.Outcome().Solved());
+  EXPECT_FALSE(FileExists(File));
+  EXPECT_EQ(FolderItem.Outcome().Solve.State, TSolveState::Failed) << "the folder stays for what it holds now";
+  EXPECT_FALSE(FileExists(Folder + L"\\a.dll"));
+  EXPECT_EQ(ReadFileBytes(Folder + L"\\new.dll"), "new");
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(RestoreAt(Store, 1));
+    ASSERT_TRUE(RestoreAt(Store, 0));
+    EXPECT_EQ(Store.BackupsCount(), 0);
+  }
+  auto After = Snapshot(Work.Path());
+  EXPECT_EQ(After.erase(L"bar\\new.dll"), 1u);
+  EXPECT_TRUE(After == Before);
+  SetFileAttributesW((Folder + L"\\sub\\b.dll").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A restore cut short (killed) has put some of a folder's files back and left the rest
+// in the store: the next undo finds those in place and brings the rest.
+TEST_F(Items, ARestoreCutShortIsFinishedByTheNextUndo) {
+  for (const bool OtherVolume : {false, true}) {
+    SCOPED_TRACE(OtherVolume ? "store on another volume" : "store on the same volume");
+    std::unique_ptr<TDataFolderOn> Other;
+    if (OtherVolume) Other = std::make_unique<TDataFolderOn>(BuildFolder());
+    const std::wstring Folder = Work.Path() + L"cut";
+    const std::vector<std::wstring> Names = {L"1.dll", L"2.dll", L"3.dll", L"4.dll"};
+    for (const std::wstring& Name : Names) MakeFile(Folder + L"\\" + Name, Narrow(Name) + std::string(5000, 'x'));
+    const auto Before = Snapshot(Work.Path());
+    TFolderProduct Item(Folder);
+    std::wstring Entry;
+    {
+      TBackupsManager Store;
+      ASSERT_TRUE(Item.Backup(Store));
+      Item.Solve();
+      ASSERT_TRUE(BackupFolderAt(Store, 0, Entry));
+    }
+    ASSERT_FALSE(FileExists(Folder));
+    // What the restore that was cut short did: two files back, moved or copied.
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+    for (size_t I = 0; I < 2; ++I) {
+      const std::wstring From = Entry + Names[I], To = Folder + L"\\" + Names[I];
+      ASSERT_TRUE(OtherVolume ? CopyFileW(From.c_str(), To.c_str(), TRUE) : MoveFileW(From.c_str(), To.c_str()));
+    }
+    {
+      TBackupsManager Store;
+      const TRestoreOutcome Outcome = RestoreOutcomeAt(Store, 0);
+      EXPECT_EQ(Outcome.State, TRestoreState::Restored);
+      EXPECT_EQ(Store.BackupsCount(), 0);
+    }
+    EXPECT_TRUE(Snapshot(Work.Path()) == Before);
+    DeleteTree(Folder);
+  }
+}
+
+// The store on a drive that fills up during the backup: the item stays whole, no half
+// entry and no partial file is left, and the outcome says there was no room.
+TEST_F(Items, ABackupThatDoesNotFitLeavesTheItemAndNoHalfEntry) {
+  const std::wstring Drive = BuildFolder() + L"fulldrive\\";
+  TDataFolderOn Small(Drive);
+  ULARGE_INTEGER Free, Total;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(Drive.c_str(), &Free, &Total, nullptr));
+  ASSERT_LE(Total.QuadPart, 2u << 20) << "the fixture's small drive is mounted";
+  // Filled up to the last 40 KB.
+  const std::wstring Filler = Drive + L"filler-" + UniqueName();
+  {
+    NWindows::CHandle F(CreateFileW(Filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(F.IsValid());
+    const std::string Chunk(4096, 'z');
+    DWORD Written = 0;
+    while (WriteFile(F, Chunk.data(), static_cast<DWORD>(Chunk.size()), &Written, nullptr) && Written == Chunk.size()) {
+    }
+    ASSERT_TRUE(GetDiskFreeSpaceExW(Drive.c_str(), &Free, &Total, nullptr));
+    ASSERT_LT(Free.QuadPart, 8192u) << "the drive is full";
+    LARGE_INTEGER Size;
+    ASSERT_TRUE(GetFileSizeEx(F, &Size));
+    Size.QuadPart -= 40 * 1024;
+    ASSERT_TRUE(SetFilePointerEx(F, Size, nullptr, FILE_BEGIN) && SetEndOfFile(F));
+  }
+  ULARGE_INTEGER Left;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(Drive.c_str(), &Left, &Total, nullptr));
+  ASSERT_LT(Left.QuadPart, 64u * 1024) << "too little room for either backup";
+
+  const std::wstring Folder = Work.Path() + L"big";
+  for (int I = 0; I < 4; ++I) MakeFile(Folder + L"\\" + std::to_wstring(I) + L".dll", std::string(64 * 1024, 'a' + I));
+  TTempRegKey Reg;
+  {
+    NWindows::CKey K;
+    ASSERT_EQ(K.Create(Reg.Root(), Reg.Path() + L"\\Big"), ERROR_SUCCESS);
+    const std::string Blob(100 * 1024, '\x5A');
+    ASSERT_EQ(K.SetValue(L"blob", REG_BINARY, Blob.data(), static_cast<DWORD>(Blob.size())), ERROR_SUCCESS);
+  }
+  const auto FolderBefore = Snapshot(Work.Path());
+  std::vector<std::unique_ptr<TScanProduct>> Items;
+  Items.push_back(std::make_unique<TFolderProduct>(Folder));
+  Items.push_back(std::make_unique<TRegKeyProduct>(Reg.Root(), Reg.Path() + L"\\Big", false));
+  for (auto& Item : Items) {
+    SCOPED_TRACE(Narrow(Item->ClassName()));
+    {
+      TBackupsManager Store;
+      EXPECT_FALSE(Item->Backup(Store));
+      Item->Solve();
+    }
+    EXPECT_EQ(Item->Outcome().Backup.Reason, TFailReason::NoRoom);
+    EXPECT_EQ(Item->Outcome().Solve.Reason, TFailReason::NoBackup);
+    EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
+    EXPECT_FALSE(StoreHoldsAFolder()) << "the half entry goes";
+    ULARGE_INTEGER After;
+    ASSERT_TRUE(GetDiskFreeSpaceExW(Drive.c_str(), &After, &Total, nullptr));
+    EXPECT_EQ(After.QuadPart, Left.QuadPart) << "no partial file stays";
+  }
+  EXPECT_TRUE(Snapshot(Work.Path()) == FolderBefore);
+  NWindows::CKey K;
+  ASSERT_EQ(K.Open(Reg.Root(), Reg.Path() + L"\\Big", KEY_READ), ERROR_SUCCESS);
+  DWORD Type = 0;
+  std::vector<BYTE> Bytes;
+  ASSERT_EQ(K.QueryValue(L"blob", Type, Bytes), ERROR_SUCCESS);
+  EXPECT_EQ(Bytes.size(), 100u * 1024);
+  DeleteFileW(Filler.c_str());
 }
 
 TEST_F(Items, CookieRoundTripAndFailedCopy) {
@@ -258,7 +445,7 @@ TEST_F(Items, CookieRoundTripAndFailedCopy) {
   EXPECT_FALSE(FileExists(Path));
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TCookieProduct::RestoreBackup(Store, 0));
+    ASSERT_TRUE(RestoreAt(Store, 0));
     EXPECT_EQ(Store.BackupsCount(), 0);
   }
   EXPECT_EQ(ReadFileBytes(Path), Bytes);
@@ -343,7 +530,7 @@ TEST_F(Items, RegistryValuesComeBackWithExactTypeAndBytes) {
   TBackupsManager Store;
   ASSERT_EQ(Store.BackupsCount(), static_cast<int>(std::size(ValueCases)));
   for (int Index = Store.BackupsCount() - 1; Index >= 0; --Index)
-    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, Index));
+    ASSERT_TRUE(RestoreAt(Store, Index));
   EXPECT_EQ(Store.BackupsCount(), 0);
   NWindows::CKey Back;
   ASSERT_EQ(Back.Open(Reg.Root(), Key, KEY_READ), ERROR_SUCCESS);
@@ -408,7 +595,7 @@ TEST_F(Items, RegistryKeyTreeRoundTrip) {
   {
     TBackupsManager Store;
     ASSERT_EQ(Store.BackupsCount(), 1);
-    ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, 0)) << ReadFileBytes(GetLogFileName());
+    ASSERT_TRUE(RestoreAt(Store, 0)) << ReadFileBytes(GetLogFileName());
     EXPECT_EQ(Store.BackupsCount(), 0);
   }
   NWindows::CKey Back;
@@ -459,7 +646,7 @@ TEST_F(Items, LockedKeysAreChangedAndKeepTheirAccess) {
   LockKey(Reg.Root(), Locked);
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, 0));
+    ASSERT_TRUE(RestoreAt(Store, 0));
   }
   EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
 
@@ -474,7 +661,7 @@ TEST_F(Items, LockedKeysAreChangedAndKeepTheirAccess) {
   EXPECT_EQ(Gone.Open(Reg.Root(), Reg.Path(), KEY_READ), ERROR_FILE_NOT_FOUND);
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+    ASSERT_TRUE(RestoreAt(Store, Store.BackupsCount() - 1));
   }
   SetDacl(Reg.Root(), Locked, nullptr);
   NWindows::CKey Back;
@@ -512,7 +699,7 @@ TEST_F(Items, AKeyThatShutsEveryoneOutIsBackedUpAndRemoved) {
 
     {
       TBackupsManager Store;
-      ASSERT_TRUE(TRegKeyProduct::RestoreBackup(Store, Store.BackupsCount() - 1));
+      ASSERT_TRUE(RestoreAt(Store, Store.BackupsCount() - 1));
     }
     SetDacl(Reg.Root(), Key, nullptr);  // a system that restores the saved access list brings the lock back too
     NWindows::CKey Back, Expected;
@@ -563,7 +750,7 @@ TEST_F(Items, EmptiedKeyStaysWhenItsValueNeededLoosenedAccess) {
   EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
   {
     TBackupsManager Store;
-    ASSERT_TRUE(TRegValueProduct::RestoreBackup(Store, 0));
+    ASSERT_TRUE(RestoreAt(Store, 0));
   }
   EXPECT_EQ(DaclOf(Reg.Root(), Locked), Dacl);
   NWindows::CKey Back;

@@ -9,6 +9,8 @@
 
 #include "base/AppFolders.h"
 #include "base/Logger.h"
+#include "RestoreAt.h"
+#include "backup/StrictIni.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "items/RegDataValue.h"
@@ -91,22 +93,22 @@ TEST_F(RegDataItems, DwordRoundTripKeepsAllBitsAndShowsSignedData) {
   Item.Solve();
   EXPECT_EQ(ReadDword(L"Level"), 5u);
 
-  ASSERT_TRUE(TRegIntDataProduct::Class().RestoreBackup(Backups, 0));
+  ASSERT_TRUE(RestoreAt(Backups, 0));
   EXPECT_EQ(ReadDword(L"Level"), 0xFFFFFFFFu);
   EXPECT_EQ(Backups.BackupsCount(), 0);
 }
 
-TEST_F(RegDataItems, SolveLeavesAValueThatIsGoneGone) {
+TEST_F(RegDataItems, AValueThatIsGoneIsNeitherBackedUpNorMade) {
   TRegIntDataProduct Dword(Reg.Root(), Reg.Path(), L"Gone", 1, 2);
   TRegStrDataProduct Text(Reg.Root(), Reg.Path(), L"GoneToo", L"a", L"b");
   TBackupsManager Backups;
-  EXPECT_TRUE(Dword.Backup(Backups));
-  EXPECT_TRUE(Text.Backup(Backups));
+  EXPECT_FALSE(Dword.Backup(Backups));
+  EXPECT_FALSE(Text.Backup(Backups));
   Dword.Solve();
   Text.Solve();
   EXPECT_FALSE(ValueExists(L"Gone"));
   EXPECT_FALSE(ValueExists(L"GoneToo"));
-  EXPECT_EQ(Backups.BackupsCount(), 2);
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
 }
 
 TEST_F(RegDataItems, StringRoundTrip) {
@@ -123,16 +125,23 @@ TEST_F(RegDataItems, StringRoundTrip) {
   Item.Solve();
   EXPECT_EQ(ReadString(L"Start Page"), L"about:blank");
 
-  ASSERT_TRUE(TRegStrDataProduct::RestoreBackup(Backups, 0));
+  ASSERT_TRUE(RestoreAt(Backups, 0));
   EXPECT_EQ(ReadString(L"Start Page"), L"http://bad.example/");
   EXPECT_EQ(Backups.BackupsCount(), 0);
 }
 
 TEST_F(RegDataItems, RestoreCreatesAMissingKey) {
+  {
+    NWindows::CKey Sub;
+    ASSERT_EQ(Sub.Create(Reg.Root(), Reg.Path() + L"\\Sub"), ERROR_SUCCESS);
+    ASSERT_EQ(Sub.SetString(L"V", L"old"), ERROR_SUCCESS);
+  }
   TRegStrDataProduct Item(Reg.Root(), Reg.Path() + L"\\Sub", L"V", L"old", L"new");
   TBackupsManager Backups;
   ASSERT_TRUE(Item.Backup(Backups));
-  ASSERT_TRUE(TRegStrDataProduct::RestoreBackup(Backups, 0));
+  ASSERT_EQ(RegDeleteTreeW(Reg.Root(), (Reg.Path() + L"\\Sub").c_str()), ERROR_SUCCESS);
+  RegDeleteKeyW(Reg.Root(), (Reg.Path() + L"\\Sub").c_str());
+  ASSERT_TRUE(RestoreAt(Backups, 0));
   NWindows::CKey Sub;
   ASSERT_EQ(Sub.Open(Reg.Root(), Reg.Path() + L"\\Sub"), ERROR_SUCCESS);
   std::wstring V;
@@ -164,7 +173,7 @@ TEST_F(RegDataItems, MultiStringRoundTripReadsItsOwnListFile) {
   wchar_t Previous[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, Previous);
   SetCurrentDirectoryW(Elsewhere.Path().c_str());
-  bool Restored = TRegMultiStrDataProduct::RestoreBackup(Backups, 0);
+  bool Restored = RestoreAt(Backups, 0);
   SetCurrentDirectoryW(Previous);
   ASSERT_TRUE(Restored);
   EXPECT_EQ(ReadMulti(L"AppInit"), Found);
@@ -178,29 +187,31 @@ TEST_F(RegDataItems, MultiStringRestoreWithoutListFileKeepsTheEntry) {
   TBackupsManager Backups;
   ASSERT_TRUE(Item.Backup(Backups));
   std::wstring Folder;
-  ASSERT_TRUE(Backups.ReadBackupFolder(0, Folder));
+  ASSERT_TRUE(BackupFolderAt(Backups, 0, Folder));
   ASSERT_TRUE(DeleteFileW((Folder + L"list.dat").c_str()));
-  EXPECT_FALSE(TRegMultiStrDataProduct::RestoreBackup(Backups, 0));
+  EXPECT_FALSE(RestoreAt(Backups, 0));
   EXPECT_EQ(Backups.BackupsCount(), 1);
   EXPECT_EQ(ReadMulti(L"AppInit"), (std::vector<std::wstring>{L"a"}));
 }
 
-// A backup that fails after its entry was made keeps no entry: its undo could never
-// work. Here the entry folder cannot be made, because a stray file holds its name.
+// A backup that fails after its entry was started keeps no entry: its undo could never
+// work. Here backups.ini cannot be written, because a folder stands where its new
+// contents would go.
 TEST_F(RegDataItems, MultiStringBackupThatFailsKeepsNoEntry) {
   WriteMulti(L"AppInit", {L"bad.dll"});
   TRegMultiStrDataProduct Item(Reg.Root(), Reg.Path(), L"AppInit", {L"bad.dll"}, {L"good.dll"});
   TBackupsManager Backups;
-  const std::wstring Stray = TBackupsManager::BackupRoot() + L"0";  // the code a fresh store gives next
-  WriteFileBytes(Stray, "stray");
-  ASSERT_FALSE(CreateDirectoryW(Stray.c_str(), nullptr)) << "no folder can be made under that name";
+  const std::wstring Stray = TBackupsManager::IniFileName() + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  ASSERT_TRUE(CreateDirectoryW(Stray.c_str(), nullptr)) << "no new backups.ini can be written";
 
-  EXPECT_FALSE(Item.Backup(Backups));
+  EXPECT_THROW(Item.Backup(Backups), EBackupStoreError);
   EXPECT_EQ(Item.Outcome().Backup.Reason, TFailReason::BackupNotWritten);
   EXPECT_EQ(Backups.BackupsCount(), 0);
   EXPECT_EQ(TBackupsManager().BackupsCount(), 0) << "nor in backups.ini";
   Item.Solve();
   EXPECT_EQ(ReadMulti(L"AppInit"), (std::vector<std::wstring>{L"bad.dll"})) << "nothing changes without a backup";
+  RemoveDirectoryW(Stray.c_str());
+  EXPECT_FALSE(FileExists(TBackupsManager::BackupRoot() + L"0")) << "its folder went too";
 }
 
 // An item read back from the pending solve list carries no lists.
@@ -221,7 +232,7 @@ TEST_F(RegDataItems, MultiStringFromSolveListBacksUpTheLiveValueAndRefusesToSolv
   TBackupsManager Backups;
   ASSERT_TRUE(Item->Backup(Backups));
   std::wstring Folder;
-  ASSERT_TRUE(Backups.ReadBackupFolder(0, Folder));
+  ASSERT_TRUE(BackupFolderAt(Backups, 0, Folder));
   std::vector<std::wstring> Saved;
   ASSERT_TRUE(LoadStringListFile(Folder + L"list.dat", Saved));
   EXPECT_EQ(Saved, Live);
@@ -263,23 +274,27 @@ TEST_F(RegDataItems, ItemsFromTheSolveListCarryEveryPublishedProperty) {
   EXPECT_EQ(Read.GetDescription(), Original.GetDescription());
 }
 
-// The restore pass runs elevated and takes the entry's keys as they stand in the file.
-TEST_F(RegDataItems, RestoreRefusesAnEntryWithoutARealRootOrKey) {
-  {
+// The restore pass runs elevated: an entry whose keys were changed in backups.ini after
+// its backup (by another user of the computer) is refused and kept, nothing written.
+TEST_F(RegDataItems, RestoreRefusesAnEntryEditedAfterItsBackup) {
+  const std::pair<const wchar_t*, const wchar_t*> Edits[] = {{L"RootKey", L"12345"}, {L"Key", L""}, {L"Value", L"Other"}};
+  for (const auto& Edit : Edits) {
+    SCOPED_TRACE(Narrow(Edit.first));
+    ASSERT_EQ(OpenKey().SetString(L"V", L"old"), ERROR_SUCCESS);
     TBackupsManager Backups;
     TRegStrDataProduct Item(Reg.Root(), Reg.Path(), L"V", L"old", L"new");
     ASSERT_TRUE(Item.Backup(Backups));
-    Backups.BackupInteger(L"RootKey", 12345);
-    EXPECT_FALSE(TRegStrDataProduct::RestoreBackup(Backups, 0));
-    EXPECT_EQ(Backups.BackupsCount(), 1);
-  }
-  {
-    TBackupsManager Backups;
-    TRegIntDataProduct Item(Reg.Root(), Reg.Path(), L"V", 1, 2);
-    ASSERT_TRUE(Item.Backup(Backups));
-    Backups.BackupString(L"Key", L"");
-    EXPECT_FALSE(TRegIntDataProduct::RestoreBackup(Backups, 1));
-    EXPECT_EQ(Backups.BackupsCount(), 2);
+    Item.Solve();
+    TStrictIni Ini;
+    DWORD Error;
+    ASSERT_EQ(Ini.LoadFromFile(TBackupsManager::IniFileName(), Error), TStrictIni::TLoad::Loaded);
+    const std::wstring Section = std::to_wstring(Backups.CommittedCode());
+    Ini.WriteString(Section, Edit.first, Edit.second);
+    ASSERT_TRUE(Ini.SaveToFile(TBackupsManager::IniFileName(), Error));
+    const int Count = TBackupsManager().BackupsCount();
+    EXPECT_EQ(RestoreOutcomeAt(Backups, Count - 1).Reason, TFailReason::Untrusted);
+    EXPECT_EQ(TBackupsManager().BackupsCount(), Count) << "the entry stays";
+    EXPECT_EQ(ReadString(L"V"), L"new");
   }
 }
 

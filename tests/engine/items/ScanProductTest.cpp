@@ -22,7 +22,7 @@ public:
   static const TScanProductClass& Class() {
     static const TScanProductClass C{
         L"TTestProduct", StreamedFactory<TTestProduct>(),
-        [](TBackupsManager&, int) { return true; },
+        [](const TBackupEntry&) { return Restored(); },
         {PublishString<TTestProduct>(L"Path", &TTestProduct::FPath),
          PublishRootKey<TTestProduct>(L"RootKey", &TTestProduct::FRoot),
          PublishInteger<TTestProduct>(L"Pos", &TTestProduct::FPos),

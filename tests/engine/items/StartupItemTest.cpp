@@ -1,6 +1,7 @@
 // The startup item: backup entry, solve and restore against the real registry.
 #include <gtest/gtest.h>
 
+#include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "items/NStartupScanProduct.h"
@@ -53,7 +54,7 @@ TEST(NStartupScanProduct, BackupSolveRestoreRoundTrip) {
   EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Solved);
   {
     TBackupsManager Store;
-    ASSERT_TRUE(Item.Backup(Store));
+    EXPECT_FALSE(Item.Backup(Store)) << "a value that is gone has nothing to back up";
     Item.Solve();
     EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Failed) << "a value that is gone cannot be deleted";
     EXPECT_EQ(Item.Outcome().Solve.Reason, TFailReason::Gone);
@@ -63,11 +64,11 @@ TEST(NStartupScanProduct, BackupSolveRestoreRoundTrip) {
   // The key itself was removed after the solve: the restore makes it again.
   ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, Run.c_str()), ERROR_SUCCESS);
   TBackupsManager Store;
-  ASSERT_TRUE(TNStartupScanProduct::RestoreBackup(Store, 0));
+  ASSERT_TRUE(RestoreAt(Store, 0));
   EXPECT_EQ(Store.BackupsCount(), 0);
   DWORD Type = 0;
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Run, L"Agent", &Type), L"%ProgramFiles%\\a.exe -q");
-  EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ)) << "written back as a plain string";
+  EXPECT_EQ(Type, static_cast<DWORD>(REG_EXPAND_SZ)) << "written back exactly as it was, type included";
 }
 
 // Entries no backup of ours writes: each is refused, kept in the store, and nothing
@@ -93,14 +94,15 @@ TEST(NStartupScanProduct, BadEntriesAreRefusedAndKept) {
     const std::wstring Run = Key.Path() + L"\\Run";
     TBackupsManager Store;
     Store.NewEntry(L"TNStartupScanProduct", L"x");
-    int Code = -1;
-    ASSERT_TRUE(Store.GetEntryCode(0, Code));
-    Store.BackupString(L"BackupFolder", C.BackupFolder ? C.BackupFolder : std::to_wstring(Code));
+    std::wstring Path, Name;
+    ASSERT_TRUE(Store.CreateBackupFolder(Path, Name));
+    Store.BackupString(L"BackupFolder", C.BackupFolder ? C.BackupFolder : Name);
     Store.BackupString(L"RootKey", C.RootKey);
     Store.BackupString(L"Key", C.HasKey ? Run : std::wstring());
     Store.BackupString(L"Value", L"Agent");
     Store.BackupString(L"Data", L"b.exe");
-    EXPECT_FALSE(TNStartupScanProduct::RestoreBackup(Store, 0));
+    Store.CommitEntry({});
+    EXPECT_FALSE(RestoreAt(Store, 0));
     EXPECT_EQ(Store.BackupsCount(), 1);
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, Run, L"Agent"), L"<no key>");
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, L"", L"Agent"), L"<no value>");

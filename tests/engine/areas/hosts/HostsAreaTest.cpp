@@ -4,6 +4,7 @@
 
 #include "AreaRecorder.h"
 #include "base/Logger.h"
+#include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "areas/hosts/HostsScanAlgorithm.h"
@@ -21,11 +22,13 @@ std::string Lines(const std::vector<std::string>& L) {
   return S;
 }
 
-// Hosts items as the solve pass hands them to the remover: backed up and solved.
+// Hosts items as the solve pass hands them to the remover: backed up (from a system
+// hosts file that holds their line) and solved.
 class TSolvedItems {
 public:
   THostsScanProduct& Add(const wchar_t* IP, const wchar_t* Host, int EntryPos) {
     Items.push_back(std::make_unique<THostsScanProduct>(IP, Host, EntryPos));
+    WriteFileBytes(Guard.FileName(), Narrow(std::wstring(IP) + L" " + Host + L"\r\n"));
     TBackupsManager Store;
     Items.back()->Backup(Store);
     Items.back()->Solve();
@@ -35,6 +38,7 @@ public:
 
 private:
   TTempDataFolder Data;
+  THostsFileGuard Guard;
   std::vector<std::unique_ptr<THostsScanProduct>> Items;
 };
 
@@ -250,7 +254,7 @@ TEST(HostsEntryRemover, TheFileKeepsItsEncoding) {
   }
 }
 
-TEST(HostsScanProduct, BackupAndRestoreAppendTheLine) {
+TEST(HostsScanProduct, BackupKeepsTheWholeLineAndRestoreGivesItBack) {
   TTempDataFolder Data;
   THostsFileGuard Guard;
   WriteFileBytes(Guard.FileName(), Lines({"# hosts", "6.6.6.6 evil.example", "127.0.0.1 localhost"}));
@@ -263,10 +267,12 @@ TEST(HostsScanProduct, BackupAndRestoreAppendTheLine) {
     ASSERT_TRUE(Item.Backup(Store));
     Item.Solve();  // the solve pass removes the line
     EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Pending);
-    EXPECT_EQ(Store.GetBackupedString(0, L"Type"), L"THostsScanProduct");
-    EXPECT_EQ(Store.GetBackupedString(0, L"IP"), L"6.6.6.6");
-    EXPECT_EQ(Store.GetBackupedString(0, L"HostName"), L"evil.example");
-    EXPECT_EQ(Store.GetBackupedString(0, L"BackupFolder"), L"");
+    TBackupsManager Listed;
+    EXPECT_EQ(Listed.GetBackupedString(0, L"Type"), L"THostsScanProduct");
+    EXPECT_EQ(Listed.GetBackupedString(0, L"IP"), L"6.6.6.6");
+    EXPECT_EQ(Listed.GetBackupedString(0, L"HostName"), L"evil.example");
+    EXPECT_EQ(Listed.GetBackupedString(0, L"Line"), L"6.6.6.6 evil.example");
+    EXPECT_EQ(Listed.GetBackupedString(0, L"BackupFolder"), L"");
   }
   THostsEntryRemover Remover;
   ASSERT_TRUE(Remover.Mark(Item));
@@ -275,23 +281,85 @@ TEST(HostsScanProduct, BackupAndRestoreAppendTheLine) {
   EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines({"# hosts", "127.0.0.1 localhost"}));
 
   TBackupsManager Store;
-  ASSERT_TRUE(THostsScanProduct::RestoreBackup(Store, 0));
-  EXPECT_EQ(Store.BackupsCount(), 0);
+  ASSERT_TRUE(RestoreAt(Store, 0));
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
   EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines({"# hosts", "127.0.0.1 localhost", "6.6.6.6 evil.example"}));
+  // A line whose mapping is gone makes no entry.
+  EXPECT_FALSE(THostsScanProduct(L"7.7.7.7", L"none.example", 0).Backup(Store));
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
 }
 
-TEST(HostsScanProduct, RestoreRefusesWhatIsNotOneAddressAndOneName) {
-  TTempDataFolder Data;
-  THostsFileGuard Guard;
-  WriteFileBytes(Guard.FileName(), Lines({"# hosts"}));
-  for (const wchar_t* Host : {L"a.example\r\n6.6.6.6 b.example", L"", L"a b"}) {
+// A line that maps several names: only the listed name goes, every other name and the
+// comment stay; the undo gives the name back in its line, and never a second line for a
+// mapping the file holds.
+TEST(HostsScanProduct, OnlyTheListedNameLeavesItsLineAndComesBack) {
+  struct {
+    const char* Name;
+    std::vector<std::string> Before;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> Items;  // address, name
+    size_t CutShort;  // the first items' pass was cut short after their backup, before the rewrite
+    std::vector<std::string> Solved;
+    std::vector<int> Undo;  // the items' entries, in this order
+    std::vector<std::string> After;
+  } Cases[] = {
+      {"an alias among the user's names",
+       {"# hosts", "10.0.0.5 intranet.local evil.example  # office proxy"},
+       {{L"10.0.0.5", L"evil.example"}},
+       0,
+       {"# hosts", "10.0.0.5 intranet.local  # office proxy"},
+       {0},
+       {"# hosts", "10.0.0.5 intranet.local evil.example  # office proxy"}},
+      {"two listed names of one line, undone one by one",
+       {"6.6.6.6\ta.example b.example # ads", "127.0.0.1 localhost"},
+       {{L"6.6.6.6", L"a.example"}, {L"6.6.6.6", L"b.example"}},
+       0,
+       {"127.0.0.1 localhost"},
+       {1, 0},
+       {"127.0.0.1 localhost", "6.6.6.6\ta.example b.example # ads"}},
+      {"the first of two undone alone",
+       {"6.6.6.6 a.example b.example"},
+       {{L"6.6.6.6", L"a.example"}, {L"6.6.6.6", L"b.example"}},
+       0,
+       {},
+       {0},
+       {"6.6.6.6 a.example"}},
+      {"an undo after a solve cut short",
+       {"6.6.6.6 evil.example", "127.0.0.1 localhost"},
+       {{L"6.6.6.6", L"evil.example"}},
+       1,
+       {"6.6.6.6 evil.example", "127.0.0.1 localhost"},
+       {0},
+       {"6.6.6.6 evil.example", "127.0.0.1 localhost"}},
+      {"a second solve after one cut short, undone both",
+       {"10.0.0.5 intranet.local evil.example  # office proxy"},
+       {{L"10.0.0.5", L"evil.example"}, {L"10.0.0.5", L"evil.example"}},
+       1,
+       {"10.0.0.5 intranet.local  # office proxy"},
+       {1, 0},
+       {"10.0.0.5 intranet.local evil.example  # office proxy"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTempDataFolder Data;
+    THostsFileGuard Guard;
+    WriteFileBytes(Guard.FileName(), Lines(C.Before));
+    std::vector<std::unique_ptr<THostsScanProduct>> Items;
+    THostsEntryRemover Remover;
+    std::vector<int> Codes;
+    for (const auto& I : C.Items) {
+      Items.push_back(std::make_unique<THostsScanProduct>(I.first, I.second, 0));
+      TBackupsManager Store;
+      ASSERT_TRUE(Items.back()->Backup(Store));
+      Codes.push_back(Store.CommittedCode());
+      Items.back()->Solve();
+      if (Items.size() > C.CutShort) ASSERT_TRUE(Remover.Mark(*Items.back()));
+    }
+    if (C.Items.size() > C.CutShort) ASSERT_TRUE(Remover.Finish());
+    EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines(C.Solved));
     TBackupsManager Store;
-    THostsScanProduct(L"6.6.6.6", Host, 0).Backup(Store);
-    EXPECT_FALSE(THostsScanProduct::RestoreBackup(Store, 0)) << Narrow(Host);
-    EXPECT_EQ(Store.BackupsCount(), 1) << "the entry stays";
-    Store.DeleteEntry(0);
+    for (int Item : C.Undo) EXPECT_TRUE(IsBack(RestoreBackupEntry(Store, Codes[Item])));
+    EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines(C.After));
   }
-  EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines({"# hosts"}));
 }
 
 // A hosts file that cannot be written (here another program holds it open for reading
@@ -304,7 +372,9 @@ TEST(HostsScanProduct, UnwritableHostsFileIsLeftAsItWasAndTheEntryStays) {
   const std::string Before = Lines({"# hosts"});
   WriteFileBytes(Guard.FileName(), Before);
   TBackupsManager Store;
-  THostsScanProduct(L"6.6.6.6", L"b.example", 0).Backup(Store);
+  WriteFileBytes(Guard.FileName(), Lines({"# hosts", "6.6.6.6 b.example"}));
+  ASSERT_TRUE(THostsScanProduct(L"6.6.6.6", L"b.example", 0).Backup(Store));
+  WriteFileBytes(Guard.FileName(), Before);
   {
     NWindows::CHandle Holder(CreateFileW(Guard.FileName().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, 0, nullptr));
@@ -316,7 +386,7 @@ TEST(HostsScanProduct, UnwritableHostsFileIsLeftAsItWasAndTheEntryStays) {
     ASSERT_FALSE(Writer);
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 
-    EXPECT_FALSE(THostsScanProduct::RestoreBackup(Store, 0));
+    EXPECT_FALSE(RestoreAt(Store, 0));
   }
   InitLog(false);
   EXPECT_EQ(Store.BackupsCount(), 1);

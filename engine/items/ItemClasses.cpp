@@ -1,4 +1,4 @@
-#include "items/ScanProductClasses.h"
+#include "items/ItemClasses.h"
 
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"

@@ -1,0 +1,40 @@
+#include "base/ProcessGone.h"
+
+#include "win/Handle.h"
+
+bool IsProcessGone(DWORD Pid, const FILETIME* Since, const wchar_t* ImageName) {
+  NWindows::CHandle Process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Pid));
+  if (!Process) return GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD Code = 0;
+  if (GetExitCodeProcess(Process, &Code) && Code != STILL_ACTIVE) return true;
+  FILETIME Created, Exited, Kernel, User;
+  if (Since && GetProcessTimes(Process, &Created, &Exited, &Kernel, &User) && CompareFileTime(&Created, Since) > 0)
+    return true;
+  wchar_t Image[MAX_PATH * 2];
+  DWORD Length = MAX_PATH * 2;
+  if (ImageName && QueryFullProcessImageNameW(Process, 0, Image, &Length)) {
+    const wchar_t* Name = wcsrchr(Image, L'\\');
+    return _wcsicmp(Name ? Name + 1 : Image, ImageName) != 0;
+  }
+  return false;
+}
+
+bool ParsePidName(const std::wstring& Name, const std::wstring& Suffix, std::wstring& Base, DWORD& Pid) {
+  if (Name.size() < Suffix.size() + 4) return false;
+  const size_t SuffixDot = Name.size() - Suffix.size() - 1;
+  if (Name[SuffixDot] != L'.' ||
+      CompareStringOrdinal(Name.c_str() + SuffixDot + 1, -1, Suffix.c_str(), -1, TRUE) != CSTR_EQUAL)
+    return false;
+  const size_t PidDot = Name.rfind(L'.', SuffixDot - 1);
+  if (PidDot == std::wstring::npos || PidDot == 0 || SuffixDot - PidDot - 1 == 0 || SuffixDot - PidDot - 1 > 10)
+    return false;
+  unsigned long long Value = 0;
+  for (size_t I = PidDot + 1; I < SuffixDot; ++I) {
+    if (Name[I] < L'0' || Name[I] > L'9') return false;
+    Value = Value * 10 + (Name[I] - L'0');
+  }
+  if (Value > 0xFFFFFFFFull) return false;
+  Base = Name.substr(0, PidDot);
+  Pid = static_cast<DWORD>(Value);
+  return true;
+}
