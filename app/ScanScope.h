@@ -7,13 +7,13 @@
 #include <string>
 
 #include "CustomArea.h"
+#include "scan/ScanSettings.h"
 
 class TOptions;
-class TScanPathes;
 
-// The stored values of the mode and region buttons; None when no button is checked.
+// The stored values of the mode buttons; None when no button is checked. The region
+// buttons store a TScanRegion (scan/ScanSettings.h).
 enum TScanMode { kModeNone = 0, kModeExpress = 1, kModeDeep = 2 };
-enum TScanRegion { kRegionNone = 0, kRegionWholeComputer = 1, kRegionWindowsDrive = 2, kRegionCustomArea = 3 };
 
 // The area check boxes, in their order on the pages.
 enum TScopeArea { kAreaFiles, kAreaRegistry, kAreaProcesses, kAreaCookies, kAreaFolders, kAreaNonMalicious, kAreaHosts };
@@ -42,9 +42,4 @@ public:
   // lists are always written, so they are empty when no region is checked.
   void Save(TOptions& Options, const std::wstring& Prefix) const;
 
-private:
-  // The folders Save stores for the region: the ready drives as "C:" (no CD-ROM
-  // drive), the Windows folder's drive as "C:\", or the custom area's folders in their
-  // sorted order with its excluded folders.
-  TScanPathes RegionPathes() const;
 };

@@ -75,6 +75,33 @@ void AddExpressScanPathes(TScanPathList& List) {
   AddMacroFolders(List, {L"%COMMON_STARTUP%", L"%PROGRAMFILES%"}, true);
 }
 
+TScanRegion ToScanRegion(int Stored) {
+  return Stored >= kRegionWholeComputer && Stored <= kRegionCustomArea ? static_cast<TScanRegion>(Stored) : kRegionNone;
+}
+
+TScanPathes RegionPathes(TScanRegion Region, const TScanPathes& Custom) {
+  TScanPathes Pathes;
+  switch (Region) {
+    case kRegionWholeComputer: {
+      std::vector<std::wstring> Drives;
+      GetDrivesList(Drives);
+      Pathes.AddPathes(Drives);
+      break;
+    }
+    case kRegionWindowsDrive: {
+      const std::wstring Windows = GetWindowsDir();
+      if (Windows.size() >= 2) Pathes.AddPath(Windows.substr(0, 2) + L"\\");
+      break;
+    }
+    case kRegionCustomArea:
+      Pathes = Custom;
+      break;
+    case kRegionNone:
+      break;
+  }
+  return Pathes;
+}
+
 std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix,
                                                 const std::vector<TScanArea>& Areas) {
   auto Settings = std::make_unique<TScanSettings>();
@@ -92,28 +119,12 @@ std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const s
     Settings->scanType = L"express";
   } else {
     Settings->scanType = L"deep";
-    switch (Options.GetOption(Prefix + L"ScanRegion", 1)) {
-      case 1: {
-        std::vector<std::wstring> Drives;
-        GetDrivesList(Drives);
-        for (const std::wstring& Drive : Drives) Settings->Pathes.push_back(TScanPath{Drive, std::nullopt});
-        break;
-      }
-      case 2: {
-        const std::wstring WindowsFolder = GetWindowsDir();
-        if (WindowsFolder.size() >= 2) Settings->Pathes.push_back(TScanPath{WindowsFolder.substr(0, 2) + L"\\", std::nullopt});
-        break;
-      }
-      case 3: {
-        TScanPathes Custom;
-        Custom.Load(Options, Prefix);
-        Settings->Pathes = Custom.ConstructPathesList();
-        Settings->ExcludePathes = Custom.ExcludePathes();
-        break;
-      }
-      default:
-        break;
-    }
+    const TScanRegion Region = ToScanRegion(Options.GetOption(Prefix + L"ScanRegion", 1));
+    TScanPathes Custom;
+    if (Region == kRegionCustomArea) Custom.Load(Options, Prefix);
+    const TScanPathes Pathes = RegionPathes(Region, Custom);
+    Settings->Pathes = Pathes.ConstructPathesList();
+    Settings->ExcludePathes = Pathes.ExcludePathes();
   }
   Settings->Recursive = true;
   return Settings;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scan/ScanPath.h"
+#include "scan/ScanPathes.h"
 
 class TOptions;
 struct TScanArea;
@@ -32,6 +33,15 @@ public:
   bool Startup = false;
   bool Recursive = false;
 };
+
+// The stored values of "ScanRegion", the region a deep scan walks.
+enum TScanRegion { kRegionNone = 0, kRegionWholeComputer = 1, kRegionWindowsDrive = 2, kRegionCustomArea = 3 };
+// A stored "ScanRegion" value as a region: None for a value that names none.
+TScanRegion ToScanRegion(int Stored);
+// The folders a deep scan of Region walks: the ready drives as "C:" (no CD-ROM drive),
+// the Windows folder's drive as "C:\", or Custom's folders with its excluded folders;
+// none for no region. The settings pages store these, and a scan is built from them.
+TScanPathes RegionPathes(TScanRegion Region, const TScanPathes& Custom);
 
 // MaxFileSize when options.ini has none, or none above 0: 12 mebibytes.
 constexpr int kDefaultMaxFileSize = 12;
