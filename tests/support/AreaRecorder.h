@@ -1,32 +1,19 @@
 #pragma once
-// Surroundings for running one scan area in a test: a signature database of the
-// test's own (in memory, made the process-wide connection), and a recorder of what
-// the area reports.
-#include <windows.h>
-
+// Runs one scan area in a test as the scan manager would, and records what it reports.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "items/IntSet.h"
 #include "items/ScanProduct.h"
 #include "items/Spyware.h"
 #include "scan/ScanAlgorithm.h"
+#include "scan/ScanSettings.h"
 
 namespace vnktest {
 
-// An empty signature database with the tables the areas read; the process-wide
-// connection while it lives.
-class TTestSignatures {
-public:
-  TTestSignatures();
-  ~TTestSignatures();
-  TTestSignatures(const TTestSignatures&) = delete;
-  TTestSignatures& operator=(const TTestSignatures&) = delete;
-  void Exec(const std::string& Sql);  // UTF-8; fails the test on an error
-};
-
 struct TFound {
-  std::unique_ptr<TScanProduct> Product;
+  std::unique_ptr<TScanProduct> Item;
   std::shared_ptr<TSpyware> Spyware;
 };
 
@@ -43,6 +30,10 @@ public:
   void Wire(TScanAlgorithm& Algorithm);
   void Wire(TScanProcessor& Processor);
   std::vector<std::wstring> Descriptions() const;
+  // "ROOT\Key" of a registry key item, "ROOT\Key|Value" of a value item, the path of a
+  // file item; "?" for another kind.
+  std::wstring Text(size_t i) const;
+  std::vector<std::wstring> Texts() const;
 
   std::vector<TFound> Found;
   std::vector<TProgressRecord> Progress;
@@ -50,25 +41,9 @@ public:
   int AbortAfterPolls = 0;
 };
 
-// Runs one area as the scan manager does: events first, then Prepare, then Work.
+// Runs one area as the scan manager does: events first, then Prepare, then Work; with
+// empty settings and found-threat set unless given.
 void RunArea(TScanAlgorithm& Algorithm, TAreaRecorder& Recorder);
-
-// Holds a named mutex, so test programs that change the system's hosts file take
-// turns, and puts the file's bytes (or its absence) back at the end.
-class THostsFileGuard {
-public:
-  THostsFileGuard();
-  ~THostsFileGuard();
-  THostsFileGuard(const THostsFileGuard&) = delete;
-  THostsFileGuard& operator=(const THostsFileGuard&) = delete;
-  const std::wstring& FileName() const { return FFileName; }
-
-private:
-  HANDLE FMutex;
-  std::wstring FFileName;
-  bool FExisted;
-  std::string FBytes;
-  DWORD FAttributes;
-};
+void RunArea(TScanAlgorithm& Algorithm, TAreaRecorder& Recorder, TScanSettings& Settings, TIntSet& FoundSpywares);
 
 }  // namespace vnktest

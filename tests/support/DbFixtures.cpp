@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSignatures.h"
 #include "TestSupport.h"
 #include "ZipWriter.h"
 #include "db/EncryptedDatabase.h"
@@ -9,18 +10,7 @@
 namespace vnktest {
 
 std::string SchemaSql(const std::string& Tag, int Rows) {
-  std::string Sql =
-      "CREATE TABLE COOKIE (cookie TEXT, spyware_id INTEGER);"
-      "CREATE TABLE MD5 (checksum TEXT, not_include INTEGER, spyware_id INTEGER);"
-      "CREATE TABLE HOST (ip TEXT, host TEXT, spyware_id INTEGER);"
-      "CREATE TABLE SPYWARE_NAME_CATEGORY (id INTEGER, name TEXT, category TEXT, severity INTEGER);"
-      "CREATE TABLE FILE_VIEW (name TEXT, folder_name TEXT, spyware_id INTEGER);"
-      "CREATE TABLE FOLDER (name TEXT, spyware_id INTEGER, deletable INTEGER);"
-      "CREATE TABLE REG_KEY (\"key\" TEXT, spyware_id INTEGER, deletable INTEGER);"
-      "CREATE TABLE CLSID (clsid TEXT, spyware_id INTEGER);"
-      "CREATE TABLE REG_VALUE_VIEW (\"key\" TEXT, value TEXT, spyware_id INTEGER, deletable INTEGER);"
-      "CREATE TABLE STARTUP_N (value TEXT, file_name TEXT, program_name TEXT);"
-      "INSERT INTO COOKIE VALUES ('" + Tag + "-cookie', 1);";
+  std::string Sql = SignatureTablesSql() + "INSERT INTO COOKIE VALUES ('" + Tag + "-cookie', 1);";
   for (int i = 0; i < Rows; ++i) {
     std::string Sum = Tag + std::to_string(i);
     Sum.resize(32, '0');

@@ -1,12 +1,13 @@
 #pragma once
-// Small databases and archives for the database tests.
+// Database files and archives for the database tests, of the test signature tables
+// (TestSignatures.h) or of any SQL.
 #include <string>
 
 #include "db/SQLiteConnection.h"
 
 namespace vnktest {
 
-// Tables the open check and the tests read; MD5 gets Rows rows whose checksums are
+// The signature tables (SignatureTablesSql); MD5 gets Rows rows whose checksums are
 // "<Tag>0000...", and COOKIE one row holding "<Tag>-cookie", so databases are told
 // apart by their rows and their clear text can be looked for in files.
 std::string SchemaSql(const std::string& Tag, int Rows);

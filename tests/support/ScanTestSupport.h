@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for scan tests: a signature database of the test's own in its data folder,
-// and a message pump for the thread that receives the scan's events.
+// Helpers for scan tests: a message pump for the thread that receives the scan's events,
+// files to scan, and the log's lines.
 #include <windows.h>
 
 #include <functional>
@@ -8,22 +8,6 @@
 #include <vector>
 
 namespace vnktest {
-
-struct TMd5Row {
-  std::wstring Checksum;
-  int NotInclude;
-  int SpywareId;
-};
-
-// Writes database.db into the current data folder with the given MD5 rows and one
-// threat per id ("Threat <id>", category "Adware", severity 2), then opens it as the
-// process's signature database. Closes an earlier one first.
-bool OpenTestDatabase(const std::vector<TMd5Row>& Rows);
-// Writes database.db into the current data folder with every detector table, runs
-// RowsSql on it, then opens it as the process's signature database. Closes an earlier
-// one first.
-bool OpenSchemaDatabase(const std::string& RowsSql);
-void CloseTestDatabase();
 
 // Pumps this thread's messages until Done() is true or Milliseconds pass.
 bool PumpUntil(const std::function<bool()>& Done, DWORD Milliseconds = 20000);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AreaRecorder.h"
+#include "HostsFileGuard.h"
+#include "TestSignatures.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
 #include "areas/ScanAreas.h"

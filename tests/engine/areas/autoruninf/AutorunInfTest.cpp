@@ -124,7 +124,7 @@ TEST(AutorunInfScanProcessor, OnlyExistingFilesAndOneSharedRecord) {
   EXPECT_EQ(Recorder.Found[0].Spyware->Name(), L"Autorun.inf infected");
   EXPECT_EQ(Recorder.Found[0].Spyware->Category(), L"Trojan");
   EXPECT_EQ(Recorder.Found[0].Spyware->Severity(), 2);
-  EXPECT_EQ(Recorder.Found[0].Product->ClassName(), L"TFileProduct");
+  EXPECT_EQ(Recorder.Found[0].Item->ClassName(), L"TFileProduct");
   EXPECT_TRUE(Recorder.Progress.empty());
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "AreaRecorder.h"
+#include "TestSignatures.h"
 #include "TestSupport.h"
 #include "areas/cookies/CookiesScanAlgorithm.h"
 #include "areas/cookies/CookiesScanProcessor.h"
@@ -40,15 +41,15 @@ TEST_F(CookiesAreaTest, PatternsOfTheTableAndTheLocalRecord) {
   CreateDirectoryW((Dir + L"\\tracker@x.txt").c_str(), nullptr);  // a folder named like a cookie
   SetFileAttributesW((Dir + L"\\owner@news[1].txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   Db.Exec(
-      "INSERT INTO COOKIE VALUES ('*adserver* ');"  // blanks around a pattern are ignored
-      "INSERT INTO COOKIE VALUES (' *@news*');"
-      "INSERT INTO COOKIE VALUES ('tracker@*');");
+      "INSERT INTO COOKIE (cookie) VALUES ('*adserver* ');"  // blanks around a pattern are ignored
+      "INSERT INTO COOKIE (cookie) VALUES (' *@news*');"
+      "INSERT INTO COOKIE (cookie) VALUES ('tracker@*');");
   Scan(Dir);
   EXPECT_EQ(SortedFound(), (std::vector<std::wstring>{L"owner@adserver[2].txt", L"owner@news[1].txt",
                                                      L"tracker@x.txt", L"user@~~local~~[1].txt"}));
   for (const TFound& F : Recorder.Found) {
     EXPECT_EQ(F.Spyware, Recorder.Found[0].Spyware) << "one record for all cookies of the run";
-    EXPECT_EQ(F.Product->ClassName(), L"TCookieProduct");
+    EXPECT_EQ(F.Item->ClassName(), L"TCookieProduct");
   }
   EXPECT_EQ(Recorder.Found[0].Spyware->Name(), L"Tracking cookies");
   EXPECT_EQ(Recorder.Found[0].Spyware->Category(), L"Cookies");
@@ -73,7 +74,7 @@ TEST_F(CookiesAreaTest, EmptyTableMissingFolderAndAbort) {
   EXPECT_TRUE(Missing.Found.empty());
   EXPECT_TRUE(Missing.Progress.empty());
 
-  Db.Exec("INSERT INTO COOKIE VALUES ('*');");
+  Db.Exec("INSERT INTO COOKIE (cookie) VALUES ('*');");
   TAreaRecorder Aborting;
   Aborting.AbortAfterPolls = 1;
   TCookiesScanProcessor Q(std::make_unique<TCookiesScanIterator>(Dir));
@@ -88,7 +89,7 @@ TEST_F(CookiesAreaTest, TheUsersCookiesFolderIsScanned) {
   CreateDirectoryW(Dir.c_str(), nullptr);
   std::wstring Name = L"varnokeltest" + UniqueName() + L"@ads[1].txt";
   WriteFileBytes(Dir + L"\\" + Name, "x");
-  Db.Exec("INSERT INTO COOKIE VALUES ('" + Narrow(Name) + "');");
+  Db.Exec("INSERT INTO COOKIE (cookie) VALUES ('" + Narrow(Name) + "');");
   TCookiesScanAlgorithm Algorithm;
   RunArea(Algorithm, Recorder);
   DeleteFileW((Dir + L"\\" + Name).c_str());

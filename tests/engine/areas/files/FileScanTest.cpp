@@ -7,7 +7,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "AreaRecorder.h"
 #include "ScanOptions.h"
+#include "TestSignatures.h"
 #include "base/CodePage.h"
 #include "base/Logger.h"
 #include "DbFixtures.h"
@@ -34,11 +36,6 @@
 using namespace vnktest;
 
 namespace {
-
-struct TFound {
-  std::unique_ptr<TScanProduct> Item;
-  std::shared_ptr<TSpyware> Spyware;
-};
 
 // Runs one scan to its end on this thread's message loop.
 struct TScanRun {
@@ -88,7 +85,8 @@ struct TScanRun {
 class FileScan : public ::testing::Test {
 protected:
   void SetUp() override { InitLog(true); }
-  void TearDown() override { CloseTestDatabase(); }
+  // A test that opens a database file of its own leaves it open.
+  void TearDown() override { CloseDatabase(); }
   TTempDataFolder Data;
   std::wstring Tree() const { return Data.Path() + L"tree\\"; }
 };
@@ -128,7 +126,7 @@ TEST(Md5, KnownDigestsAndBlockBoundaries) {
 
 TEST_F(FileScan, ListedFilesOfEveryKindAreFoundAndTheRestIsNot) {
   const std::string Bad = "bad program", Clean = "known clean", Other = "unlisted";
-  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}, {Md5Of(Clean), 1, 8}}));
+  TTestSignatures Signatures(Md5Rows({{Md5Of(Bad), 0, 7}, {Md5Of(Clean), 1, 8}}));
   MakeFile(Tree() + L"bad.exe", Bad);
   MakeFile(Tree() + L"sub\\hidden.exe", Bad);
   SetFileAttributesW((Tree() + L"sub\\hidden.exe").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
@@ -159,7 +157,7 @@ TEST_F(FileScan, ListedFilesOfEveryKindAreFoundAndTheRestIsNot) {
 TEST_F(FileScan, SizeLimitIsInclusiveAndSizesAre64Bit) {
   const int64_t Limit = 1048576;  // a byte count
   const std::string AtLimit(static_cast<size_t>(Limit), 'a'), OverLimit(static_cast<size_t>(Limit) + 1, 'b');
-  ASSERT_TRUE(OpenTestDatabase({{Md5Of(AtLimit), 0, 3}, {Md5Of(OverLimit), 0, 3}}));
+  TTestSignatures Signatures(Md5Rows({{Md5Of(AtLimit), 0, 3}, {Md5Of(OverLimit), 0, 3}}));
   MakeFile(Tree() + L"at.bin", AtLimit);
   MakeFile(Tree() + L"over.bin", OverLimit);
   TScanRun Scan;
@@ -175,7 +173,7 @@ TEST_F(FileScan, SizeLimitIsInclusiveAndSizesAre64Bit) {
 
 TEST_F(FileScan, FileHeldWithoutSharingIsLoggedAndTheScanGoesOn) {
   const std::string Bad = "locked bad";
-  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 4}}));
+  TTestSignatures Signatures(Md5Rows({{Md5Of(Bad), 0, 4}}));
   MakeFile(Tree() + L"locked.exe", Bad);
   MakeFile(Tree() + L"open.exe", Bad);
   HANDLE Held = CreateFileW((Tree() + L"locked.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -192,7 +190,7 @@ TEST_F(FileScan, FileHeldWithoutSharingIsLoggedAndTheScanGoesOn) {
 
 TEST_F(FileScan, RunValueStartingAFoundFileIsReportedUnderTheSameThreat) {
   const std::string Bad = "started at logon";
-  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 9}}));
+  TTestSignatures Signatures(Md5Rows({{Md5Of(Bad), 0, 9}}));
   const std::wstring RunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
   const std::wstring Name = UniqueName();
   // Each found file has one Run value of its own; only data that is the bare path,
@@ -234,7 +232,7 @@ TEST_F(FileScan, RunValueStartingAFoundFileIsReportedUnderTheSameThreat) {
 }
 
 TEST_F(FileScan, EveryAreaOffStillStartsAndCompletes) {
-  ASSERT_TRUE(OpenTestDatabase({}));
+  TTestSignatures Signatures;
   TScanRun Scan;
   Scan.Run(std::make_unique<TScanSettings>());
   EXPECT_EQ(Scan.Started, 1);
@@ -248,7 +246,7 @@ TEST_F(FileScan, EveryAreaOffStillStartsAndCompletes) {
 }
 
 TEST_F(FileScan, FailedDatabaseEndsInAFailedCompletion) {
-  CloseTestDatabase();  // no database at all
+  ASSERT_EQ(DatabaseConnection, nullptr) << "no database at all";
   MakeFile(Tree() + L"a.exe", "x");
   TScanRun Scan;
   Scan.Run(TScanRun::FilesOnly(Tree()));
@@ -260,7 +258,7 @@ TEST_F(FileScan, FailedDatabaseEndsInAFailedCompletion) {
 
 TEST_F(FileScan, AbortDuringTheFileAreaSendsNothingMore) {
   const std::string Bad = "many";
-  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 5}}));
+  TTestSignatures Signatures(Md5Rows({{Md5Of(Bad), 0, 5}}));
   for (int i = 0; i < 300; ++i) MakeFile(Tree() + L"f" + std::to_wstring(i) + L".exe", Bad);
   TScanRun Scan;
   // The first find aborts the scan from inside the owner's handler.
@@ -278,7 +276,7 @@ TEST_F(FileScan, AbortDuringTheFileAreaSendsNothingMore) {
 }
 
 TEST_F(FileScan, AbortBeforeTheThreadRunsSendsNotEvenStarted) {
-  ASSERT_TRUE(OpenTestDatabase({}));
+  TTestSignatures Signatures;
   TScanRun Scan;
   ASSERT_TRUE(Scan.Manager->Start(std::make_unique<TScanSettings>()));
   Scan.Manager->Abort();  // "started" may already be posted: it must not run now
@@ -289,7 +287,7 @@ TEST_F(FileScan, AbortBeforeTheThreadRunsSendsNotEvenStarted) {
 }
 
 TEST_F(FileScan, OwnerMayDropTheManagerWhileItRuns) {
-  ASSERT_TRUE(OpenTestDatabase({}));
+  TTestSignatures Signatures;
   for (int i = 0; i < 50; ++i) MakeFile(Tree() + L"f" + std::to_wstring(i) + L".txt", "x");
   std::weak_ptr<TScanManager> Weak;
   {
@@ -479,7 +477,7 @@ private:
 // it is walked, skipped, and counted in the outcome.
 TEST_F(FileScan, FileWhoseDataIsElsewhereIsNotReadAndCountedAsSkipped) {
   const std::string Bad = "bad program";
-  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}}));
+  TTestSignatures Signatures(Md5Rows({{Md5Of(Bad), 0, 7}}));
   MakeFile(Tree() + L"here.exe", Bad);
   MakeFile(Tree() + L"cloud.exe", Bad);
   TIntSet Found(1024);
@@ -505,7 +503,7 @@ TEST_F(FileScan, FileWhoseDataIsElsewhereIsNotReadAndCountedAsSkipped) {
 
 TEST_F(FileScan, SystemPlacesAreKeptForTheReport) {
   InitPathMacros();
-  ASSERT_TRUE(OpenTestDatabase({}));
+  TTestSignatures Signatures;
   TIntSet Found(1024);
   TFilesScanProcessor Processor(nullptr, L"Scanning files", Found, 12);
   const std::wstring Windows = GetWindowsDir();
@@ -541,7 +539,7 @@ bool GFreedWhileRunning = false;
 // The window's completed handler clears its own events and lets go of the manager; what
 // it captured must live until it returns.
 TEST_F(FileScan, CompletedHandlerMayClearItselfAndDropTheManager) {
-  ASSERT_TRUE(OpenTestDatabase({}));
+  TTestSignatures Signatures;
   GHeldFreed = GFreedWhileRunning = false;
   GValueSeen = 0;
   GOwnedManager = TScanManager::Create(ScanAreas());
@@ -575,9 +573,11 @@ TEST_F(FileScan, DamagedTablePagesFailTheScan) {
   } Cases[] = {{"COOKIE", &TScanSettings::Cookies}, {"SPYWARE_NAME_CATEGORY", &TScanSettings::Files}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Table);
-    ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}}));
-    CloseTestDatabase();
-    DamageTablePage(Data.Path() + L"database.db", DatabasePassword(), C.Table);
+    const std::wstring File = Data.Path() + kDatabaseFileName;
+    ASSERT_TRUE(CloseDatabase());
+    DeleteFileW(File.c_str());
+    WriteEncryptedDatabase(File, SignatureTablesSql() + Md5Rows({{Md5Of(Bad), 0, 7}}), DatabasePassword());
+    DamageTablePage(File, DatabasePassword(), C.Table);
     ASSERT_TRUE(OpenDatabase());
     EXPECT_THROW(CountRows(FromUtf8(C.Table)), ESQLite3) << "the page is damaged";
     EXPECT_EQ(CountRows(L"MD5"), 1) << "the rest is not";
@@ -627,10 +627,10 @@ public:
 TEST_F(FileScan, AbortStopsARunningStatement) {
   const long long kRows = 300000000;
   TViewRowCounter Counter;
-  ASSERT_TRUE(OpenSchemaDatabase(
+  TTestSignatures Signatures(
       "DROP TABLE COOKIE;"
       "CREATE VIEW COOKIE AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-      std::to_string(kRows) + ") SELECT 'never' AS cookie FROM n WHERE vnk_view_row(x) < 0;"));
+      std::to_string(kRows) + ") SELECT 'never' AS cookie FROM n WHERE vnk_view_row(x) < 0;");
   TScanRun Scan;
   auto Settings = std::make_unique<TScanSettings>();
   Settings->Cookies = true;
@@ -652,7 +652,7 @@ TEST_F(FileScan, AbortStopsARunningStatement) {
 // inside it is.
 TEST_F(FileScan, DeepScanOfACustomAreaLeavesOutItsExcludedFolders) {
   const std::string Bad = "unwanted program";
-  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 5}}));
+  TTestSignatures Signatures(Md5Rows({{Md5Of(Bad), 0, 5}}));
   for (const wchar_t* Name : {L"a.exe", L"excluded\\b.exe", L"excluded\\again\\c.exe", L"excluded\\other\\d.exe"})
     MakeFile(Tree() + Name, Bad);
   TOptions Options;
@@ -725,7 +725,7 @@ std::vector<std::wstring> WalkOrder(const std::wstring& Tree) {
 TEST_F(FileScan, FindsReportsAndCountsKeepTheWalksOrder) {
   InitPathMacros();
   const std::string Bad = "bad program", Other = "other threat", Big(1536 * 1024, 'b'), BigClean(1200 * 1024, 'c');
-  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}, {Md5Of(Other), 0, 8}, {Md5Of(Big), 0, 9}}));
+  TTestSignatures Signatures(Md5Rows({{Md5Of(Bad), 0, 7}, {Md5Of(Other), 0, 8}, {Md5Of(Big), 0, 9}}));
   const std::map<std::string, std::wstring> Threats = {{Bad, L"Threat 7"}, {Other, L"Threat 8"}, {Big, L"Threat 9"}};
   std::map<std::wstring, std::string> Contents;
   for (int Folder = 0; Folder < 5; ++Folder)
@@ -798,7 +798,7 @@ TEST_F(FileScan, FindsReportsAndCountsKeepTheWalksOrder) {
 // the workers, some of them still reading, are stopped and waited for (the test ends).
 TEST_F(FileScan, AbortHalfWayStopsTheWorkersAndSendsNothingMore) {
   const std::string Bad = "bad program", Big(3 * 1024 * 1024, 'b');
-  ASSERT_TRUE(OpenTestDatabase({{Md5Of(Bad), 0, 7}}));
+  TTestSignatures Signatures(Md5Rows({{Md5Of(Bad), 0, 7}}));
   for (int i = 0; i < 200; ++i)
     MakeFile(Tree() + L"d" + std::to_wstring(i / 50) + L"\\f" + std::to_wstring(i) + L".exe",
              i % 50 == 3 ? Big : i % 4 == 0 ? Bad : "clean " + std::to_string(i));

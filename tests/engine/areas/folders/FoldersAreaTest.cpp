@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "AreaRecorder.h"
+#include "TestSignatures.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
 #include "areas/folders/FoldersScanAlgorithm.h"
@@ -68,10 +69,10 @@ TEST_F(FoldersAreaTest, FolderThenItsTreeDepthFirstUnderOneRecord) {
                                                Tb + L"\\empty"}));
   for (const TFound& F : Recorder.Found) EXPECT_EQ(F.Spyware, Recorder.Found[0].Spyware);
   EXPECT_EQ(Recorder.Found[0].Spyware->Name(), L"ToolbarX");
-  EXPECT_EQ(Recorder.Found[0].Product->ClassName(), L"TFolderProduct");
+  EXPECT_EQ(Recorder.Found[0].Item->ClassName(), L"TFolderProduct");
   EXPECT_EQ(std::find_if(Recorder.Found.begin(), Recorder.Found.end(),
-                         [&](const TFound& F) { return F.Product->GetDescription() == Tb + L"\\a.dll"; })
-                ->Product->ClassName(),
+                         [&](const TFound& F) { return F.Item->GetDescription() == Tb + L"\\a.dll"; })
+                ->Item->ClassName(),
             L"TFileProduct");
   // The missing folder: one event with the "..." title and no path, at 2 of 3 rows.
   ASSERT_FALSE(Recorder.Progress.empty());
@@ -97,7 +98,7 @@ TEST_F(FoldersAreaTest, FolderItemKeepsTheExpandedRowPath) {
     TFoldersScanAlgorithm Algorithm;
     RunArea(Algorithm, Run);
     ASSERT_EQ(Run.Found.size(), 1u);
-    EXPECT_EQ(Run.Found[0].Product->GetDescription(), Root + Row);
+    EXPECT_EQ(Run.Found[0].Item->GetDescription(), Root + Row);
     ASSERT_FALSE(Run.Progress.empty());
     EXPECT_EQ(Run.Progress[0].Path, Root + Row);
   }
@@ -212,8 +213,8 @@ TEST_F(FoldersAreaTest, LinksAreReportedButNotEntered) {
   std::sort(D.begin() + 1, D.end());
   EXPECT_EQ(D, (std::vector<std::wstring>{Tb, Tb + L"\\a.dll", Tb + L"\\link", Tb + L"\\loop"}));
   for (const TFound& F : Recorder.Found) {
-    if (F.Product->GetDescription() != Tb + L"\\a.dll") {
-      EXPECT_EQ(F.Product->ClassName(), L"TFolderProduct");
+    if (F.Item->GetDescription() != Tb + L"\\a.dll") {
+      EXPECT_EQ(F.Item->ClassName(), L"TFolderProduct");
     }
   }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AreaRecorder.h"
+#include "HostsFileGuard.h"
+#include "TestSignatures.h"
 #include "base/Logger.h"
 #include "RestoreAt.h"
 #include "TestSupport.h"
@@ -59,7 +61,7 @@ protected:
     Recorder.Wire(P);
     P.Work();
   }
-  const THostsScanProduct& Item(size_t i) { return static_cast<THostsScanProduct&>(*Recorder.Found.at(i).Product); }
+  const THostsScanProduct& Item(size_t i) { return static_cast<THostsScanProduct&>(*Recorder.Found.at(i).Item); }
 
   TTestSignatures Db;
   TTempFolder Folder;

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "base/AppFolders.h"
-#include "../AreaRun.h"
 #include "TestSignatures.h"
+#include "base/AppFolders.h"
+#include "AreaRecorder.h"
 #include "TestSupport.h"
 #include "areas/processes/ProcessesScanAlgorithm.h"
 #include "areas/processes/ProcessesScanIterator.h"
 #include "areas/ScanAreas.h"
+#include "items/FileProduct.h"
+#include "items/RegValueProduct.h"
 #include "scan/ScanManager.h"
 #include "ScanTestSupport.h"
 #include "areas/FileDetector.h"
@@ -93,7 +95,7 @@ protected:
 };
 
 TEST_F(ProcessArea, ReportsAListedModuleOnceAlthoughTwoProcessesLoadIt) {
-  ASSERT_TRUE(OpenSchemaDatabase(ModuleRows()));
+  TTestSignatures Signatures(ModuleRows());
 
   std::wstring Upper = Module;
   CharUpperBuffW(&Upper[0], static_cast<DWORD>(Upper.size()));
@@ -107,15 +109,15 @@ TEST_F(ProcessArea, ReportsAListedModuleOnceAlthoughTwoProcessesLoadIt) {
     TIntSet FoundSpywares(1024);
     {
       // A first walk lets the libraries it uses make their lasting handles.
-      TAreaRun WarmUp;
+      TAreaRecorder WarmUp;
       TProcessesScanAlgorithm Area;
-      WarmUp.Run(Area, Settings, FoundSpywares);
+      RunArea(Area, WarmUp, Settings, FoundSpywares);
     }
     const int HandlesBefore = CountOpenHandles();
-    TAreaRun Run;
+    TAreaRecorder Run;
     {
       TProcessesScanAlgorithm Area;
-      Run.Run(Area, Settings, FoundSpywares);
+      RunArea(Area, Run, Settings, FoundSpywares);
     }
     const int HandlesAfter = CountOpenHandles();
 
@@ -142,7 +144,6 @@ TEST_F(ProcessArea, ReportsAListedModuleOnceAlthoughTwoProcessesLoadIt) {
     EXPECT_GT(HandlesBefore, 0);
     EXPECT_EQ(HandlesAfter, HandlesBefore);
   }
-  CloseTestDatabase();
 }
 
 // A module found in a process opens the registry areas for its threat.
@@ -153,7 +154,7 @@ TEST_F(ProcessArea, AThreatFoundInAProcessOpensTheRegistryAreasOfTheScan) {
     ASSERT_EQ(K.Open(Reg.Root(), Reg.Path(), KEY_SET_VALUE), ERROR_SUCCESS);
     ASSERT_EQ(K.SetString(L"Loader", Module), ERROR_SUCCESS);
   }
-  ASSERT_TRUE(OpenSchemaDatabase(ModuleRows() + "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Reg.Path()) + ", 'Loader', 7, 1);"));
+  TTestSignatures Signatures(ModuleRows() + "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Reg.Path()) + ", 'Loader', 7, 1);");
   TModuleHost Host(Module);
   ASSERT_TRUE(Host.WaitReady());
   for (bool Processes : {true, false}) {
@@ -175,7 +176,6 @@ TEST_F(ProcessArea, AThreatFoundInAProcessOpensTheRegistryAreasOfTheScan) {
     else
       EXPECT_TRUE(Found.empty());
   }
-  CloseTestDatabase();
 }
 
 TEST(ProcessIterator, GivesEachFileOnceAndEnds) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "AreaRecorder.h"
+#include "TestSignatures.h"
 #include "TestSupport.h"
 #include "db/ESQLite3.h"
 #include "items/NStartupScanProduct.h"
@@ -60,7 +61,7 @@ TEST_F(StartupAreaTest, ValueNameAndProgramFileNameMustMatchOneRow) {
 
   ASSERT_EQ(Recorder.Found.size(), 4u);
   std::vector<std::pair<std::wstring, std::wstring>> Got;
-  for (const TFound& F : Recorder.Found) Got.push_back({F.Product->GetDescription(), F.Spyware->Name()});
+  for (const TFound& F : Recorder.Found) Got.push_back({F.Item->GetDescription(), F.Spyware->Name()});
   std::sort(Got.begin(), Got.end());
   std::vector<std::pair<std::wstring, std::wstring>> Want = {{L"Broken", L"Unclosed quote: no program"},
                                                              {L"Counter", L"Not text: no program"},
@@ -68,7 +69,7 @@ TEST_F(StartupAreaTest, ValueNameAndProgramFileNameMustMatchOneRow) {
                                                              {L"agent", L"Agent Tool"}};
   EXPECT_EQ(Got, Want);
   for (const TFound& F : Recorder.Found) {
-    auto& Item = static_cast<TNStartupScanProduct&>(*F.Product);
+    auto& Item = static_cast<TNStartupScanProduct&>(*F.Item);
     EXPECT_EQ(Item.RootKey(), HKEY_CURRENT_USER);
     EXPECT_EQ(Item.SubKey(), Run) << "the Agent of the second key is not reported";
     EXPECT_EQ(F.Spyware->Category(), L"Problemware");
@@ -98,8 +99,8 @@ TEST_F(StartupAreaTest, SameNameUnderTwoRootsGivesTwoRecordsAndAbortStops) {
   Scan({{HKEY_CURRENT_USER, A.c_str()}, {HKEY_LOCAL_MACHINE, L"Software\\VarnokelTest\\NoSuchKey"},
        {HKEY_LOCAL_MACHINE, B.c_str()}});
   ASSERT_EQ(Recorder.Found.size(), 2u);
-  EXPECT_EQ(static_cast<TNStartupScanProduct&>(*Recorder.Found[0].Product).RootKey(), HKEY_CURRENT_USER);
-  EXPECT_EQ(static_cast<TNStartupScanProduct&>(*Recorder.Found[1].Product).RootKey(), HKEY_LOCAL_MACHINE);
+  EXPECT_EQ(static_cast<TNStartupScanProduct&>(*Recorder.Found[0].Item).RootKey(), HKEY_CURRENT_USER);
+  EXPECT_EQ(static_cast<TNStartupScanProduct&>(*Recorder.Found[1].Item).RootKey(), HKEY_LOCAL_MACHINE);
 
   TAreaRecorder Aborting;
   Aborting.AbortAfterPolls = 1;
@@ -131,7 +132,7 @@ TEST_F(StartupAreaTest, TheSystemKeyListIsRead) {
   ASSERT_EQ(K.Open(HKEY_CURRENT_USER, Run, KEY_SET_VALUE), ERROR_SUCCESS);
   K.DeleteValue(Name);
   ASSERT_EQ(Recorder.Found.size(), 1u);
-  auto& Item = static_cast<TNStartupScanProduct&>(*Recorder.Found[0].Product);
+  auto& Item = static_cast<TNStartupScanProduct&>(*Recorder.Found[0].Item);
   EXPECT_EQ(Item.SubKey(), Run);
   EXPECT_EQ(Item.Value(), Name);
 }
