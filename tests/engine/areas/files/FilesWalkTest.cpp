@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "LinkFixture.h"
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 #include "items/FileProduct.h"
@@ -104,17 +105,8 @@ TEST(FilesWalk, PathsLastFirstMissingSkippedAndNoSubfolders) {
 }
 
 TEST(FilesWalk, FolderLinkLoopIsNotFollowed) {
-  // Made by the link fixture on the Unix side of the prefix: ToolbarX holds a.dll, a
-  // link to a folder beside it (holding precious.doc) and a link up to its own parent.
-  const std::wstring Root = L"C:\\VarnokelTestLinks\\ToolbarX\\";
-  for (const wchar_t* Link : {L"link", L"loop"}) {
-    const DWORD Attributes = GetFileAttributesW((Root + Link).c_str());
-    ASSERT_NE(Attributes, INVALID_FILE_ATTRIBUTES) << "the link fixture is missing: " << Narrow(Link);
-    ASSERT_NE(Attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << Narrow(Link);
-  }
-  // The links lead somewhere: a walk that followed them would see more.
-  ASSERT_NE(GetFileAttributesW((Root + L"link\\precious.doc").c_str()), INVALID_FILE_ATTRIBUTES);
-  ASSERT_NE(GetFileAttributesW((Root + L"loop\\ToolbarX\\a.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_NO_FATAL_FAILURE(AssertToolbarLinks());
+  const std::wstring Root = kLinkedToolbar;
   TScanPathList Pathes{{Root, std::nullopt}};
   EXPECT_EQ(Walk(Pathes), std::vector<std::wstring>{Root + L"a.dll"});
   EXPECT_EQ(Count(Pathes), 1u);

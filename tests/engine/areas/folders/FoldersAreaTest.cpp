@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "AreaRecorder.h"
+#include "LinkFixture.h"
 #include "TestSignatures.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
@@ -199,12 +200,10 @@ TEST_F(FoldersAreaTest, AbortInsideATreeAndEmptyTable) {
 }
 
 TEST_F(FoldersAreaTest, LinksAreReportedButNotEntered) {
-  // Made by the test's fixture on the Unix side: ToolbarX holds a.dll, a link to a
-  // folder outside it and a link back up to its own parent (a loop).
-  const std::wstring Tb = L"C:\\VarnokelTestLinks\\ToolbarX";
-  if (!(GetFileAttributesW((Tb + L"\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) ||
-      GetFileAttributesW((Tb + L"\\link").c_str()) == INVALID_FILE_ATTRIBUTES)
-    GTEST_SKIP() << "the link fixture is missing";
+  // Without the fixture's links the test fails: it would show nothing.
+  ASSERT_NO_FATAL_FAILURE(AssertToolbarLinks());
+  const std::wstring Linked = kLinkedToolbar;
+  const std::wstring Tb = Linked.substr(0, Linked.size() - 1);
   AddRow(Tb, 5);
   Scan();
   std::vector<std::wstring> D = Recorder.Descriptions();
