@@ -7,25 +7,25 @@
 
 namespace vnktest {
 
-void TAreaRecorder::Wire(TScanAlgorithm& Algorithm) {
-  Algorithm.OnFound = [this](std::unique_ptr<TScanProduct> P, std::shared_ptr<TSpyware> S) {
-    Found.push_back({std::move(P), std::move(S)});
+namespace {
+
+// An algorithm and a processor carry the same three events.
+template <class TEvents>
+void WireEvents(TEvents& Source, TAreaRecorder& Recorder) {
+  Source.OnFound = [&Recorder](std::unique_ptr<TScanProduct> P, std::shared_ptr<TSpyware> S) {
+    Recorder.Found.push_back({std::move(P), std::move(S)});
   };
-  Algorithm.OnProgress = [this](const std::wstring& T, const std::wstring& P, int64_t Pos) {
-    Progress.push_back({T, P, Pos});
+  Source.OnProgress = [&Recorder](const std::wstring& T, const std::wstring& P, int64_t Pos) {
+    Recorder.Progress.push_back({T, P, Pos});
   };
-  Algorithm.OnAbort = [this] { return AbortAfterPolls > 0 && ++Polls >= AbortAfterPolls; };
+  Source.OnAbort = [&Recorder] { return Recorder.AbortAfterPolls > 0 && ++Recorder.Polls >= Recorder.AbortAfterPolls; };
 }
 
-void TAreaRecorder::Wire(TScanProcessor& Processor) {
-  Processor.OnFound = [this](std::unique_ptr<TScanProduct> P, std::shared_ptr<TSpyware> S) {
-    Found.push_back({std::move(P), std::move(S)});
-  };
-  Processor.OnProgress = [this](const std::wstring& T, const std::wstring& P, int64_t Pos) {
-    Progress.push_back({T, P, Pos});
-  };
-  Processor.OnAbort = [this] { return AbortAfterPolls > 0 && ++Polls >= AbortAfterPolls; };
-}
+}  // namespace
+
+void TAreaRecorder::Wire(TScanAlgorithm& Algorithm) { WireEvents(Algorithm, *this); }
+
+void TAreaRecorder::Wire(TScanProcessor& Processor) { WireEvents(Processor, *this); }
 
 std::vector<std::wstring> TAreaRecorder::Descriptions() const {
   std::vector<std::wstring> D;
