@@ -50,7 +50,7 @@ void TVarnokelMainForm::StartScanWithPrefix(const std::wstring& Prefix) {
   std::unique_ptr<TScanSettings> Settings;
   {
     TOptions Options;
-    Settings = LoadScanSettings(Options, Prefix);
+    Settings = LoadScanSettings(Options, Prefix, ScanAreas());
   }
   if (!Manager->Start(std::move(Settings))) {
     Log(L"The scan could not be started");

@@ -1,11 +1,12 @@
+#include "ScanOptions.h"
 #include "WindowTest.h"
 
-#include "AppEntry.h"
 #include "ResultsController.h"
 #include "ScanControl.h"
 #include "base/DateTime.h"
 #include "base/Options.h"
 #include "db/Database.h"
+#include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
@@ -86,9 +87,7 @@ void TWindowTest::TearDown() {
 
 void TWindowTest::ScanFilesAlone(const std::wstring& Prefix) {
   TOptions Options;
-  for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                             L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(Prefix + Key, std::wstring(Key) == L"ScanFiles");
+  StoreAreasAlone(Options, Prefix, &TScanSettings::Files);
   Options.SetOption(Prefix + L"ScanMode", 2);
   Options.SetOption(Prefix + L"ScanRegion", 3);
   TScanPathes Pathes;
