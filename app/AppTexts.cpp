@@ -17,11 +17,11 @@ const TLangConstant txtSelectedDOfDItems(L"Selected_d_of_d_items", L"Selected %d
 const TLangConstant txtDMaliciousItemsFound(L"d_malicious_items_found", L"%d malicious items found");
 const TLangConstant txtSolvingIssues(L"Solving_issues_", L"Solving issues...");
 const TLangConstant txtItemsNotSolved(L"Items_not_solved",
-                                      L"%d items were not solved; they are listed again, each with the reason.");
+                                      L"Items not solved: %d. They are listed again, each with the reason.");
 const TLangConstant txtChangesNotUndone(L"Changes_not_undone",
-                                        L"%d changes could not be undone; they stay listed, each with the reason.");
+                                        L"Changes not undone: %d. They stay listed, each with the reason.");
 const TLangConstant txtBackupsNotDeleted(L"Backups_not_deleted",
-                                         L"%d backups could not be deleted; they stay listed, each with the reason.");
+                                         L"Backups not deleted: %d. They stay listed, each with the reason.");
 const TLangConstant txtLocation(L"Location", L"Location");
 const TLangConstant txtSeverity(L"Severity", L"Severity");
 const TLangConstant txtType(L"Type", L"Type");
@@ -65,5 +65,7 @@ const TLangConstant txtStop(L"Stop", L"Stop");
 const TLangConstant txtScan(L"Scan", L"Scan");
 const TLangConstant txtDatabaseOutOfDate(L"Database_out_of_date", L"Varnokel's spyware database is out of date.");
 const TLangConstant txtDoYouWantToUpdate(L"Do_you_want_to_update", L"Do you want to update it now?");
+const TLangConstant txtHelpCannotBeOpened(L"Help_cannot_be_opened",
+                                          L"The help cannot be opened: %s is missing or no help viewer is installed.");
 
 const TLangConstant* const txtCautionLines[13] = {&txtCaution1, &txtCaution2, &txtCaution3, &txtCaution4, &txtCaution5, &txtCaution6, &txtCaution7, &txtCaution8, &txtCaution9, &txtCaution10, &txtCaution11, &txtCaution12, &txtCaution13};

@@ -64,6 +64,7 @@ extern const TLangConstant txtStop;
 extern const TLangConstant txtScan;
 extern const TLangConstant txtDatabaseOutOfDate;
 extern const TLangConstant txtDoYouWantToUpdate;
+extern const TLangConstant txtHelpCannotBeOpened;
 
 // Caution1 to Caution13, the lines of the startup items' caution text.
 extern const TLangConstant* const txtCautionLines[13];

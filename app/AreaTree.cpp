@@ -83,16 +83,16 @@ void TAreaTree::AddFilesToTree(const std::wstring& Path, TAreaNode& Parent) {
   std::stable_sort(Parent.Children.begin(), Parent.Children.end(), TextBefore);
 }
 
+int TAreaTree::MarkFromLists(const TAreaNode& Node) const {
+  const std::wstring Path = GetFullPathByTree(Node);
+  if (FArea.HasEntryBelow(Path)) return kMarkPartly;
+  return FArea.Contains(Path) ? kMarkChecked : kMarkUnchecked;
+}
+
 void TAreaTree::UpdateCheckboxes(TAreaNode* Parent) {
   for (const auto& Node : Parent ? Parent->Children : FRoots) {
     if (Node->Placeholder) continue;
-    if (Parent && Parent->Mark == kMarkChecked) {
-      Node->Mark = kMarkChecked;
-      continue;
-    }
-    const std::wstring Path = GetFullPathByTree(*Node);
-    Node->Mark = FArea.Contains(Path) ? kMarkChecked : kMarkUnchecked;
-    if (FArea.HasEntryBelow(Path)) Node->Mark = kMarkPartly;
+    Node->Mark = Parent && Parent->Mark == kMarkChecked ? kMarkChecked : MarkFromLists(*Node);
   }
 }
 
@@ -109,7 +109,7 @@ void TAreaTree::Toggle(TAreaNode& Node) {
     default:
       return;
   }
-  WalkUp(Node, false);
+  WalkUp(Node);
 }
 
 void TAreaTree::RecurseSetState(TAreaNode& Node, bool Checked) {
@@ -120,19 +120,12 @@ void TAreaTree::RecurseSetState(TAreaNode& Node, bool Checked) {
     if (!Child->Placeholder) RecurseSetState(*Child, Checked);
 }
 
-void TAreaTree::WalkUp(TAreaNode& Node, bool Flag) {
-  for (TAreaNode* Parent = Node.Parent; Parent; Parent = Parent->Parent) {
-    // Only checked children count: a partly checked child counts as unchecked, and only
-    // the flag carried up from the clicked node's level makes a parent partly checked
-    // without a checked child.
-    const auto Checked = std::count_if(Parent->Children.begin(), Parent->Children.end(),
-                                       [](const auto& Child) { return Child->Mark == kMarkChecked; });
-    if (Checked > 0) Flag = true;
-    if (static_cast<size_t>(Checked) == Parent->Children.size())
-      Parent->Mark = kMarkChecked;
-    else
-      Parent->Mark = Flag ? kMarkPartly : kMarkUnchecked;
-  }
+void TAreaTree::WalkUp(TAreaNode& Node) {
+  // The ancestors show what the lists now say of them, as when the tree is built: a
+  // folder with anything included or excluded below it is partly checked, whether or
+  // not a checked child shows it; checked children alone do not check a drive whose
+  // own files stay out.
+  for (TAreaNode* Parent = Node.Parent; Parent; Parent = Parent->Parent) Parent->Mark = MarkFromLists(*Parent);
 }
 
 void TAreaTree::SetStatus(TAreaNode& Node, int Mark) {

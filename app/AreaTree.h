@@ -41,8 +41,8 @@ public:
   // (FilesTreeViewExpanding).
   void Expand(TAreaNode& Node);
   // A click on Node's mark: an unchecked node and all its loaded nodes below become
-  // checked, a checked or partly checked one unchecked; then its ancestors follow
-  // (ToggleTreeViewCheckBoxes). A placeholder changes nothing.
+  // checked, a checked or partly checked one unchecked; then its ancestors show what
+  // the lists say of them (ToggleTreeViewCheckBoxes). A placeholder changes nothing.
   void Toggle(TAreaNode& Node);
 
   // The node's folder path with a trailing backslash (C:\ for drive C).
@@ -57,7 +57,10 @@ private:
   // Marks the children of Parent (the roots for none) from the lists.
   void UpdateCheckboxes(TAreaNode* Parent);
   void RecurseSetState(TAreaNode& Node, bool Checked);
-  void WalkUp(TAreaNode& Node, bool Flag);
+  void WalkUp(TAreaNode& Node);
+  // Checked when the lists put the node's folder in the area with nothing excluded or
+  // included below it, partly checked when they name anything below it, else unchecked.
+  int MarkFromLists(const TAreaNode& Node) const;
   void SetStatus(TAreaNode& Node, int Mark);
 
   TCustomArea& FArea;

@@ -29,13 +29,21 @@ THtmlHelpW HtmlHelpFunction() {
 
 void SetHelpFile(const std::wstring& Path) { gHelpFileName = Path; }
 
-HWND ShowHelpTopic(HWND Window, const std::wstring& Topic, UINT Command, DWORD_PTR Data) {
+const std::wstring& HelpFileName() { return gHelpFileName; }
+
+bool ShowHelpTopic(HWND Window, const std::wstring& Topic, UINT Command, DWORD_PTR Data) {
   const std::wstring Path = gHelpFileName + Topic;
   if (THtmlHelpW HtmlHelp = HtmlHelpFunction()) {
-    if (HWND Help = HtmlHelp(Window, Path.c_str(), Command, Data)) return Help;
+    if (HtmlHelp(Window, Path.c_str(), Command, Data)) return true;
   }
   // "file.chm::/topic" is no file the shell could open; the help file itself is the
   // best it can show.
-  if (FileExists(gHelpFileName)) ShellOpen(Window, L"open", gHelpFileName, SW_SHOW);
-  return nullptr;
+  if (!FileExists(gHelpFileName)) {
+    Log(L"Help not shown: no help file " + gHelpFileName);
+    return false;
+  }
+  const INT_PTR Result = reinterpret_cast<INT_PTR>(ShellOpen(Window, L"open", gHelpFileName, SW_SHOW));
+  if (Result > 32) return true;
+  LogFmt(L"Help not shown: the shell cannot open %s (%d)", gHelpFileName, static_cast<int>(Result));
+  return false;
 }

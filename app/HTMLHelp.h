@@ -11,8 +11,10 @@ extern const wchar_t kIntroductionTopic[];  // "::/Source\Introducing the Varnok
 // The path of the help file; set at start-up to the program folder + "help.chm".
 void SetHelpFile(const std::wstring& Path);
 
+const std::wstring& HelpFileName();
+
 // Shows Topic of the help file (the help file's path followed directly by Topic) with
 // the viewer's Command and Data. When the viewer shows no window (no viewer, no such
-// topic), the help file itself is opened through the shell when it exists. The
-// viewer's window, else 0.
-HWND ShowHelpTopic(HWND Window, const std::wstring& Topic, UINT Command, DWORD_PTR Data);
+// topic), the help file itself is opened through the shell when it exists. False when
+// neither showed anything, so the caller can tell the user.
+bool ShowHelpTopic(HWND Window, const std::wstring& Topic, UINT Command, DWORD_PTR Data);

@@ -654,6 +654,13 @@ bool TVarnokelMainForm::PreTranslateMessage(MSG& Msg) {
 }
 
 void TVarnokelMainForm::OnCommand(int Id, int Code) {
+  // The settings pages' controls tell their changes by other codes; everything else
+  // acts on a click alone (a menu command, BN_CLICKED, STN_CLICKED: all 0). A picture
+  // also tells a double click, and must not start and then stop a scan for it.
+  if (Code != 0) {
+    OnSettingsCommand(Id, Code);
+    return;
+  }
   switch (Id) {
     case IDC_LABELSTATUS: LabelStatusClick(); break;
     case IDC_SCANLABEL:

@@ -4,11 +4,13 @@
 #include <commctrl.h>
 
 #include "AboutForm.h"
+#include "AppTexts.h"
 #include "CoreIni.h"
 #include "GapSentence.h"
 #include "HTMLHelp.h"
 #include "Links.h"
 #include "MainForm.h"
+#include "base/Format.h"
 #include "resource.h"
 
 namespace {
@@ -109,6 +111,9 @@ void TVarnokelMainForm::ActionContactTechnicalSupportExecute() { OpenURL(GlobalV
 void TVarnokelMainForm::ActionAboutExecute() { TAboutForm::Execute(FInstance, FHandle); }
 
 void TVarnokelMainForm::FormKeyDown(WORD Key) {
-  // F1 opens the local help, which works without a connection.
-  if (Key == VK_F1) ShowHelpTopic(FHandle, kIntroductionTopic, 0 /* HH_DISPLAY_TOPIC */, 0);
+  // F1 opens the local help, which works without a connection; a key that seems to do
+  // nothing would leave the user guessing.
+  if (Key != VK_F1) return;
+  if (!ShowHelpTopic(FHandle, kIntroductionTopic, 0 /* HH_DISPLAY_TOPIC */, 0))
+    AskUser(Format(LangText(txtHelpCannotBeOpened), HelpFileName()), MB_OK | MB_ICONWARNING);
 }

@@ -50,7 +50,7 @@ void TVarnokelMainForm::StartScanWithPrefix(const std::wstring& Prefix) {
   std::unique_ptr<TScanSettings> Settings;
   {
     TOptions Options;
-    Settings = LoadScanSettings(Options, Prefix);
+    Settings = LoadScanSettings(Options, Prefix, ScanAreas());
   }
   if (!Manager->Start(std::move(Settings))) {
     Log(L"The scan could not be started");
@@ -111,9 +111,12 @@ void TVarnokelMainForm::ShowScanProgress() {
   std::wstring Title, Path;
   int64_t Position = 0;
   gScanManager->GetProgress(Title, Path, Position);
-  SetText(kPageScan, IDC_CURRENTITEMLABEL, Title + MinimizePath(Path, 71));
-  SendDlgItemMessageW(Page(kPageScan), IDC_PROGRESSBAR, PBM_SETPOS, static_cast<WPARAM>(Position), 0);
-  SetCaption(Format(L"%d%% %s", Position, LangText(txtCompletedPercent)));
+  // Until the scan reports what it works on, the page keeps saying it prepares.
+  if (!Title.empty() || !Path.empty()) SetText(kPageScan, IDC_CURRENTITEMLABEL, Title + MinimizePath(Path, 71));
+  // The bar and the caption show one number.
+  const int Percent = ShownPercent(Position);
+  SendDlgItemMessageW(Page(kPageScan), IDC_PROGRESSBAR, PBM_SETPOS, static_cast<WPARAM>(Percent), 0);
+  SetCaption(Format(L"%d%% %s", Percent, LangText(txtCompletedPercent)));
   SetText(kPageScan, IDC_PAGEHEADING, FProgressScanMode);
   const std::wstring Time = LangText(txtScanTime) + L" " + ElapsedTimeText(Now() - FScanStartTime);
   SetText(kPageScan, IDC_SCANNINGTIMELABEL, Time);
@@ -144,6 +147,12 @@ void TVarnokelMainForm::StopScan() {
 }
 
 void TVarnokelMainForm::ToggleScan() {
+  // A scan that has ended on its thread, its end not yet through to the window: the
+  // press was meant for "Stop scan", and a new scan would throw its results away.
+  if (gScanManager && gScanManager->Completed()) {
+    StopScan();
+    return;
+  }
   switch (ScanStateOf(gScanManager.get())) {
     case TScanState::Scanning: StopScan(); break;
     case TScanState::Idle: StartScan(); break;

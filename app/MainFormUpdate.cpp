@@ -43,7 +43,7 @@ void TVarnokelMainForm::CreateUpdatePages() {
 bool TVarnokelMainForm::OnUpdateCommand(int Id) {
   switch (Id) {
     case IDC_STARTINETUPDATELABEL: StartInetUpdateLabelClick(); return true;
-    case IDC_CHANGEUPDATESETTINGSLABEL: ShowPage(kPageUpdateSettings); return true;
+    case IDC_CHANGEUPDATESETTINGSLABEL: ChangeUpdateSettingsLabelClick(); return true;
     case IDC_UPDATECANCELBUTTON: UpdateCancelButtonClick(); return true;
   }
   return false;

@@ -34,7 +34,7 @@ HANDLE TPipeClient::OpenPipe() {
 bool TPipeClient::Connect() {
   HANDLE Pipe = OpenPipe();
   if (Pipe == INVALID_HANDLE_VALUE) {
-    LogFmt(L"CreateFile failed %s", FormatErrorCode(GetLastError()));
+    LogFmt(L"CreateFile failed %s Name: %s", FormatErrorCode(GetLastError()), FPipeName);
 
     // The service signals this event whenever an instance waits. Every account may
     // wait for the service's event; only the service may change it.
@@ -91,7 +91,7 @@ TPipeClient::TReadEnd TPipeClient::ReadUntilBroken(HANDLE Pipe) {
     if (!ReadFile(Pipe, FBuffer.data(), kPipeBufferSize, &Count, &Read)) {
       DWORD Err = GetLastError();
       if (Err != ERROR_IO_PENDING) {
-        Log(L"PipeClient: ReadFile failed " + FormatErrorCode(Err));
+        Log(L"PipeClient: ReadFile failed " + FormatErrorCode(Err) + L" Name: " + FPipeName);
         return TReadEnd::Broken;
       }
       HANDLE Events[3] = {ReadEvent, FStopEvent, FConnectAgain};
@@ -102,7 +102,7 @@ TPipeClient::TReadEnd TPipeClient::ReadUntilBroken(HANDLE Pipe) {
         return Wait == WAIT_OBJECT_0 + 1 ? TReadEnd::Stopped : TReadEnd::NewConnectionWanted;
       }
       if (!GetOverlappedResult(Pipe, &Read, &Count, FALSE))
-        Log(L"PipeClient: GetOverlappedResult failed " + FormatErrorCode(GetLastError()));
+        Log(L"PipeClient: GetOverlappedResult failed " + FormatErrorCode(GetLastError()) + L" Name: " + FPipeName);
     }
     ResetEvent(ReadEvent);
     if (Count > 0 && OnResponse) {
@@ -138,7 +138,7 @@ DWORD TPipeClient::Write(const std::vector<BYTE>& Frame) {
     if (GetOverlappedResult(Pipe, &FOverLapWrt, &Written, TRUE)) return ERROR_SUCCESS;
     Err = GetLastError();
   }
-  Log(L"SendToServer: WriteFile failed " + FormatErrorCode(Err));
+  Log(L"SendToServer: WriteFile failed " + FormatErrorCode(Err) + L" Name: " + FPipeName);
   return Err;
 }
 

@@ -282,13 +282,8 @@ LRESULT TResultsListView::CustomDraw(NMLVCUSTOMDRAW& Draw) {
     }
     case CDDS_ITEMPOSTPAINT: {
       const int Row = static_cast<int>(Draw.nmcd.dwItemSpec);
-      const TResultsTree::TNode* Node = FTree->VisibleRow(Row);
-      RECT Icon;
-      if (Node && Node->IsThreat() && ListView_GetItemRect(FList, Row, &Icon, LVIR_ICON)) {
-        // The threat row's indent slot lies left of its check box and picture.
-        RECT Slot{Icon.left - 2 * kImageSize, Icon.top, Icon.left - kImageSize, Icon.bottom};
-        DrawExpandButton(Draw.nmcd.hdc, Slot, Node->Expanded);
-      }
+      RECT Slot;
+      if (ExpandButtonRect(Row, Slot)) DrawExpandButton(Draw.nmcd.hdc, Slot, FTree->VisibleRow(Row)->Expanded);
       return CDRF_DODEFAULT;
     }
   }
@@ -331,20 +326,18 @@ bool TResultsListView::IsOverLink(int X, int Row) const {
   return L < X && X < L + W;
 }
 
-bool TResultsListView::HitRow(int X, int Y, int& Row, int& Column, UINT& Flags) const {
+bool TResultsListView::HitRow(int X, int Y, int& Row, int& Column) const {
   LVHITTESTINFO Hit{};
   Hit.pt = {X, Y};
   ListView_SubItemHitTest(const_cast<HWND>(FList), &Hit);
   Row = Hit.iItem;
   Column = Hit.iSubItem;
-  Flags = Hit.flags;
   return Row >= 0 && FTree->VisibleRow(Row) != nullptr;
 }
 
 void TResultsListView::MouseMove(int X, int Y) {
   int Row, Column;
-  UINT Flags;
-  const bool OnRow = HitRow(X, Y, Row, Column, Flags);
+  const bool OnRow = HitRow(X, Y, Row, Column);
   UpdateTooltip(OnRow ? Row : -1, OnRow ? Column : -1);
   TResultsTree::TNode* Hot = nullptr;
   if (OnRow && Column == 3 && IsOverLink(X, Row)) {
@@ -361,28 +354,74 @@ void TResultsListView::MouseMove(int X, int Y) {
   }
 }
 
-bool TResultsListView::LeftButtonDown(int X, int Y) {
-  int Row, Column;
-  UINT Flags;
-  if (!HitRow(X, Y, Row, Column, Flags)) return false;
-  TResultsTree::TNode* Node = FTree->VisibleRow(Row);
-  if (Column == 3 && IsOverLink(X, Row)) {
-    if (OnLinkClick) OnLinkClick(Node->Data.Spyware);
-    return true;
-  }
-  if (Flags & LVHT_ONITEMSTATEICON) {
-    FTree->ToggleCheck(Node);
-    Refresh();
-    if (OnChecked) OnChecked();
-    return false;
-  }
+bool TResultsListView::CheckBoxRect(int Row, RECT& Rect) const {
+  // The check box stands right before the node's picture.
   RECT Icon;
-  if (Node->IsThreat() && ListView_GetItemRect(FList, Row, &Icon, LVIR_ICON) && X >= Icon.left - 2 * kImageSize &&
-      X < Icon.left - kImageSize) {
-    FTree->SetExpanded(Node, !Node->Expanded);
-    Refresh();
+  if (!FTree->VisibleRow(Row) || !ListView_GetItemRect(FList, Row, &Icon, LVIR_ICON)) return false;
+  Rect = {Icon.left - kImageSize, Icon.top, Icon.left, Icon.bottom};
+  return true;
+}
+
+bool TResultsListView::ExpandButtonRect(int Row, RECT& Rect) const {
+  // A threat row's indent slot, left of its check box.
+  const TResultsTree::TNode* Node = FTree->VisibleRow(Row);
+  RECT Icon;
+  if (!Node || !Node->IsThreat() || !ListView_GetItemRect(FList, Row, &Icon, LVIR_ICON)) return false;
+  Rect = {Icon.left - 2 * kImageSize, Icon.top, Icon.left - kImageSize, Icon.bottom};
+  return true;
+}
+
+TResultsListView::TRowPart TResultsListView::PartAt(int X, int Y, TResultsTree::TNode*& Node) const {
+  int Row, Column;
+  Node = nullptr;
+  if (!HitRow(X, Y, Row, Column)) return TRowPart::None;
+  Node = FTree->VisibleRow(Row);
+  // By the drawn places: the list view's own hit test counts the whole indent as the
+  // check box, which would make a click on the expand button drop the threat from a
+  // solve.
+  const POINT At{X, Y};
+  RECT Rect;
+  if (ExpandButtonRect(Row, Rect) && PtInRect(&Rect, At)) return TRowPart::ExpandButton;
+  if (CheckBoxRect(Row, Rect) && PtInRect(&Rect, At)) return TRowPart::CheckBox;
+  if (Column == 3 && IsOverLink(X, Row)) return TRowPart::Link;
+  return TRowPart::Other;
+}
+
+bool TResultsListView::LeftButtonDown(int X, int Y) {
+  TResultsTree::TNode* Node;
+  switch (PartAt(X, Y, Node)) {
+    case TRowPart::Link:
+      if (OnLinkClick) OnLinkClick(Node->Data.Spyware);
+      return true;
+    case TRowPart::CheckBox:
+      FTree->ToggleCheck(Node);
+      Refresh();
+      if (OnChecked) OnChecked();
+      break;
+    case TRowPart::ExpandButton:
+      FTree->SetExpanded(Node, !Node->Expanded);
+      Refresh();
+      break;
+    default:
+      break;
   }
+  // The list view selects the row as usual; only a link click is the page's alone.
   return false;
+}
+
+void TResultsListView::DoubleClick(int X, int Y) {
+  // The second click of a double click: on a check box or expand button it counts as a
+  // click of its own, elsewhere it opens or closes a threat.
+  TResultsTree::TNode* Node;
+  const TRowPart Part = PartAt(X, Y, Node);
+  if (Part == TRowPart::None || Part == TRowPart::Link) return;
+  if (Part == TRowPart::CheckBox) {
+    FTree->ToggleCheck(Node);
+    if (OnChecked) OnChecked();
+  } else if (Node->IsThreat()) {
+    FTree->SetExpanded(Node, !Node->Expanded);
+  }
+  Refresh();
 }
 
 bool TResultsListView::KeyDown(UINT Key) {
@@ -450,24 +489,9 @@ LRESULT CALLBACK TResultsListView::ListProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM
     case WM_LBUTTONDOWN:
       if (Self->LeftButtonDown(GET_X_LPARAM(L), GET_Y_LPARAM(L))) return 0;
       break;
-    case WM_LBUTTONDBLCLK: {
-      // The second click of a double click: on a check box it counts as a click,
-      // elsewhere it opens or closes a threat.
-      int Row, Column;
-      UINT Flags;
-      if (Self->HitRow(GET_X_LPARAM(L), GET_Y_LPARAM(L), Row, Column, Flags)) {
-        TResultsTree::TNode* Node = Self->FTree->VisibleRow(Row);
-        if (Flags & LVHT_ONITEMSTATEICON) {
-          Self->FTree->ToggleCheck(Node);
-          if (Self->OnChecked) Self->OnChecked();
-        } else if (Node->IsThreat()) {
-          Self->FTree->SetExpanded(Node, !Node->Expanded);
-        }
-        Self->Refresh();
-        return 0;
-      }
-      break;
-    }
+    case WM_LBUTTONDBLCLK:
+      Self->DoubleClick(GET_X_LPARAM(L), GET_Y_LPARAM(L));
+      return 0;
     case WM_KEYDOWN:
       if (Self->KeyDown(static_cast<UINT>(W))) return 0;
       break;

@@ -52,6 +52,11 @@ public:
   // One of the three severity lamps (0 to 2; nothing for another), its top left at X, Y.
   void DrawLamp(HDC Dc, int X, int Y, int Severity) const;
 
+  // Where a row's expand button and check box are drawn, in the list's client
+  // coordinates; False for a row that is not shown or (expand button) not a threat.
+  bool ExpandButtonRect(int Row, RECT& Rect) const;
+  bool CheckBoxRect(int Row, RECT& Rect) const;
+
 private:
   static LRESULT CALLBACK ListProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT_PTR Id, DWORD_PTR Self);
   static LRESULT CALLBACK HeaderProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT_PTR Id, DWORD_PTR Self);
@@ -61,9 +66,13 @@ private:
   LRESULT CustomDraw(NMLVCUSTOMDRAW& Draw);
   void DrawExpandButton(HDC Dc, const RECT& Row, bool Expanded) const;
   void MouseMove(int X, int Y);
+  // What of a row lies under the pointer, by where it is drawn.
+  enum class TRowPart { None, ExpandButton, CheckBox, Link, Other };
+  TRowPart PartAt(int X, int Y, TResultsTree::TNode*& Node) const;
   bool LeftButtonDown(int X, int Y);
+  void DoubleClick(int X, int Y);
   bool KeyDown(UINT Key);
-  bool HitRow(int X, int Y, int& Row, int& Column, UINT& Flags) const;
+  bool HitRow(int X, int Y, int& Row, int& Column) const;
   int LinkTextWidth() const;
   void UpdateTooltip(int Row, int Column);
   std::wstring CellText(const TResultsTree::TNode& Node, int Column) const;

@@ -27,6 +27,8 @@ TScanLinkAction ScanLinkAction(bool CaptionIsBackToResults, TScanState State) {
   }
 }
 
+int ShownPercent(int64_t Position) { return static_cast<int>(Position < 0 ? 0 : Position > 100 ? 100 : Position); }
+
 std::wstring ElapsedTimeText(double Days) {
   if (Days < 0) Days = 0;
   const long long Seconds = static_cast<long long>(Days * 86400.0 + 0.5);

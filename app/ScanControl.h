@@ -2,6 +2,7 @@
 // The states of the scan control and what a press of the scan link does in each.
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,11 @@ enum class TScanLinkAction { StartScan, StopScan, ShowAbortingMessage, BackToRes
 // page; else it stops a running scan, starts one when idle, and asks for patience
 // while a stopped scan is still finishing.
 TScanLinkAction ScanLinkAction(bool CaptionIsBackToResults, TScanState State);
+
+// The percentage the progress bar and the window's caption show for a scan's progress
+// position: the file walk's position can pass 100 (files that appeared while it ran,
+// or more files than its estimate before the count is done), which no bar can show.
+int ShownPercent(int64_t Position);
 
 // An elapsed time as "hh:mm:ss"; the hours wrap at 24, as a clock shows them.
 std::wstring ElapsedTimeText(double Days);

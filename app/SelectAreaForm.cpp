@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,9 @@ INT_PTR TSelectAreaForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L) {
     case WM_INITDIALOG: {
       Localize();
       HWND Tree = TreeView();
+      // The tree has nothing to drag: a click that moves a little would otherwise start
+      // a drag that leaves its row highlighted beside the selected one.
+      SetWindowLongPtrW(Tree, GWL_STYLE, GetWindowLongPtrW(Tree, GWL_STYLE) | TVS_DISABLEDRAGDROP);
       TreeView_SetImageList(Tree, FTreePictures, TVSIL_NORMAL);
       TreeView_SetImageList(Tree, FTreePictures, TVSIL_STATE);
       TreeView_SetIndent(Tree, 19);
@@ -132,6 +136,11 @@ INT_PTR TSelectAreaForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L) {
       return TRUE;
     case WM_NOTIFY: {
       const auto* Header = reinterpret_cast<const NMHDR*>(L);
+      if (Header->hwndFrom == FHint && Header->code == TTN_SHOW) {
+        PlaceHint();
+        SetWindowLongPtrW(FHandle, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+      }
       if (Header->idFrom != IDC_FILESTREEVIEW) return FALSE;
       if (Header->code == NM_CLICK) {
         FilesTreeViewClick();
@@ -169,6 +178,19 @@ void TSelectAreaForm::Localize() {
   Tool.uId = reinterpret_cast<UINT_PTR>(TreeView());
   Tool.lpszText = &Hint[0];
   SendMessageW(FHint, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&Tool));
+}
+
+void TSelectAreaForm::PlaceHint() {
+  // Over the line above the tree, which says much the same: under the pointer it would
+  // cover the rows the user is about to click.
+  RECT Tree, Tip;
+  GetWindowRect(TreeView(), &Tree);
+  GetWindowRect(FHint, &Tip);
+  POINT Pointer;
+  GetCursorPos(&Pointer);
+  const int Width = Tip.right - Tip.left, Height = Tip.bottom - Tip.top;
+  const int Left = std::max<int>(Tree.left, std::min<int>(Pointer.x, Tree.right - Width));
+  SetWindowPos(FHint, nullptr, Left, Tree.top - Height, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TSelectAreaForm::FormResize() {

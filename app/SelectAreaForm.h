@@ -39,6 +39,8 @@ private:
   void FormShow();
   void FormResize();
   void Localize();
+  // Moves the tree's hint, about to show, off the rows.
+  void PlaceHint();
   // A click on the tree: the item under the pointer, if any, changes its mark.
   void FilesTreeViewClick();
   void FilesTreeViewExpanding(HTREEITEM Item);

@@ -284,7 +284,7 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
   // into the folder. Nothing here reads it back.
   DWORD WriteError = ERROR_SUCCESS;
   if (!WriteWholeFile(UpdateDir + kInfoFileName, Info, WriteError))
-    Log(L"Update information not stored: " + FormatErrorCode(WriteError));
+    Log(L"Update information not stored: " + FormatErrorCode(WriteError) + L" Name: " + UpdateDir + kInfoFileName);
 
   // 2. What is new, and whether each new file can be taken at all.
   const TRecord Record = ReadRecord(ActualUpdateInfoFile);
@@ -356,7 +356,7 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
   if (Result == urCancel) return false;
   if (Result != urSuccess) return Fail(-1, CompleteError, ERROR_INVALID_DATA);
   if (!WriteWholeFile(ActualUpdateInfoFile, UpdateInfoXml(NextRecord(Items, New, Record)), WriteError))
-    Log(L"Update record not written: " + FormatErrorCode(WriteError));
+    Log(L"Update record not written: " + FormatErrorCode(WriteError) + L" Name: " + ActualUpdateInfoFile);
 
   // 6. A file that asks for it ends the application.
   for (int No : New) {

@@ -90,7 +90,7 @@ void TPipeServer::Listen() {
                                             PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0,
                                             FPipeSecurity.Get()));
     if (!Pipe) {
-      Log(L"PipeServer: CreateNamedPipeW failed " + FormatErrorCode(GetLastError()));
+      Log(L"PipeServer: CreateNamedPipeW failed " + FormatErrorCode(GetLastError()) + L" Name: " + FPipeName);
       return;
     }
     if (StartEvent) SetEvent(StartEvent);  // it may have been made by a waiting client
@@ -170,11 +170,11 @@ void TPipeServer::Serve(HANDLE Pipe) {
       // A read that did not complete ends the connection here: the client is gone or
       // the pipe is broken, and a thread that tried again could wait for ever.
       if (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA) {
-        Log(L"PipeServer: GetOverlappedResult failed " + FormatErrorCode(Err));
+        Log(L"PipeServer: GetOverlappedResult failed " + FormatErrorCode(Err) + L" Name: " + FPipeName);
         break;
       }
     } else if (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA) {
-      Log(L"PipeServer: ReadFile failed: " + FormatErrorCode(Err));
+      Log(L"PipeServer: ReadFile failed: " + FormatErrorCode(Err) + L" Name: " + FPipeName);
       break;
     }
     ResetEvent(ReadEvent);
@@ -229,7 +229,7 @@ bool TPipeServer::SendToClients(BYTE Command, const void* Data, DWORD DataSize) 
           GetOverlappedResult(Client.hPipe, &Client.Overlap, &Written, TRUE);
         }
       } else if (Err != ERROR_NO_DATA) {
-        LogFmt(L"PipeServer: WriteFile failed %s", FormatErrorCode(Err));
+        LogFmt(L"PipeServer: WriteFile failed %s Name: %s", FormatErrorCode(Err), FPipeName);
         ClientsList.Delete(i);
         continue;
       }

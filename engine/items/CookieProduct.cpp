@@ -56,13 +56,13 @@ TBackupOutcome TCookieProduct::DoBackup(TBackupsManager& BackupsManager) {
 TSolveOutcome TCookieProduct::DoSolve() {
   const std::wstring Path = CookiePath(FFileName);
   NWindows::CFileAttributesScope Deletable(Path);
-  if (Deletable.Failed()) Log(L"SetFileAttributes failed. " + LastErrorText());
+  if (Deletable.Failed()) Log(L"SetFileAttributes failed. " + LastErrorText() + L" Name: " + Path);
   if (DeleteFileW(Path.c_str())) {
     Deletable.Gone();
     return Solved();
   }
   const DWORD Error = GetLastError();
-  Log(L"DeleteFile failed. " + FormatErrorCode(Error));
+  Log(L"DeleteFile failed. " + FormatErrorCode(Error) + L" Name: " + Path);
   return RemovalFailed(Error);
 }
 

@@ -42,7 +42,8 @@ TBackupOutcome TFileProduct::DoBackup(TBackupsManager& BackupsManager) {
     if (!HasBackupSpace(ExcludeTrailingBackslash(VolumeOf(BackupPath)), FFilePath))
       return BackupFailed(TFailReason::NoRoom);
     if (!CopyFileChecked(FFilePath, BackupPath + File.Path, File, Error)) {
-      Log(L"FileProduct.Backup: the copy into the backup store failed " + FormatErrorCode(Error));
+      Log(L"FileProduct.Backup: the copy into the backup store failed " + FormatErrorCode(Error) + L" Src: " + FFilePath +
+          L" Dest: " + BackupPath + File.Path);
       return BackupFailed(StoreFailure(Error), Error);
     }
   }
@@ -56,7 +57,7 @@ TSolveOutcome TFileProduct::DoSolve() {
   // Read-only, hidden and system files must move too; the moved file gets its own
   // attributes back, so the backup (and a restore) keeps them.
   NWindows::CFileAttributesScope Movable(FFilePath);
-  if (Movable.Failed()) Log(L"FileProduct.Solve: SetFileAttributes failed " + LastErrorText());
+  if (Movable.Failed()) Log(L"FileProduct.Solve: SetFileAttributes failed " + LastErrorText() + L" Name: " + FFilePath);
   const std::wstring Target = FBackupPath + ExtractFileName(FFilePath);
   if (FMode == TStoreMode::Copy) {
     // The checked copy is in the store: the original goes. One in use stays (a removal
@@ -65,7 +66,7 @@ TSolveOutcome TFileProduct::DoSolve() {
       Movable.Gone();
     } else {
       const DWORD Error = GetLastError();
-      Log(L"DeleteFile failed " + FormatErrorCode(Error));
+      Log(L"DeleteFile failed " + FormatErrorCode(Error) + L" File: " + FFilePath);
       return RemovalFailed(Error);
     }
   } else if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_WRITE_THROUGH)) {
@@ -73,7 +74,7 @@ TSolveOutcome TFileProduct::DoSolve() {
     if (Movable.Attributes() != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Target.c_str(), Movable.Attributes());
   } else {
     const DWORD MoveError = GetLastError();
-    Log(L"Backup file MoveFile failed " + FormatErrorCode(MoveError));
+    Log(L"Backup file MoveFile failed " + FormatErrorCode(MoveError) + L" Src: " + FFilePath + L" Dest: " + Target);
     Movable.Restore();
     // A file that went meanwhile has nothing left to move at the restart.
     if (IsNotFoundError(MoveError)) return RemovalFailed(MoveError);
@@ -82,7 +83,7 @@ TSolveOutcome TFileProduct::DoSolve() {
       return SolvedAtRestart();
     }
     const DWORD DelayError = GetLastError();
-    Log(L"MoveFileEx failed " + FormatErrorCode(DelayError));
+    Log(L"MoveFileEx failed " + FormatErrorCode(DelayError) + L" Src: " + FFilePath + L" Dest: " + Target);
     return RemovalFailed(DelayError);
   }
   const std::wstring Folder = ExtractFileDir(FFilePath);

@@ -104,7 +104,7 @@ TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To,
       SetNeedRestart();
       Result = Worse(Result, TFolderMove::AtRestart);
     } else {
-      Log(L"MoveFileEx failed " + LastErrorText());
+      Log(L"MoveFileEx failed " + LastErrorText() + L" Src: " + Src + L" Dest: " + Dst);
       Result = TFolderMove::Partly;
     }
   }
@@ -172,7 +172,7 @@ TSolveOutcome TFolderProduct::DoSolve() {
       return SolveFailed(TFailReason::Refused);
   }
   const DWORD Error = GetLastError();
-  Log(L"FolderProduct.Solve: RemoveDirectory failed " + FormatErrorCode(Error));
+  Log(L"FolderProduct.Solve: RemoveDirectory failed " + FormatErrorCode(Error) + L" Name: " + Folder);
   return RemovalFailed(Error);
 }
 

@@ -150,7 +150,9 @@ LONG TRegKeyProduct::SaveKeyToFile(const std::wstring& BackupPath) const {
   NWindows::CKey K;
   LONG Result = K.Open(FRootKey, FKey, MAXIMUM_ALLOWED);
   if (Result == ERROR_SUCCESS) Result = RegSaveKeyW(K, (BackupPath + HiveFileName).c_str(), nullptr);
-  if (Result != ERROR_SUCCESS) Log(L"RegKeyProduct: RegSaveKey failed " + FormatErrorCode(Result));
+  if (Result != ERROR_SUCCESS)
+    Log(L"RegKeyProduct: RegSaveKey failed " + FormatErrorCode(Result) + L" Key: " + RootKeyToName(FRootKey) + L"\\" +
+        FKey + L" File: " + BackupPath + HiveFileName);
   return Result;
 }
 

@@ -13,11 +13,12 @@ const wchar_t* const WindowClassName = L"VarnokelMainThreadCall";
 
 // One posted call. Pending -> Running -> Done on the target thread, or Pending ->
 // Cancelled by the worker; whoever moves it out of Pending decides whether it runs.
+// Only a call that is waited for has the event that tells its end.
 struct TCallRequest {
   enum TState { Pending, Running, Done, Cancelled };
   std::function<void()> Work;
   HANDLE Cancel = nullptr;
-  NWindows::CHandle Finished{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  NWindows::CHandle Finished;
   std::atomic<int> State{Pending};
   std::exception_ptr Error;
 };
@@ -34,7 +35,7 @@ void RunRequest(TCallRequest& Request) {
     Request.Error = std::current_exception();
   }
   Request.State = TCallRequest::Done;
-  SetEvent(Request.Finished);
+  if (Request.Finished) SetEvent(Request.Finished);
 }
 
 LRESULT CALLBACK CallWindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -59,6 +60,13 @@ HWND CreateCallWindow() {
                          nullptr);
 }
 
+bool PostRequest(HWND Window, const std::shared_ptr<TCallRequest>& Request) {
+  auto* Posted = new std::shared_ptr<TCallRequest>(Request);
+  if (Window && PostMessageW(Window, WM_RUN_CALL, 0, reinterpret_cast<LPARAM>(Posted))) return true;
+  delete Posted;
+  return false;
+}
+
 }  // namespace
 
 TMainThreadCaller TMainThreadCaller::ForCurrentThread() {
@@ -71,13 +79,8 @@ bool TMainThreadCaller::Call(const std::function<void()>& Work, HANDLE Cancel) c
   auto Request = std::make_shared<TCallRequest>();
   Request->Work = Work;
   Request->Cancel = Cancel;
-  if (!Request->Finished) return false;
-
-  auto* Posted = new std::shared_ptr<TCallRequest>(Request);
-  if (!FWindow || !PostMessageW(FWindow, WM_RUN_CALL, 0, reinterpret_cast<LPARAM>(Posted))) {
-    delete Posted;
-    return false;
-  }
+  Request->Finished.Attach(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!Request->Finished || !PostRequest(FWindow, Request)) return false;
 
   HANDLE Waits[2] = {Request->Finished.Get(), Cancel};
   const DWORD Count = Cancel ? 2 : 1;
@@ -89,4 +92,11 @@ bool TMainThreadCaller::Call(const std::function<void()>& Work, HANDLE Cancel) c
   }
   if (Request->Error) std::rethrow_exception(Request->Error);
   return true;
+}
+
+bool TMainThreadCaller::Post(std::function<void()> Work, HANDLE Cancel) const {
+  auto Request = std::make_shared<TCallRequest>();
+  Request->Work = std::move(Work);
+  Request->Cancel = Cancel;
+  return PostRequest(FWindow, Request);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Runs a piece of work on a chosen thread (the window's main thread) from a worker
-// thread and waits for it, the way the scan hands "started", each find and "completed"
-// to the main window. The target thread owns a message-only window; the worker posts
-// the call to it and waits until the call has run or a cancel event is set, so an
-// owner that stops the worker never deadlocks with it. A call that is cancelled before
-// the target thread has begun it never runs.
+// thread, the way the scan hands "started", its finds and "completed" to the main
+// window. The target thread owns a message-only window; the worker posts the call to
+// it and either waits until the call has run or a cancel event is set (Call), so an
+// owner that stops the worker never deadlocks with it, or goes on at once (Post). A
+// call that is cancelled before the target thread has begun it never runs.
 #include <windows.h>
 
 #include <functional>
@@ -19,6 +19,10 @@ public:
   // Cancel was set before it began (then it never runs) or it could not be posted. An
   // exception thrown by Work is rethrown here, on the worker.
   bool Call(const std::function<void()>& Work, HANDLE Cancel) const;
+  // Queues Work for the bound thread and returns at once: it runs after the messages
+  // already waiting there, unless Cancel is set before it begins. Work must not throw.
+  // False when it could not be posted (then it never runs).
+  bool Post(std::function<void()> Work, HANDLE Cancel) const;
 
   HWND Window() const { return FWindow; }
 

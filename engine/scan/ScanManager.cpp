@@ -8,6 +8,16 @@
 #include "items/IntSet.h"
 #include "system/Wow64.h"
 
+namespace {
+
+// The owner's thread takes queued finds for this long at a time, then answers its other
+// messages before it goes on.
+constexpr ULONGLONG kDeliverySliceMs = 8;
+// At most this many finds wait for the owner; the scan then waits for it.
+constexpr size_t kMaxPendingFinds = 4096;
+
+}  // namespace
+
 std::shared_ptr<TScanManager> TScanManager::Create(std::vector<TScanArea> Areas) {
   return std::shared_ptr<TScanManager>(new TScanManager(std::move(Areas)));
 }
@@ -122,6 +132,7 @@ void TScanManager::Execute() {
         Log(L"ScanManager: " + Algorithm->ClassName());
         try {
           Algorithm->Processor()->Work();
+          RethrowDeliveryError();
         } catch (...) {
           if (!FAborted) {
             FOutcome.Failed = true;
@@ -131,6 +142,19 @@ void TScanManager::Execute() {
         }
         Algorithm->Processor()->TakeReport(FFilesForReport, FOutcome);
         if (!FActive) break;
+      }
+      // Every find reaches the owner while the scan still counts as running; one that
+      // the owner's handler failed on fails the scan, and the others still go.
+      for (bool Delivered = false; !Delivered && !FAborted;) {
+        try {
+          DeliverAllFinds();
+          Delivered = true;
+        } catch (...) {
+          if (!FOutcome.Failed) {
+            FOutcome.Failed = true;
+            FOutcome.FailReason = CurrentExceptionText();
+          }
+        }
       }
     }
     if (FOutcome.Failed) Log(L"ScanManager: scan failed: " + FOutcome.FailReason);
@@ -172,9 +196,77 @@ void TScanManager::DoProgress(const std::wstring& TitleText, const std::wstring&
 void TScanManager::DoFound(std::unique_ptr<TScanProduct> Product, std::shared_ptr<TSpyware> Spyware) {
   // An item that cannot be delivered any more is freed here, with this scope.
   if (FAborted) return;
-  Synchronize([&] {
-    // A copy, for the same reason as the completed event.
-    const TFoundEvent Event = FFoundEvent;
-    if (Event) Event(std::move(Product), std::move(Spyware));
-  });
+  RethrowDeliveryError();
+  bool Post = false, Full = false;
+  {
+    std::lock_guard<std::mutex> Lock(FFindsLock);
+    FPendingFinds.push_back({std::move(Product), std::move(Spyware)});
+    Post = !FDeliveryPosted;
+    FDeliveryPosted = true;
+    Full = FPendingFinds.size() >= kMaxPendingFinds;
+  }
+  if (Full)
+    Synchronize([this] { DeliverFinds(); });
+  else if (Post && !PostDelivery())
+    DeliverAllFinds();
+}
+
+bool TScanManager::PostDelivery() {
+  // The posted call holds the manager: it may run after the scan thread has ended.
+  return FCaller->Post([Self = shared_from_this()] { Self->DeliverFinds(); }, FAbortEvent);
+}
+
+void TScanManager::DeliverFinds() {
+  const ULONGLONG Until = GetTickCount64() + kDeliverySliceMs;
+  for (;;) {
+    TPendingFind Find;
+    {
+      std::lock_guard<std::mutex> Lock(FFindsLock);
+      if (FPendingFinds.empty() || FDeliveryError) {
+        FDeliveryPosted = false;
+        return;
+      }
+      if (GetTickCount64() >= Until) break;
+      Find = std::move(FPendingFinds.front());
+      FPendingFinds.pop_front();
+    }
+    // The owner may abort or clear the event from inside its handler.
+    if (FAborted) return;
+    try {
+      // A copy, for the same reason as the completed event.
+      const TFoundEvent Event = FFoundEvent;
+      if (Event) Event(std::move(Find.Product), std::move(Find.Spyware));
+    } catch (...) {
+      std::lock_guard<std::mutex> Lock(FFindsLock);
+      FDeliveryError = std::current_exception();
+      FDeliveryPosted = false;
+      return;
+    }
+  }
+  // The rest after the messages that came meanwhile; when even that fails the scan
+  // thread delivers them before "completed".
+  if (!PostDelivery()) {
+    std::lock_guard<std::mutex> Lock(FFindsLock);
+    FDeliveryPosted = false;
+  }
+}
+
+void TScanManager::DeliverAllFinds() {
+  for (;;) {
+    RethrowDeliveryError();
+    {
+      std::lock_guard<std::mutex> Lock(FFindsLock);
+      if (FPendingFinds.empty()) return;
+    }
+    if (!Synchronize([this] { DeliverFinds(); })) return;
+  }
+}
+
+void TScanManager::RethrowDeliveryError() {
+  std::exception_ptr Error;
+  {
+    std::lock_guard<std::mutex> Lock(FFindsLock);
+    std::swap(Error, FDeliveryError);
+  }
+  if (Error) std::rethrow_exception(Error);
 }

@@ -1,8 +1,13 @@
 #pragma once
 // One scan: a thread that builds the enabled areas from the scan settings, runs them
 // in their fixed order and hands "started", every find and "completed" to the thread
-// that started it (the window's main thread, which must pump messages), waiting for
-// each. After Abort nothing more reaches that thread.
+// that started it (the window's main thread, which must pump messages). "Started" and
+// "completed" are waited for. Finds are queued and the owner's thread takes them in
+// runs of a few milliseconds each, with its other messages in between: waiting for
+// each one cost far more than the window's work with it. The queue is bounded, so a
+// scan that finds faster than the window takes waits for it; every find reaches the
+// owner before "completed", in the order found. After Abort nothing more reaches that
+// thread; finds still queued then are dropped.
 //
 // Life: the manager is held by std::shared_ptr. Its thread holds one reference while it
 // runs and the owner (and its progress timer) another, so whichever lets go last frees
@@ -11,6 +16,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,6 +75,15 @@ private:
   void BuildAlgorithms();
   void DoProgress(const std::wstring& TitleText, const std::wstring& Path, int64_t CurrentProgress);
   void DoFound(std::unique_ptr<TScanProduct> Product, std::shared_ptr<TSpyware> Spyware);
+  // On the owner's thread: hands queued finds to OnFound for a few milliseconds, and
+  // queues itself again when finds are left.
+  void DeliverFinds();
+  bool PostDelivery();
+  // On the scan thread: waits until the owner has taken every queued find.
+  void DeliverAllFinds();
+  // On the scan thread: an exception the owner's found handler raised ends the scan as
+  // it would have in a waited-for call.
+  void RethrowDeliveryError();
   bool IsAborted() const { return !FActive; }
   // Runs Work on the owner's thread and waits; false when the scan was aborted first.
   bool Synchronize(const std::function<void()>& Work);
@@ -87,6 +103,16 @@ private:
   std::unique_ptr<TIntSet> FFoundSpywares;
   TFilesForReport FFilesForReport;
   TScanOutcome FOutcome;
+
+  // Finds waiting for the owner's thread, in the order found.
+  struct TPendingFind {
+    std::unique_ptr<TScanProduct> Product;
+    std::shared_ptr<TSpyware> Spyware;
+  };
+  std::mutex FFindsLock;
+  std::deque<TPendingFind> FPendingFinds;
+  bool FDeliveryPosted = false;
+  std::exception_ptr FDeliveryError;
 
   // Read and written only on the owner's thread (the synchronised calls run there).
   TFoundEvent FFoundEvent;

@@ -32,7 +32,7 @@ bool RunElevated(const std::wstring& FileName, NWindows::CHandle* Process) {
   TShellExecuteExFunc Execute = GShellExecuteEx ? GShellExecuteEx : ::ShellExecuteExW;
   if (!Execute(&Info)) {
     DWORD Err = ::GetLastError();
-    Log(L"RunElevated: ShellExecuteEx failed " + FormatErrorCode(Err));
+    Log(L"RunElevated: ShellExecuteEx failed " + FormatErrorCode(Err) + L" Name: " + FileName);
     Log(L"info.lpVerb: " + Verb);
     Log(L"hInst " + std::to_wstring(reinterpret_cast<INT_PTR>(Info.hInstApp)));
     return false;

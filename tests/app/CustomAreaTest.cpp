@@ -192,16 +192,16 @@ TEST_F(AreaTree, MarksFollowTheClicksAndTheListsFollowTheMarks) {
   AllUnchecked(Root());
 }
 
-TEST_F(AreaTree, ParentsFollowTheirCheckedChildren) {
+TEST_F(AreaTree, ParentsShowWhatTheListsSayOfThem) {
   Tree.Expand(Root());
   TAreaNode& Windows = At(Root(), L"Windows");
   TAreaNode& Users = At(Root(), L"Users");
   Tree.Toggle(Users);
   EXPECT_EQ(Root().Mark, kMarkPartly);
   Tree.Toggle(Windows);
-  // Every child checked: the drive is checked, though the lists name its folders.
-  EXPECT_EQ(Root().Mark, kMarkChecked);
+  // Every folder checked: the drive's own files are still outside the area.
   EXPECT_EQ(Area.IndexList(), (TList{P(L"Users\\"), P(L"Windows\\")}));
+  EXPECT_EQ(Root().Mark, kMarkPartly);
   Tree.Toggle(Users);
   Tree.Toggle(Windows);
   EXPECT_EQ(Root().Mark, kMarkUnchecked);
@@ -211,4 +211,27 @@ TEST_F(AreaTree, ParentsFollowTheirCheckedChildren) {
   Tree.Toggle(*Windows.Children[0]);
   EXPECT_TRUE(Area.IndexList().empty());
   EXPECT_EQ(Windows.Mark, kMarkUnchecked);
+
+  // A folder included deep below: reopened, the drive and Windows are partly checked,
+  // and they stay so while the user checks and unchecks a sibling, whose clicks leave
+  // only a partly checked child and unchecked ones.
+  Tree.Expand(Windows);
+  Tree.Toggle(At(Windows, L"System32"));
+  Tree.Build({Drive});
+  ASSERT_EQ(Root().Mark, kMarkPartly);
+  Tree.Expand(Root());
+  TAreaNode& Again = At(Root(), L"Users");
+  ASSERT_EQ(At(Root(), L"Windows").Mark, kMarkPartly);
+  Tree.Toggle(Again);
+  EXPECT_EQ(Root().Mark, kMarkPartly);
+  Tree.Toggle(Again);
+  EXPECT_EQ(Again.Mark, kMarkUnchecked);
+  EXPECT_EQ(Root().Mark, kMarkPartly) << "System32 is still in the area";
+
+  // A checked drive whose only loaded folders are all unchecked keeps its own files.
+  Tree.Toggle(Root());  // partly: cleared
+  Tree.Toggle(Root());  // checked
+  for (const auto& Child : Root().Children) Tree.Toggle(*Child);
+  EXPECT_EQ(Area.IndexList(), TList{P(L"")});
+  EXPECT_EQ(Root().Mark, kMarkPartly);
 }

@@ -135,7 +135,9 @@ TEST(HtmlHelp, IntroductionTopicOpensTheHelpWindow) {
   const std::wstring Help = vnktest::EnvPath(L"VNK_BUILD_DIR") + L"\\app\\help.chm";
   ASSERT_TRUE(vnktest::FileExists(Help)) << "the build compiles help.chm into the scanner's folder";
   SetHelpFile(Help);
-  HWND Window = ShowHelpTopic(GetDesktopWindow(), kIntroductionTopic, 0 /* HH_DISPLAY_TOPIC */, 0);
+  ASSERT_EQ(FindWindowW(nullptr, L"Varnokel Help"), nullptr);
+  EXPECT_TRUE(ShowHelpTopic(GetDesktopWindow(), kIntroductionTopic, 0 /* HH_DISPLAY_TOPIC */, 0));
+  HWND Window = FindWindowW(nullptr, L"Varnokel Help");
   ASSERT_NE(Window, nullptr);
   EXPECT_TRUE(IsWindow(Window));
   wchar_t Title[128] = {};
@@ -147,7 +149,7 @@ TEST(HtmlHelp, IntroductionTopicOpensTheHelpWindow) {
 TEST(HtmlHelp, MissingHelpFileShowsNothing) {
   TTempFolder Folder;
   SetHelpFile(Folder.Path() + L"help.chm");
-  EXPECT_EQ(ShowHelpTopic(GetDesktopWindow(), kIntroductionTopic, 0, 0), nullptr);
+  EXPECT_FALSE(ShowHelpTopic(GetDesktopWindow(), kIntroductionTopic, 0, 0));
 }
 
 }  // namespace

@@ -413,7 +413,7 @@ TEST_F(MainFormHelpUpdateTest, AboutBoxShowsTitleVersionYearAndHomePage) {
   EXPECT_TRUE(IsWindowEnabled(Form->Handle())) << "the window works again once the box is closed";
 }
 
-TEST_F(MainFormHelpUpdateTest, F1OpensTheIntroductionOfTheLocalHelp) {
+TEST_F(MainFormHelpUpdateTest, F1OpensTheIntroductionOfTheLocalHelpOrSaysWhyNot) {
   const std::wstring Help = EnvPath(L"VNK_BUILD_DIR") + L"\\app\\help.chm";
   ASSERT_TRUE(FileExists(Help));
   SetHelpFile(Help);
@@ -425,7 +425,18 @@ TEST_F(MainFormHelpUpdateTest, F1OpensTheIntroductionOfTheLocalHelp) {
   HWND HelpWindow = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (HelpWindow = FindWindowW(nullptr, L"Varnokel Help")) != nullptr; }, Form.get()));
   EXPECT_TRUE(gShellCalls.empty()) << "the viewer showed it, not the shell";
+  EXPECT_TRUE(gQuestions.empty());
   DestroyWindow(HelpWindow);
+
+  // Without the help file nothing can show it: the user is told so, with the file.
+  TTempFolder Empty;
+  SetHelpFile(Empty.Path() + L"help.chm");
+  PostMessageW(Control(kPageHelp, IDC_LABEL4), WM_KEYDOWN, VK_F1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !gQuestions.empty(); }, Form.get(), 5000));
+  EXPECT_EQ(gQuestions[0], L"The help cannot be opened: " + Empty.Path() +
+                               L"help.chm is missing or no help viewer is installed.");
+  EXPECT_EQ(FindWindowW(nullptr, L"Varnokel Help"), nullptr);
+  SetHelpFile(Help);
 }
 
 // ---- the database update ----

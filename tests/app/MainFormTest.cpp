@@ -35,10 +35,12 @@
 #include "items/ScanProductsList.h"
 #include "resource.h"
 #include "scan/ScanManager.h"
+#include "scan/ScanPathes.h"
 #include "system/Elevation.h"
 #include "system/PathMacros.h"
 #include "system/Restart.h"
 #include "system/VersionInfo.h"
+#include "win/Handle.h"
 
 using namespace vnktest;
 
@@ -351,16 +353,70 @@ TEST_F(MainFormTest, TheResultsListLeavesItsPicturesToTheViewThatMadeThem) {
 }
 
 TEST_F(MainFormTest, StopKeepsWhatWasFoundAndNothingArrivesAfterIt) {
+  // Clean files below the fixtures keep the scan going after its finds have arrived:
+  // 600 MB to read, made at once (files set to their size are holes on the disk), each
+  // under the page's size limit.
+  const std::wstring Tail = Files.Path() + L"tail\\";
+  ASSERT_TRUE(CreateDirectoryW(Tail.c_str(), nullptr));
+  for (int I = 0; I < 150; ++I) {
+    NWindows::CHandle File(CreateFileW((Tail + std::to_wstring(I) + L".bin").c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(File.IsValid());
+    LARGE_INTEGER Size;
+    Size.QuadPart = 4 << 20;
+    ASSERT_TRUE(SetFilePointerEx(File, Size, nullptr, FILE_BEGIN) && SetEndOfFile(File));
+  }
   Open();
-  Form->ScanLabelClick();
-  ASSERT_TRUE(Form->SafeGetScanActive());
-  Form->ScanLabelClick();  // "Stop scan", before the scan could report anything
+  ClickLink(Form->LeftLink(IDC_SCANLABEL));
+  ASSERT_TRUE(PumpUntil([] { return gResultsController->ResultsCount() == 4; }));
+  ASSERT_TRUE(Form->SafeGetScanActive()) << "the scan goes on after its finds";
+  ASSERT_EQ(Tree().Roots().size(), 2u);
+  Tree().ToggleCheck(Tree().Roots()[1].get());  // the user unchecks a threat meanwhile
+  ASSERT_EQ(Tree().Roots()[1]->CheckState, TCheckState::Unchecked);
+
+  ClickLink(Form->LeftLink(IDC_SCANLABEL));  // "Stop scan"
   EXPECT_FALSE(gScanManager);
   EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
   EXPECT_EQ(ScanLabel(), L"Scan your computer");
-  PumpFor(1500);
-  EXPECT_TRUE(Tree().Roots().empty()) << "a stopped scan reports nothing more";
   EXPECT_EQ(TextOf(Form->Handle()), L"Varnokel");
+  // What was found stays, all of it checked.
+  ASSERT_EQ(Tree().Roots().size(), 2u);
+  EXPECT_EQ(gResultsController->ResultsCount(), 4);
+  for (const auto& Threat : Tree().Roots()) {
+    EXPECT_EQ(Threat->CheckState, TCheckState::Checked) << Narrow(Threat->Data.Caption);
+    for (const auto& Item : Threat->Children) EXPECT_EQ(Item->CheckState, TCheckState::Checked);
+  }
+  EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 4 of 4 items");
+  PumpFor(1500);
+  EXPECT_EQ(gResultsController->ResultsCount(), 4) << "a stopped scan reports nothing more";
+}
+
+// "Stop scan" pressed as the scan ends on its thread, before its end has reached the
+// window: the press stops it with what it found, and starts no new scan.
+TEST_F(MainFormTest, StopAsTheScanEndsStartsNoNewScan) {
+  TTempFolder Clean;
+  TOptions Options;
+  TScanPathes Pathes;
+  Pathes.AddPath(Clean.Path());
+  Pathes.Save(Options, L"");
+  Open();
+  ClickLink(Form->LeftLink(IDC_SCANLABEL));
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(Form->Handle()).find(L"% completed") != std::wstring::npos; }))
+      << "the scan has started";
+  // No messages now: the window does not hear of the end.
+  TScanManager* Running = gScanManager.get();
+  ASSERT_TRUE(Running);
+  for (int I = 0; I < 500 && !Running->Completed(); ++I) Sleep(10);
+  ASSERT_TRUE(Running->Completed());
+  ASSERT_EQ(ScanLabel(), L"Stop scan");
+
+  ClickLink(Form->LeftLink(IDC_SCANLABEL));
+  EXPECT_FALSE(gScanManager) << "no new scan";
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
+  EXPECT_EQ(ScanLabel(), L"Scan your computer");
+  PumpFor(300);  // the old end arrives and changes nothing
+  EXPECT_FALSE(gScanManager);
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
 }
 
 TEST_F(MainFormTest, OtherPagesDuringAScanOfferTheWayBackToTheResults) {
@@ -560,7 +616,7 @@ TEST_F(MainFormTest, ARealPassThatLeavesItemsBringsTheirRowsBackWithTheReason) {
   ASSERT_EQ(Rows.size(), 2u);
   EXPECT_EQ(Rows[L"adware-2.bin"], L"Left alone: it cannot be removed without risk");
   EXPECT_EQ(Rows[L"vnk-test-trojan.bin"], L"The item is not there any more");
-  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"2 items were not solved; they are listed again, each with the reason.");
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Items not solved: 2. They are listed again, each with the reason.");
 }
 
 // Undo and Delete on the Restore page through the real pass: an entry another user
@@ -604,7 +660,7 @@ TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
             std::wstring::npos)
       << Narrow(Text);
   EXPECT_EQ(TextOf(Form->PageControl(kPageRestore, IDC_RESTOREDESCLABEL)),
-            L"1 changes could not be undone; they stay listed, each with the reason.");
+            L"Changes not undone: 1. They stay listed, each with the reason.");
 
   ListView_SetCheckState(List, 0, TRUE);
   SendMessageW(Form->PageControl(kPageRestore, IDC_DELETEBUTTON), BM_CLICK, 0, 0);

@@ -74,6 +74,7 @@ protected:
 TEST_F(PipeClientTest, ConnectsWhenTheServiceComesUp) {
   Client.Start();
   ASSERT_TRUE(WaitUntil([&] { return LogCount("CreateFile failed Error 2: ") == 1; }));
+  EXPECT_EQ(LogCount(" Name: " + Narrow(PipeName)), 1u) << "the line names the pipe it could not open";
   EXPECT_FALSE(NotifyScheduleUpdated(Client)) << "not connected yet";
   EXPECT_EQ(LogLines().size(), 1u) << "a send before the connection logs nothing";
 

@@ -214,6 +214,11 @@ TEST(ScanControl, StatesAndWhatTheScanLinkDoes) {
   EXPECT_EQ(ElapsedTimeText(0), L"00:00:00");
   EXPECT_EQ(ElapsedTimeText((3600.0 + 2 * 60 + 3) / 86400), L"01:02:03");
   EXPECT_EQ(ElapsedTimeText(25.0 / 24), L"01:00:00") << "a scan longer than a day shows the hours modulo 24";
+
+  // The file walk's position passes 100 before its count is done; the bar and the
+  // caption stop at 100.
+  const int64_t Positions[][2] = {{0, 0}, {57, 57}, {100, 100}, {305, 100}, {-1, 0}};
+  for (const auto& P : Positions) EXPECT_EQ(ShownPercent(P[0]), P[1]) << P[0];
 }
 
 TEST(Reminder, PeriodsAndWhenTheyRunOut) {

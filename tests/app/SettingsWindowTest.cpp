@@ -14,6 +14,8 @@
 #include "MainForm.h"
 #include "ResultsController.h"
 #include "ScanControl.h"
+#include "ScanOptions.h"
+#include "ScanScope.h"
 #include "SettingsResource.h"
 #include "TestSupport.h"
 #include "WindowTest.h"
@@ -31,14 +33,6 @@ using namespace vnktest;
 
 namespace {
 
-bool Checked(HWND Button) { return SendMessageW(Button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-// A list's selection as the user makes it: the list tells its page.
-void Choose(HWND List, int Index) {
-  ComboBox_SetCurSel(List, Index);
-  SendMessageW(GetParent(List), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(List), CBN_SELCHANGE), reinterpret_cast<LPARAM>(List));
-}
-
 std::vector<std::wstring> Items(HWND List) {
   std::vector<std::wstring> Result;
   for (int i = 0; i < ComboBox_GetCount(List); ++i) {
@@ -47,14 +41,6 @@ std::vector<std::wstring> Items(HWND List) {
     Result.push_back(Text);
   }
   return Result;
-}
-
-std::wstring SelectedText(HWND List) {
-  const int Index = ComboBox_GetCurSel(List);
-  if (Index < 0) return L"";
-  wchar_t Text[256] = L"";
-  ComboBox_GetLBText(List, Index, Text);
-  return Text;
 }
 
 // ---- the dialog's tree ----
@@ -113,6 +99,9 @@ void CALLBACK RunSteps(HWND, UINT, UINT_PTR Timer, DWORD) {
   if (!gDialog || !gDialog->Handle()) return;
   KillTimer(nullptr, Timer);
   gSteps(gDialog->Handle());
+  // Steps stopped by a failed assertion leave the dialog to its Cancel button.
+  if (::testing::Test::HasFatalFailure() && gDialog->Handle())
+    PostMessageW(gDialog->Handle(), WM_COMMAND, IDCANCEL, 0);
 }
 
 class SettingsWindow : public TWindowTest {
@@ -191,7 +180,7 @@ TEST_F(SettingsWindow, CustomizePageShowsLoadsSavesAndCancels) {
   TOptions Options;
   EXPECT_EQ(Options.GetOption(L"ScanMode", 0), 1);
   EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 2);
-  EXPECT_FALSE(Options.GetOption(L"ScanCookies", true));
+  EXPECT_FALSE(Options.GetOption(ScopeAreaKey(kAreaCookies), true));
   EXPECT_EQ(Options.GetOption(L"MaxFileSize", L"?"), L"7");
   EXPECT_EQ(Options.GetOption(L"ScanIncludePathesCount", 0), 1);
   EXPECT_EQ(Notifications, 0) << "the Customize page holds no schedule";
@@ -209,9 +198,7 @@ TEST_F(SettingsWindow, CustomizePageShowsLoadsSavesAndCancels) {
 // link is clicked is stored, and scanned, whether or not Save was pressed.
 TEST_F(SettingsWindow, TheScanLinkStoresWhatTheCustomizePageShows) {
   TOptions Options;
-  for (const wchar_t* Key : {L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup", L"ScanCookies",
-                             L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(Key, false);
+  StoreAreasAlone(Options, L"", &TScanSettings::Files);
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegion", 3);
   TScanPathes Stored;
@@ -228,7 +215,7 @@ TEST_F(SettingsWindow, TheScanLinkStoresWhatTheCustomizePageShows) {
   ASSERT_TRUE(gScanManager) << "the scan runs";
   EXPECT_EQ(Options.GetOption(L"MaxFileSize", L"?"), L"9");
   EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 3);
-  EXPECT_FALSE(Options.GetOption(L"ScanCookies", true));
+  EXPECT_FALSE(Options.GetOption(ScopeAreaKey(kAreaCookies), true));
   EXPECT_EQ(Options.GetOption(L"ScanIncludePath0", L"?"), Area);
   ASSERT_TRUE(PumpUntil([] { return !gScanManager; })) << "the scan ends";
 }
@@ -429,6 +416,63 @@ TEST_F(SettingsWindow, CustomAreaDialogMarksFoldersAndOnlyOkKeepsThem) {
   }
 }
 
+// A click that moves a little on its way is still a click: it marks its row, and no
+// row stays highlighted beside the selected one. The tree's hint shows above the rows,
+// not over the one under the pointer.
+TEST_F(SettingsWindow, DialogClicksHighlightOneRowAndTheHintLeavesTheRowsFree) {
+  Open();
+  Form->CustomizeLabelClick();
+  SendMessageW(Control(kPageCustomize, IDC_DEEPRADIOBUTTON), BM_CLICK, 0, 0);
+  InDialog(Control(kPageCustomize, IDC_SELECTAREALABEL), [&](HWND Dialog) {
+    HWND Tree = GetDlgItem(Dialog, IDC_FILESTREEVIEW);
+    HTREEITEM First = TreeView_GetRoot(Tree);
+    ASSERT_NE(First, nullptr);
+    TreeView_Expand(Tree, First, TVE_EXPAND);
+    HTREEITEM Second = TreeView_GetChild(Tree, First);
+    ASSERT_NE(Second, nullptr);
+    ASSERT_EQ(MarkOf(Tree, Second), kMarkUnchecked);
+
+    // Pressed on the folder's text, moved 12 pixels with the button down, released.
+    RECT Rect;
+    ASSERT_TRUE(TreeView_GetItemRect(Tree, Second, &Rect, TRUE));
+    const POINT At{(Rect.left + Rect.right) / 2, (Rect.top + Rect.bottom) / 2};
+    POINT Screen = At;
+    ClientToScreen(Tree, &Screen);
+    SetCursorPos(Screen.x, Screen.y);
+    PostMessageW(Tree, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(At.x + 12, At.y + 6));
+    PostMessageW(Tree, WM_LBUTTONUP, 0, MAKELPARAM(At.x + 12, At.y + 6));
+    SendMessageW(Tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(At.x, At.y));
+    EXPECT_EQ(MarkOf(Tree, Second), kMarkChecked) << "the click marked the folder";
+    ClickItem(Tree, First);
+    EXPECT_EQ(TreeView_GetDropHilight(Tree), nullptr) << "no row is left highlighted for a drag";
+    int Highlighted = 0;
+    for (HTREEITEM Item = First; Item; Item = TreeView_GetNextVisible(Tree, Item))
+      Highlighted += (TreeView_GetItemState(Tree, Item, TVIS_SELECTED | TVIS_DROPHILITED) != 0);
+    EXPECT_EQ(Highlighted, 1);
+
+    // The hint about to show under the pointer, where a tip shows by itself, tells the
+    // dialog as the tip does (its timer does not run without a display).
+    HWND Hint = nullptr;
+    for (HWND W = FindWindowW(TOOLTIPS_CLASSW, nullptr); W; W = FindWindowExW(nullptr, W, TOOLTIPS_CLASSW, nullptr))
+      if (GetWindow(W, GW_OWNER) == Dialog) Hint = W;
+    ASSERT_NE(Hint, nullptr) << "the tree has its hint";
+    ASSERT_TRUE(TreeView_GetItemRect(Tree, First, &Rect, FALSE));
+    POINT OnRow{Rect.left + 40, (Rect.top + Rect.bottom) / 2};
+    ClientToScreen(Tree, &OnRow);
+    SetCursorPos(OnRow.x, OnRow.y);
+    SetWindowPos(Hint, nullptr, OnRow.x, OnRow.y + 16, 180, 18, SWP_NOZORDER | SWP_NOACTIVATE);
+    NMHDR Show{Hint, 0, TTN_SHOW};
+    SendMessageW(Dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&Show));
+    RECT Tip, Rows;
+    GetWindowRect(Hint, &Tip);
+    GetWindowRect(Tree, &Rows);
+    EXPECT_LE(Tip.bottom, Rows.top) << "above the tree: no row is covered";
+    EXPECT_EQ(Tip.right - Tip.left, 180) << "its own size";
+    EXPECT_LE(Tip.left, OnRow.x) << "near the pointer";
+    SendMessageW(GetDlgItem(Dialog, IDCANCEL), BM_CLICK, 0, 0);
+  });
+}
+
 // The scan schedule page's own area, chosen in the dialog, is what a scheduled scan
 // walks: the folder left out is not scanned, the one checked again inside it is.
 TEST_F(SettingsWindow, AScheduledScanWalksTheAreaTheSchedulePageSaved) {
@@ -436,9 +480,7 @@ TEST_F(SettingsWindow, AScheduledScanWalksTheAreaTheSchedulePageSaved) {
   for (const wchar_t* Sub : {L"Keep\\a.bin", L"Skip\\Other\\b.bin", L"Skip\\Back\\c.bin"})
     ASSERT_TRUE(CopyFileW(Fixture.c_str(), (Area + Sub).c_str(), FALSE));
   TOptions Options;
-  for (const wchar_t* Key : {L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup", L"ScanCookies",
-                             L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(L"Schedule" + std::wstring(Key), false);
+  StoreAreasAlone(Options, L"Schedule", &TScanSettings::Files);
   Options.SetOption(L"ScheduleScanMode", 2);
   Open();
   Form->ConfigureSchedulerLabelClick();

@@ -1,11 +1,12 @@
+#include "ScanOptions.h"
 #include "WindowTest.h"
 
-#include "AppEntry.h"
 #include "ResultsController.h"
 #include "ScanControl.h"
 #include "base/DateTime.h"
 #include "base/Options.h"
 #include "db/Database.h"
+#include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
@@ -45,6 +46,21 @@ void ClickLink(HWND Link) {
   SendMessageW(Link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
 }
 
+bool Checked(HWND Button) { return SendMessageW(Button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void Choose(HWND List, int Index) {
+  SendMessageW(List, CB_SETCURSEL, Index, 0);
+  SendMessageW(GetParent(List), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(List), CBN_SELCHANGE), reinterpret_cast<LPARAM>(List));
+}
+
+std::wstring SelectedText(HWND List) {
+  const int Index = static_cast<int>(SendMessageW(List, CB_GETCURSEL, 0, 0));
+  if (Index < 0) return L"";
+  wchar_t Text[256] = L"";
+  SendMessageW(List, CB_GETLBTEXT, Index, reinterpret_cast<LPARAM>(Text));
+  return Text;
+}
+
 void TWindowTest::SetUp() {
   const std::wstring Build = EnvPath(L"VNK_BUILD_DIR");
   ASSERT_TRUE(CopyFileW((Build + L"\\data\\database.db").c_str(), (Data.Path() + L"database.db").c_str(), FALSE));
@@ -71,9 +87,7 @@ void TWindowTest::TearDown() {
 
 void TWindowTest::ScanFilesAlone(const std::wstring& Prefix) {
   TOptions Options;
-  for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                             L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(Prefix + Key, std::wstring(Key) == L"ScanFiles");
+  StoreAreasAlone(Options, Prefix, &TScanSettings::Files);
   Options.SetOption(Prefix + L"ScanMode", 2);
   Options.SetOption(Prefix + L"ScanRegion", 3);
   TScanPathes Pathes;

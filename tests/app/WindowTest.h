@@ -23,6 +23,10 @@ void PumpFor(DWORD Ms);
 std::wstring TextOf(HWND Control);
 // A click on a link as the mouse makes it: pressed and released inside.
 void ClickLink(HWND Link);
+bool Checked(HWND Button);
+// A list's selection as the user makes it: the list tells its page.
+void Choose(HWND List, int Index);
+std::wstring SelectedText(HWND List);
 
 class TWindowTest : public ::testing::Test {
 protected:

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "MainForm.h"
+#include "QuickScheduledScan.h"
 #include "SettingsResource.h"
-#include "app/QuickScheduledScan.h"
 #include "app/PipeClient.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"

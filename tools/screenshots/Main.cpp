@@ -17,18 +17,22 @@
 #include "AppEntry.h"
 #include "AppTexts.h"
 #include "CommandLine.h"
+#include "HTMLHelp.h"
 #include "MainForm.h"
 #include "Passes.h"
 #include "ResultsController.h"
 #include "ScanControl.h"
 #include "SolveList.h"
+#include "areas/ScanAreas.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "backup/StrictIni.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "db/Database.h"
+#include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
+#include "SettingsResource.h"
 #include "resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
@@ -106,12 +110,16 @@ void CopyFixtures(const std::wstring& Fixtures, const std::wstring& Folder) {
   FindClose(Find);
 }
 
-// Shows a modal dialog that Open starts, takes its picture and closes it with Close.
-void ShootDialog(const std::wstring& Name, const std::function<void()>& Open, WPARAM Close) {
+// Shows a modal dialog that Open starts, lets Prepare act on it, takes its picture and
+// closes it with Close.
+void ShootDialog(const std::wstring& Name, const std::function<void()>& Open, WPARAM Close,
+                 std::function<void(HWND)> Prepare = nullptr) {
   static std::wstring PendingName;
   static WPARAM PendingClose;
+  static std::function<void(HWND)> PendingPrepare;
   PendingName = Name;
   PendingClose = Close;
+  PendingPrepare = std::move(Prepare);
   // The dialog runs its own message loop; a timer of this thread finds it there.
   SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR Timer, DWORD) {
     HWND Dialog = nullptr;
@@ -123,6 +131,7 @@ void ShootDialog(const std::wstring& Name, const std::function<void()>& Open, WP
     }
     if (!Dialog) return;
     KillTimer(nullptr, Timer);
+    if (PendingPrepare) PendingPrepare(Dialog);
     Shoot(Dialog, PendingName);
     PostMessageW(Dialog, WM_COMMAND, PendingClose, 0);
   });
@@ -152,9 +161,7 @@ int wmain(int Argc, wchar_t** Argv) {
   Options.SetOption(L"LastRemind", Now());
   Options.SetOption(L"LastUpdate", Now() - 3);
   Options.SetOption(L"KnownSpywares", 6);
-  for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                             L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(Key, std::wstring(Key) == L"ScanFiles");
+  for (const TScanArea& Area : ScanAreas()) Options.SetOption(Area.Key, Area.Flag == &TScanSettings::Files);
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegion", 3);
   // The store starts afresh at each run: its records (in this tool's own prefix) too.
@@ -186,20 +193,19 @@ int wmain(int Argc, wchar_t** Argv) {
 
   // The Scan page while scanning (a scan of a large folder, long enough for its
   // picture), then with the results of the fixture files, one threat opened.
-  // What the Customize page shows is what a scan covers: the page reads the folder in
-  // as it opens.
+  // The scan link stores what the Customize page shows first, so the page takes the
+  // folder too.
   const auto ScanFolder = [&](const std::wstring& Folder) {
-    {
-      TOptions Settings;
-      TScanPathes Pathes;
-      Pathes.AddPath(Folder);
-      Pathes.Save(Settings, L"");
-    }
-    Form->CustomizeLabelClick();
+    TOptions Settings;
+    TScanPathes Pathes;
+    Pathes.AddPath(Folder);
+    Pathes.Save(Settings, L"");
+    Form->LoadScanScanSettingsToControls();
   };
   ScanFolder(L"Z:\\usr\\");
   Form->ScanLabelClick();
-  Pump(2500);
+  Shoot(Window, L"01-scan-first-tick");
+  Pump(2100);
   Shoot(Window, L"01-scan-progress");
   Form->StopScan();
   ScanFolder(Fixtures);
@@ -249,8 +255,38 @@ int wmain(int Argc, wchar_t** Argv) {
               IDNO);
   ShootDialog(L"21-dialog-export", [&] { Form->ExportResults(); }, IDCANCEL);
   ShootDialog(L"22-dialog-about", [&] { Form->ActionAboutExecute(); }, IDOK);
+  // The custom scan area with one folder of drive C: the drive shows partly checked;
+  // opened, the folder checked and its siblings not.
+  {
+    TOptions Settings;
+    Settings.SetOption(L"ScanRegion", 3);
+    TScanPathes Pathes;
+    Pathes.AddPath(L"C:\\windows\\");
+    Pathes.Save(Settings, L"");
+  }
   Form->CustomizeLabelClick();
-  ShootDialog(L"23-dialog-select-area", [&] { Form->SelectCustomScanLabelClick(); }, IDCANCEL);
+  ShootDialog(L"23-dialog-area", [&] { Form->SelectCustomScanLabelClick(); }, IDCANCEL, [](HWND Dialog) {
+    HWND Tree = GetDlgItem(Dialog, IDC_FILESTREEVIEW);
+    for (HTREEITEM Item = TreeView_GetRoot(Tree); Item; Item = TreeView_GetNextSibling(Tree, Item)) {
+      wchar_t Text[8] = L"";
+      TVITEMW Data{};
+      Data.mask = TVIF_TEXT;
+      Data.hItem = Item;
+      Data.pszText = Text;
+      Data.cchTextMax = 8;
+      TreeView_GetItem(Tree, &Data);
+      if (wcscmp(Text, L"C:") == 0) TreeView_Expand(Tree, Item, TVE_EXPAND);
+    }
+    // The pointer rests on the tree, as when the user looks at it: the hint shows.
+    RECT R;
+    GetWindowRect(Tree, &R);
+    SetCursorPos(R.left + 60, R.top + 30);
+    Pump(1200);
+  });
+
+  // F1 without a help file says so (the program's folder here has none).
+  SetHelpFile(GetAppFolder() + L"help.chm");
+  ShootDialog(L"24-dialog-no-help", [&] { Form->FormKeyDown(VK_F1); }, IDOK);
 
   // A solve whose pass leaves two items (one no longer what the scan found, one gone):
   // their rows come back with the reason.

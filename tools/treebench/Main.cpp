@@ -1,7 +1,9 @@
 // vnktreebench: 10,000 found items reach the results tree of the real main window the
-// way a scan hands them over (a worker thread, each item run on the main thread and
-// waited for), while a second thread keeps asking the window for an answer. Prints how
-// long the items took and how long the window kept anyone waiting.
+// way a scan hands them over (a scan manager whose one area reports them from its
+// thread, the window's found handler taking them on the main thread), while a second
+// thread keeps asking the window for an answer. Prints how long the items took, how
+// much of that was the window's own work with them, and how long the window kept
+// anyone waiting.
 //
 //   vnktreebench [ITEMS [THREATS]]        (default 10000 items under 50 threats)
 #include <windows.h>
@@ -16,11 +18,13 @@
 
 #include "MainForm.h"
 #include "ResultsController.h"
+#include "areas/ScanAreas.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "items/FileProduct.h"
 #include "items/Spyware.h"
-#include "scan/MainThreadCall.h"
+#include "scan/ScanAlgorithm.h"
+#include "scan/ScanManager.h"
 
 namespace {
 
@@ -47,6 +51,31 @@ void Pump() {
   }
 }
 
+int gItems = 10000;
+int gThreats = 50;
+
+// The bench's area: one record per find, as the areas make them, as fast as it can.
+class TBenchProcessor : public TScanProcessor {
+public:
+  TBenchProcessor() : TScanProcessor(nullptr) {}
+  void Work() override {
+    for (int I = 0; I < gItems && !OnAbort(); ++I) {
+      wchar_t Path[64];
+      swprintf(Path, 64, L"C:\\Bench\\folder%03d\\file%06d.exe", I % gThreats, I);
+      OnFound(std::make_unique<TFileProduct>(Path),
+              std::make_shared<TSpyware>(L"VnkBench.Threat" + std::to_wstring(I % gThreats), L"Adware", I % 3));
+    }
+  }
+};
+
+class TBenchAlgorithm : public TScanAlgorithm {
+public:
+  void Prepare(const TScanAreaInput&) override { SetProcessor(std::make_unique<TBenchProcessor>()); }
+  std::wstring ClassName() const override { return L"TBenchAlgorithm"; }
+};
+
+std::unique_ptr<TScanAlgorithm> CreateBenchArea() { return std::make_unique<TBenchAlgorithm>(); }
+
 double Percentile(std::vector<double> Values, double P) {
   if (Values.empty()) return 0;
   std::sort(Values.begin(), Values.end());
@@ -56,8 +85,8 @@ double Percentile(std::vector<double> Values, double P) {
 }  // namespace
 
 int wmain(int Argc, wchar_t** Argv) {
-  const int Items = Argc > 1 ? _wtoi(Argv[1]) : 10000;
-  const int Threats = Argc > 2 ? std::max(1, _wtoi(Argv[2])) : 50;
+  if (Argc > 1) gItems = _wtoi(Argv[1]);
+  if (Argc > 2) gThreats = std::max(1, _wtoi(Argv[2]));
 
   wchar_t Temp[MAX_PATH];
   GetTempPathW(MAX_PATH, Temp);
@@ -68,23 +97,26 @@ int wmain(int Argc, wchar_t** Argv) {
   std::unique_ptr<TVarnokelMainForm> Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
   HWND Window = Form->Handle();
   Form->ShowPage(kPageScan);
-  const TMainThreadCaller Caller = TMainThreadCaller::ForCurrentThread();
-  HANDLE Cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
-  // The scan's side: one record per find, as the areas make them.
+  // The scan's side, and the window's found handler as a scan started from the window
+  // has it: each find into the results list.
   std::atomic<bool> Done{false};
-  const LARGE_INTEGER Start = Tick();
-  std::thread Scan([&] {
-    for (int I = 0; I < Items; ++I) {
-      wchar_t Path[64];
-      swprintf(Path, 64, L"C:\\Bench\\folder%03d\\file%06d.exe", I % Threats, I);
-      auto Product = std::make_unique<TFileProduct>(Path);
-      auto Spyware = std::make_shared<TSpyware>(L"VnkBench.Threat" + std::to_wstring(I % Threats), L"Adware", I % 3);
-      Caller.Call([&] { gAdd2ResultsListStrategy->ProcessElement(std::move(Product), std::move(Spyware)); }, Cancel);
-    }
-    Done = true;
-    PostMessageW(Window, WM_NULL, 0, 0);
+  double Work = 0;
+  std::shared_ptr<TScanManager> Manager =
+      TScanManager::Create({TScanArea{AreaKey(&TScanSettings::Files), &TScanSettings::Files, CreateBenchArea}});
+  Manager->SetOnFound([&](std::unique_ptr<TScanProduct> Product, std::shared_ptr<TSpyware> Spyware) {
+    const LARGE_INTEGER In = Tick();
+    gAdd2ResultsListStrategy->ProcessElement(std::move(Product), std::move(Spyware));
+    Work += Ms(In, Tick());
   });
+  Manager->SetOnCompleted([&](TFilesForReport&, const TScanOutcome&) { Done = true; });
+  auto Settings = std::make_unique<TScanSettings>();
+  Settings->Files = true;
+  const LARGE_INTEGER Start = Tick();
+  if (!Manager->Start(std::move(Settings))) {
+    wprintf(L"the scan could not be started\n");
+    return 1;
+  }
 
   // Someone else asking the window for an answer meanwhile.
   std::vector<double> Waits;
@@ -101,8 +133,8 @@ int wmain(int Argc, wchar_t** Argv) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     Pump();
   }
-  Scan.join();
   Probe.join();
+  Manager->WaitFor(INFINITE);
   const double Feed = Ms(Start, Tick());
   Form->ResultsView().Refresh();
   Pump();
@@ -122,12 +154,13 @@ int wmain(int Argc, wchar_t** Argv) {
 
   wprintf(L"items %d under %d threats, %d rows shown when all are open\n", gResultsController->ResultsCount(),
           gResultsController->SpywaresCount(), ListView_GetItemCount(List));
-  wprintf(L"feeding: %.0f ms in all, %.1f us per item\n", Feed, Feed * 1000.0 / Items);
+  wprintf(L"feeding: %.0f ms in all, %.1f us per item; the window's own work with them %.0f ms\n", Feed,
+          Feed * 1000.0 / gItems, Work);
   wprintf(L"window's answer while fed: %zu asks, median %.2f ms, 99%% %.2f ms, longest %.2f ms\n", Waits.size(),
           Percentile(Waits, 0.5), Percentile(Waits, 0.99), Waits.empty() ? 0.0 : *std::max_element(Waits.begin(), Waits.end()));
   wprintf(L"open every threat and show the last row: %.1f ms; check all: %.1f ms\n", Expand, CheckAll);
   Form.reset();
+  Manager.reset();
   FreeResultsController();
-  CloseHandle(Cancel);
   return 0;
 }

@@ -83,6 +83,7 @@ TEST_F(ElevationTest, MissingProgramIsLogged) {
   auto Lines = LogLines();
   ASSERT_EQ(Lines.size(), 3u);
   EXPECT_NE(Lines[0].find("RunElevated: ShellExecuteEx failed Error 2: "), std::string::npos) << Lines[0];
+  EXPECT_TRUE(EndsWith(Lines[0], " Name: " + Narrow(Data.Path()) + "missing.exe")) << Lines[0];
   EXPECT_TRUE(EndsWith(Lines[1], "info.lpVerb: runas")) << Lines[1];
   EXPECT_NE(Lines[2].find("hInst "), std::string::npos) << Lines[2];
 }
