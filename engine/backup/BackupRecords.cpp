@@ -94,10 +94,10 @@ LONG OpenRecord(int Code, NWindows::CKey& Entry, REGSAM Access) {
 
 }  // namespace
 
-LONG MarkBackupRecordListed(int Code) {
+LONG MarkBackupRecordListed(int Code, bool Listed) {
   NWindows::CKey Entry;
   const LONG Result = OpenRecord(Code, Entry, KEY_SET_VALUE);
-  return Result != ERROR_SUCCESS ? Result : Entry.SetDword(kListed, 1);
+  return Result != ERROR_SUCCESS ? Result : Entry.SetDword(kListed, Listed ? 1 : 0);
 }
 
 bool ReadBackupRecord(int Code, TBackupRecord& Record) {

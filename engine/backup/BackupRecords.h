@@ -9,7 +9,8 @@
 // The record, not backups.ini, says which entries exist: an entry that backups.ini no
 // longer lists (emptied by another user, lost) is listed again from its record. A record
 // is marked "listed" once its entry's section is in backups.ini; a record without the
-// mark is one whose commit was cut short, before its item was touched.
+// mark is one whose commit was cut short, before its item was touched, or one whose
+// deletion was.
 #include <windows.h>
 
 #include <string>
@@ -30,8 +31,9 @@ std::wstring BackupRecordsKey();
 // Writes the record of entry Code (replacing any) and flushes it to disk. The records
 // key is made with an access list that lets only administrators and the system write.
 LONG WriteBackupRecord(int Code, const TBackupRecord& Record);
-// Marks the record of Code "listed": its section is in backups.ini.
-LONG MarkBackupRecordListed(int Code);
+// Marks the record of Code "listed": its section is in backups.ini; or, with Listed
+// false, takes the mark off before the section goes.
+LONG MarkBackupRecordListed(int Code, bool Listed = true);
 // False when there is no record of Code, or it cannot be read whole.
 bool ReadBackupRecord(int Code, TBackupRecord& Record);
 // Whether a record of Code is there, whole or not.

@@ -488,14 +488,21 @@ TBackupsManager::TEntryDelete TBackupsManager::DeleteEntry(int Code) {
     Log(L"Backup store: entry " + Section + L" not deleted: its folder or the store's is a link or no folder");
     return TEntryDelete::Refused;
   }
-  // The record first: from then on nothing lists the entry again.
-  const LONG Deleted = DeleteBackupRecord(Code);
-  if (Deleted != ERROR_SUCCESS) Fail(L"cannot delete the record of entry " + Section, static_cast<DWORD>(Deleted));
+  // The record's mark first, then the section, then the record. A delete cut short after
+  // the section went leaves a record without mark, which the next Tidy drops with its
+  // folder. One whose section stays (a backups.ini that cannot be rewritten on a full
+  // drive) keeps its record: Tidy marks it again, and the next restore of an item already
+  // back finds it in place and deletes the entry then.
+  const LONG Unmarked = MarkBackupRecordListed(Code, false);
+  if (Unmarked != ERROR_SUCCESS && Unmarked != ERROR_FILE_NOT_FOUND)
+    Fail(L"cannot unmark the record of entry " + Section, static_cast<DWORD>(Unmarked));
   Change([&](TStrictIni& Ini) {
     if (!Ini.SectionExists(Section)) return false;
     Ini.EraseSection(Section);
     return true;
   });
+  const LONG Deleted = DeleteBackupRecord(Code);
+  if (Deleted != ERROR_SUCCESS) Fail(L"cannot delete the record of entry " + Section, static_cast<DWORD>(Deleted));
   unsigned long FolderError;
   if (!DeleteFolderTree(Folder, FolderError))
     Log(L"Backup store: the folder of entry " + Section + L" cannot be deleted whole now; a later pass takes the rest: " +

@@ -9,6 +9,7 @@
 #include "base/Logger.h"
 #include "RestoreAt.h"
 #include "TestSupport.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"
@@ -361,30 +362,41 @@ TEST_F(Items, ARestoreCutShortIsFinishedByTheNextUndo) {
   }
 }
 
+// The fixture's small drive, which a test fills.
+const std::wstring& SmallDrive() {
+  static const std::wstring Drive = BuildFolder() + L"fulldrive\\";
+  return Drive;
+}
+
+// Fills the small drive up to its last Room bytes with the file Filler.
+void FillSmallDrive(const std::wstring& Filler, LONGLONG Room) {
+  ULARGE_INTEGER Free, Total;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(SmallDrive().c_str(), &Free, &Total, nullptr));
+  ASSERT_LE(Total.QuadPart, 2u << 20) << "the fixture's small drive is mounted";
+  NWindows::CHandle F(CreateFileW(Filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  ASSERT_TRUE(F.IsValid());
+  const std::string Chunk(4096, 'z');
+  DWORD Written = 0;
+  while (WriteFile(F, Chunk.data(), static_cast<DWORD>(Chunk.size()), &Written, nullptr) && Written == Chunk.size()) {
+  }
+  ASSERT_TRUE(GetDiskFreeSpaceExW(SmallDrive().c_str(), &Free, &Total, nullptr));
+  ASSERT_LT(Free.QuadPart, 8192u) << "the drive is full";
+  if (!Room) return;
+  LARGE_INTEGER Size;
+  ASSERT_TRUE(GetFileSizeEx(F, &Size));
+  Size.QuadPart -= Room;
+  ASSERT_TRUE(SetFilePointerEx(F, Size, nullptr, FILE_BEGIN) && SetEndOfFile(F));
+}
+
 // The store on a drive that fills up during the backup: the item stays whole, no half
 // entry and no partial file is left, and the outcome says there was no room.
 TEST_F(Items, ABackupThatDoesNotFitLeavesTheItemAndNoHalfEntry) {
-  const std::wstring Drive = BuildFolder() + L"fulldrive\\";
+  const std::wstring& Drive = SmallDrive();
   TDataFolderOn Small(Drive);
-  ULARGE_INTEGER Free, Total;
-  ASSERT_TRUE(GetDiskFreeSpaceExW(Drive.c_str(), &Free, &Total, nullptr));
-  ASSERT_LE(Total.QuadPart, 2u << 20) << "the fixture's small drive is mounted";
+  ULARGE_INTEGER Total;
   // Filled up to the last 40 KB.
   const std::wstring Filler = Drive + L"filler-" + UniqueName();
-  {
-    NWindows::CHandle F(CreateFileW(Filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
-    ASSERT_TRUE(F.IsValid());
-    const std::string Chunk(4096, 'z');
-    DWORD Written = 0;
-    while (WriteFile(F, Chunk.data(), static_cast<DWORD>(Chunk.size()), &Written, nullptr) && Written == Chunk.size()) {
-    }
-    ASSERT_TRUE(GetDiskFreeSpaceExW(Drive.c_str(), &Free, &Total, nullptr));
-    ASSERT_LT(Free.QuadPart, 8192u) << "the drive is full";
-    LARGE_INTEGER Size;
-    ASSERT_TRUE(GetFileSizeEx(F, &Size));
-    Size.QuadPart -= 40 * 1024;
-    ASSERT_TRUE(SetFilePointerEx(F, Size, nullptr, FILE_BEGIN) && SetEndOfFile(F));
-  }
+  ASSERT_NO_FATAL_FAILURE(FillSmallDrive(Filler, 40 * 1024));
   ULARGE_INTEGER Left;
   ASSERT_TRUE(GetDiskFreeSpaceExW(Drive.c_str(), &Left, &Total, nullptr));
   ASSERT_LT(Left.QuadPart, 64u * 1024) << "too little room for either backup";
@@ -425,6 +437,67 @@ TEST_F(Items, ABackupThatDoesNotFitLeavesTheItemAndNoHalfEntry) {
   ASSERT_EQ(K.QueryValue(L"blob", Type, Bytes), ERROR_SUCCESS);
   EXPECT_EQ(Bytes.size(), 100u * 1024);
   DeleteFileW(Filler.c_str());
+}
+
+// An undo on a full drive: the item comes back, but backups.ini cannot be rewritten
+// without its entry. The entry stays listed, and the next undo, with room again, finds
+// the item in place and drops the entry; it is never refused for good.
+TEST_F(Items, AnEntryKeptByAFullDriveGoesAtTheNextRestore) {
+  TDataFolderOn Small(SmallDrive());
+  TTempRegKey Reg;
+  const std::wstring Key = Reg.Path() + L"\\kept";
+  const std::wstring Path = Work.Path() + L"kept.dll";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Plant;
+    std::function<std::unique_ptr<TScanProduct>()> Item;
+  };
+  const TCase Cases[] = {
+      {"a file", [&] { MakeFile(Path, std::string(3000, 'k')); },
+       [&] { return std::make_unique<TFileProduct>(Path); }},
+      {"a registry value",
+       [&] {
+         NWindows::CKey K;
+         ASSERT_EQ(K.Create(Reg.Root(), Key), ERROR_SUCCESS);
+         ASSERT_EQ(K.SetString(L"kept", L"C:\\kept.exe", REG_SZ), ERROR_SUCCESS);
+       },
+       [&] { return std::make_unique<TRegValueProduct>(Reg.Root(), Key, L"kept", false); }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    ASSERT_NO_FATAL_FAILURE(Case.Plant());
+    const std::unique_ptr<TScanProduct> Item = Case.Item();
+    {
+      TBackupsManager Store;
+      ASSERT_TRUE(Item->Backup(Store));
+      Item->Solve();
+    }
+    ASSERT_EQ(Item->Outcome().Solve.State, TSolveState::Solved);
+    int Code = -1;
+    ASSERT_TRUE(TBackupsManager().GetEntryCode(0, Code));
+    const std::wstring Filler = SmallDrive() + L"filler-" + UniqueName();
+    ASSERT_NO_FATAL_FAILURE(FillSmallDrive(Filler, 0));
+    {
+      TBackupsManager Store;
+      EXPECT_TRUE(IsBack(RestoreOutcomeAt(Store, 0)));
+      ASSERT_EQ(TBackupsManager().BackupsCount(), 1) << "backups.ini could not be rewritten on the full drive";
+    }
+    ASSERT_TRUE(DeleteFileW(Filler.c_str()));
+    TBackupsManager().Tidy();  // as the next pass begins
+    {
+      TBackupsManager Store;
+      EXPECT_EQ(RestoreOutcomeAt(Store, 0).State, TRestoreState::InPlace);
+    }
+    EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
+    EXPECT_FALSE(BackupRecordExists(Code));
+    EXPECT_FALSE(StoreHoldsAFolder());
+  }
+  EXPECT_EQ(ReadFileBytes(Path), std::string(3000, 'k'));
+  NWindows::CKey Back;
+  std::wstring Value;
+  ASSERT_EQ(Back.Open(Reg.Root(), Key, KEY_READ), ERROR_SUCCESS);
+  ASSERT_EQ(Back.QueryString(L"kept", Value), ERROR_SUCCESS);
+  EXPECT_EQ(Value, L"C:\\kept.exe");
 }
 
 TEST_F(Items, CookieRoundTripAndFailedCopy) {
