@@ -25,6 +25,9 @@ public:
   virtual void Plant() const = 0;
   // "" when it is exactly as planted; otherwise what differs.
   virtual std::wstring Check() const = 0;
+  // What must hold right after a solve: the user's own things are untouched by it, and
+  // an item's removal leaves what of the user's it shares a place with; "" when it holds.
+  virtual std::wstring CheckSolved() const { return IsItem() ? std::wstring() : Check(); }
   // What a program left there beside it (a temporary file in a planted folder): no
   // loss of the user's, but a left-over; "" when nothing.
   virtual std::wstring LeftThere() const { return std::wstring(); }

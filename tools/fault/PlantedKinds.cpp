@@ -5,6 +5,7 @@
 
 #include "base/CodePage.h"
 #include "base/Logger.h"
+#include "items/HostsScanProduct.h"
 #include "win/Handle.h"
 #include "win/RegKey.h"
 
@@ -156,6 +157,51 @@ std::wstring THostsLine::Check() const {
       Instead += (Instead.empty() ? L"" : L", ") + Quoted(Line);
   if (!Instead.empty()) Text += L"; the file has " + Instead + L" instead";
   return Text;
+}
+
+namespace {
+
+// A hosts line's address, names and comment, spacing aside.
+struct THostsText {
+  std::wstring Address, Comment;
+  std::vector<std::wstring> Names;
+};
+
+THostsText SplitHostsLine(const std::wstring& Line) {
+  THostsText Text;
+  const size_t Hash = Line.find(L'#');
+  if (Hash != std::wstring::npos) Text.Comment = Line.substr(Hash);
+  std::vector<std::wstring> Words;
+  for (size_t At = 0; At < std::min(Hash, Line.size());) {
+    const size_t End = std::min(Line.find_first_of(L" \t#", At), Line.size());
+    if (End > At) Words.push_back(Line.substr(At, End - At));
+    At = End + 1;
+  }
+  if (!Words.empty()) {
+    Text.Address = Words.front();
+    Text.Names.assign(Words.begin() + 1, Words.end());
+  }
+  return Text;
+}
+
+}  // namespace
+
+std::wstring THostsLine::CheckSolved() const {
+  const std::unique_ptr<TScanProduct> Listed = Item();
+  if (!Listed) return Check();
+  const std::wstring& Gone = static_cast<const THostsScanProduct&>(*Listed).HostName();
+  THostsText Kept = SplitHostsLine(FFile.Lines()[FIndex]);
+  Kept.Names.erase(std::remove(Kept.Names.begin(), Kept.Names.end(), Gone), Kept.Names.end());
+  if (Kept.Names.empty()) return std::wstring();  // the line goes with its only name
+  std::vector<std::wstring> Lines;
+  if (!FFile.ReadLines(Lines)) return L"the hosts file cannot be read: " + FormatErrorCode(GetLastError());
+  for (const std::wstring& Line : Lines) {
+    const THostsText Now = SplitHostsLine(Line);
+    if (Now.Address == Kept.Address && Now.Names == Kept.Names && Now.Comment == Kept.Comment) return std::wstring();
+  }
+  std::wstring Wanted = Kept.Address;
+  for (const std::wstring& Name : Kept.Names) Wanted += L" " + Name;
+  return L"no line is " + Quoted(Wanted + L" " + Kept.Comment) + L", spacing aside";
 }
 
 void THostsLine::Spoil() const {

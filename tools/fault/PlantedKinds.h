@@ -73,6 +73,8 @@ public:
   THostsFile(std::wstring Path, std::vector<std::wstring> Lines);
   void Plant() const override { WriteLines(FLines); }
   std::wstring Check() const override;
+  // A solve changes its lines; each line has a check of its own.
+  std::wstring CheckSolved() const override { return std::wstring(); }
   void Spoil() const override;
   const std::vector<std::wstring>& Lines() const { return FLines; }
   // The file's lines as they are now; false when it cannot be read.
@@ -91,6 +93,8 @@ public:
   THostsLine(const THostsFile& File, size_t Index);
   void Plant() const override {}
   std::wstring Check() const override;
+  // A listed line that maps other names too keeps them and its comment.
+  std::wstring CheckSolved() const override;
   void Spoil() const override;
 
 private:

@@ -113,20 +113,36 @@ bool PrepareNothing(TCampaign&, std::wstring&) { return true; }
 
 // ---- the checks themselves ----
 
-// Plants, finds it all in place, solves and undoes through the program, then spoils
-// one thing of each kind that came back: the check must report exactly those, beside
-// whatever the program itself lost.
+bool LossOf(const std::wstring& Loss, const std::wstring& Name) { return Loss.compare(0, Name.size() + 1, Name + L":") == 0; }
+
+// Plants and finds it all in place; solves, cuts the backup of one removed file short
+// in the store, as a copy stopped part-way leaves it, and undoes through the program:
+// the check must report that file, and nothing else. Then it spoils one thing of each
+// kind that came back: the check must report exactly those too.
 TRunResult SelfTest(TCampaign& C, std::mt19937_64& Rng, int) {
   TRunResult R;
   PlantAndList(C, Rng);
   for (const std::wstring& Loss : C.World.Losses()) R.Losses.push_back(L"checker: differs right after planting: " + Loss);
   TimedPass(C, kSolveListName);
+  const std::vector<bool> Solved = C.World.InPlace();
+  const auto& Things = C.World.Set().Things();
+  std::wstring Cut;
+  for (size_t i = 0; i < Things.size() && Cut.empty(); ++i) {
+    const auto* File = dynamic_cast<const TPlantedFile*>(Things[i].get());
+    if (File && File->IsItem() && File->Bytes() > 1 && !Solved[i] &&
+        C.World.CutBackup(File->Item()->GetBackupDescription()) > 0)
+      Cut = File->Name();
+  }
+  if (Cut.empty()) R.Losses.push_back(L"checker: the solve left no backup of a removed file to cut");
   Undo(C, R);
   const std::vector<std::wstring> Before = C.World.Losses();
+  if (!Cut.empty() && std::none_of(Before.begin(), Before.end(), [&](const std::wstring& Loss) { return LossOf(Loss, Cut); }))
+    R.Losses.push_back(L"checker: misses the " + Cut + L" whose backup was cut short");
+  for (const std::wstring& Loss : Before)
+    if (Cut.empty() || !LossOf(Loss, Cut)) R.Losses.push_back(L"checker: reports what was not lost: " + Loss);
   const std::vector<bool> InPlace = C.World.InPlace();
   std::set<std::string> Kinds;
   std::set<std::wstring> Spoiled;
-  const auto& Things = C.World.Set().Things();
   for (size_t i = 0; i < Things.size(); ++i) {
     const TPlanted& Thing = *Things[i];
     if (!InPlace[i] || !Kinds.insert(typeid(Thing).name()).second) continue;
@@ -135,14 +151,12 @@ TRunResult SelfTest(TCampaign& C, std::mt19937_64& Rng, int) {
   }
   const std::vector<std::wstring> After = C.World.Losses();
   for (const std::wstring& Name : Spoiled) {
-    const bool Seen = std::any_of(After.begin(), After.end(),
-                                  [&](const std::wstring& Loss) { return Loss.compare(0, Name.size() + 1, Name + L":") == 0; });
+    const bool Seen = std::any_of(After.begin(), After.end(), [&](const std::wstring& Loss) { return LossOf(Loss, Name); });
     if (!Seen) R.Losses.push_back(L"checker: misses the spoiled " + Name);
   }
   for (const std::wstring& Loss : After) {
     const bool Known = std::find(Before.begin(), Before.end(), Loss) != Before.end() ||
-                       std::any_of(Spoiled.begin(), Spoiled.end(),
-                                   [&](const std::wstring& Name) { return Loss.compare(0, Name.size() + 1, Name + L":") == 0; });
+                       std::any_of(Spoiled.begin(), Spoiled.end(), [&](const std::wstring& Name) { return LossOf(Loss, Name); });
     if (!Known) R.Losses.push_back(L"checker: reports what was not spoiled: " + Loss);
   }
   // A file a program left in a folder is a left-over, not a loss.
@@ -156,7 +170,8 @@ TRunResult SelfTest(TCampaign& C, std::mt19937_64& Rng, int) {
       break;
     }
   R.Struck = R.Losses.empty();
-  R.Note = std::to_wstring(Spoiled.size()) + L" things spoiled, one of each kind, and a file left in a folder";
+  R.Note = L"a file's backup cut short, " + std::to_wstring(Spoiled.size()) +
+           L" things spoiled, one of each kind, and a file left in a folder";
   return R;
 }
 
@@ -168,6 +183,10 @@ TRunResult Clean(TCampaign& C, std::mt19937_64& Rng, int) {
   const std::vector<bool> Planted = C.World.InPlace();
   const double Solve = TimedPass(C, kSolveListName);
   const std::vector<bool> Solved = C.World.InPlace();
+  for (const auto& Thing : C.World.Set().Things()) {
+    const std::wstring What = Thing->CheckSolved();
+    if (!What.empty()) R.Losses.push_back(Thing->Name() + L": after the solve: " + What);
+  }
   if (!C.World.StartAgain()) R.Losses.push_back(L"the program started again did not end");
   const int Entries = C.World.WriteUndoList();
   const double UndoMs = Entries > 0 ? TimedPass(C, kRestoreListName) : 0;

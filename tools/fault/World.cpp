@@ -17,6 +17,7 @@
 #include "base/WholeFile.h"
 #include "system/SpecialFolders.h"
 #include "win/FindFile.h"
+#include "win/Handle.h"
 #include "win/RegKey.h"
 
 namespace {
@@ -149,6 +150,31 @@ TWorld::TUndo TWorld::UndoAll() const {
   DWORD Code;
   bool Windowed;
   return RunToEnd(FProgram, kPassTimeoutMs, Code, Windowed) ? TUndo::Done : TUndo::DidNotEnd;
+}
+
+int TWorld::CutBackup(const std::wstring& Description) const {
+  std::vector<std::wstring> Folders;
+  {
+    TBackupsManager Store;
+    for (int Code : Store.EntryCodes())
+      if (Store.GetEntryString(Code, L"Desc") == Description)
+        Folders.push_back(DataFile(L"backuped\\") + std::to_wstring(Code));
+  }
+  int Cut = 0;
+  for (const std::wstring& Folder : Folders) {
+    std::map<std::wstring, uint64_t> Files;
+    std::set<std::wstring> Subfolders;
+    ListTree(Folder, Files, Subfolders);
+    for (const auto& File : Files) {
+      const std::wstring Path = Folder + L"\\" + File.first;
+      SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      NWindows::CHandle Open(CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      LARGE_INTEGER Half;
+      Half.QuadPart = static_cast<LONGLONG>(File.second / 2);
+      Cut += Open && SetFilePointerEx(Open, Half, nullptr, FILE_BEGIN) && SetEndOfFile(Open);
+    }
+  }
+  return Cut;
 }
 
 std::vector<bool> TWorld::InPlace() const {

@@ -48,6 +48,10 @@ public:
   enum class TUndo { Done, NothingListed, ListNotWritten, DidNotEnd };
   TUndo UndoAll() const;
 
+  // Cuts every file of the entry listed as Description to half its size, as a copy
+  // into the store stopped part-way leaves it; the number of files cut.
+  int CutBackup(const std::wstring& Description) const;
+
   // Per planted thing: whether it is exactly as planted.
   std::vector<bool> InPlace() const;
   // One line per thing that is not as planted: what it is, what differs, and whether
