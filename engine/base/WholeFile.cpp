@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/Logger.h"
@@ -133,20 +134,39 @@ std::wstring NewFileBeside(const std::wstring& Path) {
   return Path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + kNewSuffix;
 }
 
+namespace {
+
+// The "<Path>.<pid>.tmp" files beside Path whose writer has ended.
+std::vector<TLeftover> EndedWritersFilesOf(const std::wstring& Path) {
+  const size_t Slash = Path.find_last_of(L"\\/");
+  const std::wstring Name = Path.substr(Slash == std::wstring::npos ? 0 : Slash + 1);
+  std::vector<TLeftover> Found = EndedWritersFiles(FolderOf(Path), Name + L".*." + kNewSuffix);
+  Found.erase(std::remove_if(Found.begin(), Found.end(),
+                             [&](const TLeftover& Left) { return _wcsicmp(Left.Base.c_str(), Path.c_str()) != 0; }),
+              Found.end());
+  return Found;
+}
+
+}  // namespace
+
 bool RecoverSwappedFile(const std::wstring& Path) {
   if (GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  const size_t Slash = Path.find_last_of(L"\\/");
-  const std::wstring Folder = FolderOf(Path), Name = Path.substr(Slash == std::wstring::npos ? 0 : Slash + 1);
   const TLeftover* Newest = nullptr;
-  const std::vector<TLeftover> Found = EndedWritersFiles(Folder, Name + L".*." + kNewSuffix);
+  const std::vector<TLeftover> Found = EndedWritersFilesOf(Path);
   for (const TLeftover& Candidate : Found)
-    if (_wcsicmp(Candidate.Base.c_str(), Path.c_str()) == 0 &&
-        (!Newest || CompareFileTime(&Candidate.Written, &Newest->Written) > 0))
-      Newest = &Candidate;
+    if (!Newest || CompareFileTime(&Candidate.Written, &Newest->Written) > 0) Newest = &Candidate;
   // Without replacing: a file that another process put there meanwhile is newer.
   if (Newest && MoveFileExW(Newest->Path.c_str(), Path.c_str(), MOVEFILE_WRITE_THROUGH))
     Log(L"Recovered " + Path + L" from " + Newest->Path);
   return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void ClearCopiesCutShort(const std::wstring& Path) {
+  for (const TLeftover& Left : EndedWritersFilesOf(Path)) {
+    SetFileAttributesW(Left.Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!DeleteFileW(Left.Path.c_str()))
+      Log(L"Cannot delete the left-over " + Left.Path + L": " + FormatErrorCode(GetLastError()));
+  }
 }
 
 void ClearSwapLeftovers(const std::wstring& Folder) {

@@ -53,6 +53,11 @@ std::wstring NewFileBeside(const std::wstring& Path);
 // when Path exists afterwards.
 bool RecoverSwappedFile(const std::wstring& Path);
 
+// Deletes the "<Path>.<pid>.tmp" that processes which have ended left beside Path, and
+// never renames one in: for copies that are checked before they are swapped in, where
+// one cut short proves nothing.
+void ClearCopiesCutShort(const std::wstring& Path);
+
 // Clears what ended writers left in Folder (with its trailing backslash): a
 // "<name>.<pid>.tmp" of a process that has ended goes, unless <name> is missing, when it
 // is recovered (RecoverSwappedFile); and the "rf*.tmp" that ReplaceFileW of older

@@ -7,6 +7,7 @@
 
 #include "base/AppFolders.h"
 #include "base/Logger.h"
+#include "ChildProcess.h"
 #include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupRecords.h"
@@ -325,13 +326,32 @@ TEST_F(Items, FilesAndFoldersFromAnotherVolumeAreCopiedCheckedAndCopiedBack) {
   SetFileAttributesW((Folder + L"\\sub\\b.dll").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The fixture's small drive: a file system of its own, which a test may fill.
+const std::wstring& SmallDrive() {
+  static const std::wstring Drive = BuildFolder() + L"fulldrive\\";
+  return Drive;
+}
+
+void AssertSmallDriveMounted() {
+  ULARGE_INTEGER Total;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(SmallDrive().c_str(), nullptr, &Total, nullptr));
+  ASSERT_LE(Total.QuadPart, 2u << 20) << "the fixture's small drive is mounted";
+}
+
 // A restore cut short (killed) has put some of a folder's files back and left the rest
-// in the store: the next undo finds those in place and brings the rest.
+// in the store, and across volumes the half copy it was making beside the next file:
+// the next undo finds those in place, brings the rest and takes the half copy away.
 TEST_F(Items, ARestoreCutShortIsFinishedByTheNextUndo) {
+  const DWORD Killed = EndedProcessId();
+  ASSERT_NE(Killed, 0u);
   for (const bool OtherVolume : {false, true}) {
     SCOPED_TRACE(OtherVolume ? "store on another volume" : "store on the same volume");
     std::unique_ptr<TDataFolderOn> Other;
-    if (OtherVolume) Other = std::make_unique<TDataFolderOn>(BuildFolder());
+    // A file system of its own: a rename from it fails, and files are copied back.
+    if (OtherVolume) {
+      ASSERT_NO_FATAL_FAILURE(AssertSmallDriveMounted());
+      Other = std::make_unique<TDataFolderOn>(SmallDrive());
+    }
     const std::wstring Folder = Work.Path() + L"cut";
     const std::vector<std::wstring> Names = {L"1.dll", L"2.dll", L"3.dll", L"4.dll"};
     for (const std::wstring& Name : Names) MakeFile(Folder + L"\\" + Name, Narrow(Name) + std::string(5000, 'x'));
@@ -351,6 +371,7 @@ TEST_F(Items, ARestoreCutShortIsFinishedByTheNextUndo) {
       const std::wstring From = Entry + Names[I], To = Folder + L"\\" + Names[I];
       ASSERT_TRUE(OtherVolume ? CopyFileW(From.c_str(), To.c_str(), TRUE) : MoveFileW(From.c_str(), To.c_str()));
     }
+    if (OtherVolume) WriteFileBytes(Folder + L"\\" + Names[2] + L"." + std::to_wstring(Killed) + L".tmp", "3.dll xx");
     {
       TBackupsManager Store;
       const TRestoreOutcome Outcome = RestoreOutcomeAt(Store, 0);
@@ -362,17 +383,10 @@ TEST_F(Items, ARestoreCutShortIsFinishedByTheNextUndo) {
   }
 }
 
-// The fixture's small drive, which a test fills.
-const std::wstring& SmallDrive() {
-  static const std::wstring Drive = BuildFolder() + L"fulldrive\\";
-  return Drive;
-}
-
 // Fills the small drive up to its last Room bytes with the file Filler.
 void FillSmallDrive(const std::wstring& Filler, LONGLONG Room) {
+  ASSERT_NO_FATAL_FAILURE(AssertSmallDriveMounted());
   ULARGE_INTEGER Free, Total;
-  ASSERT_TRUE(GetDiskFreeSpaceExW(SmallDrive().c_str(), &Free, &Total, nullptr));
-  ASSERT_LE(Total.QuadPart, 2u << 20) << "the fixture's small drive is mounted";
   NWindows::CHandle F(CreateFileW(Filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
   ASSERT_TRUE(F.IsValid());
   const std::string Chunk(4096, 'z');
