@@ -11,6 +11,7 @@
 #include "ScannerProcess.h"
 #include "SolveList.h"
 #include "base/CodePage.h"
+#include "base/Logger.h"
 #include "db/Database.h"
 #include "win/Handle.h"
 
@@ -22,6 +23,10 @@ constexpr DWORD kPassTimeoutMs = 180000;
 constexpr double kPastEnd = 1.15;
 
 bool Exists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void Start(TScannerProcess& Copy) {
+  if (!Copy.Start()) throw std::runtime_error(ToUtf8(L"cannot start the scanner: " + FormatErrorCode(GetLastError())));
+}
 
 std::wstring Ms(double Value) { return std::to_wstring(static_cast<long long>(Value + 0.5)) + L" ms"; }
 
@@ -36,7 +41,7 @@ double KillMoment(const TCampaign& C, std::mt19937_64& Rng, double From, double 
 // the moment it took the list (0 when it was never seen to take it).
 double TimedPass(const TCampaign& C, const wchar_t* ListName) {
   TScannerProcess Copy(C.World.Program());
-  if (!Copy.Start()) throw std::runtime_error("cannot start the scanner");
+  Start(Copy);
   const std::wstring List = C.World.DataFile(ListName);
   const double Taken = Copy.WaitFor([&] { return !Exists(List); }, kPassTimeoutMs);
   if (!Copy.Wait(kPassTimeoutMs)) {
@@ -56,7 +61,7 @@ struct TKill {
 // the list. A pass that ends before adds its duration to Times.
 TKill KillPass(const TCampaign& C, const wchar_t* ListName, double Delay, TPassTimes& Times) {
   TScannerProcess Copy(C.World.Program());
-  if (!Copy.Start()) throw std::runtime_error("cannot start the scanner");
+  Start(Copy);
   const std::wstring List = C.World.DataFile(ListName);
   const double Taken = Copy.WaitFor([&] { return !Exists(List); }, kPassTimeoutMs);
   TKill Kill;
@@ -394,7 +399,7 @@ TRunResult UpdateKill(TCampaign& C, std::mt19937_64& Rng, int) {
   bool Killed;
   {
     TScannerProcess Copy(C.World.Program());
-    if (!Copy.Start()) throw std::runtime_error("cannot start the scanner");
+    Start(Copy);
     while (Copy.Running() && Copy.Elapsed() < At) Sleep(1);
     Killed = Copy.Kill();
   }
