@@ -558,12 +558,13 @@ void TBackupsManager::Tidy() {
     TBackupRecord Record;
     const bool Whole = ReadBackupRecord(Code, Record);
     if (Known.count(Code)) {
-      // Its section went in, but the mark did not.
+      // Its section went in but the mark did not, or a delete stopped before the section
+      // went: the entry stays, as listed.
       if (Whole && !Record.Listed) MarkBackupRecordListed(Code);
       continue;
     }
     if (Whole && !Record.Listed) {
-      DropRecordAndFolder(Code, L"was never committed whole");
+      DropRecordAndFolder(Code, L"was never committed whole, or its delete was cut short");
       continue;
     }
     Known.insert(Code);
