@@ -546,14 +546,22 @@ TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade
        {0, 2}, {0, 2}, {0}},
       {"a commit cut short before its mark", [&](BackupsManagerTest&) { Rerecord(1, [](TBackupRecord&) {}); },
        {0, 1, 2}, {0, 1, 2}, {0, 1}},
-      {"a delete cut short after its record", [](BackupsManagerTest&) { DeleteBackupRecord(1); }, {0, 1, 2}, {0, 2},
-       {0, 1}},
+      {"a delete cut short after its mark", [](BackupsManagerTest&) { MarkBackupRecordListed(1, false); }, {0, 1, 2},
+       {0, 1, 2}, {0, 1}},
       {"a delete cut short after its section",
+       [&](BackupsManagerTest& T) {
+         MarkBackupRecordListed(1, false);
+         EraseSection(T, L"[1]");
+       },
+       {0, 2}, {0, 2}, {0}},
+      {"a delete cut short after its record",
        [&](BackupsManagerTest& T) {
          DeleteBackupRecord(1);
          EraseSection(T, L"[1]");
        },
        {0, 2}, {0, 2}, {0}},
+      {"a record gone under its section (an older version's delete cut short)",
+       [](BackupsManagerTest&) { DeleteBackupRecord(1); }, {0, 1, 2}, {0, 2}, {0, 1}},
       {"the store's folder lost and backups.ini emptied: the records stay",
        [](BackupsManagerTest& T) {
          DeleteTree(T.Data.Path() + L"backuped");
