@@ -206,7 +206,8 @@ protected:
     NWindows::CHandle Scanner = OpenPipe();
     ASSERT_TRUE(Write(Scanner, kScheduleUpdated));
     ASSERT_TRUE(WaitUntil([&] { return LogCount(Loaded) > Loads; })) << "the new schedule is read";
-    ASSERT_LT(GetTickCount64() - Saved, 1000u) << "read too late to show its start";
+    // The scheduled second begins at least two seconds after Saved: read before then, its start is seen.
+    ASSERT_LT(GetTickCount64() - Saved, 1900u) << "read too late to show its start";
 
     WriteFileBytes(Shared.Folder() + L"update.now", "");
     EXPECT_TRUE(WaitUntil([&] { return !FileExists(Shared.Folder() + L"update.now"); }, 2500))
