@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "AppTexts.h"
+#include "app/common/AppTexts.h"
 #include "areas/FileDetector.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"

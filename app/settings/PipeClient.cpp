@@ -1,4 +1,4 @@
-#include "app/PipeClient.h"
+#include "PipeClient.h"
 
 #include "base/Logger.h"
 #include "base/PipeProtocol.h"

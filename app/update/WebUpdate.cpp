@@ -3,11 +3,11 @@
 #include <cwchar>
 #include <map>
 
-#include "CoreIni.h"
+#include "app/common/CoreIni.h"
 #include "HttpTransfer.h"
-#include "Links.h"
+#include "app/common/Links.h"
 #include "UpdateAuthenticity.h"
-#include "SolveList.h"
+#include "app/passes/SolveList.h"
 #include "UpdateScript.h"
 #include "backup/BackupsManager.h"
 #include "base/Options.h"

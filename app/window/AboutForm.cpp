@@ -1,10 +1,10 @@
 #include "AboutForm.h"
 #include "WindowText.h"
 
-#include "AppTitle.h"
-#include "CoreIni.h"
+#include "app/common/AppTitle.h"
+#include "app/common/CoreIni.h"
 #include "LinkLabel.h"
-#include "Links.h"
+#include "app/common/Links.h"
 #include "base/Format.h"
 #include "base/LangTable.h"
 #include "base/Logger.h"

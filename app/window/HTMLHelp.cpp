@@ -1,6 +1,6 @@
 #include "HTMLHelp.h"
 
-#include "Links.h"
+#include "app/common/Links.h"
 #include "base/FileExists.h"
 #include "base/Logger.h"
 

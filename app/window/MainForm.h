@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "PassReport.h"
+#include "app/passes/PassReport.h"
 #include "ResultsListView.h"
-#include "ScanSettingsPage.h"
-#include "SchedulePages.h"
+#include "app/settings/ScanSettingsPage.h"
+#include "app/settings/SchedulePages.h"
 #include "SelectAreaForm.h"
-#include "SolveList.h"
+#include "app/passes/SolveList.h"
 #include "base/DateTime.h"
 #include "system/Restart.h"
 #include "win/Handle.h"

@@ -4,11 +4,11 @@
 #include <commctrl.h>
 
 #include "AboutForm.h"
-#include "AppTexts.h"
-#include "CoreIni.h"
+#include "app/common/AppTexts.h"
+#include "app/common/CoreIni.h"
 #include "GapSentence.h"
 #include "HTMLHelp.h"
-#include "Links.h"
+#include "app/common/Links.h"
 #include "MainForm.h"
 #include "base/Format.h"
 #include "resource.h"

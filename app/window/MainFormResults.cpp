@@ -4,11 +4,11 @@
 #include <commdlg.h>
 #include <richedit.h>
 
-#include "AppTexts.h"
+#include "app/common/AppTexts.h"
 #include "MainForm.h"
-#include "Report.h"
-#include "ResultsController.h"
-#include "ThreatDetails.h"
+#include "app/results/Report.h"
+#include "app/results/ResultsController.h"
+#include "app/results/ThreatDetails.h"
 #include "items/Spyware.h"
 #include "resource.h"
 

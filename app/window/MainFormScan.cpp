@@ -2,13 +2,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "AppTexts.h"
-#include "AppTitle.h"
+#include "app/common/AppTexts.h"
+#include "app/common/AppTitle.h"
 #include "WindowText.h"
-#include "CommandLine.h"
+#include "app/common/CommandLine.h"
 #include "MainForm.h"
-#include "ResultsController.h"
-#include "ScanControl.h"
+#include "app/results/ResultsController.h"
+#include "app/results/ScanControl.h"
 #include "areas/ScanAreas.h"
 #include "base/Format.h"
 #include "base/Logger.h"

@@ -4,9 +4,9 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include "AppTexts.h"
+#include "app/common/AppTexts.h"
 #include "WindowText.h"
-#include "CommandLine.h"
+#include "app/common/CommandLine.h"
 #include "LinkLabel.h"
 #include "MainForm.h"
 #include "SettingsResource.h"

@@ -3,13 +3,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "AppTexts.h"
+#include "app/common/AppTexts.h"
 #include "MainForm.h"
-#include "Passes.h"
-#include "ProcessWatch.h"
-#include "ResultsController.h"
-#include "ListFile.h"
-#include "SolveList.h"
+#include "app/passes/Passes.h"
+#include "app/passes/ProcessWatch.h"
+#include "app/results/ResultsController.h"
+#include "app/passes/ListFile.h"
+#include "app/passes/SolveList.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/Format.h"

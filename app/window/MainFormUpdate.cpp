@@ -3,12 +3,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "CoreIni.h"
+#include "app/common/CoreIni.h"
 #include "WindowText.h"
 #include "GapSentence.h"
 #include "MainForm.h"
-#include "UpdateSteps.h"
-#include "WebUpdate.h"
+#include "app/update/UpdateSteps.h"
+#include "app/update/WebUpdate.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "resource.h"

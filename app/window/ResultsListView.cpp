@@ -6,8 +6,8 @@
 
 #include <cwchar>
 
-#include "AppTexts.h"
-#include "ThreatDetails.h"
+#include "app/common/AppTexts.h"
+#include "app/results/ThreatDetails.h"
 #include "items/Spyware.h"
 #include "resource.h"
 

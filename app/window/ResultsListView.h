@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "ResultsTree.h"
+#include "app/results/ResultsTree.h"
 
 class TResultsListView {
 public:

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "AreaTree.h"
-#include "CustomArea.h"
+#include "app/settings/AreaTree.h"
+#include "app/settings/CustomArea.h"
 
 class TSelectAreaForm {
 public:

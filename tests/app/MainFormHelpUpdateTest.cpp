@@ -11,23 +11,23 @@
 #include <functional>
 #include <map>
 
-#include "AppEntry.h"
-#include "CommandLine.h"
-#include "CoreIni.h"
+#include "app/AppEntry.h"
+#include "app/common/CommandLine.h"
+#include "app/common/CoreIni.h"
 #include "DbFixtures.h"
-#include "HTMLHelp.h"
-#include "Links.h"
-#include "MainForm.h"
-#include "ResultsController.h"
-#include "ScanControl.h"
+#include "app/window/HTMLHelp.h"
+#include "app/common/Links.h"
+#include "app/window/MainForm.h"
+#include "app/results/ResultsController.h"
+#include "app/results/ScanControl.h"
 #include "TestSupport.h"
 #include "UpdateServer.h"
 #include "WindowTest.h"
 #include "UpdateSet.h"
-#include "WebUpdate.h"
+#include "app/update/WebUpdate.h"
 #include "base/Options.h"
 #include "db/Database.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "scan/ScanManager.h"
 
 using namespace vnktest;

@@ -5,13 +5,13 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "AppEntry.h"
-#include "ListFile.h"
+#include "app/AppEntry.h"
+#include "app/passes/ListFile.h"
 #include "AreaTestSupport.h"
 #include "DetectTestDb.h"
-#include "Passes.h"
+#include "app/passes/Passes.h"
 #include "ScanTestSupport.h"
-#include "SolveList.h"
+#include "app/passes/SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"

@@ -2,14 +2,14 @@
 // switches to an open window, and a scheduled scan that closes the program.
 #include <gtest/gtest.h>
 
-#include "AppEntry.h"
+#include "app/AppEntry.h"
 #include "ChildProcess.h"
-#include "CommandLine.h"
-#include "MainForm.h"
-#include "Passes.h"
+#include "app/common/CommandLine.h"
+#include "app/window/MainForm.h"
+#include "app/passes/Passes.h"
 #include "DbFixtures.h"
 #include "QuickScheduledScan.h"
-#include "SolveList.h"
+#include "app/passes/SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
@@ -23,7 +23,7 @@
 #include "items/RegKeyProduct.h"
 #include "items/RegStrDataProduct.h"
 #include "items/ScanProductsList.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "system/SpecialFolders.h"
 #include "win/Handle.h"
 #include "win/Mutex.h"

@@ -10,16 +10,16 @@
 
 #include <functional>
 
-#include "AppEntry.h"
-#include "MainForm.h"
-#include "ResultsController.h"
-#include "ScanControl.h"
-#include "SettingsResource.h"
+#include "app/AppEntry.h"
+#include "app/window/MainForm.h"
+#include "app/results/ResultsController.h"
+#include "app/results/ScanControl.h"
+#include "app/window/SettingsResource.h"
 #include "TestSupport.h"
 #include "WindowTest.h"
 #include "base/Options.h"
 #include "base/PipeProtocol.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
 #include "service/PipeServer.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "AppEntry.h"
+#include "app/AppEntry.h"
 #include "TestSupport.h"
-#include "SolveList.h"
+#include "app/passes/SolveList.h"
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"

@@ -1,8 +1,8 @@
 #include "WindowTest.h"
 
-#include "AppEntry.h"
-#include "ResultsController.h"
-#include "ScanControl.h"
+#include "app/AppEntry.h"
+#include "app/results/ResultsController.h"
+#include "app/results/ScanControl.h"
 #include "base/DateTime.h"
 #include "base/Options.h"
 #include "db/Database.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "MainForm.h"
+#include "app/window/MainForm.h"
 #include "TestSupport.h"
 
 namespace vnktest {

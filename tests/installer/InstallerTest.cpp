@@ -18,7 +18,7 @@
 #include "service/ScannerWindow.h"
 #include "service/ServiceProcess.h"
 #include "service/SharedDataFolder.h"
-#include "SettingsResource.h"
+#include "app/window/SettingsResource.h"
 #include "TestSupport.h"
 #include "win/Handle.h"
 #include "win/ServiceHandle.h"

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "CommandLine.h"
-#include "MainForm.h"
+#include "app/common/CommandLine.h"
+#include "app/window/MainForm.h"
 #include "TestSupport.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "win/Handle.h"
 
 namespace vnktest {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "MainForm.h"
-#include "SettingsResource.h"
+#include "app/window/MainForm.h"
+#include "app/window/SettingsResource.h"
 #include "app/QuickScheduledScan.h"
-#include "app/PipeClient.h"
+#include "app/settings/PipeClient.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "base/PipeProtocol.h"

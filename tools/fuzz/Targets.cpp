@@ -7,12 +7,12 @@
 #include <memory>
 #include <set>
 
-#include "AppEntry.h"
-#include "AppTexts.h"
+#include "app/AppEntry.h"
+#include "app/common/AppTexts.h"
 #include "FuzzFiles.h"
-#include "SolveList.h"
-#include "UpdateInfo.h"
-#include "UpdateTexts.h"
+#include "app/passes/SolveList.h"
+#include "app/update/UpdateInfo.h"
+#include "app/update/UpdateTexts.h"
 #include "ZipWriter.h"
 #include "areas/AutorunInf.h"
 #include "areas/SignatureRowChecks.h"

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "MainForm.h"
-#include "ResultsController.h"
+#include "app/window/MainForm.h"
+#include "app/results/ResultsController.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "items/FileProduct.h"
