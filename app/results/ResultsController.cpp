@@ -66,6 +66,38 @@ void TResultsController::ItemFixed(TResultsTree::TNode* ItemRow) {
   FTree.DeleteNode(ItemRow);
 }
 
+TResultsController::TSolvePlan TResultsController::PlanSolve() const {
+  TSolvePlan Plan;
+  for (size_t I = FSpywareNodes.size(); I-- > 0;) {
+    TResultsTree::TNode* Threat = FSpywareNodes[I];
+    if (Threat->CheckState == TCheckState::Unchecked) continue;
+    TSolvePlan::TThreat Entry{I, {}};
+    for (const auto& Child : Threat->Children) {
+      if (Child->CheckState != TCheckState::Checked) continue;
+      Entry.Items.push_back(Child.get());
+      Plan.Items.push_back({Child->Data.Product, Child->Data.Spyware});
+    }
+    Plan.Threats.push_back(std::move(Entry));
+  }
+  return Plan;
+}
+
+void TResultsController::CommitSolve(const TSolvePlan& Plan, const std::function<void()>& AfterThreat) {
+  StartFixing();
+  for (const TSolvePlan::TThreat& Entry : Plan.Threats) {
+    TResultsTree::TNode* Threat = FSpywareNodes[Entry.NodeIndex];
+    Threat->Data.Spyware->BeforeSolve();
+    for (TResultsTree::TNode* Item : Entry.Items) ItemFixed(Item);
+    Threat->Data.Spyware->AfterSolve();
+    Threat->CheckState = TCheckState::Unchecked;
+    if (Threat->Children.empty()) {
+      FTree.DeleteNode(Threat);
+      FSpywareNodes.erase(FSpywareNodes.begin() + static_cast<std::ptrdiff_t>(Entry.NodeIndex));
+    }
+    if (AfterThreat) AfterThreat();
+  }
+}
+
 void TResultsController::ItemLeft(TScanProduct* Product, TSpyware* Spyware, const std::wstring& Why) {
   TResultsTree::TNode* Threat = nullptr;
   for (TResultsTree::TNode* Node : FSpywareNodes)

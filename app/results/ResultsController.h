@@ -3,6 +3,7 @@
 // order they were first reported. Reports of one threat from several detections are
 // merged under one record; each find becomes a row of the results tree; the two
 // counters feed the result labels and the solve.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,9 +44,28 @@ public:
   const TResultsTree& Tree() const { return FTree; }
   // The threat row of each listed threat while a scan adds results; a solve takes
   // out the rows it empties.
-  std::vector<TResultsTree::TNode*>& SpywareNodes() { return FSpywareNodes; }
+  const std::vector<TResultsTree::TNode*>& SpywareNodes() const { return FSpywareNodes; }
 
   // ---- the solve's side ----
+  // What a solve lists: the checked item rows, threat by threat from the last threat,
+  // and their items in the list's order.
+  struct TListedItem {
+    TScanProduct* Product;
+    TSpyware* Spyware;
+  };
+  struct TSolvePlan {
+    struct TThreat {
+      size_t NodeIndex;
+      std::vector<TResultsTree::TNode*> Items;
+    };
+    std::vector<TThreat> Threats;
+    std::vector<TListedItem> Items;
+  };
+  TSolvePlan PlanSolve() const;
+  // The elevated copy has taken the plan's list: its item rows go, and each threat row
+  // left without items; AfterThreat runs after each threat (the page's progress). The
+  // rows stay until then, so a declined or failed start removes nothing.
+  void CommitSolve(const TSolvePlan& Plan, const std::function<void()>& AfterThreat);
   void StartFixing() { FFixedCount = 0; }
   // One item was written into the solve list: its row goes.
   void ItemFixed(TResultsTree::TNode* ItemRow);

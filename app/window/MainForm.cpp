@@ -1,24 +1,21 @@
 #include "MainForm.h"
-#include "WindowText.h"
 
 #include <commctrl.h>
-#include <richedit.h>
 #include <windowsx.h>
 
 #include <exception>
 
+#include "LinkLabel.h"
+#include "PageTable.h"
+#include "TrayIcon.h"
+#include "WindowText.h"
 #include "app/common/AppTexts.h"
 #include "app/common/AppTitle.h"
 #include "app/common/CommandLine.h"
 #include "app/common/CoreIni.h"
-#include "LinkLabel.h"
-#include "app/passes/ProcessWatch.h"
-#include "app/settings/Reminder.h"
-#include "app/results/ResultsController.h"
-#include "TrayIcon.h"
-#include "app/update/WebUpdate.h"
 #include "app/settings/PipeClient.h"
-#include "base/CodePage.h"
+#include "app/results/ScanControl.h"
+#include "app/settings/Reminder.h"
 #include "base/ExceptionText.h"
 #include "base/Logger.h"
 #include "base/Options.h"
@@ -28,254 +25,33 @@
 #include "scan/ScanPathes.h"
 #include "system/Drives.h"
 
-std::shared_ptr<TScanManager> gScanManager;
-std::unique_ptr<TAdd2ResultsListStrategy> gAdd2ResultsListStrategy;
-
 namespace {
 
-constexpr int kWelcomePictureSize = 48;
 constexpr COLORREF kHeadingColour = RGB(0x20, 0x40, 0x70);
 constexpr COLORREF kBannerTextColour = RGB(0x14, 0x2A, 0x5C);
 
 TMessageBoxFunc GMessageBox = nullptr;
 
+// The left strip's links, top to bottom, with their component names: a language file
+// gives their captions in the section "TVarnokelMainForm" as "Component.Caption".
 struct TLeftLink {
   int Id;
+  const wchar_t* Name;
   const wchar_t* Caption;
   int Top;
   int Height;
 };
 
-// The left strip's links, top to bottom.
 const TLeftLink kLeftLinks[] = {
-    {IDC_LABELSTATUS, L"Status", 96, 16},
-    {IDC_SCANLABEL, L"Scan your computer", 122, 16},
-    {IDC_CUSTOMIZELABEL, L"Customize scan", 148, 16},
-    {IDC_RESTORELABEL, L"Restore changes", 174, 16},
-    {IDC_LABELTOOLS, L"Tools", 200, 16},
-    {IDC_LABELOPTIONS, L"Help", 226, 16},
-    {IDC_GETSUPPORTLABEL, L"Get support", 252, 16},
-    {IDC_UPDATEONLINELABEL, L"Update online", 278, 16},
-    {IDC_RUNFACEBOOKLABEL, L"Join the Varnokel community for news and spyware alerts", 516, 44},
-};
-
-// The window's controls by component name: a language file gives their captions in
-// the section "TVarnokelMainForm" as "Component.Caption". Page -1 is the window itself.
-struct TComponent {
-  int Page;
-  int Id;
-  const wchar_t* Name;
-};
-
-const TComponent kComponents[] = {
-    {-1, IDC_LABELSTATUS, L"LabelStatus"},
-    {-1, IDC_SCANLABEL, L"ScanLabel"},
-    {-1, IDC_CUSTOMIZELABEL, L"CustomizeLabel"},
-    {-1, IDC_RESTORELABEL, L"RestoreLabel"},
-    {-1, IDC_LABELTOOLS, L"LabelTools"},
-    {-1, IDC_LABELOPTIONS, L"LabelOptions"},
-    {-1, IDC_GETSUPPORTLABEL, L"GetSupportLabel"},
-    {-1, IDC_UPDATEONLINELABEL, L"UpdateOnlineLabel"},
-    {-1, IDC_RUNFACEBOOKLABEL, L"RunFacebookLabel"},
-    {kPageWelcome, IDC_PAGEHEADING, L"WelcomeLabel"},
-    {kPageWelcome, IDC_LABEL2, L"Label2"},
-    {kPageWelcome, IDC_LABEL11, L"Label11"},
-    {kPageWelcome, IDC_LABEL12, L"Label12"},
-    {kPageWelcome, IDC_LASTSCANCAPTION, L"LastScanCaptionLabel"},
-    {kPageWelcome, IDC_LASTUPDATECAPTION, L"LastUpdateCaptionLabel"},
-    {kPageWelcome, IDC_DATABASECOUNTCAPTION, L"DatabaseCountCaptionLabel"},
-    {kPageScan, IDC_PAGEHEADING, L"ScanStatusLabel"},
-    {kPageScan, IDC_SCANDESCLABEL, L"ScanDescLabel"},
-    {kPageScan, IDC_CHECKALLLABEL, L"CheckAllLabel"},
-    {kPageScan, IDC_UNCHECKALLLABEL, L"UncheckAllLabel"},
-    {kPageScan, IDC_SOLVELABEL, L"SolveLabel"},
-    {kPageScan, IDC_EXPORTRESULTSLABEL, L"ExportResultsLabel"},
-    {kPageScan, IDC_NOTLISTEDLABEL, L"NotListedLabel"},
-    {kPageScan, IDC_REPORTFPLABEL, L"ReportFPLabel"},
-    {kPageCustomize, IDC_PAGEHEADING, L"CustomizeTitleLabel"},
-    {kPageRestore, IDC_PAGEHEADING, L"RestoreTitleLabel"},
-    {kPageRestore, IDC_RESTOREDESCLABEL, L"RestoreDescLabel"},
-    {kPageRestore, IDC_UNDOBUTTON, L"UndoButton"},
-    {kPageRestore, IDC_DELETEBUTTON, L"DeleteButton"},
-    {kPageUpdateMain, IDC_PAGEHEADING, L"UpdateMainTitleLabel"},
-    {kPageUpdateMain, IDC_UPDATEWIZARDLABEL, L"UpdateWizardLabel"},
-    {kPageUpdateMain, IDC_CLICKTOUPDATELABEL, L"ClickToUpdateLabel"},
-    {kPageUpdateMain, IDC_STARTINETUPDATELABEL, L"StartInetUpdateLabel"},
-    {kPageUpdateMain, IDC_CHANGEUPDATESETTINGSLABEL, L"ChangeUpdateSettingsLabel"},
-    {kPageUpdateProgress, IDC_PAGEHEADING, L"UpdateProgressTitleLabel"},
-    {kPageUpdateProgress, IDC_UPDATEWELCOMELABEL, L"UpdateWelcomeLabel"},
-    {kPageUpdateProgress, IDC_UPDATECANCELBUTTON, L"UpdateCancelButton"},
-    {kPageUpdateSuccess, IDC_PAGEHEADING, L"UpdateSuccessTitleLabel"},
-    {kPageUpdateSuccess, IDC_UPDATEUPTODATELABEL, L"UpdateUpToDateLabel"},
-    {kPageUpdateFailed, IDC_PAGEHEADING, L"UpdateFailedTitleLabel"},
-    {kPageUpdateFailed, IDC_UPDATEADVICELABEL, L"UpdateAdviceLabel"},
-    {kPageUpdateFailed, IDC_BEFORECONTACTINGLABEL, L"BeforeContactingLabel"},
-    {kPageUpdateFailed, IDC_CHECKCONNECTIONLABEL, L"CheckConnectionLabel"},
-    {kPageUpdateFailed, IDC_CHECKFIREWALLLABEL, L"CheckFirewallLabel"},
-    {kPageTools, IDC_PAGEHEADING, L"ToolsTitleLabel"},
-    {kPageTools, IDC_LABELTOOLS1, L"LabelTools1"},
-    {kPageTools, IDC_LABELTOOLS1 + 1, L"LabelTools2"},
-    {kPageTools, IDC_LABELTOOLS1 + 2, L"LabelTools3"},
-    {kPageTools, IDC_LABELTOOLS1 + 3, L"LabelTools4"},
-    {kPageTools, IDC_LABELTOOLS1 + 4, L"LabelTools5"},
-    {kPageTools, IDC_LABELTOOLS1 + 5, L"LabelTools6"},
-    {kPageTools, IDC_LABELTOOLS1 + 6, L"LabelTools7"},
-    {kPageTools, IDC_LABELTOOLS1 + 7, L"LabelTools8"},
-    {kPageTools, IDC_LABELTOOLS1 + 8, L"LabelTools9"},
-    {kPageTools, IDC_TOOLSDESC1, L"LabelToolsDesc1"},
-    {kPageTools, IDC_TOOLSDESC1 + 1, L"LabelToolsDesc2"},
-    {kPageTools, IDC_TOOLSDESC1 + 2, L"LabelToolsDesc3"},
-    {kPageTools, IDC_TOOLSDESC1 + 3, L"LabelToolsDesc4"},
-    {kPageTools, IDC_TOOLSDESC1 + 4, L"LabelToolsDesc5"},
-    {kPageTools, IDC_TOOLSDESC1 + 5, L"LabelToolsDesc6"},
-    {kPageTools, IDC_TOOLSDESC1 + 6, L"LabelToolsDesc7"},
-    {kPageTools, IDC_TOOLSDESC1 + 7, L"LabelToolsDesc8"},
-    {kPageTools, IDC_TOOLSDESC1 + 8, L"LabelToolsDesc9"},
-    {kPageGetSupport, IDC_PAGEHEADING, L"GetSupportTitleLabel"},
-    {kPageGetSupport, IDC_SUPPORTINTROLABEL, L"SupportIntroLabel"},
-    {kPageGetSupport, IDC_HELPFILELINE, L"HelpFileLineLabel"},
-    {kPageGetSupport, IDC_HELPFILELABEL, L"HelpFileLabel"},
-    {kPageGetSupport, IDC_SUPPORTTICKETLINE, L"SupportTicketLineLabel"},
-    {kPageGetSupport, IDC_OPENSUPPORTTICKETLABEL, L"OpenSupportTicketLabel"},
-    {kPageGetSupport, IDC_TIPSHEADING, L"TipsHeadingLabel"},
-    {kPageGetSupport, IDC_HOWREGISTERLABEL, L"HowRegisterLabel"},
-    {kPageGetSupport, IDC_HOWGETREFUNDLABEL, L"HowGetRefundLabel"},
-    {kPageGetSupport, IDC_CANTUPDATELABEL, L"CantUpdateLabel"},
-    {kPageGetSupport, IDC_FEATURESHEADING, L"FeaturesHeadingLabel"},
-    {kPageGetSupport, IDC_LABEL39, L"Label39"},
-    {kPageGetSupport, IDC_LABEL40, L"Label40"},
-    {kPageGetSupport, IDC_LABEL41, L"Label41"},
-    {kPageGetSupport, IDC_SUBMITLINE, L"SubmitLineLabel"},
-    {kPageGetSupport, IDC_SUBMITSUPPORTTICKETLABEL, L"SubmitSupportTicketLabel"},
-    {kPageDetectionDetails, IDC_PAGEHEADING, L"DetectionDetailsLabel"},
-    {kPageDetectionDetails, IDC_THREATNAMECAPTION, L"ThreatNameCaptionLabel"},
-    {kPageDetectionDetails, IDC_THREATTYPECAPTION, L"ThreatTypeCaptionLabel"},
-    {kPageDetectionDetails, IDC_SEVERITYCAPTION, L"SeverityCaptionLabel"},
-    {kPageDetectionDetails, IDC_DESCRIPTIONCAPTION, L"DescriptionCaptionLabel"},
-    {kPageDetectionDetails, IDC_RECOMMENDATIONSCAPTION, L"RecommendationsCaptionLabel"},
-    {kPageDetectionDetails, IDC_SCANNINGINPROGRESSLABEL, L"ScanningInProgressLabel"},
-    {kPageDetectionDetails, IDC_BACKTORESULTSLABEL, L"BackToResultsLabel"},
-    {kPageScanSchedule, IDC_PAGEHEADING, L"ScanScheduleTitleLabel"},
-    {kPageUpdateSettings, IDC_PAGEHEADING, L"UpdateSettingsTitleLabel"},
-    {kPageHelp, IDC_PAGEHEADING, L"HelpTitleLabel"},
-    {kPageHelp, IDC_LABEL4, L"Label4"},
-    {kPageHelp, IDC_LABEL3, L"Label3"},
-    {kPageHelp, IDC_LABEL6, L"Label6"},
-    {kPageHelp, IDC_LABEL7, L"Label7"},
-    {kPageHelp, IDC_LABEL10, L"Label10"},
-    {kPageHelp, IDC_LABEL30, L"Label30"},
-    {kPageHelp, IDC_LABEL32, L"Label32"},
-};
-
-// Where the controls of the built pages stand, in pixels of the page (541 x 507): the
-// dialog units of the templates grow and shrink with the font, the results tree and
-// the backups list have sizes of their own.
-struct TPlace {
-  int Page;
-  int Id;
-  int X, Y, W, H;
-};
-
-const TPlace kPlaces[] = {
-    {kPageWelcome, IDC_SCANPICTURE, 34, 56, 100, 56},
-    {kPageWelcome, IDC_CUSTOMIZEPICTURE, 200, 56, 100, 56},
-    {kPageWelcome, IDC_RESTOREPICTURE, 366, 56, 100, 56},
-    {kPageWelcome, IDC_LABEL2, 14, 116, 140, 16},
-    {kPageWelcome, IDC_LABEL11, 180, 116, 140, 16},
-    {kPageWelcome, IDC_LABEL12, 346, 116, 140, 16},
-    {kPageWelcome, IDC_LASTSCANCAPTION, 28, 180, 280, 16},
-    {kPageWelcome, IDC_LASTSCANLABEL, 310, 180, 200, 16},
-    {kPageWelcome, IDC_LASTUPDATECAPTION, 28, 206, 280, 16},
-    {kPageWelcome, IDC_LASTUPDATELABEL, 310, 206, 200, 16},
-    {kPageWelcome, IDC_DATABASECOUNTCAPTION, 28, 232, 280, 16},
-    {kPageWelcome, IDC_DATABASECOUNTLABEL, 310, 232, 200, 16},
-    {kPageScan, IDC_SCANDESCLABEL, 28, 42, 490, 16},
-    {kPageScan, IDC_RESULTSTREEVIEW, 28, 64, 482, 265},
-    {kPageScan, IDC_PROGRESSBAR, 28, 340, 482, 16},
-    {kPageScan, IDC_CURRENTITEMLABEL, 28, 362, 482, 16},
-    {kPageScan, IDC_SCANNINGTIMELABEL, 28, 384, 482, 16},
-    {kPageScan, IDC_CHECKALLLABEL, 28, 340, 70, 16},
-    {kPageScan, IDC_UNCHECKALLLABEL, 104, 340, 80, 16},
-    {kPageScan, IDC_FOUNDITEMSLABEL, 250, 340, 260, 16},
-    {kPageScan, IDC_SOLVELABEL, 28, 366, 200, 16},
-    {kPageScan, IDC_EXPORTRESULTSLABEL, 28, 392, 220, 16},
-    {kPageScan, IDC_DONESCANTIMELABEL, 250, 392, 260, 16},
-    {kPageScan, IDC_NOTLISTEDLABEL, 28, 418, 300, 16},
-    {kPageScan, IDC_REPORTFPLABEL, 330, 418, 180, 16},
-    {kPageRestore, IDC_RESTOREDESCLABEL, 28, 42, 482, 30},
-    {kPageRestore, IDC_BACKUPSLISTBOX, 28, 78, 472, 292},
-    {kPageRestore, IDC_UNDOBUTTON, 28, 380, 90, 26},
-    {kPageRestore, IDC_DELETEBUTTON, 410, 380, 90, 26},
-    {kPageDetectionDetails, IDC_THREATNAMECAPTION, 28, 50, 110, 16},
-    {kPageDetectionDetails, IDC_THREATNAMELABEL, 140, 50, 370, 16},
-    {kPageDetectionDetails, IDC_THREATTYPECAPTION, 28, 72, 110, 16},
-    {kPageDetectionDetails, IDC_THREATTYPELABEL, 140, 72, 370, 16},
-    {kPageDetectionDetails, IDC_SEVERITYCAPTION, 28, 94, 110, 16},
-    {kPageDetectionDetails, IDC_SEVERITYIMAGE, 140, 94, 16, 16},
-    {kPageDetectionDetails, IDC_SEVERITYDESCLABEL, 162, 94, 200, 16},
-    {kPageDetectionDetails, IDC_DESCRIPTIONCAPTION, 28, 118, 110, 16},
-    {kPageDetectionDetails, IDC_DESCRIPTIONLABEL, 140, 118, 370, 48},
-    {kPageDetectionDetails, IDC_RECOMMENDATIONSCAPTION, 28, 170, 110, 16},
-    {kPageDetectionDetails, IDC_RECOMMENDATIONSLABEL, 140, 170, 370, 48},
-    {kPageDetectionDetails, IDC_DETAILSRICHEDIT, 28, 224, 482, 220},
-    {kPageDetectionDetails, IDC_SCANNINGINPROGRESSLABEL, 28, 450, 482, 16},
-    {kPageDetectionDetails, IDC_BACKTORESULTSLABEL, 28, 474, 120, 16},
-    {kPageHelp, IDC_HELPPICTURE1 + 0, 28, 60, 24, 24},
-    {kPageHelp, IDC_HELPPICTURE1 + 1, 28, 100, 24, 24},
-    {kPageHelp, IDC_HELPPICTURE1 + 2, 28, 140, 24, 24},
-    {kPageHelp, IDC_HELPPICTURE1 + 3, 28, 180, 24, 24},
-    {kPageHelp, IDC_HELPPICTURE1 + 4, 28, 220, 24, 24},
-    {kPageHelp, IDC_HELPPICTURE1 + 5, 28, 260, 24, 24},
-    {kPageHelp, IDC_HELPPICTURE1 + 6, 28, 300, 24, 24},
-    {kPageHelp, IDC_LABEL4, 64, 64, 260, 16},
-    {kPageHelp, IDC_LABEL3, 64, 104, 260, 16},
-    {kPageHelp, IDC_LABEL6, 64, 144, 260, 16},
-    {kPageHelp, IDC_LABEL7, 64, 184, 260, 16},
-    {kPageHelp, IDC_LABEL10, 64, 224, 260, 16},
-    {kPageHelp, IDC_LABEL30, 64, 264, 260, 16},
-    {kPageHelp, IDC_LABEL32, 64, 304, 260, 16},
-    {kPageTools, IDC_LABELTOOLS1 + 0, 28, 56, 190, 16},
-    {kPageTools, IDC_TOOLSDESC1 + 0, 224, 56, 290, 34},
-    {kPageTools, IDC_LABELTOOLS1 + 1, 28, 96, 190, 16},
-    {kPageTools, IDC_TOOLSDESC1 + 1, 224, 96, 290, 34},
-    {kPageTools, IDC_LABELTOOLS1 + 2, 28, 136, 190, 16},
-    {kPageTools, IDC_TOOLSDESC1 + 2, 224, 136, 290, 34},
-    {kPageTools, IDC_LABELTOOLS1 + 3, 28, 176, 190, 16},
-    {kPageTools, IDC_TOOLSDESC1 + 3, 224, 176, 290, 34},
-    {kPageTools, IDC_LABELTOOLS1 + 4, 28, 216, 190, 16},
-    {kPageTools, IDC_TOOLSDESC1 + 4, 224, 216, 290, 34},
-    {kPageTools, IDC_LABELTOOLS1 + 5, 28, 256, 190, 16},
-    {kPageTools, IDC_TOOLSDESC1 + 5, 224, 256, 290, 34},
-    {kPageTools, IDC_LABELTOOLS1 + 6, 28, 296, 190, 16},
-    {kPageTools, IDC_TOOLSDESC1 + 6, 224, 296, 290, 34},
-    {kPageTools, IDC_LABELTOOLS1 + 7, 28, 336, 190, 16},
-    {kPageTools, IDC_TOOLSDESC1 + 7, 224, 336, 290, 34},
-    {kPageTools, IDC_LABELTOOLS1 + 8, 28, 376, 190, 16},
-    {kPageTools, IDC_TOOLSDESC1 + 8, 224, 376, 290, 34},
-    {kPageGetSupport, IDC_SUPPORTINTROLABEL, 28, 52, 490, 16},
-    {kPageGetSupport, IDC_HELPFILELINE, 28, 84, 490, 16},
-    {kPageGetSupport, IDC_SUPPORTTICKETLINE, 28, 108, 490, 16},
-    {kPageGetSupport, IDC_TIPSHEADING, 28, 150, 490, 16},
-    {kPageGetSupport, IDC_HOWREGISTERLABEL, 44, 176, 300, 16},
-    {kPageGetSupport, IDC_HOWGETREFUNDLABEL, 44, 200, 300, 16},
-    {kPageGetSupport, IDC_CANTUPDATELABEL, 44, 224, 300, 16},
-    {kPageGetSupport, IDC_FEATURESHEADING, 28, 262, 490, 16},
-    {kPageGetSupport, IDC_LABEL39, 44, 288, 300, 16},
-    {kPageGetSupport, IDC_LABEL40, 44, 312, 300, 16},
-    {kPageGetSupport, IDC_LABEL41, 44, 336, 300, 16},
-    {kPageGetSupport, IDC_SUBMITLINE, 28, 376, 490, 16},
-    {kPageUpdateMain, IDC_UPDATEWIZARDLABEL, 28, 52, 490, 16},
-    {kPageUpdateMain, IDC_CLICKTOUPDATELABEL, 28, 88, 490, 16},
-    {kPageUpdateMain, IDC_CHANGEUPDATESETTINGSLABEL, 28, 124, 200, 16},
-    {kPageUpdateProgress, IDC_UPDATEWELCOMELABEL, 28, 52, 490, 16},
-    {kPageUpdateProgress, IDC_UPDATEPROGRESSBAR, 28, 80, 482, 16},
-    {kPageUpdateProgress, IDC_UPDATELOGMEMO, 28, 106, 482, 300},
-    {kPageUpdateProgress, IDC_UPDATECANCELBUTTON, 420, 416, 90, 26},
-    {kPageUpdateSuccess, IDC_UPDATEUPTODATELABEL, 28, 52, 490, 16},
-    {kPageUpdateFailed, IDC_UPDATEADVICELABEL, 28, 52, 490, 32},
-    {kPageUpdateFailed, IDC_BEFORECONTACTINGLABEL, 28, 100, 490, 16},
-    {kPageUpdateFailed, IDC_CHECKCONNECTIONLABEL, 44, 124, 466, 16},
-    {kPageUpdateFailed, IDC_CHECKFIREWALLLABEL, 44, 148, 466, 48},
+    {IDC_LABELSTATUS, L"LabelStatus", L"Status", 96, 16},
+    {IDC_SCANLABEL, L"ScanLabel", L"Scan your computer", 122, 16},
+    {IDC_CUSTOMIZELABEL, L"CustomizeLabel", L"Customize scan", 148, 16},
+    {IDC_RESTORELABEL, L"RestoreLabel", L"Restore changes", 174, 16},
+    {IDC_LABELTOOLS, L"LabelTools", L"Tools", 200, 16},
+    {IDC_LABELOPTIONS, L"LabelOptions", L"Help", 226, 16},
+    {IDC_GETSUPPORTLABEL, L"GetSupportLabel", L"Get support", 252, 16},
+    {IDC_UPDATEONLINELABEL, L"UpdateOnlineLabel", L"Update online", 278, 16},
+    {IDC_RUNFACEBOOKLABEL, L"RunFacebookLabel", L"Join the Varnokel community for news and spyware alerts", 516, 44},
 };
 
 struct TMenuComponent {
@@ -318,6 +94,17 @@ int TVarnokelMainForm::AskUser(const std::wstring& Text, UINT Flags) {
 
 TVarnokelMainForm::TVarnokelMainForm(HINSTANCE Instance, std::vector<std::wstring> Args)
     : FInstance(Instance), FCommandLineParams(std::move(Args)) {}
+
+std::vector<int> TVarnokelMainForm::PageTemplates() {
+  std::vector<int> Templates;
+  for (const TPageRow& Row : PageTable()) Templates.insert(Templates.end(), Row.Pages.begin(), Row.Pages.end());
+  return Templates;
+}
+
+HWND TVarnokelMainForm::Page(int Template) const {
+  const auto Found = FPages.find(Template);
+  return Found == FPages.end() ? nullptr : Found->second;
+}
 
 std::unique_ptr<TVarnokelMainForm> TVarnokelMainForm::Create(HINSTANCE Instance, std::vector<std::wstring> Args) {
   INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES |
@@ -362,8 +149,11 @@ std::unique_ptr<TVarnokelMainForm> TVarnokelMainForm::Create(HINSTANCE Instance,
 }
 
 TVarnokelMainForm::~TVarnokelMainForm() {
-  // A run of the update ends first: its events come to this window.
-  clWebUpdate.reset();
+  // The views go first: a run of the update ends with them, and its events come to
+  // the pages. The pages no longer hand their messages on from here.
+  for (const auto& Page : FPages) SetWindowLongPtrW(Page.second, GWLP_USERDATA, 0);
+  FPageViews.clear();
+  FViews.clear();
   FElevated.reset();
   FTray.reset();
   if (FHandle) {
@@ -371,13 +161,11 @@ TVarnokelMainForm::~TVarnokelMainForm() {
     DestroyWindow(FHandle);
   }
   if (FTrayMenu) DestroyMenu(FTrayMenu);
-  if (FWelcomeImages) ImageList_Destroy(FWelcomeImages);
-  if (FHelpImages) ImageList_Destroy(FHelpImages);
-  for (HGDIOBJ Object : {static_cast<HGDIOBJ>(FFont), static_cast<HGDIOBJ>(FBoldFont),
+  for (HGDIOBJ Object : {static_cast<HGDIOBJ>(FLook.Font), static_cast<HGDIOBJ>(FLook.BoldFont),
                          static_cast<HGDIOBJ>(FHeadingFont), static_cast<HGDIOBJ>(FTitleFont),
                          static_cast<HGDIOBJ>(FStripNameFont), static_cast<HGDIOBJ>(FStrip),
                          static_cast<HGDIOBJ>(FBanner), static_cast<HGDIOBJ>(FStripBrush),
-                         static_cast<HGDIOBJ>(FWhiteBrush)})
+                         static_cast<HGDIOBJ>(FLook.WhiteBrush)})
     if (Object) DeleteObject(Object);
 }
 
@@ -387,9 +175,7 @@ void TVarnokelMainForm::FormCreate() {
   for (UINT Message : {WM_SHOW_APP, WM_SCAN_SCHEDULE, WM_UPDATE, WM_RESERVED_6FC})
     ChangeWindowMessageFilterSafe(Message, 1);
   CreateControls();
-  ShowPage(kPageWelcome);
-  NoteBookPageChanged();  // the status lines are filled at start-up in any case
-  CreateWebUpdate();
+  ShowPage(IDD_WELCOME);  // which fills the status lines
   LoadGlobalVars();
   if (HasSwitch(FCommandLineParams, L"-scan") || HasSwitch(FCommandLineParams, L"-scan_schedule") ||
       HasSwitch(FCommandLineParams, L"-update"))
@@ -407,66 +193,68 @@ void TVarnokelMainForm::FormCreate() {
 }
 
 void TVarnokelMainForm::CreateControls() {
-  FFont = MakeFont(-11, FW_NORMAL);
-  FBoldFont = MakeFont(-11, FW_BOLD);
+  FLook.Font = MakeFont(-11, FW_NORMAL);
+  FLook.BoldFont = MakeFont(-11, FW_BOLD);
   FHeadingFont = MakeFont(-17, FW_BOLD);
   FTitleFont = MakeFont(-30, FW_BOLD);
   FStripNameFont = MakeFont(-13, FW_BOLD);
   FStrip = static_cast<HBITMAP>(LoadImageW(FInstance, MAKEINTRESOURCEW(IDB_STRIP), IMAGE_BITMAP, 0, 0, 0));
   FBanner = static_cast<HBITMAP>(LoadImageW(FInstance, MAKEINTRESOURCEW(IDB_BANNER), IMAGE_BITMAP, 0, 0, 0));
   FStripBrush = CreatePatternBrush(FStrip);
-  FWhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
-  HBITMAP Welcome = static_cast<HBITMAP>(LoadImageW(FInstance, MAKEINTRESOURCEW(IDB_WELCOME), IMAGE_BITMAP, 0, 0, 0));
-  FWelcomeImages = ImageList_Create(kWelcomePictureSize, kWelcomePictureSize, ILC_COLOR24 | ILC_MASK, 3, 0);
-  ImageList_AddMasked(FWelcomeImages, Welcome, RGB(255, 0, 255));
-  DeleteObject(Welcome);
-
+  FLook.WhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
+  FElevated = std::make_unique<TElevatedCopy>(FHandle, WM_VNK_PASS_ENDED);
   CreateLeftLinks();
-  for (int I = 0; I < kPageCount; ++I) {
-    HWND Page = CreateDialogParamW(FInstance, MAKEINTRESOURCEW(IDD_PAGE_FIRST + I), FHandle, PageProc,
-                                   reinterpret_cast<LPARAM>(this));
-    FPages[I] = Page;
-    SetWindowLongPtrW(Page, GWLP_ID, IDC_PAGE_FIRST + I);
-    SetWindowPos(Page, nullptr, kStripWidth, kBannerHeight, kClientWidth - kStripWidth,
-                 kClientHeight - kBannerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    SendDlgItemMessageW(Page, IDC_PAGEHEADING, WM_SETFONT, reinterpret_cast<WPARAM>(FHeadingFont), FALSE);
-    SetWindowPos(GetDlgItem(Page, IDC_PAGEHEADING), nullptr, 28, 16, 490, 24, SWP_NOZORDER | SWP_NOACTIVATE);
+  CreatePages();
+  CreateTrayMenu();
+}
+
+void TVarnokelMainForm::CreateLeftLinks() {
+  for (const TLeftLink& Link : kLeftLinks) {
+    HWND Label = CreateWindowExW(0, kLinkLabelClass, Link.Caption, WS_CHILD | WS_VISIBLE, 24, Link.Top,
+                                 kStripWidth - 36, Link.Height, FHandle,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(Link.Id)), FInstance, nullptr);
+    SetLinkFamily(Label, TLinkFamily::LeftMenu);
+    TranslateCaption(Label, kMainWindowClass, Link.Name);
   }
-  for (const TPlace& P : kPlaces)
-    SetWindowPos(PageControl(P.Page, P.Id), nullptr, P.X, P.Y, P.W, P.H, SWP_NOZORDER | SWP_NOACTIVATE);
-  for (int Id : {IDC_LABEL2, IDC_LABEL11, IDC_LABEL12})
-    SetLinkFamily(PageControl(kPageWelcome, Id), TLinkFamily::Welcome);
+}
 
-  // Scan page: the results tree, the progress bar, the result actions.
-  FResultsView.Attach(PageControl(kPageScan, IDC_RESULTSTREEVIEW), gResultsController->Tree(), FInstance);
-  const std::wstring Captions[4] = {LangText(txtLocation), LangText(txtSeverity), LangText(txtType), LangText(txtDetails)};
-  FResultsView.SetColumnCaptions(Captions);
-  FResultsView.OnChecked = [this] { UpdateCheckedCountLabel(); };
-  FResultsView.OnLinkClick = [this](TSpyware* Spyware) { ShowDetailsPage(Spyware); };
-  SendDlgItemMessageW(FPages[kPageScan], IDC_PROGRESSBAR, PBM_SETRANGE32, 0, 100);
-  SendDlgItemMessageW(FPages[kPageScan], IDC_SOLVELABEL, WM_SETFONT, reinterpret_cast<WPARAM>(FBoldFont), FALSE);
-  LocalizeCaptions();
-  CreateSettingsPages();
-  CreateHelpPages();
-  CreateUpdatePages();
-  FScanDescText = WindowText(PageControl(kPageScan, IDC_SCANDESCLABEL));
-  ShowScanNotebookPage(0);
+template <class TView>
+TView* TVarnokelMainForm::FindView() const {
+  for (const auto& View : FViews)
+    if (auto* Found = dynamic_cast<TView*>(View.get())) return Found;
+  return nullptr;
+}
 
-  // Restore page: a list with check boxes.
-  HWND Backups = PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
-  // A kept entry's row ends in the reason, often past the list's edge: the tip shows it whole.
-  ListView_SetExtendedListViewStyle(Backups, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
-  LVCOLUMNW Column{};
-  Column.mask = LVCF_WIDTH;
-  Column.cx = 472 - GetSystemMetrics(SM_CXVSCROLL) - 4;
-  ListView_InsertColumn(Backups, 0, &Column);
+void TVarnokelMainForm::CreatePages() {
+  for (const TPageRow& Row : PageTable()) {
+    FViews.push_back(Row.Make(*this));
+    for (int Template : Row.Pages) {
+      HWND Page = CreateDialogParamW(FInstance, MAKEINTRESOURCEW(Template), FHandle, PageProc,
+                                     reinterpret_cast<LPARAM>(this));
+      FPages[Template] = Page;
+      FPageViews[Page] = FViews.back().get();
+      SetWindowLongPtrW(Page, GWLP_ID, Template);
+      SetWindowPos(Page, nullptr, kStripWidth, kBannerHeight, kClientWidth - kStripWidth,
+                   kClientHeight - kBannerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+      SendDlgItemMessageW(Page, IDC_PAGEHEADING, WM_SETFONT, reinterpret_cast<WPARAM>(FHeadingFont), FALSE);
+      SetWindowPos(GetDlgItem(Page, IDC_PAGEHEADING), nullptr, 28, 16, 490, 24, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  FStatus = FindView<TStatusView>();
+  FScan = FindView<TScanView>();
+  FRestore = FindView<TRestoreView>();
+  FSettings = FindView<TSettingsViews>();
+  FUpdate = FindView<TUpdateViews>();
+  FHelp = FindView<THelpViews>();
+  FScan->OnScanFinished = [this] { FStatus->ShowLastScan(); };
+  FElevated->OnChanged = [this] {
+    FScan->EnableElevatedActions();
+    FRestore->EnableElevatedActions();
+  };
+  for (const auto& View : FViews) View->Create();
+}
 
-  // Details page: the box writes in the window's font.
-  HWND Details = PageControl(kPageDetectionDetails, IDC_DETAILSRICHEDIT);
-  SendMessageW(Details, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-  for (int Id : {IDC_THREATNAMELABEL, IDC_THREATTYPELABEL})
-    SendDlgItemMessageW(FPages[kPageDetectionDetails], Id, WM_SETFONT, reinterpret_cast<WPARAM>(FBoldFont), FALSE);
-
+void TVarnokelMainForm::CreateTrayMenu() {
   FTray = std::make_unique<TTrayIcon>(FHandle, WM_VNK_TRAY, FSmallIcon, kApplicationTitle);
   FTrayMenu = CreatePopupMenu();
   for (const TMenuComponent& Item : kTrayMenu) {
@@ -478,21 +266,6 @@ void TVarnokelMainForm::CreateControls() {
     AppendMenuW(FTrayMenu, MF_STRING, Item.Id, Caption.c_str());
   }
   SetMenuDefaultItem(FTrayMenu, IDM_OPEN, FALSE);
-}
-
-void TVarnokelMainForm::LocalizeCaptions() {
-  for (const TComponent& C : kComponents) {
-    TranslateCaption(C.Page < 0 ? LeftLink(C.Id) : PageControl(C.Page, C.Id), kMainWindowClass, C.Name);
-  }
-}
-
-void TVarnokelMainForm::CreateLeftLinks() {
-  for (const TLeftLink& Link : kLeftLinks) {
-    HWND Label = CreateWindowExW(0, kLinkLabelClass, Link.Caption, WS_CHILD | WS_VISIBLE, 24, Link.Top,
-                                 kStripWidth - 36, Link.Height, FHandle,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(Link.Id)), FInstance, nullptr);
-    SetLinkFamily(Label, TLinkFamily::LeftMenu);
-  }
 }
 
 // ---- painting ----
@@ -520,14 +293,6 @@ void TVarnokelMainForm::Paint() {
   DrawTextW(Dc, L"Anti-spyware", -1, &Name, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SelectObject(Dc, OldFont);
   EndPaint(FHandle, &Ps);
-}
-
-void TVarnokelMainForm::DrawWelcomePicture(const DRAWITEMSTRUCT& Draw) {
-  FillRect(Draw.hDC, &Draw.rcItem, FWhiteBrush);
-  const int Index = Draw.CtlID - IDC_SCANPICTURE;
-  const int X = Draw.rcItem.left + (Draw.rcItem.right - Draw.rcItem.left - kWelcomePictureSize) / 2;
-  const int Y = Draw.rcItem.top + (Draw.rcItem.bottom - Draw.rcItem.top - kWelcomePictureSize) / 2;
-  ImageList_Draw(FWelcomeImages, Index, Draw.hDC, X, Y, ILD_TRANSPARENT);
 }
 
 // ---- messages ----
@@ -561,7 +326,7 @@ LRESULT TVarnokelMainForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L) {
       OnCommand(LOWORD(W), HIWORD(W));
       return 0;
     case WM_TIMER:
-      if (W == kShowProgressTimer) ShowProgressTimerTimer();
+      if (W == TScanView::kShowProgressTimer) ShowProgressTimerTimer();
       return 0;
     case WM_CLOSE:
       CloseApp();
@@ -583,7 +348,7 @@ LRESULT TVarnokelMainForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L) {
       OnTrayMessage(L);
       return 0;
     case WM_VNK_PASS_ENDED:
-      OnPassEnded(reinterpret_cast<TProcessWatch*>(W));
+      FElevated->Ended(reinterpret_cast<TProcessWatch*>(W));
       return 0;
   }
   if (Msg == TTrayIcon::TaskbarCreatedMessage() && FTray) {
@@ -608,38 +373,37 @@ INT_PTR CALLBACK TVarnokelMainForm::PageProc(HWND Page, UINT Msg, WPARAM W, LPAR
   }
 }
 
+TPageView* TVarnokelMainForm::ViewOf(HWND Page) const {
+  const auto Found = FPageViews.find(Page);
+  return Found == FPageViews.end() ? nullptr : Found->second;
+}
+
 INT_PTR TVarnokelMainForm::HandlePageMessage(HWND Page, UINT Msg, WPARAM W, LPARAM L) {
+  TPageView* View = ViewOf(Page);
   switch (Msg) {
     case WM_CTLCOLORDLG:
-      return reinterpret_cast<INT_PTR>(FWhiteBrush);
+      return reinterpret_cast<INT_PTR>(FLook.WhiteBrush);
     case WM_CTLCOLORSTATIC: {
       HDC Dc = reinterpret_cast<HDC>(W);
       SetBkColor(Dc, RGB(255, 255, 255));
       SetTextColor(Dc, GetDlgCtrlID(reinterpret_cast<HWND>(L)) == IDC_PAGEHEADING ? kHeadingColour
                                                                                    : GetSysColor(COLOR_WINDOWTEXT));
-      return reinterpret_cast<INT_PTR>(FWhiteBrush);
+      return reinterpret_cast<INT_PTR>(FLook.WhiteBrush);
     }
     case WM_COMMAND:
-      OnCommand(LOWORD(W), HIWORD(W));
+      if (!View || !View->OnCommand(LOWORD(W), HIWORD(W))) OnCommand(LOWORD(W), HIWORD(W));
       return TRUE;
     case WM_NOTIFY: {
       LRESULT Result = 0;
-      if (FResultsView.OnNotify(reinterpret_cast<NMHDR*>(L), Result)) {
+      if (View && View->OnNotify(reinterpret_cast<NMHDR*>(L), Result)) {
         SetWindowLongPtrW(Page, DWLP_MSGRESULT, Result);
         return TRUE;
       }
       return FALSE;
     }
-    case WM_DRAWITEM: {
-      const auto& Draw = *reinterpret_cast<DRAWITEMSTRUCT*>(L);
-      if (Draw.CtlID >= IDC_SCANPICTURE && Draw.CtlID <= IDC_RESTOREPICTURE)
-        DrawWelcomePicture(Draw);
-      else if (Draw.CtlID == IDC_SEVERITYIMAGE)
-        DrawSeverityImage(Draw);
-      else if (Draw.CtlID >= IDC_HELPPICTURE1 && Draw.CtlID < IDC_HELPPICTURE1 + 7)
-        DrawHelpPicture(Draw);
+    case WM_DRAWITEM:
+      if (View) View->OnDrawItem(*reinterpret_cast<DRAWITEMSTRUCT*>(L));
       return TRUE;
-    }
   }
   return FALSE;
 }
@@ -650,48 +414,33 @@ bool TVarnokelMainForm::PreTranslateMessage(MSG& Msg) {
     FormKeyDown(VK_F1);
     return true;
   }
-  return FActivePage >= 0 && IsDialogMessageW(FPages[FActivePage], &Msg);
+  HWND Shown = Page(FActivePage);
+  return Shown && IsDialogMessageW(Shown, &Msg);
 }
 
 void TVarnokelMainForm::OnCommand(int Id, int Code) {
-  // The settings pages' controls tell their changes by other codes; everything else
-  // acts on a click alone (a menu command, BN_CLICKED, STN_CLICKED: all 0). A picture
-  // also tells a double click, and must not start and then stop a scan for it.
-  if (Code != 0) {
-    OnSettingsCommand(Id, Code);
-    return;
+  // Everything but the settings pages' controls acts on a click alone (a menu command,
+  // BN_CLICKED, STN_CLICKED: all 0). A picture also tells a double click, and must not
+  // start and then stop a scan for it.
+  if (Code == 0) {
+    switch (Id) {
+      case IDC_LABELSTATUS: LabelStatusClick(); return;
+      case IDC_SCANLABEL: ScanLabelClick(); return;
+      case IDC_CUSTOMIZELABEL: CustomizeLabelClick(); return;
+      case IDC_RESTORELABEL: RestoreLabelClick(); return;
+      case IDC_LABELTOOLS: LabelToolsClick(); return;
+      case IDC_LABELOPTIONS: LabelOptionsClick(); return;
+      case IDC_GETSUPPORTLABEL: GetSupportLabelClick(); return;
+      case IDC_UPDATEONLINELABEL: UpdateOnlineLabelClick(); return;
+      case IDM_OPEN: OpenMenuItemClick(); return;
+      case IDM_STARTSCAN: StartScanMenuItemClick(); return;
+      case IDM_OPTIONS: Options1Click(); return;
+      case IDM_WEBSITE: Website1Click(); return;
+      case IDM_EXIT: Exit1Click(); return;
+    }
   }
-  switch (Id) {
-    case IDC_LABELSTATUS: LabelStatusClick(); break;
-    case IDC_SCANLABEL:
-    case IDC_LABEL2:
-    case IDC_SCANPICTURE: ScanLabelClick(); break;
-    case IDC_CUSTOMIZELABEL:
-    case IDC_LABEL11:
-    case IDC_CUSTOMIZEPICTURE: CustomizeLabelClick(); break;
-    case IDC_RESTORELABEL:
-    case IDC_LABEL12:
-    case IDC_RESTOREPICTURE: RestoreLabelClick(); break;
-    case IDC_LABELTOOLS: LabelToolsClick(); break;
-    case IDC_LABELOPTIONS: LabelOptionsClick(); break;
-    case IDC_GETSUPPORTLABEL: GetSupportLabelClick(); break;
-    case IDC_UPDATEONLINELABEL: UpdateOnlineLabelClick(); break;
-    case IDC_CHECKALLLABEL: CheckAll(); break;
-    case IDC_UNCHECKALLLABEL: UncheckAll(); break;
-    case IDC_SOLVELABEL: SolveLabelClick(); break;
-    case IDC_EXPORTRESULTSLABEL: ExportResults(); break;
-    case IDC_BACKTORESULTSLABEL: BackToResultsLabelClick(); break;
-    case IDC_UNDOBUTTON: UndoButtonClick(); break;
-    case IDC_DELETEBUTTON: DeleteButtonClick(); break;
-    case IDM_OPEN: OpenMenuItemClick(); break;
-    case IDM_STARTSCAN: StartScanMenuItemClick(); break;
-    case IDM_OPTIONS: Options1Click(); break;
-    case IDM_WEBSITE: Website1Click(); break;
-    case IDM_EXIT: Exit1Click(); break;
-    default:
-      if (!OnHelpCommand(Id) && !OnUpdateCommand(Id)) OnSettingsCommand(Id, Code);
-      break;
-  }
+  for (const auto& View : FViews)
+    if (View->OnCommand(Id, Code)) return;
 }
 
 // ---- texts ----
@@ -701,65 +450,59 @@ void TVarnokelMainForm::SetCaption(const std::wstring& Caption) {
   if (FTray) FTray->SetHint(Caption);
 }
 
-void TVarnokelMainForm::SetText(int PageIndex, int Id, const std::wstring& Text) {
-  SetDlgItemTextW(FPages[PageIndex], Id, Text.c_str());
-}
-
 void TVarnokelMainForm::SetScanLabel(const std::wstring& Caption) {
   SetWindowTextW(LeftLink(IDC_SCANLABEL), Caption.c_str());
 }
 
+std::wstring TVarnokelMainForm::ScanLabel() const { return WindowText(LeftLink(IDC_SCANLABEL)); }
+
 // ---- navigation ----
 
-void TVarnokelMainForm::ShowPage(int Index) {
-  if (Index == FActivePage) return;
-  const int Old = FActivePage;
-  FActivePage = Index;
-  ShowWindow(FPages[Index], SW_SHOW);
-  if (Old >= 0) ShowWindow(FPages[Old], SW_HIDE);
-  NoteBookPageChanged();
-}
-
-void TVarnokelMainForm::NoteBookPageChanged() {
-  if (FActivePage == kPageUpdateProgress) ClearUpdateProgress();
-  if (FActivePage != kPageWelcome) return;
-  TOptions Options;
-  SetText(kPageWelcome, IDC_LASTSCANLABEL, Options.GetDateTimeStr(L"LastScan", LangText(txtNever)));
-  SetText(kPageWelcome, IDC_LASTUPDATELABEL, Options.GetDateTimeStr(L"LastUpdate", LangText(txtNever)));
-  SetText(kPageWelcome, IDC_DATABASECOUNTLABEL, Options.GetOption(L"KnownSpywares", LangText(txtUnknown)));
+void TVarnokelMainForm::ShowPage(int Template) {
+  if (Template == FActivePage) return;
+  HWND Old = Page(FActivePage);
+  FActivePage = Template;
+  ShowWindow(Page(Template), SW_SHOW);
+  if (Old) ShowWindow(Old, SW_HIDE);
+  if (TPageView* View = ViewOf(Page(Template))) View->PageShown(Template);
 }
 
 void TVarnokelMainForm::LabelStatusClick() {
-  if (FActivePage == kPageWelcome) return;
-  ShowPage(kPageWelcome);
+  if (FActivePage == IDD_WELCOME) return;
+  ShowPage(IDD_WELCOME);
   if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
 }
 
 void TVarnokelMainForm::LabelToolsClick() {
-  ShowPage(kPageTools);
+  ShowPage(IDD_TOOLS);
   if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
 }
 
 void TVarnokelMainForm::LabelOptionsClick() {
-  ShowPage(kPageHelp);
+  ShowPage(IDD_HELP);
   if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
 }
 
 void TVarnokelMainForm::GetSupportLabelClick() {
-  ShowPage(kPageGetSupport);
+  ShowPage(IDD_GETSUPPORT);
   if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
 }
 
 void TVarnokelMainForm::CustomizeLabelClick() {
   if (SafeGetScanActive()) return;
   LoadScanScanSettingsToControls();
-  ShowPage(kPageCustomize);
+  ShowPage(IDD_CUSTOMIZE);
+}
+
+void TVarnokelMainForm::RestoreLabelClick() {
+  if (SafeGetScanActive()) return;
+  FRestore->RestoreLabelClick();
 }
 
 void TVarnokelMainForm::UpdateOnlineLabelClick() {
   if (SafeGetScanActive()) return;
   if (!gScanManager || gScanManager->Completed())
-    ShowPage(kPageUpdateMain);
+    ShowPage(IDD_UPDATEMAIN);
   else
     AskUser(LangText(txtScanningProcessIsBeingAborted), MB_OK);
 }
@@ -768,6 +511,37 @@ void TVarnokelMainForm::WMUpdate() {
   // Also while a scan runs: the first step then does nothing, the second starts.
   UpdateOnlineLabelClick();
   StartInetUpdateLabelClick();
+}
+
+void TVarnokelMainForm::ScanLabelClick() {
+  // What the Customize page shows is what the user's scan covers, saved or not.
+  SaveScanScanSettingsFromControls();
+  FScan->ScanLabelClick();
+}
+
+void TVarnokelMainForm::StartScanMenuItemClick() {
+  ShowApplication();
+  ScanLabelClick();
+}
+
+void TVarnokelMainForm::FormKeyDown(WORD Key) {
+  if (Key == VK_F1) FHelp->ShowLocalHelp();
+}
+
+void TVarnokelMainForm::NotifyScheduleUpdated() {
+  if (OnScheduleUpdated) OnScheduleUpdated();
+}
+
+void TVarnokelMainForm::CloseApp() {
+  if (SafeGetScanActive()) {
+    gScanManager->SetOnFound(nullptr);
+    gScanManager->SetOnCompleted(nullptr);
+    gScanManager->Abort();
+    KeepUntilShutdown(gScanManager);
+    gScanManager.reset();
+  }
+  AskForRestart();
+  PostQuitMessage(0);
 }
 
 // ---- showing ----

@@ -1,5 +1,5 @@
-// The main window's settings pages (Customize, scan schedule, database update settings)
-// as views over their models, and the custom scan area dialog they open.
+// The settings pages (Customize, scan schedule, database update settings) as views over
+// their models, and the custom scan area dialog they open.
 #include <windows.h>
 #include <commctrl.h>
 #include <windowsx.h>
@@ -8,7 +8,7 @@
 #include "WindowText.h"
 #include "app/common/CommandLine.h"
 #include "LinkLabel.h"
-#include "MainForm.h"
+#include "SettingsViews.h"
 #include "SettingsResource.h"
 #include "base/LangTable.h"
 #include "base/Options.h"
@@ -16,70 +16,65 @@
 
 namespace {
 
-// The components of the pages whose captions a language file can give, in the section
-// "TVarnokelMainForm" as "Component.Caption".
-struct TComponent {
-  int Page;
-  int Id;
-  const wchar_t* Name;
-};
-
-const TComponent kComponents[] = {
-    {kPageCustomize, IDC_CUSTOMIZEDESCLABEL, L"CustomizeDescLabel"},
-    {kPageCustomize, IDC_SEARCHGROUPBOX, L"SearchGroupBox"},
-    {kPageCustomize, IDC_FILESCHECKBOX, L"FilesCheckBox"},
-    {kPageCustomize, IDC_REGCHECKBOX, L"RegCheckBox"},
-    {kPageCustomize, IDC_PROCSCHECKBOX, L"ProcsCheckBox"},
-    {kPageCustomize, IDC_COOKIESCHECKBOX, L"CookiesCheckBox"},
-    {kPageCustomize, IDC_FOLDERSCHECKBOX, L"FoldersCheckBox"},
-    {kPageCustomize, IDC_NONMALICIOUSCHECKBOX, L"NonMaliciousCheckBox"},
-    {kPageCustomize, IDC_HOSTSCHECKBOX, L"HostsCheckBox"},
-    {kPageCustomize, IDC_IGNOREFILESLABEL, L"IgnoreFilesLabel"},
-    {kPageCustomize, IDC_MBLABEL, L"MbLabel"},
-    {kPageCustomize, IDC_CONFIGURESCHEDULERLABEL, L"ConfigureSchedulerLabel"},
-    {kPageCustomize, IDC_SCANMODEGROUPBOX, L"ScanModeGroupBox"},
-    {kPageCustomize, IDC_EXPRESSRADIOBUTTON, L"ExpressRadioButton"},
-    {kPageCustomize, IDC_DEEPRADIOBUTTON, L"DeepRadioButton"},
-    {kPageCustomize, IDC_SCANREGIONGROUPBOX, L"ScanRegionGroupBox"},
-    {kPageCustomize, IDC_WHOLECOMPUTERRADIOBUTTON, L"WholeComputerRadioButton"},
-    {kPageCustomize, IDC_CDRIVERADIOBUTTON, L"CDriveRadioButton"},
-    {kPageCustomize, IDC_CUSTOMAREARADIOBUTTON, L"CustomAreaRadioButton"},
-    {kPageCustomize, IDC_SELECTAREALABEL, L"SelectAreaLabel"},
-    {kPageCustomize, IDC_SCANSAVEBUTTON, L"ScanSaveButton"},
-    {kPageCustomize, IDC_SCANCANCELBUTTON, L"ScanCancelButton"},
-    {kPageScanSchedule, IDC_SCANSCHEDULECHECKBOX, L"ScanScheduleCheckBox"},
-    {kPageScanSchedule, IDC_SCANPERIODLABEL, L"ScanPeriodLabel"},
-    {kPageScanSchedule, IDC_SCANDAYLABEL, L"ScanDayLabel"},
-    {kPageScanSchedule, IDC_SCANTIMELABEL, L"ScanTimeLabel"},
-    {kPageScanSchedule, IDC_GROUPBOX2, L"GroupBox2"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEFILESCHECKBOX, L"ScanScheduleFilesCheckBox"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEREGCHECKBOX, L"ScanScheduleRegCheckBox"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEPROCESSESCHECKBOX, L"ScanScheduleProcessesCheckBox"},
-    {kPageScanSchedule, IDC_SCANSCHEDULECOOKIESCHECKBOX, L"ScanScheduleCookiesCheckBox"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEFOLDERSCHECKBOX, L"ScanScheduleFoldersCheckBox"},
-    {kPageScanSchedule, IDC_SCANSCHEDULENONMALICIOUSCHECKBOX, L"ScanScheduleNonMaliciousCheckBox"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEHOSTSCHECKBOX, L"ScanScheduleHostsCheckBox"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEIGNORELABEL, L"ScanScheduleIgnoreLabel"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEMBLABEL, L"ScanScheduleMbLabel"},
-    {kPageScanSchedule, IDC_GROUPBOX3, L"GroupBox3"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEEXPRESSRADIOBUTTON, L"ScanScheduleExpressRadioButton"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEDEEPRADIOBUTTON, L"ScanScheduleDeepRadioButton"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEREGIONGROUPBOX, L"ScanScheduleRegionGroupBox"},
-    {kPageScanSchedule, IDC_SCANSCHEDULEWHOLECOMPRADIOBUTTON, L"ScanScheduleWholeCompRadioButton"},
-    {kPageScanSchedule, IDC_SCANSCHEDULECDRIVERADIOBUTTON, L"ScanScheduleCDriveRadioButton"},
-    {kPageScanSchedule, IDC_SCANSCHEDULECUSTOMAREARADIOBUTTON, L"ScanScheduleCustomAreaRadioButton"},
-    {kPageScanSchedule, IDC_SCANSCHEDULESELECTAREALABEL, L"ScanScheduleSelectAreaLabel"},
-    {kPageScanSchedule, IDC_SCANSCHEDULESAVEBUTTON, L"ScanScheduleSaveButton"},
-    {kPageScanSchedule, IDC_SCANSCHEDULECANCELBUTTON, L"ScanScheduleCancelButton"},
-    {kPageUpdateSettings, IDC_DBUPDATESGROUPBOX, L"DBUpdatesGroupBox"},
-    {kPageUpdateSettings, IDC_REMINDLABEL, L"RemindLabel"},
-    {kPageUpdateSettings, IDC_LASTUPDATECAPTIONLABEL, L"LastUpdateCaptionLabel"},
-    {kPageUpdateSettings, IDC_UPDATESCHEDULECHECKBOX, L"UpdateScheduleCheckBox"},
-    {kPageUpdateSettings, IDC_UPDATEPERIODLABEL, L"UpdatePeriodLabel"},
-    {kPageUpdateSettings, IDC_UPDATEDAYLABEL, L"UpdateDayLabel"},
-    {kPageUpdateSettings, IDC_UPDATETIMELABEL, L"UpdateTimeLabel"},
-    {kPageUpdateSettings, IDC_UPDATESAVESETTINGSBUTTON, L"UpdateSaveSettingsButton"},
-    {kPageUpdateSettings, IDC_UPDATECANCELSETTINGSBUTTON, L"UpdateCancelSettingsButton"},
+const TCaptionRow kCaptions[] = {
+    {IDD_CUSTOMIZE, IDC_PAGEHEADING, L"CustomizeTitleLabel"},
+    {IDD_SCANSCHEDULE, IDC_PAGEHEADING, L"ScanScheduleTitleLabel"},
+    {IDD_UPDATESETTINGS, IDC_PAGEHEADING, L"UpdateSettingsTitleLabel"},
+    {IDD_CUSTOMIZE, IDC_CUSTOMIZEDESCLABEL, L"CustomizeDescLabel"},
+    {IDD_CUSTOMIZE, IDC_SEARCHGROUPBOX, L"SearchGroupBox"},
+    {IDD_CUSTOMIZE, IDC_FILESCHECKBOX, L"FilesCheckBox"},
+    {IDD_CUSTOMIZE, IDC_REGCHECKBOX, L"RegCheckBox"},
+    {IDD_CUSTOMIZE, IDC_PROCSCHECKBOX, L"ProcsCheckBox"},
+    {IDD_CUSTOMIZE, IDC_COOKIESCHECKBOX, L"CookiesCheckBox"},
+    {IDD_CUSTOMIZE, IDC_FOLDERSCHECKBOX, L"FoldersCheckBox"},
+    {IDD_CUSTOMIZE, IDC_NONMALICIOUSCHECKBOX, L"NonMaliciousCheckBox"},
+    {IDD_CUSTOMIZE, IDC_HOSTSCHECKBOX, L"HostsCheckBox"},
+    {IDD_CUSTOMIZE, IDC_IGNOREFILESLABEL, L"IgnoreFilesLabel"},
+    {IDD_CUSTOMIZE, IDC_MBLABEL, L"MbLabel"},
+    {IDD_CUSTOMIZE, IDC_CONFIGURESCHEDULERLABEL, L"ConfigureSchedulerLabel"},
+    {IDD_CUSTOMIZE, IDC_SCANMODEGROUPBOX, L"ScanModeGroupBox"},
+    {IDD_CUSTOMIZE, IDC_EXPRESSRADIOBUTTON, L"ExpressRadioButton"},
+    {IDD_CUSTOMIZE, IDC_DEEPRADIOBUTTON, L"DeepRadioButton"},
+    {IDD_CUSTOMIZE, IDC_SCANREGIONGROUPBOX, L"ScanRegionGroupBox"},
+    {IDD_CUSTOMIZE, IDC_WHOLECOMPUTERRADIOBUTTON, L"WholeComputerRadioButton"},
+    {IDD_CUSTOMIZE, IDC_CDRIVERADIOBUTTON, L"CDriveRadioButton"},
+    {IDD_CUSTOMIZE, IDC_CUSTOMAREARADIOBUTTON, L"CustomAreaRadioButton"},
+    {IDD_CUSTOMIZE, IDC_SELECTAREALABEL, L"SelectAreaLabel"},
+    {IDD_CUSTOMIZE, IDC_SCANSAVEBUTTON, L"ScanSaveButton"},
+    {IDD_CUSTOMIZE, IDC_SCANCANCELBUTTON, L"ScanCancelButton"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULECHECKBOX, L"ScanScheduleCheckBox"},
+    {IDD_SCANSCHEDULE, IDC_SCANPERIODLABEL, L"ScanPeriodLabel"},
+    {IDD_SCANSCHEDULE, IDC_SCANDAYLABEL, L"ScanDayLabel"},
+    {IDD_SCANSCHEDULE, IDC_SCANTIMELABEL, L"ScanTimeLabel"},
+    {IDD_SCANSCHEDULE, IDC_GROUPBOX2, L"GroupBox2"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEFILESCHECKBOX, L"ScanScheduleFilesCheckBox"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEREGCHECKBOX, L"ScanScheduleRegCheckBox"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEPROCESSESCHECKBOX, L"ScanScheduleProcessesCheckBox"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULECOOKIESCHECKBOX, L"ScanScheduleCookiesCheckBox"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEFOLDERSCHECKBOX, L"ScanScheduleFoldersCheckBox"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULENONMALICIOUSCHECKBOX, L"ScanScheduleNonMaliciousCheckBox"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEHOSTSCHECKBOX, L"ScanScheduleHostsCheckBox"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEIGNORELABEL, L"ScanScheduleIgnoreLabel"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEMBLABEL, L"ScanScheduleMbLabel"},
+    {IDD_SCANSCHEDULE, IDC_GROUPBOX3, L"GroupBox3"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEEXPRESSRADIOBUTTON, L"ScanScheduleExpressRadioButton"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEDEEPRADIOBUTTON, L"ScanScheduleDeepRadioButton"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEREGIONGROUPBOX, L"ScanScheduleRegionGroupBox"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEWHOLECOMPRADIOBUTTON, L"ScanScheduleWholeCompRadioButton"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULECDRIVERADIOBUTTON, L"ScanScheduleCDriveRadioButton"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULECUSTOMAREARADIOBUTTON, L"ScanScheduleCustomAreaRadioButton"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULESELECTAREALABEL, L"ScanScheduleSelectAreaLabel"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULESAVEBUTTON, L"ScanScheduleSaveButton"},
+    {IDD_SCANSCHEDULE, IDC_SCANSCHEDULECANCELBUTTON, L"ScanScheduleCancelButton"},
+    {IDD_UPDATESETTINGS, IDC_DBUPDATESGROUPBOX, L"DBUpdatesGroupBox"},
+    {IDD_UPDATESETTINGS, IDC_REMINDLABEL, L"RemindLabel"},
+    {IDD_UPDATESETTINGS, IDC_LASTUPDATECAPTIONLABEL, L"LastUpdateCaptionLabel"},
+    {IDD_UPDATESETTINGS, IDC_UPDATESCHEDULECHECKBOX, L"UpdateScheduleCheckBox"},
+    {IDD_UPDATESETTINGS, IDC_UPDATEPERIODLABEL, L"UpdatePeriodLabel"},
+    {IDD_UPDATESETTINGS, IDC_UPDATEDAYLABEL, L"UpdateDayLabel"},
+    {IDD_UPDATESETTINGS, IDC_UPDATETIMELABEL, L"UpdateTimeLabel"},
+    {IDD_UPDATESETTINGS, IDC_UPDATESAVESETTINGSBUTTON, L"UpdateSaveSettingsButton"},
+    {IDD_UPDATESETTINGS, IDC_UPDATECANCELSETTINGSBUTTON, L"UpdateCancelSettingsButton"},
 };
 
 // The fixed items of the lists, by component name; a language file gives them as
@@ -92,9 +87,9 @@ struct TListItems {
 };
 
 const TListItems kLists[] = {
-    {kPageScanSchedule, IDC_SCANPERIODCOMBOBOX, L"ScanPeriodComboBox", L"Daily\nWeekly\nMonthly"},
-    {kPageUpdateSettings, IDC_UPDATEPERIODCOMBOBOX, L"UpdatePeriodComboBox", L"Daily\nWeekly\nMonthly"},
-    {kPageUpdateSettings, IDC_UPDATEREMINDPERIODCOMBOBOX, L"UpdateRemindPeriodComboBox",
+    {IDD_SCANSCHEDULE, IDC_SCANPERIODCOMBOBOX, L"ScanPeriodComboBox", L"Daily\nWeekly\nMonthly"},
+    {IDD_UPDATESETTINGS, IDC_UPDATEPERIODCOMBOBOX, L"UpdatePeriodComboBox", L"Daily\nWeekly\nMonthly"},
+    {IDD_UPDATESETTINGS, IDC_UPDATEREMINDPERIODCOMBOBOX, L"UpdateRemindPeriodComboBox",
      L"3 days\n1 week\n2 weeks\n3 weeks\n1 month\n2 month\n3 month\n6 month\n1 year\nNever"},
 };
 
@@ -202,40 +197,37 @@ void ShowPlan(HWND Page, const TPlanIds& Ids, const TSchedulePlan& Plan) {
 
 // ---- creation ----
 
-void TVarnokelMainForm::CreateSettingsPages() {
-  for (const TComponent& C : kComponents) {
-    TranslateCaption(PageControl(C.Page, C.Id), kMainWindowClass, C.Name);
-  }
+void TSettingsViews::Create() {
+  TranslateCaptions(kCaptions);
   for (const TListItems& List : kLists)
-    FillList(PageControl(List.Page, List.Id),
+    FillList(Host.PageControl(List.Page, List.Id),
              Lines(LangCaption(kMainWindowClass, List.Name + std::wstring(L".Items.Text"), List.Items)));
   const std::vector<std::wstring> Hours = HourItems(LOCALE_USER_DEFAULT);
-  FillList(PageControl(kPageScanSchedule, IDC_SCANTIMECOMBOBOX), Hours);
-  FillList(PageControl(kPageUpdateSettings, IDC_UPDATETIMECOMBOBOX), Hours);
-  for (HWND Edit : {PageControl(kPageCustomize, IDC_MAXFILESIZEEDIT),
-                    PageControl(kPageScanSchedule, IDC_SCANSCHEDULEMAXFILESIZEEDIT)}) {
+  FillList(Host.PageControl(IDD_SCANSCHEDULE, IDC_SCANTIMECOMBOBOX), Hours);
+  FillList(Host.PageControl(IDD_UPDATESETTINGS, IDC_UPDATETIMECOMBOBOX), Hours);
+  for (HWND Edit : {Host.PageControl(IDD_CUSTOMIZE, IDC_MAXFILESIZEEDIT),
+                    Host.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULEMAXFILESIZEEDIT)}) {
     Edit_LimitText(Edit, 3);  // at most three digits
     SetWindowSubclass(Edit, SizeEditProc, 0, 0);
   }
   for (int Id : {IDC_CONFIGURESCHEDULERLABEL, IDC_SELECTAREALABEL})
-    SetLinkFamily(PageControl(kPageCustomize, Id), TLinkFamily::InPage);
-  SetLinkFamily(PageControl(kPageScanSchedule, IDC_SCANSCHEDULESELECTAREALABEL), TLinkFamily::InPage);
-  FSelectAreaForm = std::make_unique<TSelectAreaForm>(FInstance);
+    SetLinkFamily(Host.PageControl(IDD_CUSTOMIZE, Id), TLinkFamily::InPage);
+  SetLinkFamily(Host.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULESELECTAREALABEL), TLinkFamily::InPage);
+  FSelectAreaForm = std::make_unique<TSelectAreaForm>(Host.Instance());
   ShowScanSettingsPage();
   ShowScanSchedulePage();
   ShowUpdateSettingsPage();
 }
 
-void TVarnokelMainForm::NotifyScheduleUpdated() {
-  if (OnScheduleUpdated) OnScheduleUpdated();
+bool TSettingsViews::OnCommand(int Id, int Code) {
+  return OnCustomizeCommand(Id, Code) || OnButtonClick(Id, Code) || OnScanScheduleCommand(Id, Code) ||
+         OnListChange(Id, Code) || OnUpdateSettingsCommand(Id, Code);
 }
 
-bool TVarnokelMainForm::OnSettingsCommand(int Id, int Code) {
-  // Customize page.
-  HWND Page = FPages[kPageCustomize];
-  switch (ReadScopeControl(Page, IDC_CUSTOMIZEBASE, Id, Code, FScanSettingsPage.Scope)) {
+bool TSettingsViews::OnCustomizeCommand(int Id, int Code) {
+  switch (ReadScopeControl(Host.Page(IDD_CUSTOMIZE), IDC_CUSTOMIZEBASE, Id, Code, FScanSettingsPage.Scope)) {
     case TScopeChange::None:
-      break;
+      return false;
     case TScopeChange::Value:
     case TScopeChange::Mode:
       if (FShowingSettings) return true;
@@ -243,22 +235,29 @@ bool TVarnokelMainForm::OnSettingsCommand(int Id, int Code) {
       EnableScanSettingsPage();
       return true;
   }
-  if (Code == BN_CLICKED || Code == STN_CLICKED) {
-    switch (Id) {
-      case IDC_SCANSAVEBUTTON: ScanSaveButtonClick(); return true;
-      case IDC_SCANCANCELBUTTON: ScanCancelButtonClick(); return true;
-      case IDC_SELECTAREALABEL: SelectCustomScanLabelClick(); return true;
-      case IDC_CONFIGURESCHEDULERLABEL: ConfigureSchedulerLabelClick(); return true;
-      case IDC_SCANSCHEDULESAVEBUTTON: ScanScheduleSaveButtonClick(); return true;
-      case IDC_SCANSCHEDULECANCELBUTTON: ScanScheduleCancelButtonClick(); return true;
-      case IDC_SCANSCHEDULESELECTAREALABEL: ScanScheduleSelectAreaLabelClick(); return true;
-      case IDC_UPDATESAVESETTINGSBUTTON: UpdateSaveSettingsButtonClick(); return true;
-      case IDC_UPDATECANCELSETTINGSBUTTON: UpdateCancelSettingsButtonClick(); return true;
-    }
-  }
+  return false;
+}
 
-  // Scan schedule page.
-  Page = FPages[kPageScanSchedule];
+bool TSettingsViews::OnButtonClick(int Id, int Code) {
+  if (Code != BN_CLICKED && Code != STN_CLICKED) return false;
+  switch (Id) {
+    case IDC_SCANSAVEBUTTON: ScanSaveButtonClick(); return true;
+    case IDC_SCANCANCELBUTTON: ScanCancelButtonClick(); return true;
+    case IDC_SELECTAREALABEL: SelectCustomScanLabelClick(); return true;
+    case IDC_CONFIGURESCHEDULERLABEL: ConfigureSchedulerLabelClick(); return true;
+    case IDC_SCANSCHEDULESAVEBUTTON: ScanScheduleSaveButtonClick(); return true;
+    case IDC_SCANSCHEDULECANCELBUTTON: ScanScheduleCancelButtonClick(); return true;
+    case IDC_SCANSCHEDULESELECTAREALABEL: ScanScheduleSelectAreaLabelClick(); return true;
+    // The update page's link to these settings.
+    case IDC_CHANGEUPDATESETTINGSLABEL: ChangeUpdateSettingsLabelClick(); return true;
+    case IDC_UPDATESAVESETTINGSBUTTON: UpdateSaveSettingsButtonClick(); return true;
+    case IDC_UPDATECANCELSETTINGSBUTTON: UpdateCancelSettingsButtonClick(); return true;
+  }
+  return false;
+}
+
+bool TSettingsViews::OnScanScheduleCommand(int Id, int Code) {
+  HWND Page = Host.Page(IDD_SCANSCHEDULE);
   const TScopeChange Change = ReadScopeControl(Page, IDC_SCANSCHEDULEBASE, Id, Code, FScanSchedulePage.Scope);
   if (Change != TScopeChange::None) {
     if (FShowingSettings) return true;
@@ -275,99 +274,103 @@ bool TVarnokelMainForm::OnSettingsCommand(int Id, int Code) {
     EnableScanSchedulePage();
     return true;
   }
-  if (Code == CBN_SELCHANGE) {
-    HWND List = nullptr;
-    for (int Of : {kPageScanSchedule, kPageUpdateSettings})
-      if (!List) List = GetDlgItem(FPages[Of], Id);
-    const int Selected = ComboBox_GetCurSel(List);
-    switch (Id) {
-      case IDC_SCANPERIODCOMBOBOX:
-        FScanSchedulePage.Plan.Period = Selected;
-        FScanSchedulePage.PeriodChanged();
-        ShowDays(Page, kScanPlan, FScanSchedulePage.Plan);
-        EnableScanSchedulePage();
-        return true;
-      case IDC_SCANDAYCOMBOBOX:
-      case IDC_SCANTIMECOMBOBOX:
-        (Id == IDC_SCANDAYCOMBOBOX ? FScanSchedulePage.Plan.Day : FScanSchedulePage.Plan.Time) = Selected;
-        FScanSchedulePage.Edited = true;
-        EnableScanSchedulePage();
-        return true;
-      case IDC_UPDATEPERIODCOMBOBOX:
-        FUpdateSettingsPage.Plan.Period = Selected;
-        FUpdateSettingsPage.PeriodChanged();
-        ShowDays(FPages[kPageUpdateSettings], kUpdatePlan, FUpdateSettingsPage.Plan);
-        EnableUpdateSettingsPage();
-        return true;
-      case IDC_UPDATEDAYCOMBOBOX:
-      case IDC_UPDATETIMECOMBOBOX:
-      case IDC_UPDATEREMINDPERIODCOMBOBOX:
-        (Id == IDC_UPDATEDAYCOMBOBOX    ? FUpdateSettingsPage.Plan.Day
-         : Id == IDC_UPDATETIMECOMBOBOX ? FUpdateSettingsPage.Plan.Time
-                                        : FUpdateSettingsPage.RemindPeriod) = Selected;
-        FUpdateSettingsPage.Edited = true;
-        EnableUpdateSettingsPage();
-        return true;
-    }
-  }
+  return false;
+}
 
-  // Database update settings page.
-  if (Id == IDC_UPDATESCHEDULECHECKBOX && Code == BN_CLICKED) {
-    FUpdateSettingsPage.Schedule = IsChecked(FPages[kPageUpdateSettings], Id);
-    FUpdateSettingsPage.ScheduleClicked();
-    EnableUpdateSettingsPage();
-    return true;
+// The lists of the two schedule pages.
+bool TSettingsViews::OnListChange(int Id, int Code) {
+  if (Code != CBN_SELCHANGE) return false;
+  HWND List = nullptr;
+  for (int Of : {IDD_SCANSCHEDULE, IDD_UPDATESETTINGS})
+    if (!List) List = GetDlgItem(Host.Page(Of), Id);
+  const int Selected = ComboBox_GetCurSel(List);
+  switch (Id) {
+    case IDC_SCANPERIODCOMBOBOX:
+      FScanSchedulePage.Plan.Period = Selected;
+      FScanSchedulePage.PeriodChanged();
+      ShowDays(Host.Page(IDD_SCANSCHEDULE), kScanPlan, FScanSchedulePage.Plan);
+      EnableScanSchedulePage();
+      return true;
+    case IDC_SCANDAYCOMBOBOX:
+    case IDC_SCANTIMECOMBOBOX:
+      (Id == IDC_SCANDAYCOMBOBOX ? FScanSchedulePage.Plan.Day : FScanSchedulePage.Plan.Time) = Selected;
+      FScanSchedulePage.Edited = true;
+      EnableScanSchedulePage();
+      return true;
+    case IDC_UPDATEPERIODCOMBOBOX:
+      FUpdateSettingsPage.Plan.Period = Selected;
+      FUpdateSettingsPage.PeriodChanged();
+      ShowDays(Host.Page(IDD_UPDATESETTINGS), kUpdatePlan, FUpdateSettingsPage.Plan);
+      EnableUpdateSettingsPage();
+      return true;
+    case IDC_UPDATEDAYCOMBOBOX:
+    case IDC_UPDATETIMECOMBOBOX:
+    case IDC_UPDATEREMINDPERIODCOMBOBOX:
+      (Id == IDC_UPDATEDAYCOMBOBOX    ? FUpdateSettingsPage.Plan.Day
+       : Id == IDC_UPDATETIMECOMBOBOX ? FUpdateSettingsPage.Plan.Time
+                                      : FUpdateSettingsPage.RemindPeriod) = Selected;
+      FUpdateSettingsPage.Edited = true;
+      EnableUpdateSettingsPage();
+      return true;
   }
   return false;
 }
 
+bool TSettingsViews::OnUpdateSettingsCommand(int Id, int Code) {
+  if (Id != IDC_UPDATESCHEDULECHECKBOX || Code != BN_CLICKED) return false;
+  FUpdateSettingsPage.Schedule = IsChecked(Host.Page(IDD_UPDATESETTINGS), Id);
+  FUpdateSettingsPage.ScheduleClicked();
+  EnableUpdateSettingsPage();
+  return true;
+}
+
 // ---- Customize page ----
 
-void TVarnokelMainForm::ShowScanSettingsPage() {
+void TSettingsViews::ShowScanSettingsPage() {
   FShowingSettings = true;
-  ShowScope(FPages[kPageCustomize], IDC_CUSTOMIZEBASE, FScanSettingsPage.Scope);
+  ShowScope(Host.Page(IDD_CUSTOMIZE), IDC_CUSTOMIZEBASE, FScanSettingsPage.Scope);
   FShowingSettings = false;
   EnableScanSettingsPage();
 }
 
-void TVarnokelMainForm::EnableScanSettingsPage() {
+void TSettingsViews::EnableScanSettingsPage() {
   const bool Region = FScanSettingsPage.RegionEnabled();
-  EnableScope(FPages[kPageCustomize], IDC_CUSTOMIZEBASE, true, Region, Region, FScanSettingsPage.Edited);
+  EnableScope(Host.Page(IDD_CUSTOMIZE), IDC_CUSTOMIZEBASE, true, Region, Region, FScanSettingsPage.Edited);
 }
 
-void TVarnokelMainForm::LoadScanScanSettingsToControls() {
+void TSettingsViews::LoadScanScanSettingsToControls() {
   FScanSettingsPage.Load(TOptions());
   FScanSettingsPage.Edited = false;
   ShowScanSettingsPage();
 }
 
-void TVarnokelMainForm::SaveScanScanSettingsFromControls() {
+void TSettingsViews::SaveScanScanSettingsFromControls() {
   TOptions Options;
   FScanSettingsPage.Save(Options);
 }
 
-void TVarnokelMainForm::ScanSaveButtonClick() {
+void TSettingsViews::ScanSaveButtonClick() {
   SaveScanScanSettingsFromControls();
   FScanSettingsPage.Edited = false;
   EnableScanSettingsPage();
 }
 
-void TVarnokelMainForm::ScanCancelButtonClick() { LoadScanScanSettingsToControls(); }
+void TSettingsViews::ScanCancelButtonClick() { LoadScanScanSettingsToControls(); }
 
-void TVarnokelMainForm::SelectCustomScanLabelClick() {
+void TSettingsViews::SelectCustomScanLabelClick() {
   TScanScope& Scope = FScanSettingsPage.Scope;
   if (Scope.Region != kRegionCustomArea) {
     Scope.Region = kRegionCustomArea;
     FScanSettingsPage.Edited = true;
     ShowScanSettingsPage();
   }
-  if (FSelectAreaForm->Execute(FHandle, Scope.CustomArea)) SaveScanScanSettingsFromControls();
+  if (FSelectAreaForm->Execute(Host.Handle(), Scope.CustomArea)) SaveScanScanSettingsFromControls();
 }
 
 // ---- scan schedule page ----
 
-void TVarnokelMainForm::ShowScanSchedulePage() {
-  HWND Page = FPages[kPageScanSchedule];
+void TSettingsViews::ShowScanSchedulePage() {
+  HWND Page = Host.Page(IDD_SCANSCHEDULE);
   FShowingSettings = true;
   SetChecked(Page, IDC_SCANSCHEDULECHECKBOX, FScanSchedulePage.Schedule);
   ShowPlan(Page, kScanPlan, FScanSchedulePage.Plan);
@@ -376,8 +379,8 @@ void TVarnokelMainForm::ShowScanSchedulePage() {
   EnableScanSchedulePage();
 }
 
-void TVarnokelMainForm::EnableScanSchedulePage() {
-  HWND Page = FPages[kPageScanSchedule];
+void TSettingsViews::EnableScanSchedulePage() {
+  HWND Page = Host.Page(IDD_SCANSCHEDULE);
   const TScanSchedulePage& Model = FScanSchedulePage;
   const bool On = Model.ControlsEnabled();
   for (int Id : {IDC_SCANSCHEDULEGROUPBOX, IDC_SCANPERIODCOMBOBOX, IDC_SCANTIMECOMBOBOX})
@@ -386,44 +389,44 @@ void TVarnokelMainForm::EnableScanSchedulePage() {
   EnableScope(Page, IDC_SCANSCHEDULEBASE, On, Model.RegionGroupEnabled, Model.RegionButtonsEnabled(), Model.Edited);
 }
 
-void TVarnokelMainForm::ConfigureSchedulerLabelClick() {
+void TSettingsViews::ConfigureSchedulerLabelClick() {
   LoadScanScheduleSettingsToControls();
-  ShowPage(kPageScanSchedule);
+  Host.ShowPage(IDD_SCANSCHEDULE);
 }
 
-void TVarnokelMainForm::LoadScanScheduleSettingsToControls() {
+void TSettingsViews::LoadScanScheduleSettingsToControls() {
   FScanSchedulePage.Load(TOptions());
   FScanSchedulePage.Edited = false;
   ShowScanSchedulePage();
 }
 
-void TVarnokelMainForm::SaveScanScheduleSettingsFromControls() {
+void TSettingsViews::SaveScanScheduleSettingsFromControls() {
   TOptions Options;
   FScanSchedulePage.Save(Options);
 }
 
-void TVarnokelMainForm::ScanScheduleSaveButtonClick() {
+void TSettingsViews::ScanScheduleSaveButtonClick() {
   SaveScanScheduleSettingsFromControls();
   FScanSchedulePage.Edited = false;
   EnableScanSchedulePage();
 }
 
-void TVarnokelMainForm::ScanScheduleCancelButtonClick() { LoadScanScheduleSettingsToControls(); }
+void TSettingsViews::ScanScheduleCancelButtonClick() { LoadScanScheduleSettingsToControls(); }
 
-void TVarnokelMainForm::ScanScheduleSelectAreaLabelClick() {
+void TSettingsViews::ScanScheduleSelectAreaLabelClick() {
   TScanScope& Scope = FScanSchedulePage.Scope;
   if (Scope.Region != kRegionCustomArea) {
     Scope.Region = kRegionCustomArea;
     FScanSchedulePage.Edited = true;
     ShowScanSchedulePage();
   }
-  if (FSelectAreaForm->Execute(FHandle, Scope.CustomArea)) SaveScanScheduleSettingsFromControls();
+  if (FSelectAreaForm->Execute(Host.Handle(), Scope.CustomArea)) SaveScanScheduleSettingsFromControls();
 }
 
 // ---- database update settings page ----
 
-void TVarnokelMainForm::ShowUpdateSettingsPage() {
-  HWND Page = FPages[kPageUpdateSettings];
+void TSettingsViews::ShowUpdateSettingsPage() {
+  HWND Page = Host.Page(IDD_UPDATESETTINGS);
   FShowingSettings = true;
   if (!FUpdateSettingsPage.LastUpdate.empty())
     SetDlgItemTextW(Page, IDC_CUSTOMIZELASTUPDATELABEL, FUpdateSettingsPage.LastUpdate.c_str());
@@ -434,8 +437,8 @@ void TVarnokelMainForm::ShowUpdateSettingsPage() {
   EnableUpdateSettingsPage();
 }
 
-void TVarnokelMainForm::EnableUpdateSettingsPage() {
-  HWND Page = FPages[kPageUpdateSettings];
+void TSettingsViews::EnableUpdateSettingsPage() {
+  HWND Page = Host.Page(IDD_UPDATESETTINGS);
   const TUpdateSettingsPage& Model = FUpdateSettingsPage;
   EnableWindow(GetDlgItem(Page, IDC_UPDATEREMINDPERIODCOMBOBOX), Model.RemindEnabled());
   for (int Id : {IDC_UPDATEPERIODCOMBOBOX, IDC_UPDATETIMECOMBOBOX})
@@ -445,26 +448,26 @@ void TVarnokelMainForm::EnableUpdateSettingsPage() {
     EnableWindow(GetDlgItem(Page, Id), Model.Edited);
 }
 
-void TVarnokelMainForm::ChangeUpdateSettingsLabelClick() {
+void TSettingsViews::ChangeUpdateSettingsLabelClick() {
   LoadUpdateSettingsToControls();
-  ShowPage(kPageUpdateSettings);
+  Host.ShowPage(IDD_UPDATESETTINGS);
 }
 
-void TVarnokelMainForm::LoadUpdateSettingsToControls() {
+void TSettingsViews::LoadUpdateSettingsToControls() {
   FUpdateSettingsPage.Load(TOptions(), LangText(txtNever));
   FUpdateSettingsPage.Edited = false;
   ShowUpdateSettingsPage();
 }
 
-void TVarnokelMainForm::SaveUpdateSettingsFromControls() {
+void TSettingsViews::SaveUpdateSettingsFromControls() {
   TOptions Options;
   FUpdateSettingsPage.Save(Options);
 }
 
-void TVarnokelMainForm::UpdateSaveSettingsButtonClick() {
+void TSettingsViews::UpdateSaveSettingsButtonClick() {
   SaveUpdateSettingsFromControls();
   FUpdateSettingsPage.Edited = false;
   EnableUpdateSettingsPage();
 }
 
-void TVarnokelMainForm::UpdateCancelSettingsButtonClick() { LoadUpdateSettingsToControls(); }
+void TSettingsViews::UpdateCancelSettingsButtonClick() { LoadUpdateSettingsToControls(); }

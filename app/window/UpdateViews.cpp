@@ -1,19 +1,61 @@
-// The main window's database update: the web-update component, its four pages and
-// the message that starts an update from another copy.
-#include <windows.h>
+// The database update's pages: the web-update component, its four pages and what it
+// tells them.
+#include "UpdateViews.h"
+
 #include <commctrl.h>
 
-#include "app/common/CoreIni.h"
-#include "WindowText.h"
 #include "GapSentence.h"
-#include "MainForm.h"
+#include "WindowText.h"
+#include "app/common/CoreIni.h"
 #include "app/update/UpdateSteps.h"
 #include "app/update/WebUpdate.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "resource.h"
 
-void TVarnokelMainForm::CreateWebUpdate() {
+namespace {
+
+const TCaptionRow kCaptions[] = {
+    {IDD_UPDATEMAIN, IDC_PAGEHEADING, L"UpdateMainTitleLabel"},
+    {IDD_UPDATEMAIN, IDC_UPDATEWIZARDLABEL, L"UpdateWizardLabel"},
+    {IDD_UPDATEMAIN, IDC_CLICKTOUPDATELABEL, L"ClickToUpdateLabel"},
+    {IDD_UPDATEMAIN, IDC_STARTINETUPDATELABEL, L"StartInetUpdateLabel"},
+    {IDD_UPDATEMAIN, IDC_CHANGEUPDATESETTINGSLABEL, L"ChangeUpdateSettingsLabel"},
+    {IDD_UPDATEPROGRESS, IDC_PAGEHEADING, L"UpdateProgressTitleLabel"},
+    {IDD_UPDATEPROGRESS, IDC_UPDATEWELCOMELABEL, L"UpdateWelcomeLabel"},
+    {IDD_UPDATEPROGRESS, IDC_UPDATECANCELBUTTON, L"UpdateCancelButton"},
+    {IDD_UPDATESUCCESS, IDC_PAGEHEADING, L"UpdateSuccessTitleLabel"},
+    {IDD_UPDATESUCCESS, IDC_UPDATEUPTODATELABEL, L"UpdateUpToDateLabel"},
+    {IDD_UPDATEFAILED, IDC_PAGEHEADING, L"UpdateFailedTitleLabel"},
+    {IDD_UPDATEFAILED, IDC_UPDATEADVICELABEL, L"UpdateAdviceLabel"},
+    {IDD_UPDATEFAILED, IDC_BEFORECONTACTINGLABEL, L"BeforeContactingLabel"},
+    {IDD_UPDATEFAILED, IDC_CHECKCONNECTIONLABEL, L"CheckConnectionLabel"},
+    {IDD_UPDATEFAILED, IDC_CHECKFIREWALLLABEL, L"CheckFirewallLabel"},
+};
+
+const TPlaceRow kPlaces[] = {
+    {IDD_UPDATEMAIN, IDC_UPDATEWIZARDLABEL, 28, 52, 490, 16},
+    {IDD_UPDATEMAIN, IDC_CLICKTOUPDATELABEL, 28, 88, 490, 16},
+    {IDD_UPDATEMAIN, IDC_CHANGEUPDATESETTINGSLABEL, 28, 124, 200, 16},
+    {IDD_UPDATEPROGRESS, IDC_UPDATEWELCOMELABEL, 28, 52, 490, 16},
+    {IDD_UPDATEPROGRESS, IDC_UPDATEPROGRESSBAR, 28, 80, 482, 16},
+    {IDD_UPDATEPROGRESS, IDC_UPDATELOGMEMO, 28, 106, 482, 300},
+    {IDD_UPDATEPROGRESS, IDC_UPDATECANCELBUTTON, 420, 416, 90, 26},
+    {IDD_UPDATESUCCESS, IDC_UPDATEUPTODATELABEL, 28, 52, 490, 16},
+    {IDD_UPDATEFAILED, IDC_UPDATEADVICELABEL, 28, 52, 490, 32},
+    {IDD_UPDATEFAILED, IDC_BEFORECONTACTINGLABEL, 28, 100, 490, 16},
+    {IDD_UPDATEFAILED, IDC_CHECKCONNECTIONLABEL, 44, 124, 466, 16},
+    {IDD_UPDATEFAILED, IDC_CHECKFIREWALLLABEL, 44, 148, 466, 48},
+};
+
+}  // namespace
+
+TUpdateViews::TUpdateViews(TPageHost& Host) : TPageView(Host) { CreateWebUpdate(); }
+
+// A run of the update ends first: its events come to these pages.
+TUpdateViews::~TUpdateViews() { clWebUpdate.reset(); }
+
+void TUpdateViews::CreateWebUpdate() {
   clWebUpdate = std::make_unique<TWebUpdate>();
   clWebUpdate->SetUpdateDir(GetDataFolder());
   clWebUpdate->AppFolder = GetAppFolder();
@@ -34,50 +76,56 @@ void TVarnokelMainForm::CreateWebUpdate() {
   };
 }
 
-void TVarnokelMainForm::CreateUpdatePages() {
-  PlaceLinkInGap(PageControl(kPageUpdateMain, IDC_CLICKTOUPDATELABEL),
-                 PageControl(kPageUpdateMain, IDC_STARTINETUPDATELABEL));
-  SendDlgItemMessageW(FPages[kPageUpdateProgress], IDC_UPDATEPROGRESSBAR, PBM_SETRANGE32, 0, 100);
+void TUpdateViews::Create() {
+  PlaceControls(kPlaces);
+  TranslateCaptions(kCaptions);
+  PlaceLinkInGap(Host.PageControl(IDD_UPDATEMAIN, IDC_CLICKTOUPDATELABEL),
+                 Host.PageControl(IDD_UPDATEMAIN, IDC_STARTINETUPDATELABEL));
+  SendMessageW(Host.PageControl(IDD_UPDATEPROGRESS, IDC_UPDATEPROGRESSBAR), PBM_SETRANGE32, 0, 100);
 }
 
-bool TVarnokelMainForm::OnUpdateCommand(int Id) {
+bool TUpdateViews::OnCommand(int Id, int Code) {
+  if (Code != 0) return false;
   switch (Id) {
     case IDC_STARTINETUPDATELABEL: StartInetUpdateLabelClick(); return true;
-    case IDC_CHANGEUPDATESETTINGSLABEL: ChangeUpdateSettingsLabelClick(); return true;
     case IDC_UPDATECANCELBUTTON: UpdateCancelButtonClick(); return true;
   }
   return false;
 }
 
-void TVarnokelMainForm::StartInetUpdateLabelClick() {
+void TUpdateViews::PageShown(int Template) {
+  if (Template == IDD_UPDATEPROGRESS) ClearUpdateProgress();
+}
+
+void TUpdateViews::StartInetUpdateLabelClick() {
   clWebUpdate->Start();  // does nothing while a run is busy
-  ShowPage(kPageUpdateProgress);
+  Host.ShowPage(IDD_UPDATEPROGRESS);
 }
 
-void TVarnokelMainForm::UpdateCancelButtonClick() {
+void TUpdateViews::UpdateCancelButtonClick() {
   clWebUpdate->Stop();
-  ShowPage(kPageUpdateMain);
+  Host.ShowPage(IDD_UPDATEMAIN);
 }
 
-void TVarnokelMainForm::ClearUpdateProgress() {
-  SetText(kPageUpdateProgress, IDC_UPDATELOGMEMO, L"");
-  SendDlgItemMessageW(FPages[kPageUpdateProgress], IDC_UPDATEPROGRESSBAR, PBM_SETPOS, 0, 0);
+void TUpdateViews::ClearUpdateProgress() {
+  Host.SetText(IDD_UPDATEPROGRESS, IDC_UPDATELOGMEMO, L"");
+  SendMessageW(Host.PageControl(IDD_UPDATEPROGRESS, IDC_UPDATEPROGRESSBAR), PBM_SETPOS, 0, 0);
 }
 
-void TVarnokelMainForm::clWebUpdateDownloadProgress(int64_t Downloaded, int64_t Total) {
+void TUpdateViews::clWebUpdateDownloadProgress(int64_t Downloaded, int64_t Total) {
   const int Percent = UpdateProgressPercent(Downloaded, Total);
-  SendDlgItemMessageW(FPages[kPageUpdateProgress], IDC_UPDATEPROGRESSBAR, PBM_SETPOS, Percent, 0);
+  SendMessageW(Host.PageControl(IDD_UPDATEPROGRESS, IDC_UPDATEPROGRESSBAR), PBM_SETPOS, Percent, 0);
   // The log holds one line that follows the progress: a first line, or the last line
   // replaced when the text changed.
   const std::wstring Line = UpdateProgressText(Percent);
-  const std::wstring Log = WindowText(PageControl(kPageUpdateProgress, IDC_UPDATELOGMEMO));
+  const std::wstring Log = WindowText(Host.PageControl(IDD_UPDATEPROGRESS, IDC_UPDATELOGMEMO));
   const size_t LastStart = Log.rfind(L'\n') == std::wstring::npos ? 0 : Log.rfind(L'\n') + 1;
   if (!Log.empty() && Log.substr(LastStart) == Line) return;
-  SetText(kPageUpdateProgress, IDC_UPDATELOGMEMO, Log.substr(0, LastStart) + Line);
+  Host.SetText(IDD_UPDATEPROGRESS, IDC_UPDATELOGMEMO, Log.substr(0, LastStart) + Line);
 }
 
-void TVarnokelMainForm::clWebUpdateRunUpdate() { ShowPage(kPageUpdateSuccess); }
+void TUpdateViews::clWebUpdateRunUpdate() { Host.ShowPage(IDD_UPDATESUCCESS); }
 
-void TVarnokelMainForm::clWebUpdateNoUpdatesFound() { ShowPage(kPageUpdateSuccess); }
+void TUpdateViews::clWebUpdateNoUpdatesFound() { Host.ShowPage(IDD_UPDATESUCCESS); }
 
-void TVarnokelMainForm::clWebUpdateError() { ShowPage(kPageUpdateFailed); }
+void TUpdateViews::clWebUpdateError() { Host.ShowPage(IDD_UPDATEFAILED); }

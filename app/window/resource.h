@@ -10,9 +10,8 @@
 #define IDB_BANNER 14
 #define IDB_HELP 15
 
-// Notebook pages, in page order: template IDD_PAGE_FIRST + index. As a child of the
-// main window a page has the control id IDC_PAGE_FIRST + index.
-#define IDD_PAGE_FIRST 200
+// The dialog template of each notebook page; a page is named by it, and as a child of
+// the main window it has it as its control id. The page table says which view owns it.
 #define IDD_WELCOME 200
 #define IDD_SCAN 201
 #define IDD_CUSTOMIZE 202
@@ -28,7 +27,6 @@
 #define IDD_UPDATESETTINGS 212
 #define IDD_HELP 213
 #define IDD_ABOUT 220
-#define IDC_PAGE_FIRST 100
 
 // Main window: the left-hand links.
 #define IDC_LABELSTATUS 300

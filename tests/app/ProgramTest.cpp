@@ -102,7 +102,7 @@ protected:
     WaitUntil([&] { return (Window = FindWindowW(kMainWindowClass, nullptr)) != nullptr; }, kProgramTimeoutMs);
     return Window;
   }
-  static HWND PageOf(HWND Window, int Page) { return GetDlgItem(Window, IDC_PAGE_FIRST + Page); }
+  static HWND PageOf(HWND Window, int Page) { return GetDlgItem(Window, Page); }
 
   std::wstring Program;
   std::wstring DataFolder;
@@ -164,13 +164,13 @@ TEST_F(ProgramTest, ASecondCopyHandsItsSwitchesToTheOpenWindowAndEnds) {
   EXPECT_FALSE(IsWindowVisible(Window)) << "started in the tray";
 
   EXPECT_EQ(Run(L"-update"), 0);
-  EXPECT_TRUE(Shown(PageOf(Window, kPageUpdateProgress))) << "the update pages";
+  EXPECT_TRUE(Shown(PageOf(Window, IDD_UPDATEPROGRESS))) << "the update pages";
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Window) != FALSE; }, kProgramTimeoutMs))
       << "and the window shown";
 
   ShowWindow(Window, SW_HIDE);
   EXPECT_EQ(Run(L"-scan_schedule"), 0);
-  HWND Heading = GetDlgItem(PageOf(Window, kPageScan), IDC_PAGEHEADING);
+  HWND Heading = GetDlgItem(PageOf(Window, IDD_SCAN), IDC_PAGEHEADING);
   EXPECT_TRUE(WaitUntil([&] { return TextOf(Heading) == L"Scan completed"; }, kProgramTimeoutMs))
       << Narrow(TextOf(Heading));
   EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0);

@@ -52,10 +52,10 @@ public:
   }
 
   HWND Handle() const { return FWindow; }
-  HWND PageControl(int Page, int Id) const { return GetDlgItem(GetDlgItem(FWindow, IDC_PAGE_FIRST + Page), Id); }
+  HWND PageControl(int Page, int Id) const { return GetDlgItem(GetDlgItem(FWindow, Page), Id); }
   // Shown on its own (IsWindowVisible also asks the parents, and the window starts hidden).
   bool PageShown(int Page) const {
-    return (GetWindowLongW(GetDlgItem(FWindow, IDC_PAGE_FIRST + Page), GWL_STYLE) & WS_VISIBLE) != 0;
+    return (GetWindowLongW(GetDlgItem(FWindow, Page), GWL_STYLE) & WS_VISIBLE) != 0;
   }
   std::wstring Heading(int Page) const {
     wchar_t Text[256] = L"";
