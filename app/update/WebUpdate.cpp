@@ -112,9 +112,6 @@ bool IsReservedLocalFile(const std::wstring& Name, const std::wstring& Path, con
   return IsReservedName(Name) || IsReservedName(LongName) || SameText(Path, RecordFile.c_str());
 }
 
-// The record: url -> what was recorded for it.
-using TRecord = std::map<std::wstring, TUpdateItem>;
-
 TRecord ReadRecord(const std::wstring& Path) {
   TRecord Record;
   std::string Bytes;
@@ -231,31 +228,56 @@ void TWebUpdate::Run() {
   FBusy = false;
 }
 
+bool TWebUpdate::TRunError::Fail(int No, const std::wstring& FailText, int FailCode) {
+  FailedNo = No;
+  Text = FailText;
+  Code = FailCode;
+  return false;
+}
+
+bool TWebUpdate::TRunError::TransferFailure(int No, const std::wstring& What, const THttpTransfer& Http) {
+  return Fail(No, What + L": " + Http.ErrorText(), static_cast<int>(Http.Error() ? Http.Error() : Http.HttpStatus()));
+}
+
 bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode) {
-  auto Fail = [&](int No, const std::wstring& Text, int Code) {
-    FailedNo = No;
-    ErrorText = Text;
-    ErrorCode = Code;
-    return false;
-  };
-  auto TransferFailure = [&](int No, const std::wstring& What, const THttpTransfer& Http) {
-    return Fail(No, What + L": " + Http.ErrorText(),
-                static_cast<int>(Http.Error() ? Http.Error() : Http.HttpStatus()));
-  };
-  if (!FStopEvent) return Fail(-1, L"no stop event", ERROR_OUTOFMEMORY);
-  if (UpdateURL.empty()) return Fail(-1, L"no update address (UpdateURL in core.dll)", ERROR_INVALID_PARAMETER);
+  TRunError Error;
+  const bool Done = [&] {
+    if (!FStopEvent) return Error.Fail(-1, L"no stop event", ERROR_OUTOFMEMORY);
+    if (UpdateURL.empty()) return Error.Fail(-1, L"no update address (UpdateURL in core.dll)", ERROR_INVALID_PARAMETER);
 
-  // Downloads a killed run left behind. One that another process is still writing
-  // is open without sharing, so it cannot be deleted here.
-  {
-    NWindows::CFindFile Find;
-    WIN32_FIND_DATAW Data;
-    for (bool Found = Find.FindFirst(UpdateDir + kTempPattern, Data); Found; Found = Find.FindNext(Data))
-      DeleteFileW((UpdateDir + Data.cFileName).c_str());
-  }
+    // Downloads a killed run left behind. One that another process is still writing
+    // is open without sharing, so it cannot be deleted here.
+    {
+      NWindows::CFindFile Find;
+      WIN32_FIND_DATAW Data;
+      for (bool Found = Find.FindFirst(UpdateDir + kTempPattern, Data); Found; Found = Find.FindNext(Data))
+        DeleteFileW((UpdateDir + Data.cFileName).c_str());
+    }
 
-  // 1. The update information, and whether it is the maker's.
-  THttpTransfer Http(InternetAgent, FStopEvent, TransferDeadline);
+    THttpTransfer Http(InternetAgent, FStopEvent, TransferDeadline);
+    std::vector<TUpdateItem> Items;
+    if (!FetchUpdateInfo(Http, Items, Error)) return false;
+    const TRecord Record = ReadRecord(ActualUpdateInfoFile);
+    std::vector<int> New;
+    if (!FindNewItems(Items, Record, New, Error)) return false;
+    if (New.empty()) {
+      if (OnNoUpdatesFound) Raise([&] { OnNoUpdatesFound(); });
+      return true;
+    }
+    if (!Download(Http, Items, New, Error) || !RunUpdateScripts(Items, New, Error) ||
+        !Complete(Items, New, Record, Error))
+      return false;
+    TerminateIfAsked(Items, New);
+    return true;
+  }();
+  FailedNo = Error.FailedNo;
+  ErrorText = Error.Text;
+  ErrorCode = Error.Code;
+  return Done;
+}
+
+// 1. The update information, and whether it is the maker's.
+bool TWebUpdate::FetchUpdateInfo(THttpTransfer& Http, std::vector<TUpdateItem>& Items, TRunError& Error) {
   std::string Info;
   auto ToMemory = [](std::string& Into) {
     return [&Into](const char* Data, size_t Size) {
@@ -263,7 +285,8 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
       return true;
     };
   };
-  if (!Http.Get(UpdateURL, kMaxUpdateInfoSize, ToMemory(Info))) return TransferFailure(-1, L"update information", Http);
+  if (!Http.Get(UpdateURL, kMaxUpdateInfoSize, ToMemory(Info)))
+    return Error.TransferFailure(-1, L"update information", Http);
   bool Authentic = Http.Secure();
   if (!Authentic) {
     std::string Signature;
@@ -275,46 +298,50 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     }
   }
   if (!Authentic)
-    return Fail(-1, L"the update information came neither over HTTPS nor with a valid signature",
-                ERROR_INVALID_DATA);
-  std::vector<TUpdateItem> Items;
+    return Error.Fail(-1, L"the update information came neither over HTTPS nor with a valid signature",
+                      ERROR_INVALID_DATA);
   std::wstring ParseError;
-  if (!ParseUpdateInfo(Info, Items, ParseError)) return Fail(-1, L"update information: " + ParseError, ERROR_INVALID_DATA);
+  if (!ParseUpdateInfo(Info, Items, ParseError))
+    return Error.Fail(-1, L"update information: " + ParseError, ERROR_INVALID_DATA);
   // A copy beside the files it lists: what the last run worked from, for whoever looks
   // into the folder. Nothing here reads it back.
   DWORD WriteError = ERROR_SUCCESS;
   if (!WriteWholeFile(UpdateDir + kInfoFileName, Info, WriteError))
     Log(L"Update information not stored: " + FormatErrorCode(WriteError) + L" Name: " + UpdateDir + kInfoFileName);
+  return true;
+}
 
-  // 2. What is new, and whether each new file can be taken at all.
-  const TRecord Record = ReadRecord(ActualUpdateInfoFile);
-  std::vector<int> New;
+// 2. What is new, and whether each new file can be taken at all.
+bool TWebUpdate::FindNewItems(const std::vector<TUpdateItem>& Items, const TRecord& Record, std::vector<int>& New,
+                              TRunError& Error) {
   for (size_t i = 0; i < Items.size(); ++i) {
     if (!IsNew(Items[i], Record)) continue;
     const TUpdateItem& Item = Items[i];
     const int No = static_cast<int>(i);
     uint64_t Stamp = 0, Size = 0;
-    if (!IsSafeLocalFileName(Item.LocalFile)) return Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
+    if (!IsSafeLocalFileName(Item.LocalFile))
+      return Error.Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
     if (IsReservedLocalFile(Item.LocalFile, UpdateDir + Item.LocalFile, ActualUpdateInfoFile))
-      return Fail(No, L"a file name of the update folder's own: " + Item.LocalFile, ERROR_INVALID_NAME);
-    if (!IsWebAddress(ResolveUrl(UpdateURL, Item.Url))) return Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
-    if (!ParseTimeStamp(Item.Version, Stamp)) return Fail(No, L"no time stamp: " + Item.Version, ERROR_INVALID_DATA);
-    if (Item.Sha256.size() != 64) return Fail(No, L"no SHA-256 for " + Item.LocalFile, ERROR_INVALID_DATA);
-    if (!Item.Size.empty() && !ParseSize(Item, Size)) return Fail(No, L"no size: " + Item.Size, ERROR_INVALID_DATA);
+      return Error.Fail(No, L"a file name of the update folder's own: " + Item.LocalFile, ERROR_INVALID_NAME);
+    if (!IsWebAddress(ResolveUrl(UpdateURL, Item.Url)))
+      return Error.Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
+    if (!ParseTimeStamp(Item.Version, Stamp)) return Error.Fail(No, L"no time stamp: " + Item.Version, ERROR_INVALID_DATA);
+    if (Item.Sha256.size() != 64) return Error.Fail(No, L"no SHA-256 for " + Item.LocalFile, ERROR_INVALID_DATA);
+    if (!Item.Size.empty() && !ParseSize(Item, Size)) return Error.Fail(No, L"no size: " + Item.Size, ERROR_INVALID_DATA);
     New.push_back(No);
   }
-  if (New.empty()) {
-    if (OnNoUpdatesFound) Raise([&] { OnNoUpdatesFound(); });
-    return true;
-  }
+  return true;
+}
 
-  // 3. The downloads, each checked before it takes its name.
+// 3. The downloads, each checked before it takes its name.
+bool TWebUpdate::Download(THttpTransfer& Http, const std::vector<TUpdateItem>& Items, const std::vector<int>& New,
+                          TRunError& Error) {
   for (int No : New) {
     const TUpdateItem& Item = Items[No];
     uint64_t Size = 0;
     const bool Sized = ParseSize(Item, Size);
     TDownloadFile File(UpdateDir);
-    if (!File.IsOpen()) return Fail(No, L"cannot write in " + UpdateDir, static_cast<int>(GetLastError()));
+    if (!File.IsOpen()) return Error.Fail(No, L"cannot write in " + UpdateDir, static_cast<int>(GetLastError()));
     auto Progress = [&](uint64_t Received, uint64_t Total) {
       if (!Total && Sized) Total = Size;
       if (!OnDownloadProgress) return WaitForSingleObject(FStopEvent, 0) != WAIT_OBJECT_0;
@@ -322,15 +349,19 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     };
     if (!Http.Get(ResolveUrl(UpdateURL, Item.Url), Sized ? Size : kMaxFileSize,
                   [&](const char* Data, size_t Count) { return File.Write(Data, Count); }, Progress))
-      return TransferFailure(No, Item.LocalFile, Http);
+      return Error.TransferFailure(No, Item.LocalFile, Http);
     if (!SameDigest(Item.Sha256, File.Finish()))
-      return Fail(No, L"SHA-256 differs from the update information: " + Item.LocalFile, ERROR_INVALID_DATA);
-    DWORD Error = ERROR_SUCCESS;
-    if (!File.Commit(UpdateDir + Item.LocalFile, Error))
-      return Fail(No, L"cannot store " + Item.LocalFile, static_cast<int>(Error));
+      return Error.Fail(No, L"SHA-256 differs from the update information: " + Item.LocalFile, ERROR_INVALID_DATA);
+    DWORD CommitError = ERROR_SUCCESS;
+    if (!File.Commit(UpdateDir + Item.LocalFile, CommitError))
+      return Error.Fail(No, L"cannot store " + Item.LocalFile, static_cast<int>(CommitError));
   }
+  return true;
+}
 
-  // 4. Each new file's run-update event and script, in list order.
+// 4. Each new file's run-update event and script, in list order.
+bool TWebUpdate::RunUpdateScripts(const std::vector<TUpdateItem>& Items, const std::vector<int>& New,
+                                  TRunError& Error) {
   for (int No : New) {
     const TUpdateItem& Item = Items[No];
     const std::vector<std::wstring> Script = ExpandScript(Item.Script, AppFolder, UpdateDir);
@@ -340,25 +371,33 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     if (OnRunUpdate && !Raise([&] { OnRunUpdate(Script, IsTerminateSet(Item), CanRun, Result, HandlerError); }))
       return false;
     if (Result == urCancel) return false;
-    if (Result != urSuccess) return Fail(No, L"update refused: " + HandlerError, ERROR_INVALID_DATA);
+    if (Result != urSuccess) return Error.Fail(No, L"update refused: " + HandlerError, ERROR_INVALID_DATA);
     if (!CanRun || !HasScript(Item)) continue;
     std::wstring Output, RunError;
     if (!RunScript(Script, UpdateDir, FStopEvent, Output, RunError))
-      return Fail(No, L"script of " + Item.LocalFile + L": " + RunError, ERROR_INVALID_FUNCTION);
+      return Error.Fail(No, L"script of " + Item.LocalFile + L": " + RunError, ERROR_INVALID_FUNCTION);
     if (HasErrorWord(Output, ErrorWords))
-      return Fail(No, L"script of " + Item.LocalFile + L" reported an error: " + Output, ERROR_INVALID_FUNCTION);
+      return Error.Fail(No, L"script of " + Item.LocalFile + L" reported an error: " + Output, ERROR_INVALID_FUNCTION);
   }
+  return true;
+}
 
-  // 5. The run is complete once its owner accepts it; then it is recorded.
+// 5. The run is complete once its owner accepts it; then it is recorded.
+bool TWebUpdate::Complete(const std::vector<TUpdateItem>& Items, const std::vector<int>& New, const TRecord& Record,
+                          TRunError& Error) {
   TUpdateResult Result = urSuccess;
   std::wstring CompleteError;
   if (OnProcessCompleted && !Raise([&] { OnProcessCompleted(Result, CompleteError); })) return false;
   if (Result == urCancel) return false;
-  if (Result != urSuccess) return Fail(-1, CompleteError, ERROR_INVALID_DATA);
+  if (Result != urSuccess) return Error.Fail(-1, CompleteError, ERROR_INVALID_DATA);
+  DWORD WriteError = ERROR_SUCCESS;
   if (!WriteWholeFile(ActualUpdateInfoFile, UpdateInfoXml(NextRecord(Items, New, Record)), WriteError))
     Log(L"Update record not written: " + FormatErrorCode(WriteError) + L" Name: " + ActualUpdateInfoFile);
+  return true;
+}
 
-  // 6. A file that asks for it ends the application.
+// 6. A file that asks for it ends the application.
+void TWebUpdate::TerminateIfAsked(const std::vector<TUpdateItem>& Items, const std::vector<int>& New) {
   for (int No : New) {
     if (!IsTerminateSet(Items[No])) continue;
     Raise([&] {
@@ -367,7 +406,6 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     });
     break;
   }
-  return true;
 }
 
 void ConfigureWebUpdate(TWebUpdate& Update, const std::wstring& CoreIniPath) {

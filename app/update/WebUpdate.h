@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,11 @@
 #include "UpdateInfo.h"
 #include "scan/MainThreadCall.h"
 #include "win/Handle.h"
+
+class THttpTransfer;
+
+// The record of the files an update folder was brought to: url -> what was recorded.
+using TRecord = std::map<std::wstring, TUpdateItem>;
 
 enum TUpdateResult { urSuccess, urError, urCancel };
 
@@ -92,8 +98,27 @@ public:
   bool Busy() const { return FBusy; }
 
 private:
+  // Why a run failed: the number of the file (-1: none), a text and an error code.
+  struct TRunError {
+    int FailedNo = -1;
+    std::wstring Text;
+    int Code = 0;
+    bool Fail(int No, const std::wstring& FailText, int FailCode);
+    bool TransferFailure(int No, const std::wstring& What, const THttpTransfer& Http);
+  };
   void Run();
   bool RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode);
+  // The steps of a run, in order; each false when the run ends there (Error says why,
+  // unless it was stopped).
+  bool FetchUpdateInfo(THttpTransfer& Http, std::vector<TUpdateItem>& Items, TRunError& Error);
+  bool FindNewItems(const std::vector<TUpdateItem>& Items, const TRecord& Record, std::vector<int>& New,
+                    TRunError& Error);
+  bool Download(THttpTransfer& Http, const std::vector<TUpdateItem>& Items, const std::vector<int>& New,
+                TRunError& Error);
+  bool RunUpdateScripts(const std::vector<TUpdateItem>& Items, const std::vector<int>& New, TRunError& Error);
+  bool Complete(const std::vector<TUpdateItem>& Items, const std::vector<int>& New, const TRecord& Record,
+                TRunError& Error);
+  void TerminateIfAsked(const std::vector<TUpdateItem>& Items, const std::vector<int>& New);
   // Raises an event on the starting thread; false when the run was stopped meanwhile.
   bool Raise(const std::function<void()>& Handler);
 
