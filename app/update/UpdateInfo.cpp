@@ -153,10 +153,9 @@ bool RepeatsAnAttribute(const std::string& Xml) {
   return false;
 }
 
-}  // namespace
 
-bool ParseUpdateInfo(const std::string& Xml, std::vector<TUpdateItem>& Items, std::wstring& Error) {
-  Items.clear();
+// The text before it is read: small enough, UTF-8, no attribute twice in an element.
+bool CheckUpdateInfoText(const std::string& Xml, std::wstring& Error) {
   if (Xml.size() > kMaxUpdateInfoSize) {
     Error = L"update information too large";
     return false;
@@ -173,26 +172,27 @@ bool ParseUpdateInfo(const std::string& Xml, std::vector<TUpdateItem>& Items, st
     Error = L"an element repeats an attribute";
     return false;
   }
+  return true;
+}
+
+// A reader over Text, in pieces, with DTDs prohibited and a bounded depth.
+bool OpenReader(const std::string& Text, ComPtr<IXmlReader>& Reader, ComPtr<ISequentialStream>& Stream,
+                std::wstring& Error) {
   TCreateXmlReader Create = CreateXmlReaderFunction();
   if (!Create) {
     Error = L"xmllite.dll not available";
     return false;
   }
-  ComPtr<IXmlReader> Reader;
   HRESULT Hr = Create(__uuidof(IXmlReader), reinterpret_cast<void**>(Reader.GetAddressOf()), nullptr);
   if (FAILED(Hr)) {
     Error = HResultText(L"CreateXmlReader failed", Hr);
     return false;
   }
-  // A line feed after the document changes nothing in it, and keeps Wine's XmlLite from
-  // stopping the process when the text ends right after the XML declaration.
-  const std::string Text = Xml + "\n";
   if (!CanBeCutIntoPieces(Text)) {
     Error = L"update information has a run of references or of text without ASCII longer than " +
             std::to_wstring(kMaxUncutBytes) + L" bytes";
     return false;
   }
-  ComPtr<ISequentialStream> Stream;
   Stream.Attach(CreateXmlPieceStream(Text));
   Reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
   Reader->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxDepth);
@@ -201,87 +201,123 @@ bool ParseUpdateInfo(const std::string& Xml, std::vector<TUpdateItem>& Items, st
     Error = HResultText(L"SetInput failed", Hr);
     return false;
   }
+  return true;
+}
 
-  // Where the reader stands: which element holds the current text.
-  enum TPlace { kOutside, kRoot, kUpdate, kDescription, kScript, kOther } Place = kOutside;
+// The walk over the nodes: where the reader stands (which element holds the current
+// text) and the items it fills in.
+class TUpdateInfoWalk {
+public:
+  explicit TUpdateInfoWalk(std::vector<TUpdateItem>& Items) : Items(Items) {}
+
+  bool Element(IXmlReader* Reader, std::wstring& Error) {
+    const wchar_t* Name = nullptr;
+    if (FAILED(Reader->GetLocalName(&Name, nullptr))) {
+      Error = L"unreadable element";
+      return false;
+    }
+    TPlace Inner = kOther;
+    if (Place == kOutside) {
+      if (RootClosed || wcscmp(Name, L"updateinfo") != 0) {
+        Error = L"the root element is not updateinfo";
+        return false;
+      }
+      Inner = kRoot;
+    } else if (Place == kRoot && wcscmp(Name, L"update") == 0) {
+      Items.emplace_back();
+      if (!ReadAttributes(Reader, Items.back())) {
+        Error = L"unreadable attributes";
+        return false;
+      }
+      ScriptText.clear();
+      Inner = kUpdate;
+    } else if (Place == kUpdate && wcscmp(Name, L"description") == 0) {
+      Inner = kDescription;
+    } else if (Place == kUpdate && wcscmp(Name, L"script") == 0) {
+      Inner = kScript;
+    }
+    if (Reader->IsEmptyElement()) {
+      if (Inner == kRoot) RootClosed = true;
+      if (Inner == kUpdate) Items.back().Script.clear();
+    } else {
+      Stack.push_back(Place);
+      Place = Inner;
+    }
+    return true;
+  }
+
+  bool EndElement(std::wstring& Error) {
+    if (Stack.empty()) {
+      Error = L"unbalanced end element";
+      return false;
+    }
+    if (Place == kScript) Items.back().Script = ScriptLines(ScriptText);
+    if (Place == kRoot) RootClosed = true;
+    Place = Stack.back();
+    Stack.pop_back();
+    return true;
+  }
+
+  bool Text(IXmlReader* Reader, std::wstring& Error) {
+    const wchar_t* Value = nullptr;
+    UINT Len = 0;
+    if (FAILED(Reader->GetValue(&Value, &Len))) {
+      Error = L"unreadable text";
+      return false;
+    }
+    if (Place == kDescription) Items.back().Description.append(Value, Len);
+    if (Place == kScript) ScriptText.append(Value, Len);
+    return true;
+  }
+
+  bool Complete() const { return RootClosed && Stack.empty(); }
+
+private:
+  enum TPlace { kOutside, kRoot, kUpdate, kDescription, kScript, kOther };
+  std::vector<TUpdateItem>& Items;
+  TPlace Place = kOutside;
   std::vector<TPlace> Stack;
   bool RootClosed = false;
   std::wstring ScriptText;
+};
+
+}  // namespace
+
+bool ParseUpdateInfo(const std::string& Xml, std::vector<TUpdateItem>& Items, std::wstring& Error) {
+  Items.clear();
+  if (!CheckUpdateInfoText(Xml, Error)) return false;
+  // A line feed after the document changes nothing in it, and keeps Wine's XmlLite from
+  // stopping the process when the text ends right after the XML declaration.
+  const std::string Text = Xml + "\n";
+  ComPtr<IXmlReader> Reader;
+  ComPtr<ISequentialStream> Stream;
+  if (!OpenReader(Text, Reader, Stream, Error)) return false;
+
+  TUpdateInfoWalk Walk(Items);
   XmlNodeType Type;
   int Nodes = 0;
+  HRESULT Hr;
   while ((Hr = Reader->Read(&Type)) == S_OK) {
     if (++Nodes > kMaxNodes) {
       Error = L"update information has too many nodes";
       return false;
     }
+    bool Read = true;
     switch (Type) {
-      case XmlNodeType_Element: {
-        const wchar_t* Name = nullptr;
-        if (FAILED(Reader->GetLocalName(&Name, nullptr))) {
-          Error = L"unreadable element";
-          return false;
-        }
-        TPlace Inner = kOther;
-        if (Place == kOutside) {
-          if (RootClosed || wcscmp(Name, L"updateinfo") != 0) {
-            Error = L"the root element is not updateinfo";
-            return false;
-          }
-          Inner = kRoot;
-        } else if (Place == kRoot && wcscmp(Name, L"update") == 0) {
-          Items.emplace_back();
-          if (!ReadAttributes(Reader.Get(), Items.back())) {
-            Error = L"unreadable attributes";
-            return false;
-          }
-          ScriptText.clear();
-          Inner = kUpdate;
-        } else if (Place == kUpdate && wcscmp(Name, L"description") == 0) {
-          Inner = kDescription;
-        } else if (Place == kUpdate && wcscmp(Name, L"script") == 0) {
-          Inner = kScript;
-        }
-        if (Reader->IsEmptyElement()) {
-          if (Inner == kRoot) RootClosed = true;
-          if (Inner == kUpdate) Items.back().Script.clear();
-        } else {
-          Stack.push_back(Place);
-          Place = Inner;
-        }
-        break;
-      }
-      case XmlNodeType_EndElement:
-        if (Stack.empty()) {
-          Error = L"unbalanced end element";
-          return false;
-        }
-        if (Place == kScript) Items.back().Script = ScriptLines(ScriptText);
-        if (Place == kRoot) RootClosed = true;
-        Place = Stack.back();
-        Stack.pop_back();
-        break;
+      case XmlNodeType_Element: Read = Walk.Element(Reader.Get(), Error); break;
+      case XmlNodeType_EndElement: Read = Walk.EndElement(Error); break;
       case XmlNodeType_Text:
       case XmlNodeType_CDATA:
-      case XmlNodeType_Whitespace: {
-        const wchar_t* Value = nullptr;
-        UINT Len = 0;
-        if (FAILED(Reader->GetValue(&Value, &Len))) {
-          Error = L"unreadable text";
-          return false;
-        }
-        if (Place == kDescription) Items.back().Description.append(Value, Len);
-        if (Place == kScript) ScriptText.append(Value, Len);
-        break;
-      }
-      default:
-        break;
+      case XmlNodeType_Whitespace: Read = Walk.Text(Reader.Get(), Error); break;
+      default: break;
     }
+    if (!Read) return false;
   }
   if (FAILED(Hr)) {
     Error = HResultText(L"XML error", Hr);
     return false;
   }
-  if (!RootClosed || !Stack.empty()) {
+  if (!Walk.Complete()) {
     Error = L"update information is incomplete";
     return false;
   }
