@@ -78,6 +78,54 @@ uint64_t HeaderNumber(HINTERNET Request, DWORD Query) {
   return Value;
 }
 
+// The parts of an address the request needs.
+struct TUrlParts {
+  bool Https = false;
+  std::wstring Host;
+  INTERNET_PORT Port = 0;
+  std::wstring Path;
+};
+
+// The system's error code, 0 when Url is an http: or https: address.
+DWORD CrackUrl(const std::wstring& Url, TUrlParts& Out) {
+  URL_COMPONENTS Parts = {sizeof(Parts)};
+  Parts.dwHostNameLength = static_cast<DWORD>(-1);
+  Parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  Parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(Url.c_str(), static_cast<DWORD>(Url.size()), 0, &Parts)) return GetLastError();
+  if (Parts.nScheme != INTERNET_SCHEME_HTTP && Parts.nScheme != INTERNET_SCHEME_HTTPS)
+    return ERROR_WINHTTP_UNRECOGNIZED_SCHEME;
+  Out.Https = Parts.nScheme == INTERNET_SCHEME_HTTPS;
+  Out.Host.assign(Parts.lpszHostName, Parts.dwHostNameLength);
+  Out.Port = Parts.nPort;
+  Out.Path.assign(Parts.lpszUrlPath, Parts.dwUrlPathLength);
+  Out.Path.append(Parts.lpszExtraInfo, Parts.dwExtraInfoLength);
+  if (Out.Path.empty()) Out.Path = L"/";
+  return 0;
+}
+
+// Hands the request the state its callback fills in; the system's error code, 0 when
+// the request has it.
+DWORD AttachState(TRequest& Request) {
+  auto* State = new TRequestState;
+  if (!State->Done ||
+      WinHttpSetStatusCallback(Request.Handle, RequestCallback,
+                               WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                               0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+    DWORD Error = State->Done ? GetLastError() : ERROR_OUTOFMEMORY;
+    delete State;
+    return Error;
+  }
+  DWORD_PTR Context = reinterpret_cast<DWORD_PTR>(State);
+  if (!WinHttpSetOption(Request.Handle, WINHTTP_OPTION_CONTEXT_VALUE, &Context, sizeof(Context))) {
+    DWORD Error = GetLastError();
+    delete State;  // WinHTTP never saw it
+    return Error;
+  }
+  Request.State = State;
+  return 0;
+}
+
 }  // namespace
 
 THttpTransfer::THttpTransfer(const std::wstring& Agent, HANDLE Cancel, DWORD Deadline)
@@ -102,54 +150,27 @@ bool THttpTransfer::Get(const std::wstring& Url, uint64_t MaxSize, const TDataSi
   FHttpStatus = 0;
   FSecure = false;
 
-  URL_COMPONENTS Parts = {sizeof(Parts)};
-  Parts.dwHostNameLength = static_cast<DWORD>(-1);
-  Parts.dwUrlPathLength = static_cast<DWORD>(-1);
-  Parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!WinHttpCrackUrl(Url.c_str(), static_cast<DWORD>(Url.size()), 0, &Parts)) return Fail(GetLastError());
-  if (Parts.nScheme != INTERNET_SCHEME_HTTP && Parts.nScheme != INTERNET_SCHEME_HTTPS)
-    return Fail(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
-  const bool Https = Parts.nScheme == INTERNET_SCHEME_HTTPS;
-  const std::wstring Host(Parts.lpszHostName, Parts.dwHostNameLength);
-  std::wstring Path(Parts.lpszUrlPath, Parts.dwUrlPathLength);
-  Path.append(Parts.lpszExtraInfo, Parts.dwExtraInfoLength);
-  if (Path.empty()) Path = L"/";
+  TUrlParts Parts;
+  if (const DWORD Error = CrackUrl(Url, Parts)) return Fail(Error);
 
   NWindows::CWinHttpHandle Session(
       WinHttpOpen(FAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
                   WINHTTP_FLAG_ASYNC));
   if (!Session) return Fail(GetLastError());
   WinHttpSetTimeouts(Session, kResolveTimeout, kConnectTimeout, kSendTimeout, kReceiveTimeout);
-  NWindows::CWinHttpHandle Connection(WinHttpConnect(Session, Host.c_str(), Parts.nPort, 0));
+  NWindows::CWinHttpHandle Connection(WinHttpConnect(Session, Parts.Host.c_str(), Parts.Port, 0));
   if (!Connection) return Fail(GetLastError());
 
   // Declared after the session and connection, so it is closed before them.
   TRequest Request;
-  Request.Handle = WinHttpOpenRequest(Connection, L"GET", Path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                      WINHTTP_DEFAULT_ACCEPT_TYPES, Https ? WINHTTP_FLAG_SECURE : 0);
+  Request.Handle = WinHttpOpenRequest(Connection, L"GET", Parts.Path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                      WINHTTP_DEFAULT_ACCEPT_TYPES, Parts.Https ? WINHTTP_FLAG_SECURE : 0);
   if (!Request.Handle) return Fail(GetLastError());
   // HTTPS stays HTTPS: WinHTTP's default already refuses a redirect to plain HTTP, and
   // this says so where the rule matters.
   DWORD Policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
   WinHttpSetOption(Request.Handle, WINHTTP_OPTION_REDIRECT_POLICY, &Policy, sizeof(Policy));
-  {
-    auto* State = new TRequestState;
-    if (!State->Done ||
-        WinHttpSetStatusCallback(Request.Handle, RequestCallback,
-                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
-                                 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
-      DWORD Error = State->Done ? GetLastError() : ERROR_OUTOFMEMORY;
-      delete State;
-      return Fail(Error);
-    }
-    DWORD_PTR Context = reinterpret_cast<DWORD_PTR>(State);
-    if (!WinHttpSetOption(Request.Handle, WINHTTP_OPTION_CONTEXT_VALUE, &Context, sizeof(Context))) {
-      DWORD Error = GetLastError();
-      delete State;  // WinHTTP never saw it
-      return Fail(Error);
-    }
-    Request.State = State;
-  }
+  if (const DWORD Error = AttachState(Request)) return Fail(Error);
 
   // Waits for the step just started; false (request given up) on cancel, failure or
   // the end of the time the whole transfer has.
@@ -195,6 +216,6 @@ bool THttpTransfer::Get(const std::wstring& Url, uint64_t MaxSize, const TDataSi
   }
   // A connection that ended before the announced length is a broken transfer.
   if (Total && Received != Total) return Fail(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
-  FSecure = Https;
+  FSecure = Parts.Https;
   return true;
 }
