@@ -37,25 +37,6 @@ using namespace vnktest;
 
 namespace {
 
-// ---- stand-ins for the shell, the elevation prompt and the user ----
-
-std::vector<std::wstring> gShellFiles;
-
-HINSTANCE WINAPI RecordShellOpen(HWND, LPCWSTR, LPCWSTR File, LPCWSTR, LPCWSTR, INT) {
-  gShellFiles.push_back(File);
-  return reinterpret_cast<HINSTANCE>(42);
-}
-
-int gElevations = 0;
-
-BOOL WINAPI DeclineElevation(SHELLEXECUTEINFOW*) {
-  ++gElevations;
-  SetLastError(ERROR_CANCELLED);
-  return FALSE;
-}
-
-int WINAPI AnswerNo(HWND, LPCWSTR, LPCWSTR, UINT) { return IDNO; }
-
 // A modal dialog that a click opens is noted by its title and closed as its Cancel
 // button would close it.
 std::wstring gDialogTitle;
@@ -131,13 +112,12 @@ protected:
   void SetUp() override {
     TWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    gShellFiles.clear();
-    gElevations = 0;
+    ResetStandIns();
     gDialogTitle.clear();
     SetShellOpenFunc(RecordShellOpen);
     SetShellExecuteExFunc(DeclineElevation);
-    SetRestartFuncs(AnswerNo, nullptr);
-    TVarnokelMainForm::SetMessageBoxFunc(AnswerNo);
+    SetRestartFuncs(AnswerBox, nullptr);
+    TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
     ASSERT_NE(Silent.Port, 0) << "the silent update host listens";
     WriteFileBytes(GetCoreIniPath(), "[SYSTEM]\r\nHelpHomePageLink=https://h.example/\r\n"
                                      "HelpContectLink=https://h.example/contents\r\n"
@@ -199,11 +179,7 @@ protected:
     return std::wstring(Folder, 2) + L"\\";
   }
 
-  void Open() {
-    Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
-    ASSERT_TRUE(Form);
-    Form->OnScheduleUpdated = [] {};
-  }
+  void Opened() override { Form->OnScheduleUpdated = [] {}; }
 
   HWND Control(int Page, int Id) const { return Page == kStrip ? Form->LeftLink(Id) : Form->PageControl(Page, Id); }
 
@@ -404,10 +380,10 @@ TEST_F(ClickTable, EveryWayToAPageShowsWhatIsStored) {
   // The Help page's pictures go where their links go.
   const std::pair<int, const wchar_t*> Pictures[] = {{0, L"https://h.example/contents"}, {2, L"https://h.example/"}};
   for (const auto& Picture : Pictures) {
-    gShellFiles.clear();
+    gShellCalls.clear();
     Click({IDD_HELP, IDC_HELPPICTURE1 + Picture.first});
-    ASSERT_EQ(gShellFiles.size(), 1u) << Picture.first;
-    EXPECT_EQ(gShellFiles[0], Picture.second);
+    ASSERT_EQ(gShellCalls.size(), 1u) << Picture.first;
+    EXPECT_EQ(gShellCalls[0].File, Picture.second);
   }
 
   // The Restore page's buttons act on the checked entries, both through the elevated

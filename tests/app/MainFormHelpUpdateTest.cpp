@@ -34,28 +34,6 @@ using namespace vnktest;
 
 namespace {
 
-// ---- stand-ins for the user and the shell ----
-
-std::vector<std::wstring> gQuestions;
-
-int WINAPI AnswerBox(HWND, LPCWSTR Text, LPCWSTR, UINT) {
-  gQuestions.push_back(Text);
-  return IDOK;
-}
-
-struct TShellCall {
-  HWND Owner;
-  std::wstring Verb, File;
-  int Show;
-  int WaitCount;  // the hourglass while the shell had it
-};
-std::vector<TShellCall> gShellCalls;
-
-HINSTANCE WINAPI RecordShellOpen(HWND Owner, LPCWSTR Verb, LPCWSTR File, LPCWSTR, LPCWSTR, INT Show) {
-  gShellCalls.push_back({Owner, Verb, File, Show, WaitCount()});
-  return reinterpret_cast<HINSTANCE>(42);
-}
-
 // Whether every control of Window lies inside its client area.
 bool AllInside(HWND Window) {
   RECT Client;
@@ -95,8 +73,8 @@ protected:
   void SetUp() override {
     TWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    gQuestions.clear();
-    gShellCalls.clear();
+    ResetStandIns();
+    gAnswer = IDOK;
     TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
     SetShellOpenFunc(RecordShellOpen);
     ASSERT_TRUE(CopyFileW((EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\signatures\\vnk-test-trojan.bin").c_str(),
@@ -120,10 +98,6 @@ protected:
   // core.dll beside this program, read when the window is created.
   static void WriteCore(const std::string& Text) { WriteFileBytes(GetCoreIniPath(), Text); }
 
-  void Open() {
-    Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
-    ASSERT_TRUE(Form);
-  }
   HWND Control(int Page, int Id) const { return Form->PageControl(Page, Id); }
 
   std::wstring HttpsUrl(const std::wstring& Name = L"webupdate.xml") const {

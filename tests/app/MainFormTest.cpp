@@ -46,23 +46,7 @@ using namespace vnktest;
 
 namespace {
 
-// ---- stand-ins for the user and the elevation prompt ----
-
-std::vector<std::wstring> gQuestions;
-int gAnswer = IDNO;
-
-int WINAPI AnswerBox(HWND, LPCWSTR Text, LPCWSTR, UINT) {
-  gQuestions.push_back(Text);
-  return gAnswer;
-}
-
-int gElevations = 0;
-
-BOOL WINAPI DeclineElevation(SHELLEXECUTEINFOW*) {
-  ++gElevations;
-  SetLastError(ERROR_CANCELLED);
-  return FALSE;
-}
+// ---- stand-ins for the elevated copy ----
 
 // Plays the elevated copy: a program that ends at once with the exit code
 // gElevatedExitCode (the pass's bits).
@@ -125,9 +109,7 @@ protected:
     TWindowTest::SetUp();
     if (HasFatalFailure()) return;
     InitLog(true);
-    gQuestions.clear();
-    gAnswer = IDNO;
-    gElevations = 0;
+    ResetStandIns();
     gElevatedExitCode = 0;
     gBeforePass = nullptr;
     TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
@@ -153,10 +135,6 @@ protected:
     TVarnokelMainForm::SetMessageBoxFunc(nullptr);
   }
 
-  void Open(std::vector<std::wstring> Args = {}) {
-    Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), std::move(Args));
-    ASSERT_TRUE(Form);
-  }
   HWND Scan(int Id) const { return Form->PageControl(IDD_SCAN, Id); }
   std::wstring ScanLabel() const { return TextOf(Form->LeftLink(IDC_SCANLABEL)); }
   // A scan from the scan link to its end.

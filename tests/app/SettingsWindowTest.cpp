@@ -121,11 +121,11 @@ protected:
     gDialog = nullptr;
   }
 
-  // Count: the window's notifications are counted here instead of reaching the service.
-  void Open(bool Count = true) {
-    Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
-    ASSERT_TRUE(Form);
-    if (Count) Form->OnScheduleUpdated = [this] { ++Notifications; };
+  // The window's notifications are counted here instead of reaching the service,
+  // unless a test lets them reach it.
+  bool CountNotifications = true;
+  void Opened() override {
+    if (CountNotifications) Form->OnScheduleUpdated = [this] { ++Notifications; };
   }
   HWND Control(int Page, int Id) const { return Form->PageControl(Page, Id); }
   // Clicks Link, which opens the dialog, and runs Steps in it.
@@ -520,7 +520,8 @@ TEST_F(SettingsWindow, ASaveTellsTheServiceOverThePipe) {
     Frames.emplace_back(Data, Data + Size);
   };
   Server.Start();
-  Open(false);
+  CountNotifications = false;
+  Open();
   Form->ChangeUpdateSettingsLabelClick();
   // The window's client connects in the background: save until a frame arrives.
   auto Received = [&] {

@@ -84,6 +84,12 @@ void TWindowTest::TearDown() {
   CloseDatabase();
 }
 
+void TWindowTest::Open(std::vector<std::wstring> Args) {
+  Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), std::move(Args));
+  ASSERT_TRUE(Form);
+  Opened();
+}
+
 void TWindowTest::ScanFilesAlone(const std::wstring& Prefix) {
   TOptions Options;
   for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",

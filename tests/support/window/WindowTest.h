@@ -10,9 +10,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/window/MainForm.h"
 #include "TestSupport.h"
+#include "WindowStandIns.h"
+#include "app/window/MainForm.h"
 
 namespace vnktest {
 
@@ -39,6 +41,10 @@ protected:
   // Scans (Prefix "" for the user's, "Schedule" for the scheduled) walk Files alone
   // with the file area alone.
   void ScanFilesAlone(const std::wstring& Prefix = L"");
+  // The window, made with Args as the program makes it; Opened then sets it up as the
+  // fixture needs.
+  void Open(std::vector<std::wstring> Args = {});
+  virtual void Opened() {}
 
   TTempDataFolder Data;
   TTempFolder Files;
