@@ -5,7 +5,7 @@
 
 void TPageView::TranslateCaptions(const TCaptionRow* Rows, size_t Count) const {
   for (size_t I = 0; I < Count; ++I)
-    TranslateCaption(Host.PageControl(Rows[I].Page, Rows[I].Id), kMainWindowClass, Rows[I].Name);
+    TranslateCaption(Host.PageControl(Rows[I].Page, Rows[I].Component.Id), kMainWindowClass, Rows[I].Component.Name);
 }
 
 void TPageView::PlaceControls(const TPlaceRow* Rows, size_t Count) const {

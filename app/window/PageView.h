@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "WindowText.h"
+
 class TElevatedCopy;
 
 // What the shell's views share of its look.
@@ -54,8 +56,7 @@ public:
 // "TVarnokelMainForm" as "Component.Caption".
 struct TCaptionRow {
   int Page;
-  int Id;
-  const wchar_t* Name;
+  TComponentName Component;
 };
 
 // Where a control stands, in pixels of its page (541 x 507): the dialog units of the

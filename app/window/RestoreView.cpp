@@ -13,10 +13,10 @@
 namespace {
 
 const TCaptionRow kCaptions[] = {
-    {IDD_RESTORE, IDC_PAGEHEADING, L"RestoreTitleLabel"},
-    {IDD_RESTORE, IDC_RESTOREDESCLABEL, L"RestoreDescLabel"},
-    {IDD_RESTORE, IDC_UNDOBUTTON, L"UndoButton"},
-    {IDD_RESTORE, IDC_DELETEBUTTON, L"DeleteButton"},
+    {IDD_RESTORE, {IDC_PAGEHEADING, L"RestoreTitleLabel"}},
+    {IDD_RESTORE, {IDC_RESTOREDESCLABEL, L"RestoreDescLabel"}},
+    {IDD_RESTORE, {IDC_UNDOBUTTON, L"UndoButton"}},
+    {IDD_RESTORE, {IDC_DELETEBUTTON, L"DeleteButton"}},
 };
 
 const TPlaceRow kPlaces[] = {

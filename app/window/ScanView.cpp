@@ -35,22 +35,22 @@ namespace {
 constexpr UINT kShowProgressIntervalMs = 1000;
 
 const TCaptionRow kCaptions[] = {
-    {IDD_SCAN, IDC_PAGEHEADING, L"ScanStatusLabel"},
-    {IDD_SCAN, IDC_SCANDESCLABEL, L"ScanDescLabel"},
-    {IDD_SCAN, IDC_CHECKALLLABEL, L"CheckAllLabel"},
-    {IDD_SCAN, IDC_UNCHECKALLLABEL, L"UncheckAllLabel"},
-    {IDD_SCAN, IDC_SOLVELABEL, L"SolveLabel"},
-    {IDD_SCAN, IDC_EXPORTRESULTSLABEL, L"ExportResultsLabel"},
-    {IDD_SCAN, IDC_NOTLISTEDLABEL, L"NotListedLabel"},
-    {IDD_SCAN, IDC_REPORTFPLABEL, L"ReportFPLabel"},
-    {IDD_DETECTIONDETAILS, IDC_PAGEHEADING, L"DetectionDetailsLabel"},
-    {IDD_DETECTIONDETAILS, IDC_THREATNAMECAPTION, L"ThreatNameCaptionLabel"},
-    {IDD_DETECTIONDETAILS, IDC_THREATTYPECAPTION, L"ThreatTypeCaptionLabel"},
-    {IDD_DETECTIONDETAILS, IDC_SEVERITYCAPTION, L"SeverityCaptionLabel"},
-    {IDD_DETECTIONDETAILS, IDC_DESCRIPTIONCAPTION, L"DescriptionCaptionLabel"},
-    {IDD_DETECTIONDETAILS, IDC_RECOMMENDATIONSCAPTION, L"RecommendationsCaptionLabel"},
-    {IDD_DETECTIONDETAILS, IDC_SCANNINGINPROGRESSLABEL, L"ScanningInProgressLabel"},
-    {IDD_DETECTIONDETAILS, IDC_BACKTORESULTSLABEL, L"BackToResultsLabel"},
+    {IDD_SCAN, {IDC_PAGEHEADING, L"ScanStatusLabel"}},
+    {IDD_SCAN, {IDC_SCANDESCLABEL, L"ScanDescLabel"}},
+    {IDD_SCAN, {IDC_CHECKALLLABEL, L"CheckAllLabel"}},
+    {IDD_SCAN, {IDC_UNCHECKALLLABEL, L"UncheckAllLabel"}},
+    {IDD_SCAN, {IDC_SOLVELABEL, L"SolveLabel"}},
+    {IDD_SCAN, {IDC_EXPORTRESULTSLABEL, L"ExportResultsLabel"}},
+    {IDD_SCAN, {IDC_NOTLISTEDLABEL, L"NotListedLabel"}},
+    {IDD_SCAN, {IDC_REPORTFPLABEL, L"ReportFPLabel"}},
+    {IDD_DETECTIONDETAILS, {IDC_PAGEHEADING, L"DetectionDetailsLabel"}},
+    {IDD_DETECTIONDETAILS, {IDC_THREATNAMECAPTION, L"ThreatNameCaptionLabel"}},
+    {IDD_DETECTIONDETAILS, {IDC_THREATTYPECAPTION, L"ThreatTypeCaptionLabel"}},
+    {IDD_DETECTIONDETAILS, {IDC_SEVERITYCAPTION, L"SeverityCaptionLabel"}},
+    {IDD_DETECTIONDETAILS, {IDC_DESCRIPTIONCAPTION, L"DescriptionCaptionLabel"}},
+    {IDD_DETECTIONDETAILS, {IDC_RECOMMENDATIONSCAPTION, L"RecommendationsCaptionLabel"}},
+    {IDD_DETECTIONDETAILS, {IDC_SCANNINGINPROGRESSLABEL, L"ScanningInProgressLabel"}},
+    {IDD_DETECTIONDETAILS, {IDC_BACKTORESULTSLABEL, L"BackToResultsLabel"}},
 };
 
 const TPlaceRow kPlaces[] = {

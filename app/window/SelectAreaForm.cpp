@@ -27,11 +27,7 @@ constexpr int kOkFromMiddle = 81;
 constexpr int kCancelFromMiddle = 6;
 
 // The components of the dialog whose captions a language file can give.
-struct TComponent {
-  int Id;
-  const wchar_t* Name;
-};
-const TComponent kComponents[] = {{IDC_AREALABEL1, L"Label1"}, {IDOK, L"OKButton"}, {IDCANCEL, L"CancelButton"}};
+const TComponentName kComponents[] = {{IDC_AREALABEL1, L"Label1"}, {IDOK, L"OKButton"}, {IDCANCEL, L"CancelButton"}};
 
 TAreaNode* NodeOf(HWND Tree, HTREEITEM Item) {
   TVITEMW Data{};
@@ -166,7 +162,7 @@ INT_PTR TSelectAreaForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L) {
 
 void TSelectAreaForm::Localize() {
   TranslateCaption(FHandle, kFormClass, L"");
-  for (const TComponent& C : kComponents) TranslateCaption(GetDlgItem(FHandle, C.Id), kFormClass, C.Name);
+  for (const TComponentName& C : kComponents) TranslateCaption(GetDlgItem(FHandle, C.Id), kFormClass, C.Name);
   // The tree's hint.
   FHint = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, FHandle, nullptr,
                           FInstance, nullptr);

@@ -10,13 +10,13 @@ namespace {
 constexpr int kWelcomePictureSize = 48;
 
 const TCaptionRow kCaptions[] = {
-    {IDD_WELCOME, IDC_PAGEHEADING, L"WelcomeLabel"},
-    {IDD_WELCOME, IDC_LABEL2, L"Label2"},
-    {IDD_WELCOME, IDC_LABEL11, L"Label11"},
-    {IDD_WELCOME, IDC_LABEL12, L"Label12"},
-    {IDD_WELCOME, IDC_LASTSCANCAPTION, L"LastScanCaptionLabel"},
-    {IDD_WELCOME, IDC_LASTUPDATECAPTION, L"LastUpdateCaptionLabel"},
-    {IDD_WELCOME, IDC_DATABASECOUNTCAPTION, L"DatabaseCountCaptionLabel"},
+    {IDD_WELCOME, {IDC_PAGEHEADING, L"WelcomeLabel"}},
+    {IDD_WELCOME, {IDC_LABEL2, L"Label2"}},
+    {IDD_WELCOME, {IDC_LABEL11, L"Label11"}},
+    {IDD_WELCOME, {IDC_LABEL12, L"Label12"}},
+    {IDD_WELCOME, {IDC_LASTSCANCAPTION, L"LastScanCaptionLabel"}},
+    {IDD_WELCOME, {IDC_LASTUPDATECAPTION, L"LastUpdateCaptionLabel"}},
+    {IDD_WELCOME, {IDC_DATABASECOUNTCAPTION, L"DatabaseCountCaptionLabel"}},
 };
 
 const TPlaceRow kPlaces[] = {

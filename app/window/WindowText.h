@@ -9,3 +9,9 @@
 std::wstring WindowText(HWND Window);
 std::wstring TranslatedCaption(HWND Window, const std::wstring& Form, const std::wstring& Name);
 void TranslateCaption(HWND Window, const std::wstring& Form, const std::wstring& Name);
+
+// A control by its component name, whose caption a language file can give.
+struct TComponentName {
+  int Id;
+  const wchar_t* Name;
+};
