@@ -21,7 +21,6 @@
 #include "StatusView.h"
 #include "UpdateViews.h"
 #include "app/passes/ElevatedCopy.h"
-#include "base/DateTime.h"
 #include "system/Restart.h"
 
 class TTrayIcon;
@@ -86,6 +85,7 @@ public:
   void StartScheduleScan() { FScan->StartScheduleScan(); }
   void WMScheduleScan() { StartScheduleScan(); }
   void ShowProgressTimerTimer() { FScan->ShowProgressTimerTimer(); }
+  void ToggleScan() { FScan->ToggleScan(); }
   void StopScan() { FScan->StopScan(); }
   void FinishScan() { FScan->FinishScan(); }
   void CloseApp() override;
@@ -144,11 +144,15 @@ public:
   void SelectCustomScanLabelClick() { FSettings->SelectCustomScanLabelClick(); }
   // Scan schedule page.
   void ConfigureSchedulerLabelClick() { FSettings->ConfigureSchedulerLabelClick(); }
+  void LoadScanScheduleSettingsToControls() { FSettings->LoadScanScheduleSettingsToControls(); }
+  void SaveScanScheduleSettingsFromControls() { FSettings->SaveScanScheduleSettingsFromControls(); }
   void ScanScheduleSaveButtonClick() { FSettings->ScanScheduleSaveButtonClick(); }
   void ScanScheduleCancelButtonClick() { FSettings->ScanScheduleCancelButtonClick(); }
   void ScanScheduleSelectAreaLabelClick() { FSettings->ScanScheduleSelectAreaLabelClick(); }
   // Database update settings page.
   void ChangeUpdateSettingsLabelClick() { FSettings->ChangeUpdateSettingsLabelClick(); }
+  void LoadUpdateSettingsToControls() { FSettings->LoadUpdateSettingsToControls(); }
+  void SaveUpdateSettingsFromControls() { FSettings->SaveUpdateSettingsFromControls(); }
   void UpdateSaveSettingsButtonClick() { FSettings->UpdateSaveSettingsButtonClick(); }
   void UpdateCancelSettingsButtonClick() { FSettings->UpdateCancelSettingsButtonClick(); }
   const TScanSettingsPage& ScanSettingsPage() const { return FSettings->ScanSettingsPage(); }

@@ -44,6 +44,8 @@ public:
   void ShowProgressTimerTimer();
   void StopScan();
   void FinishScan();
+  // Starts a scan, or stops the running one.
+  void ToggleScan();
   // The strip's scan link: back to the results, or a scan started or stopped.
   void ScanLabelClick();
   void BackToResultsLabelClick();
@@ -68,7 +70,6 @@ public:
   void EnableElevatedActions();
 
 private:
-  void ToggleScan();
   void StartScanWithPrefix(const std::wstring& Prefix);
   void PrepareScanPage(const std::wstring& Prefix);
   // The two pages under the results tree: 0 the progress, 1 the result actions.
