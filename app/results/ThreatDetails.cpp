@@ -6,14 +6,9 @@
 #include "areas/FileDetector.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
-#include "items/CookieProduct.h"
 #include "items/FileProduct.h"
-#include "items/FolderProduct.h"
-#include "items/HostsScanProduct.h"
 #include "items/ItemTexts.h"
 #include "items/NStartupScanProduct.h"
-#include "items/RegKeyProduct.h"
-#include "items/RegValueProduct.h"
 #include "items/Spyware.h"
 
 namespace {
@@ -108,24 +103,36 @@ void FillThreatDetails(const TSpyware* Spyware, TSpywareDetails& Details) {
       Details.Severity >= 0 && Details.Severity <= 2 ? LangText(*kSeverityTexts[Details.Severity]) : L"";
   Details.Description = GetThreatDescription(Display);
   Details.Recommendations = GetThreatRecommendations(Display);
+  // Each kind names its section; the startup and file sections are those kinds' own.
   for (int I = 0; I < Spyware->GetPartsCount(); ++I) {
     const TScanProduct* Item = Spyware->GetPart(I);
-    if (auto* Startup = dynamic_cast<const TNStartupScanProduct*>(Item)) {
-      Details.NStartupKeys.push_back(Startup->SubKey());
-      Details.NStartupValues.push_back(Startup->Value());
-      Details.NStartupFileNames.push_back(Startup->Data());
-      Details.NStartupChecksums.push_back(Checksum(Startup->Data()));
-    } else if (dynamic_cast<const TCookieProduct*>(Item)) {
-      Details.Cookies.push_back(Item->GetDescription());
-    } else if (dynamic_cast<const THostsScanProduct*>(Item)) {
-      Details.Hosts.push_back(Item->GetDescription());
-    } else if (auto* File = dynamic_cast<const TFileProduct*>(Item)) {
-      Details.MD5.push_back(Checksum(File->FilePath()));
-      Details.FilesFolders.push_back(Item->GetDescription());
-    } else if (dynamic_cast<const TFolderProduct*>(Item)) {
-      Details.FilesFolders.push_back(Item->GetDescription());
-    } else if (dynamic_cast<const TRegKeyProduct*>(Item) || dynamic_cast<const TRegValueProduct*>(Item)) {
-      Details.RegEntries.push_back(Item->GetDescription());
+    switch (Item->DetailsSection()) {
+      case TDetailsSection::Startup: {
+        const auto& Startup = static_cast<const TNStartupScanProduct&>(*Item);
+        Details.NStartupKeys.push_back(Startup.SubKey());
+        Details.NStartupValues.push_back(Startup.Value());
+        Details.NStartupFileNames.push_back(Startup.Data());
+        Details.NStartupChecksums.push_back(Checksum(Startup.Data()));
+        break;
+      }
+      case TDetailsSection::Cookie:
+        Details.Cookies.push_back(Item->GetDescription());
+        break;
+      case TDetailsSection::Hosts:
+        Details.Hosts.push_back(Item->GetDescription());
+        break;
+      case TDetailsSection::File:
+        Details.MD5.push_back(Checksum(static_cast<const TFileProduct&>(*Item).FilePath()));
+        Details.FilesFolders.push_back(Item->GetDescription());
+        break;
+      case TDetailsSection::Folder:
+        Details.FilesFolders.push_back(Item->GetDescription());
+        break;
+      case TDetailsSection::Registry:
+        Details.RegEntries.push_back(Item->GetDescription());
+        break;
+      case TDetailsSection::None:
+        break;
     }
   }
 }

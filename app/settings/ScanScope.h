@@ -7,19 +7,20 @@
 #include <string>
 
 #include "CustomArea.h"
+#include "scan/ScanSettings.h"
 
 class TOptions;
-class TScanPathes;
 
-// The stored values of the mode and region buttons; None when no button is checked.
+// The stored values of the mode buttons; None when no button is checked. The region
+// buttons store a TScanRegion (scan/ScanSettings.h).
 enum TScanMode { kModeNone = 0, kModeExpress = 1, kModeDeep = 2 };
-enum TScanRegion { kRegionNone = 0, kRegionWholeComputer = 1, kRegionWindowsDrive = 2, kRegionCustomArea = 3 };
 
-// The area check boxes, in the order of their keys in kScopeAreaKeys.
+// The area check boxes, in their order on the pages.
 enum TScopeArea { kAreaFiles, kAreaRegistry, kAreaProcesses, kAreaCookies, kAreaFolders, kAreaNonMalicious, kAreaHosts };
 constexpr int kScopeAreaCount = 7;
-// The keys without prefix. "ScanDeep" is the folders area, not the deep mode.
-extern const wchar_t* const kScopeAreaKeys[kScopeAreaCount];
+// The options.ini key (without prefix) of a check box: the key of its areas in the area
+// table (areas/ScanAreas.h).
+const wchar_t* ScopeAreaKey(TScopeArea Area);
 
 class TScanScope {
 public:
@@ -41,9 +42,4 @@ public:
   // lists are always written, so they are empty when no region is checked.
   void Save(TOptions& Options, const std::wstring& Prefix) const;
 
-private:
-  // The folders Save stores for the region: the ready drives as "C:" (no CD-ROM
-  // drive), the Windows folder's drive as "C:\", or the custom area's folders in their
-  // sorted order with its excluded folders.
-  TScanPathes RegionPathes() const;
 };

@@ -152,7 +152,7 @@ void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
   std::unique_ptr<TScanSettings> Settings;
   {
     TOptions Options;
-    Settings = LoadScanSettings(Options, Prefix);
+    Settings = LoadScanSettings(Options, Prefix, ScanAreas());
   }
   if (!Manager->Start(std::move(Settings))) {
     Log(L"The scan could not be started");

@@ -20,6 +20,7 @@ public:
   std::wstring GetDescription() const override { return FFileName; }
   std::wstring GetType() const override { return LangText(txtCookie); }
   int GetIcon() const override { return 3; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::Cookie; }
 
   static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
 

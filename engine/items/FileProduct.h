@@ -24,6 +24,7 @@ public:
   std::wstring GetDescription() const override { return FFilePath; }
   std::wstring GetType() const override { return LangText(txtFile); }
   int GetIcon() const override { return 2; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::File; }
 
   // Moves the file back, unless a file of that name stands there (kept as it is, with
   // the entry) or stands there already as saved (InPlace).

@@ -26,6 +26,7 @@ public:
   std::wstring GetDescription() const override { return FPath; }
   std::wstring GetType() const override { return LangText(txtFolder); }
   int GetIcon() const override { return 5; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::Folder; }
 
   static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
 

@@ -36,6 +36,7 @@ public:
   std::wstring GetDescription() const override { return FIP + L" -> " + FHostName; }
   std::wstring GetType() const override { return LangText(txtHostsEntry); }
   int GetIcon() const override { return 4; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::Hosts; }
 
   const std::wstring& IP() const { return FIP; }
   const std::wstring& HostName() const { return FHostName; }

@@ -26,6 +26,7 @@ public:
   std::wstring GetDescription() const override { return FValue; }
   std::wstring GetType() const override { return LangText(txtStartupItem); }
   int GetIcon() const override { return 6; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::Startup; }
 
   HKEY RootKey() const { return FRootKey; }
   const std::wstring& SubKey() const { return FSubKey; }

@@ -20,6 +20,8 @@ public:
 
   std::wstring GetBackupDescription() const override { return GetDescription(); }
   int GetIcon() const override { return 1; }
+  // Registry data are listed in no section of the details page.
+  TDetailsSection DetailsSection() const override { return TDetailsSection::None; }
 
 protected:
   TRegDataProduct(HKEY RootKey, const std::wstring& Key, const std::wstring& Value);

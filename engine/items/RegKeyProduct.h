@@ -25,6 +25,7 @@ public:
   std::wstring GetDescription() const override { return GetBackupDescription(); }
   std::wstring GetType() const override { return LangText(txtRegistryKey); }
   int GetIcon() const override { return 1; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::Registry; }
 
   // Gives the key back the saved values and subkeys (made anew when gone) and flushes
   // it; InPlace when it holds them already.

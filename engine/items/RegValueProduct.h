@@ -28,6 +28,7 @@ public:
   std::wstring GetDescription() const override;
   std::wstring GetType() const override { return LangText(txtRegistryValue); }
   int GetIcon() const override { return 1; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::Registry; }
 
   // Writes the saved value back (ValueDump.h).
   static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);

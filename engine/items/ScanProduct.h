@@ -60,6 +60,12 @@ struct TScanProductClass {
   const TPublishedProperty* FindProperty(const std::wstring& PropName) const;
 };
 
+// Where the threat details page lists an item: startup entries (with the checksum of
+// the file each starts), cookies, hosts entries, files (with their checksums), folders,
+// registry keys and values; None for a kind the page lists nowhere. Startup and File
+// belong to the startup and the file kind alone: the page reads those kinds' fields.
+enum class TDetailsSection { None, Startup, Cookie, Hosts, File, Folder, Registry };
+
 // Tag of the constructor that builds an item for reading back from a stream.
 struct TStreamedTag {};
 inline constexpr TStreamedTag Streamed{};
@@ -102,6 +108,8 @@ public:
   virtual std::wstring GetType() const = 0;
   // The index of the kind's image in the results tree.
   virtual int GetIcon() const = 0;
+  // Where the threat details page lists the item: every kind says so itself.
+  virtual TDetailsSection DetailsSection() const = 0;
 
 protected:
   // The kind's own steps. DoBackup ends a kept backup with BackupsManager.CommitEntry;

@@ -7,6 +7,7 @@
 #include "base/AppFolders.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "scan/ScanArea.h"
 #include "scan/ScanPathes.h"
 #include "system/Drives.h"
 #include "system/FileUtils.h"
@@ -74,26 +75,37 @@ void AddExpressScanPathes(TScanPathList& List) {
   AddMacroFolders(List, {L"%COMMON_STARTUP%", L"%PROGRAMFILES%"}, true);
 }
 
-const std::vector<TAreaSwitch>& AreaSwitches() {
-  static const std::vector<TAreaSwitch> Switches = {
-      {L"ScanFiles", &TScanSettings::Files},
-      {L"ScanProcesses", &TScanSettings::Processes},
-      {L"ScanDeep", &TScanSettings::Folders},
-      {L"ScanRegistry", &TScanSettings::RegKeys},
-      {L"ScanRegistry", &TScanSettings::RegValues},
-      {L"ScanStartup", &TScanSettings::Startup},
-      {L"ScanCookies", &TScanSettings::Cookies},
-      {L"ScanHosts", &TScanSettings::Hosts},
-      {L"ScanAutorunInf", &TScanSettings::AutorunInf},
-  };
-  return Switches;
+TScanRegion ToScanRegion(int Stored) {
+  return Stored >= kRegionWholeComputer && Stored <= kRegionCustomArea ? static_cast<TScanRegion>(Stored) : kRegionNone;
 }
 
-std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix) {
-  auto Settings = std::make_unique<TScanSettings>();
-  auto Flag = [&](const wchar_t* Key) { return Options.GetOption(Prefix + Key, true); };
+TScanPathes RegionPathes(TScanRegion Region, const TScanPathes& Custom) {
+  TScanPathes Pathes;
+  switch (Region) {
+    case kRegionWholeComputer: {
+      std::vector<std::wstring> Drives;
+      GetDrivesList(Drives);
+      Pathes.AddPathes(Drives);
+      break;
+    }
+    case kRegionWindowsDrive: {
+      const std::wstring Windows = GetWindowsDir();
+      if (Windows.size() >= 2) Pathes.AddPath(Windows.substr(0, 2) + L"\\");
+      break;
+    }
+    case kRegionCustomArea:
+      Pathes = Custom;
+      break;
+    case kRegionNone:
+      break;
+  }
+  return Pathes;
+}
 
-  for (const TAreaSwitch& Switch : AreaSwitches()) (*Settings).*Switch.Flag = Flag(Switch.Key);
+std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix,
+                                                const std::vector<TScanArea>& Areas) {
+  auto Settings = std::make_unique<TScanSettings>();
+  for (const TScanArea& Area : Areas) (*Settings).*Area.Flag = Options.GetOption(Prefix + Area.Key, true);
   Settings->MaxFileSize = Options.GetOption(Prefix + L"MaxFileSize", kDefaultMaxFileSize);
   // No file is so small that none of its contents are worth a look: a limit of 0 or
   // below would skip every file without a word.
@@ -107,28 +119,12 @@ std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const s
     Settings->scanType = L"express";
   } else {
     Settings->scanType = L"deep";
-    switch (Options.GetOption(Prefix + L"ScanRegion", 1)) {
-      case 1: {
-        std::vector<std::wstring> Drives;
-        GetDrivesList(Drives);
-        for (const std::wstring& Drive : Drives) Settings->Pathes.push_back(TScanPath{Drive, std::nullopt});
-        break;
-      }
-      case 2: {
-        const std::wstring WindowsFolder = GetWindowsDir();
-        if (WindowsFolder.size() >= 2) Settings->Pathes.push_back(TScanPath{WindowsFolder.substr(0, 2) + L"\\", std::nullopt});
-        break;
-      }
-      case 3: {
-        TScanPathes Custom;
-        Custom.Load(Options, Prefix);
-        Settings->Pathes = Custom.ConstructPathesList();
-        Settings->ExcludePathes = Custom.ExcludePathes();
-        break;
-      }
-      default:
-        break;
-    }
+    const TScanRegion Region = ToScanRegion(Options.GetOption(Prefix + L"ScanRegion", 1));
+    TScanPathes Custom;
+    if (Region == kRegionCustomArea) Custom.Load(Options, Prefix);
+    const TScanPathes Pathes = RegionPathes(Region, Custom);
+    Settings->Pathes = Pathes.ConstructPathesList();
+    Settings->ExcludePathes = Pathes.ExcludePathes();
   }
   Settings->Recursive = true;
   return Settings;

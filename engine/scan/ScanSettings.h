@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "scan/ScanPath.h"
+#include "scan/ScanPathes.h"
 
 class TOptions;
+struct TScanArea;
 
 class TScanSettings {
 public:
@@ -32,14 +34,14 @@ public:
   bool Recursive = false;
 };
 
-// The options.ini key (without prefix) that switches each area flag on; one key may
-// switch several flags ("ScanRegistry": both registry areas). The one table of these
-// keys: the loader and the tools read it.
-struct TAreaSwitch {
-  const wchar_t* Key;
-  bool TScanSettings::*Flag;
-};
-const std::vector<TAreaSwitch>& AreaSwitches();
+// The stored values of "ScanRegion", the region a deep scan walks.
+enum TScanRegion { kRegionNone = 0, kRegionWholeComputer = 1, kRegionWindowsDrive = 2, kRegionCustomArea = 3 };
+// A stored "ScanRegion" value as a region: None for a value that names none.
+TScanRegion ToScanRegion(int Stored);
+// The folders a deep scan of Region walks: the ready drives as "C:" (no CD-ROM drive),
+// the Windows folder's drive as "C:\", or Custom's folders with its excluded folders;
+// none for no region. The settings pages store these, and a scan is built from them.
+TScanPathes RegionPathes(TScanRegion Region, const TScanPathes& Custom);
 
 // MaxFileSize when options.ini has none, or none above 0: 12 mebibytes.
 constexpr int kDefaultMaxFileSize = 12;
@@ -48,7 +50,10 @@ constexpr int kDefaultMaxFileSize = 12;
 // already bytes, smaller ones count mebibytes.
 int64_t MaxFileSizeBytes(int64_t MaxFileSize);
 
-std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix);
+// The settings stored under Prefix; each area's flag from its row's key in Areas (the
+// product's table is areas/ScanAreas.h's ScanAreas()).
+std::unique_ptr<TScanSettings> LoadScanSettings(const TOptions& Options, const std::wstring& Prefix,
+                                                const std::vector<TScanArea>& Areas);
 
 // Appends the express scan's folders, each with a trailing backslash; drive roots and
 // the Windows folder itself without their subfolders.

@@ -18,8 +18,9 @@
 #include "app/common/AppTexts.h"
 #include "app/common/CoreIni.h"
 #include "app/common/Links.h"
-#include "app/window/MainForm.h"
 #include "app/results/ResultsController.h"
+#include "app/settings/ScanScope.h"
+#include "app/window/MainForm.h"
 #include "app/window/SettingsResource.h"
 #include "TestSupport.h"
 #include "app/update/WebUpdate.h"
@@ -146,11 +147,10 @@ protected:
     Options.SetOption(L"LastUpdate", TDateTime(45100.25));
     Options.SetOption(L"KnownSpywares", L"1234");
     const bool Areas[] = {false, true, false, true, false, true, false};
-    const wchar_t* const AreaKeys[] = {L"ScanFiles",  L"ScanRegistry", L"ScanProcesses", L"ScanCookies",
-                                       L"ScanDeep",   L"ScanStartup",  L"ScanHosts"};
-    for (int I = 0; I < 7; ++I) {
-      Options.SetOption(AreaKeys[I], Areas[I]);
-      Options.SetOption(std::wstring(L"Schedule") + AreaKeys[I], !Areas[I]);
+    for (int I = 0; I < kScopeAreaCount; ++I) {
+      const std::wstring Key = ScopeAreaKey(static_cast<TScopeArea>(I));
+      Options.SetOption(Key, Areas[I]);
+      Options.SetOption(L"Schedule" + Key, !Areas[I]);
     }
     for (const wchar_t* Prefix : {L"", L"Schedule"}) {
       Options.SetOption(std::wstring(Prefix) + L"ScanMode", 2);

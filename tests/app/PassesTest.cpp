@@ -5,12 +5,14 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "app/AppEntry.h"
-#include "app/passes/ListFile.h"
-#include "AreaTestSupport.h"
-#include "DetectTestDb.h"
-#include "app/passes/Passes.h"
+#include <optional>
+
+#include "AreaRecorder.h"
+#include "HostsFileGuard.h"
 #include "ScanTestSupport.h"
+#include "TestSignatures.h"
+#include "app/passes/ListFile.h"
+#include "app/passes/Passes.h"
 #include "app/passes/SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
@@ -20,6 +22,7 @@
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
 #include "items/HostsScanProduct.h"
+#include "items/ItemClasses.h"
 #include "items/RegKeyProduct.h"
 #include "items/ScanProductsList.h"
 #include "win/Handle.h"
@@ -36,7 +39,7 @@ protected:
     RegisterScanProductClasses();
   }
   void TearDown() override {
-    CloseTestDatabase();
+    Signatures.reset();
     FreeScanProductClasses();
   }
 
@@ -53,7 +56,8 @@ protected:
   // Opens a signature database that lists every file made so far, and MoreRows: the
   // pass solves only what a scan would report.
   void ListAsSpyware(const std::string& MoreRows = std::string()) {
-    ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + Listed + MoreRows));
+    Signatures.reset();
+    Signatures.emplace(ThreatRows(1, 1) + Listed + MoreRows);
   }
   // Backs up and removes each file in this process, as a solve pass does.
   static void SolveHere(const std::vector<std::wstring>& Files) {
@@ -77,6 +81,7 @@ protected:
   TTempDataFolder Data;
   TTempFolder Work;
   std::string Listed;
+  std::optional<TTestSignatures> Signatures;
 };
 
 std::string Images(std::initializer_list<const TScanProduct*> Items) {
@@ -318,7 +323,7 @@ TEST_F(Passes, AListLargerThanTheCapIsRefusedAndDeleted) {
       EXPECT_EQ(Code, kPassRefused);
       EXPECT_TRUE(FileExists(A));
     }
-    CloseTestDatabase();
+    Signatures.reset();
   }
 }
 

@@ -2,7 +2,6 @@
 // switches to an open window, and a scheduled scan that closes the program.
 #include <gtest/gtest.h>
 
-#include "app/AppEntry.h"
 #include "ChildProcess.h"
 #include "app/common/CommandLine.h"
 #include "app/window/MainForm.h"
@@ -22,6 +21,7 @@
 #include "items/NStartupScanProduct.h"
 #include "items/RegKeyProduct.h"
 #include "items/RegStrDataProduct.h"
+#include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
 #include "app/window/resource.h"
 #include "system/SpecialFolders.h"

@@ -8,6 +8,7 @@
 #include "app/settings/ScanSettingsPage.h"
 #include "app/settings/SchedulePages.h"
 #include "TestSupport.h"
+#include "areas/ScanAreas.h"
 #include "base/Options.h"
 #include "scan/ScanPathes.h"
 #include "scan/ScanSettings.h"
@@ -61,7 +62,7 @@ TEST(ScanSettingsPage, StoredValuesAndThoseOutsideTheirButtons) {
   TTempDataFolder Data;
   TOptions Options;
   Options.SetOption(L"ScanMode", 2);
-  Options.SetOption(L"ScanCookies", false);
+  Options.SetOption(ScopeAreaKey(kAreaCookies), false);
   Options.SetOption(L"MaxFileSize", L"40");
   TScanSettingsPage Page;
   Page.Load(Options);
@@ -144,14 +145,18 @@ TEST(ScanSettingsPage, KeysInTheirOrderAndAnEmptySize) {
   EXPECT_TRUE(HasKey(Options, L"MaxFileSize"));
   EXPECT_EQ(Options.GetOption(L"MaxFileSize", L"?"), L"");
   // An empty size scans with the builder's own default.
-  EXPECT_EQ(LoadScanSettings(Options, L"")->MaxFileSize, 12);
-  EXPECT_FALSE(HasKey(Options, L"ScanAutorunInf"));  // no control of this page
+  EXPECT_EQ(LoadScanSettings(Options, L"", ScanAreas())->MaxFileSize, 12);
+  EXPECT_FALSE(HasKey(Options, AreaKey(&TScanSettings::AutorunInf)));  // no control of this page
   const std::string File = ReadFileBytes(Options.FileName());
   std::wstring Text(reinterpret_cast<const wchar_t*>(File.data()), File.size() / 2);
+  // The area keys are the area table's (their stored names are pinned by the scan
+  // settings' tests); here their order and values.
+  auto Area = [&](TScopeArea A) { return ScopeAreaKey(A) + std::wstring(Page.Scope.Areas[A] ? L"=1" : L"=0"); };
   size_t Last = 0;
-  for (const wchar_t* Key : {L"ScanFiles=1", L"MaxFileSize=", L"ScanRegistry=0", L"ScanProcesses=1", L"ScanCookies=0",
-                             L"ScanDeep=1", L"ScanStartup=0", L"ScanHosts=1", L"ScanMode=1", L"ScanRegion=1",
-                             L"ScanIncludePathesCount="}) {
+  for (const std::wstring& Key : {Area(kAreaFiles), std::wstring(L"MaxFileSize="), Area(kAreaRegistry),
+                                  Area(kAreaProcesses), Area(kAreaCookies), Area(kAreaFolders), Area(kAreaNonMalicious),
+                                  Area(kAreaHosts), std::wstring(L"ScanMode=1"), std::wstring(L"ScanRegion=1"),
+                                  std::wstring(L"ScanIncludePathesCount=")}) {
     const size_t At = Text.find(Key);
     ASSERT_NE(At, std::wstring::npos) << Narrow(Key);
     EXPECT_GT(At, Last) << Narrow(Key);
@@ -394,7 +399,7 @@ TEST(ScanSchedulePage, SaveWritesEveryKeyAndNotifiesOnce) {
   EXPECT_FALSE(HasKey(Options, L"ScanMode"));
   EXPECT_FALSE(HasKey(Options, L"ScanIncludePathesCount"));
 
-  auto Settings = LoadScanSettings(Options, L"Schedule");
+  auto Settings = LoadScanSettings(Options, L"Schedule", ScanAreas());
   EXPECT_EQ(Settings->scanType, L"deep");
   EXPECT_FALSE(Settings->Processes);
   EXPECT_EQ(Settings->MaxFileSize, 20);

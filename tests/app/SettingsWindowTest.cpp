@@ -11,9 +11,11 @@
 #include <functional>
 
 #include "app/AppEntry.h"
-#include "app/window/MainForm.h"
+#include "ScanOptions.h"
 #include "app/results/ResultsController.h"
 #include "app/results/ScanControl.h"
+#include "app/settings/ScanScope.h"
+#include "app/window/MainForm.h"
 #include "app/window/SettingsResource.h"
 #include "TestSupport.h"
 #include "WindowTest.h"
@@ -178,7 +180,7 @@ TEST_F(SettingsWindow, CustomizePageShowsLoadsSavesAndCancels) {
   TOptions Options;
   EXPECT_EQ(Options.GetOption(L"ScanMode", 0), 1);
   EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 2);
-  EXPECT_FALSE(Options.GetOption(L"ScanCookies", true));
+  EXPECT_FALSE(Options.GetOption(ScopeAreaKey(kAreaCookies), true));
   EXPECT_EQ(Options.GetOption(L"MaxFileSize", L"?"), L"7");
   EXPECT_EQ(Options.GetOption(L"ScanIncludePathesCount", 0), 1);
   EXPECT_EQ(Notifications, 0) << "the Customize page holds no schedule";
@@ -196,9 +198,7 @@ TEST_F(SettingsWindow, CustomizePageShowsLoadsSavesAndCancels) {
 // link is clicked is stored, and scanned, whether or not Save was pressed.
 TEST_F(SettingsWindow, TheScanLinkStoresWhatTheCustomizePageShows) {
   TOptions Options;
-  for (const wchar_t* Key : {L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup", L"ScanCookies",
-                             L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(Key, false);
+  StoreAreasAlone(Options, L"", &TScanSettings::Files);
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegion", 3);
   TScanPathes Stored;
@@ -215,7 +215,7 @@ TEST_F(SettingsWindow, TheScanLinkStoresWhatTheCustomizePageShows) {
   ASSERT_TRUE(gScanManager) << "the scan runs";
   EXPECT_EQ(Options.GetOption(L"MaxFileSize", L"?"), L"9");
   EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 3);
-  EXPECT_FALSE(Options.GetOption(L"ScanCookies", true));
+  EXPECT_FALSE(Options.GetOption(ScopeAreaKey(kAreaCookies), true));
   EXPECT_EQ(Options.GetOption(L"ScanIncludePath0", L"?"), Area);
   ASSERT_TRUE(PumpUntil([] { return !gScanManager; })) << "the scan ends";
 }
@@ -480,9 +480,7 @@ TEST_F(SettingsWindow, AScheduledScanWalksTheAreaTheSchedulePageSaved) {
   for (const wchar_t* Sub : {L"Keep\\a.bin", L"Skip\\Other\\b.bin", L"Skip\\Back\\c.bin"})
     ASSERT_TRUE(CopyFileW(Fixture.c_str(), (Area + Sub).c_str(), FALSE));
   TOptions Options;
-  for (const wchar_t* Key : {L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup", L"ScanCookies",
-                             L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(L"Schedule" + std::wstring(Key), false);
+  StoreAreasAlone(Options, L"Schedule", &TScanSettings::Files);
   Options.SetOption(L"ScheduleScanMode", 2);
   Open();
   Form->ConfigureSchedulerLabelClick();

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/AppEntry.h"
 #include "TestSupport.h"
 #include "app/passes/SolveList.h"
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
 #include "items/HostsScanProduct.h"
+#include "items/ItemClasses.h"
 #include "items/NStartupScanProduct.h"
 #include "items/RegIntDataProduct.h"
 #include "items/RegKeyProduct.h"

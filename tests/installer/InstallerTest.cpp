@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QuickScheduledScan.h"
+#include "QuickScheduledScan.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "system/SchedulerSetup.h"

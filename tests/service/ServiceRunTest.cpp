@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "QuickScheduledScan.h"
+#include "app/settings/PipeClient.h"
 #include "app/window/MainForm.h"
 #include "app/window/SettingsResource.h"
-#include "app/QuickScheduledScan.h"
-#include "app/settings/PipeClient.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "base/PipeProtocol.h"

@@ -7,14 +7,13 @@
 #include <memory>
 #include <set>
 
-#include "app/AppEntry.h"
 #include "app/common/AppTexts.h"
 #include "FuzzFiles.h"
 #include "app/passes/SolveList.h"
 #include "app/update/UpdateInfo.h"
 #include "app/update/UpdateTexts.h"
 #include "ZipWriter.h"
-#include "areas/AutorunInf.h"
+#include "areas/autoruninf/AutorunInf.h"
 #include "areas/SignatureRowChecks.h"
 #include "areas/SolveGuard.h"
 #include "backup/StrictIni.h"
@@ -30,6 +29,7 @@
 #include "items/FolderProduct.h"
 #include "items/HostsEntry.h"
 #include "items/HostsScanProduct.h"
+#include "items/ItemClasses.h"
 #include "items/NStartupScanProduct.h"
 #include "items/RegIntDataProduct.h"
 #include "items/RegKeyProduct.h"

@@ -17,18 +17,20 @@
 #include "app/AppEntry.h"
 #include "app/common/AppTexts.h"
 #include "app/common/CommandLine.h"
-#include "app/window/HTMLHelp.h"
-#include "app/window/MainForm.h"
 #include "app/passes/Passes.h"
+#include "app/passes/SolveList.h"
 #include "app/results/ResultsController.h"
 #include "app/results/ScanControl.h"
-#include "app/passes/SolveList.h"
+#include "app/window/HTMLHelp.h"
+#include "app/window/MainForm.h"
+#include "areas/ScanAreas.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "backup/StrictIni.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "db/Database.h"
+#include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
 #include "app/window/SettingsResource.h"
 #include "app/window/resource.h"
@@ -159,9 +161,7 @@ int wmain(int Argc, wchar_t** Argv) {
   Options.SetOption(L"LastRemind", Now());
   Options.SetOption(L"LastUpdate", Now() - 3);
   Options.SetOption(L"KnownSpywares", 6);
-  for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                             L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(Key, std::wstring(Key) == L"ScanFiles");
+  for (const TScanArea& Area : ScanAreas()) Options.SetOption(Area.Key, Area.Flag == &TScanSettings::Files);
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegion", 3);
   // The store starts afresh at each run: its records (in this tool's own prefix) too.

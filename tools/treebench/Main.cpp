@@ -16,9 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/results/ResultsController.h"
 #include "app/window/MainForm.h"
 #include "app/window/resource.h"
-#include "app/results/ResultsController.h"
+#include "areas/ScanAreas.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "items/FileProduct.h"
@@ -102,7 +103,8 @@ int wmain(int Argc, wchar_t** Argv) {
   // has it: each find into the results list.
   std::atomic<bool> Done{false};
   double Work = 0;
-  std::shared_ptr<TScanManager> Manager = TScanManager::Create({TScanArea{&TScanSettings::Files, CreateBenchArea}});
+  std::shared_ptr<TScanManager> Manager =
+      TScanManager::Create({TScanArea{AreaKey(&TScanSettings::Files), &TScanSettings::Files, CreateBenchArea}});
   Manager->SetOnFound([&](std::unique_ptr<TScanProduct> Product, std::shared_ptr<TSpyware> Spyware) {
     const LARGE_INTEGER In = Tick();
     gAdd2ResultsListStrategy->ProcessElement(std::move(Product), std::move(Spyware));

@@ -10,8 +10,8 @@
 //
 // filecost times each step of reading the files of one folder (FileCost.cpp).
 //
-// KEY: ScanFiles, ScanProcesses, ScanDeep, ScanRegistry, ScanStartup, ScanCookies,
-// ScanHosts, ScanAutorunInf. Without --areas only the file area runs; with it the
+// KEY: an area's settings key, as the rows of engine/areas/ScanAreas.cpp name them
+// ("ScanFiles", "ScanHosts" ...). Without --areas only the file area runs; with it the
 // areas of those keys run as in the product (ScanFiles: the known file paths area too).
 //
 // Output: one line per found item, "FOUND<TAB>class<TAB>threat<TAB>description", then
@@ -30,7 +30,7 @@
 #include "db/EncryptedDatabase.h"
 #include "items/Spyware.h"
 #include "FileCost.h"
-#include "areas/FilesScanAlgorithm.h"
+#include "areas/files/FilesScanAlgorithm.h"
 #include "areas/ScanAreas.h"
 #include "scan/ScanManager.h"
 #include "system/PathMacros.h"
@@ -82,9 +82,9 @@ bool SelectAreas(const std::wstring& Keys, TScanSettings& Settings) {
     if (End == std::wstring::npos) End = Keys.size();
     const std::wstring Key = Keys.substr(Start, End - Start);
     bool Known = false;
-    for (const TAreaSwitch& Switch : AreaSwitches())
-      if (Key == Switch.Key) {
-        Settings.*Switch.Flag = true;
+    for (const TScanArea& Area : ScanAreas())
+      if (Key == Area.Key) {
+        Settings.*Area.Flag = true;
         Known = true;
       }
     if (!Known) return false;
@@ -151,8 +151,8 @@ int wmain(int argc, wchar_t** argv) {
       return Usage();
     }
   }
-  if (DbPath.empty() || Settings->Pathes.empty() || !SelectAreas(AreaKeys.empty() ? L"ScanFiles" : AreaKeys, *Settings))
-    return Usage();
+  const std::wstring Selected = AreaKeys.empty() ? AreaKey(&TScanSettings::Files) : AreaKeys;
+  if (DbPath.empty() || Settings->Pathes.empty() || !SelectAreas(Selected, *Settings)) return Usage();
 
   InitAppFolders(DataFolder.empty() ? GetCommonDocumentsDir() + L"\\Varnokel" : DataFolder);
   InitPathMacros();
@@ -165,11 +165,9 @@ int wmain(int argc, wchar_t** argv) {
 
   // Without --areas the file area alone (the known file paths area shares its settings
   // flag); with it the product's own table of areas, each switched by its key.
-  auto Manager = AreaKeys.empty()
-                     ? TScanManager::Create({{&TScanSettings::Files,
-                                              [] { return std::unique_ptr<TScanAlgorithm>(
-                                                       std::make_unique<TFilesScanAlgorithm>()); }}})
-                     : TScanManager::Create(ScanAreas());
+  auto Manager = AreaKeys.empty() ? TScanManager::Create({{AreaKey(&TScanSettings::Files), &TScanSettings::Files,
+                                                           MakeScanAlgorithm<TFilesScanAlgorithm>}})
+                                  : TScanManager::Create(ScanAreas());
   int Items = 0;
   bool Done = false;
   TScanOutcome Outcome;

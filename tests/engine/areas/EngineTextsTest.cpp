@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <set>
 
-#include "AreaTestSupport.h"
+#include "AreaRecorder.h"
+#include "TestSignatures.h"
 #include "TestSupport.h"
 #include "areas/AreaTexts.h"
-#include "areas/HostsScanProcessor.h"
+#include "areas/hosts/HostsScanProcessor.h"
 #include "base/CodePage.h"
 #include "base/LangTable.h"
 #include "items/HostsScanProduct.h"
@@ -73,7 +74,7 @@ TEST_F(EngineTextsTest, AScanShowsTheTextsOfTheLanguageFile) {
   ASSERT_EQ(Recorder.Progress.size(), 1u);
   EXPECT_EQ(Recorder.Progress[0].Title, L"Hosts-Datei wird gepr\x00FC" L"ft: ");
   ASSERT_EQ(Recorder.Found.size(), 1u);
-  const TScanProduct& Item = *Recorder.Found[0].Product;
+  const TScanProduct& Item = *Recorder.Found[0].Item;
   EXPECT_EQ(Item.GetType(), L"Hosts-Eintrag");
   EXPECT_EQ(Item.GetBackupDescription(), L"Unerw\x00FCnschter Hosts-Eintrag 0.0.0.0 -> ads.example");
   EXPECT_EQ(Item.GetDescription(), L"0.0.0.0 -> ads.example");

@@ -2,7 +2,9 @@
 // key, hosts file and drive root of the prefix.
 #include <gtest/gtest.h>
 
-#include "AreaTestSupport.h"
+#include "AreaRecorder.h"
+#include "HostsFileGuard.h"
+#include "TestSignatures.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
 #include "areas/ScanAreas.h"

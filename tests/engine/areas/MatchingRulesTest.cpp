@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "items/HostsEntry.h"
-#include "areas/StartupCommand.h"
-#include "areas/StartupScanProcessor.h"
+#include "areas/startup/StartupCommand.h"
+#include "areas/startup/StartupScanProcessor.h"
 #include "areas/Wildcard.h"
 #include "TestSupport.h"
 

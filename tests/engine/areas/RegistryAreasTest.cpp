@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "TestSignatures.h"
 #include "base/AppFolders.h"
-#include "AreaRun.h"
-#include "DetectTestDb.h"
+#include "AreaRecorder.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
-#include "areas/FilePathesAlgorithm.h"
-#include "areas/RegKeyScanAlgorithm.h"
-#include "areas/RegValueScanAlgorithm.h"
+#include "areas/filepathes/FilePathesAlgorithm.h"
+#include "areas/regkeys/RegKeyScanAlgorithm.h"
+#include "areas/regvalues/RegValueScanAlgorithm.h"
 #include "areas/SignatureRowChecks.h"
+#include "db/Database.h"
 #include "items/FileProduct.h"
 #include "items/HostsEntry.h"
 #include "items/IntSet.h"
@@ -121,10 +122,7 @@ protected:
     InitPathMacros();
     InitLog(true);
   }
-  void TearDown() override {
-    CloseTestDatabase();
-    InitLog(false);
-  }
+  void TearDown() override { InitLog(false); }
   TTempDataFolder Data;
   TScanSettings Settings;
   TIntSet FoundSpywares{1024};
@@ -140,7 +138,7 @@ TEST_F(DetectAreas, KnownPathsReportExistingFilesInScanPathsAndFillTheFoundSet) 
   CreateDirectoryW((Dir.Path() + L"folder.exe").c_str(), nullptr);
   TTempFolder Outside;
   WriteFileBytes(Outside.Path() + L"far.exe", "x");
-  ASSERT_TRUE(OpenSchemaDatabase(
+  TTestSignatures Signatures(
       ThreatRows(1, 9) +
       "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(L"%TEMP%\\" + Name) + ", 1);"    // macro, no backslash
       "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 2);"              // trailing backslash
@@ -149,11 +147,11 @@ TEST_F(DetectAreas, KnownPathsReportExistingFilesInScanPathsAndFillTheFoundSet) 
       "INSERT INTO FILE_VIEW VALUES ('far.exe', " + Q(Outside.Path()) + ", 5);"          // outside the scan paths
       "INSERT INTO FILE_VIEW VALUES ('..\\bad.exe', " + Q(Unique + L"\\sub") + ", 6);"   // climbs out
       "INSERT INTO FILE_VIEW VALUES ('sub\\bad.exe', " + Q(Unique) + ", 7);"             // folder part
-      "INSERT INTO FILE_VIEW VALUES ('bad.exe', '%NO_SUCH_MACRO%', 8);"));
+      "INSERT INTO FILE_VIEW VALUES ('bad.exe', '%NO_SUCH_MACRO%', 8);");
   Settings.Pathes.push_back({Dir.Path(), std::nullopt});
   TFilePathesScanAlgorithm Area;
-  TAreaRun Run;
-  Run.Run(Area, Settings, FoundSpywares);
+  TAreaRecorder Run;
+  RunArea(Area, Run, Settings, FoundSpywares);
 
   EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{Dir.Path() + L"bad.exe", Dir.Path() + L"bad.exe"}));
   ASSERT_EQ(Run.Found.size(), 2u);
@@ -177,11 +175,11 @@ TEST_F(DetectAreas, KnownPathsCompareScanPathsWithCase) {
   std::wstring Upper = Dir.Path();
   CharUpperBuffW(&Upper[0], static_cast<DWORD>(Upper.size()));
   ASSERT_NE(Upper, Dir.Path());
-  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 1);"));
+  TTestSignatures Signatures(ThreatRows(1, 1) + "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 1);");
   Settings.Pathes.push_back({Upper, std::nullopt});
   TFilePathesScanAlgorithm Area;
-  TAreaRun Run;
-  Run.Run(Area, Settings, FoundSpywares);
+  TAreaRecorder Run;
+  RunArea(Area, Run, Settings, FoundSpywares);
   EXPECT_TRUE(Run.Found.empty());
   EXPECT_TRUE(Run.Progress.empty());
 }
@@ -213,11 +211,11 @@ TEST_F(DetectAreas, KnownPathsOutsideTheScanPathOrOfDevicesAreNotReported) {
   };
   std::string Sql = ThreatRows(1, 2) + "INSERT INTO FILE_VIEW VALUES ('good.exe', " + Q(Scan + L"\\sub\\..") + ", 1);";
   for (const auto& H : Hostile) Sql += "INSERT INTO FILE_VIEW VALUES (" + Q(H.Name) + ", " + Q(H.Folder) + ", 2);";
-  ASSERT_TRUE(OpenSchemaDatabase(Sql));
+  TTestSignatures Signatures(Sql);
   Settings.Pathes.push_back({Scan + L"\\", std::nullopt});
   TFilePathesScanAlgorithm Area;
-  TAreaRun Run;
-  Run.Run(Area, Settings, FoundSpywares);
+  TAreaRecorder Run;
+  RunArea(Area, Run, Settings, FoundSpywares);
 
   EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{Scan + L"\\good.exe"}));
   EXPECT_FALSE(FoundSpywares.InSet(2));
@@ -237,13 +235,13 @@ TEST_F(DetectAreas, KnownPathsNeverReportTheBackupStore) {
   WriteFileBytes(Entry + L"bad.exe", "x");
   std::wstring Upper = Entry;
   CharUpperBuffW(&Upper[0], static_cast<DWORD>(Upper.size()));
-  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Entry) + ", 1);" +
-                                 "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Upper) + ", 1);"));
+  TTestSignatures Signatures(ThreatRows(1, 1) + "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Entry) + ", 1);" +
+                             "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Upper) + ", 1);");
   Settings.Pathes.push_back({GetDataFolder(), std::nullopt});
   Settings.Pathes.push_back({Upper, std::nullopt});
   TFilePathesScanAlgorithm Area;
-  TAreaRun Run;
-  Run.Run(Area, Settings, FoundSpywares);
+  TAreaRecorder Run;
+  RunArea(Area, Run, Settings, FoundSpywares);
   EXPECT_TRUE(Run.Found.empty());
   EXPECT_FALSE(FoundSpywares.InSet(1));
 }
@@ -257,7 +255,7 @@ TEST_F(DetectAreas, RegistryKeysOnlyOfFoundThreatsUnderTheFirstRootThatHasThem) 
   Key.Create(HKEY_LOCAL_MACHINE, L"MachineOnly");
   Key.Create(HKEY_CURRENT_USER, L"NotFound");
   const std::wstring P = Key.Path();
-  ASSERT_TRUE(OpenSchemaDatabase(
+  TTestSignatures Signatures(
       ThreatRows(1, 9) +
       "INSERT INTO REG_KEY VALUES (" + Q(P + L"\\Both") + ", 1, 1);"
       "INSERT INTO REG_KEY VALUES (" + Q(P + L"\\MachineOnly") + ", 2, 1);"
@@ -266,12 +264,12 @@ TEST_F(DetectAreas, RegistryKeysOnlyOfFoundThreatsUnderTheFirstRootThatHasThem) 
       "INSERT INTO REG_KEY VALUES (" + Q(P + L"\\Both") + ", 1, 0);"           // not deletable
       "INSERT INTO REG_KEY VALUES ('', 1, 1);"                                 // would be a whole root
       "INSERT INTO REG_KEY VALUES (NULL, 2, 1);"
-      "INSERT INTO REG_KEY VALUES ('\\', 2, 1);"));
+      "INSERT INTO REG_KEY VALUES ('\\', 2, 1);");
   FoundSpywares.Add(1);
   FoundSpywares.Add(2);
   TRegKeyScanAlgorithm Area;
-  TAreaRun Run;
-  Run.Run(Area, Settings, FoundSpywares);
+  TAreaRecorder Run;
+  RunArea(Area, Run, Settings, FoundSpywares);
 
   EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{L"HKEY_CURRENT_USER\\" + P + L"\\Both",
                                                     L"HKEY_LOCAL_MACHINE\\" + P + L"\\MachineOnly"}));
@@ -321,11 +319,11 @@ TEST_F(DetectAreas, KeyRowsThatReachRootsOrProtectedKeysAreRefused) {
                     "INSERT INTO CLSID VALUES (" + Q(Own.Clsid()) + ", 1);";
   for (const auto& H : Hostile)
     Sql += "INSERT INTO " + Narrow(H.Table) + " VALUES (" + Q(H.Row) + (H.Table[0] == L'R' ? ", 1, 1);" : ", 1);");
-  ASSERT_TRUE(OpenSchemaDatabase(Sql));
+  TTestSignatures Signatures(Sql);
   FoundSpywares.Add(1);
   TRegKeyScanAlgorithm Area;
-  TAreaRun Run;
-  Run.Run(Area, Settings, FoundSpywares);
+  TAreaRecorder Run;
+  RunArea(Area, Run, Settings, FoundSpywares);
 
   EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{L"HKEY_CURRENT_USER\\" + Key.Path() + L"\\Own",
                                                     L"HKEY_CLASSES_ROOT\\CLSID\\" + Own.Clsid()}));
@@ -344,12 +342,12 @@ TEST_F(DetectAreas, ValueRowsWithAControlCharacterAreRefused) {
   auto Row = [](const std::wstring& K, const std::wstring& V) {
     return "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(K) + ", " + Q(V) + ", 1, 1);";
   };
-  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + Row(Key.Path(), Nul + L"V") + Row(Key.Path() + Nul + L"\\Sub", L"V") +
-                                 Row(Key.Path(), L"V")));
+  TTestSignatures Signatures(ThreatRows(1, 1) + Row(Key.Path(), Nul + L"V") + Row(Key.Path() + Nul + L"\\Sub", L"V") +
+                             Row(Key.Path(), L"V"));
   FoundSpywares.Add(1);
   TRegValueScanAlgorithm Area;
-  TAreaRun Run;
-  Run.Run(Area, Settings, FoundSpywares);
+  TAreaRecorder Run;
+  RunArea(Area, Run, Settings, FoundSpywares);
   EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{L"HKEY_CURRENT_USER\\" + Key.Path() + L"|V"}));
   const std::string Why = "RegValueScan: refused row of threat 1: control character in the key or value: ";
   EXPECT_TRUE(LogLineEndsWith(Why + Narrow(Key.Path()) + "|<U+0000>V"));
@@ -360,16 +358,16 @@ TEST_F(DetectAreas, RegistryAreasReportNothingWhenNoThreatWasFound) {
   TSharedTestKey Key;
   Key.SetString(HKEY_CURRENT_USER, L"", L"Run", L"x");
   TTestClsid Clsid;
-  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) +
-                                 "INSERT INTO REG_KEY VALUES (" + Q(Key.Path()) + ", 1, 1);"
-                                 "INSERT INTO CLSID VALUES (" + Q(Clsid.Clsid()) + ", 1);"
-                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'Run', 1, 1);"));
+  TTestSignatures Signatures(ThreatRows(1, 1) +
+                             "INSERT INTO REG_KEY VALUES (" + Q(Key.Path()) + ", 1, 1);"
+                             "INSERT INTO CLSID VALUES (" + Q(Clsid.Clsid()) + ", 1);"
+                             "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'Run', 1, 1);");
   TRegKeyScanAlgorithm Keys;
-  TAreaRun KeyRun;
-  KeyRun.Run(Keys, Settings, FoundSpywares);
+  TAreaRecorder KeyRun;
+  RunArea(Keys, KeyRun, Settings, FoundSpywares);
   TRegValueScanAlgorithm Values;
-  TAreaRun ValueRun;
-  ValueRun.Run(Values, Settings, FoundSpywares);
+  TAreaRecorder ValueRun;
+  RunArea(Values, ValueRun, Settings, FoundSpywares);
   EXPECT_TRUE(KeyRun.Found.empty());
   EXPECT_TRUE(ValueRun.Found.empty());
   // Every row is still read.
@@ -388,7 +386,7 @@ TEST_F(DetectAreas, ClassIdsOfFoundThreatsWithTheirServerFiles) {
                      REG_EXPAND_SZ);
   Relative.SetServer(L"server.dll");
   Unc.SetServer(L"\\\\127.0.0.1\\share\\server.dll");
-  ASSERT_TRUE(OpenSchemaDatabase(
+  TTestSignatures Signatures(
       ThreatRows(1, 9) + "INSERT INTO MD5 VALUES (" + Q(Md5OfText(Bad)) + ", 0, 5);" +
       "INSERT INTO CLSID VALUES (" + Q(Listed.Clsid()) + ", 1);" +
       "INSERT INTO CLSID VALUES (" + Q(ExpandSz.Clsid()) + ", 1);" +
@@ -398,15 +396,15 @@ TEST_F(DetectAreas, ClassIdsOfFoundThreatsWithTheirServerFiles) {
       "INSERT INTO CLSID VALUES (" + Q(FirstIdWins.Clsid()) + ", 2);" +  // judged by its first row
       "INSERT INTO CLSID VALUES (" + Q(FirstIdWins.Clsid()) + ", 1);" +
       "INSERT INTO CLSID VALUES (" + Q(Listed.Clsid()) + ", 3);" +      // listed twice: probed once
-      "INSERT INTO CLSID VALUES ('', 1);" + "INSERT INTO CLSID VALUES (NULL, 1);"));
+      "INSERT INTO CLSID VALUES ('', 1);" + "INSERT INTO CLSID VALUES (NULL, 1);");
   FoundSpywares.Add(1);
   // A relative name must not be looked for in our own current folder.
   wchar_t Previous[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, Previous);
   SetCurrentDirectoryW(Dir.Path().c_str());
   TRegKeyScanAlgorithm Area;
-  TAreaRun Run;
-  Run.Run(Area, Settings, FoundSpywares);
+  TAreaRecorder Run;
+  RunArea(Area, Run, Settings, FoundSpywares);
   SetCurrentDirectoryW(Previous);
 
   EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{
@@ -432,22 +430,22 @@ TEST_F(DetectAreas, AbortStopsTheRegistryAreasAfterTheCurrentRow) {
   Key.Create(HKEY_CURRENT_USER, L"B");
   Key.SetString(HKEY_CURRENT_USER, L"A", L"V", L"x");
   Key.SetString(HKEY_CURRENT_USER, L"B", L"V", L"x");
-  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) +
-                                 "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\A") + ", 1, 1);"
-                                 "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\B") + ", 1, 1);"
-                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path() + L"\\A") + ", 'V', 1, 1);"
-                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path() + L"\\B") + ", 'V', 1, 1);"));
+  TTestSignatures Signatures(ThreatRows(1, 1) +
+                             "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\A") + ", 1, 1);"
+                             "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\B") + ", 1, 1);"
+                             "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path() + L"\\A") + ", 'V', 1, 1);"
+                             "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path() + L"\\B") + ", 'V', 1, 1);");
   FoundSpywares.Add(1);
   TRegKeyScanAlgorithm Keys;
-  TAreaRun KeyRun;
-  KeyRun.AbortAfter = 1;
-  KeyRun.Run(Keys, Settings, FoundSpywares);
+  TAreaRecorder KeyRun;
+  KeyRun.AbortAfterPolls = 1;
+  RunArea(Keys, KeyRun, Settings, FoundSpywares);
   EXPECT_EQ(KeyRun.Found.size(), 1u);
   EXPECT_EQ(KeyRun.Progress.size(), 1u);
   TRegValueScanAlgorithm Values;
-  TAreaRun ValueRun;
-  ValueRun.AbortAfter = 1;
-  ValueRun.Run(Values, Settings, FoundSpywares);
+  TAreaRecorder ValueRun;
+  ValueRun.AbortAfterPolls = 1;
+  RunArea(Values, ValueRun, Settings, FoundSpywares);
   EXPECT_EQ(ValueRun.Found.size(), 1u);
   EXPECT_EQ(ValueRun.Progress.size(), 1u);
 }
@@ -464,7 +462,7 @@ TEST_F(DetectAreas, RegistryValuesOfFoundThreatsUnderTheFirstRootThatHasThem) {
   Key.SetString(HKEY_CURRENT_USER, L"", L"Other", L"x");
   Key.Create(HKEY_CURRENT_USER, L"NoDefault");
   const std::wstring P = Key.Path();
-  ASSERT_TRUE(OpenSchemaDatabase(
+  TTestSignatures Signatures(
       ThreatRows(1, 9) +
       "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'Both', 1, 1);"
       "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'machineonly', 1, 1);"           // names ignore case here
@@ -473,12 +471,12 @@ TEST_F(DetectAreas, RegistryValuesOfFoundThreatsUnderTheFirstRootThatHasThem) {
       "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'Other', 3, 1);"                 // threat not found
       "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'Both', 1, 0);"                  // not deletable
       "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(P) + ", 'Missing', 1, 1);"
-      "INSERT INTO REG_VALUE_VIEW VALUES ('', 'Both', 1, 1);"));                          // refused
+      "INSERT INTO REG_VALUE_VIEW VALUES ('', 'Both', 1, 1);");                          // refused
   FoundSpywares.Add(1);
   FoundSpywares.Add(2);
   TRegValueScanAlgorithm Area;
-  TAreaRun Run;
-  Run.Run(Area, Settings, FoundSpywares);
+  TAreaRecorder Run;
+  RunArea(Area, Run, Settings, FoundSpywares);
 
   EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{L"HKEY_CURRENT_USER\\" + P + L"|Both",
                                                     L"HKEY_CURRENT_USER\\" + P + L"|machineonly",
@@ -495,34 +493,34 @@ TEST_F(DetectAreas, RegistryValueMissingUnderTheFirstRootIsLookedForUnderTheNext
   TSharedTestKey Key;
   Key.Create(HKEY_CURRENT_USER);
   Key.SetString(HKEY_LOCAL_MACHINE, L"", L"V", L"x");
-  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(1, 1) + "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) +
-                                 ", 'V', 1, 1);"));
+  TTestSignatures Signatures(ThreatRows(1, 1) + "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) +
+                             ", 'V', 1, 1);");
   FoundSpywares.Add(1);
   TRegValueScanAlgorithm Area;
-  TAreaRun Run;
-  Run.Run(Area, Settings, FoundSpywares);
+  TAreaRecorder Run;
+  RunArea(Area, Run, Settings, FoundSpywares);
   EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{L"HKEY_LOCAL_MACHINE\\" + Key.Path() + L"|V"}));
 }
 
 TEST_F(DetectAreas, EmptyTablesGiveNothingAndFullProgress) {
-  ASSERT_TRUE(OpenSchemaDatabase(""));
+  TTestSignatures Signatures;
   TFilePathesScanAlgorithm Paths;
   TRegKeyScanAlgorithm Keys;
   TRegValueScanAlgorithm Values;
-  TAreaRun PathRun, KeyRun, ValueRun;
+  TAreaRecorder PathRun, KeyRun, ValueRun;
   Settings.Pathes.push_back({L"C:\\", std::nullopt});
-  PathRun.Run(Paths, Settings, FoundSpywares);
-  KeyRun.Run(Keys, Settings, FoundSpywares);
-  ValueRun.Run(Values, Settings, FoundSpywares);
+  RunArea(Paths, PathRun, Settings, FoundSpywares);
+  RunArea(Keys, KeyRun, Settings, FoundSpywares);
+  RunArea(Values, ValueRun, Settings, FoundSpywares);
   EXPECT_TRUE(PathRun.Found.empty() && KeyRun.Found.empty() && ValueRun.Found.empty());
   EXPECT_TRUE(PathRun.Progress.empty() && KeyRun.Progress.empty() && ValueRun.Progress.empty());
 }
 
 TEST_F(DetectAreas, ADatabaseWithoutTheTablesFailsThePrepare) {
-  CloseTestDatabase();
+  ASSERT_EQ(DatabaseConnection, nullptr) << "no database at all";
   TRegKeyScanAlgorithm Keys;
-  TAreaRun Run;
-  EXPECT_ANY_THROW(Run.Run(Keys, Settings, FoundSpywares));
+  TAreaRecorder Run;
+  EXPECT_ANY_THROW(RunArea(Keys, Run, Settings, FoundSpywares));
 }
 
 // ---- the areas in the scan manager's order ----
@@ -536,12 +534,12 @@ TEST_F(DetectAreas, RegistryAreasOfAScanFollowTheThreatsItsFileAreasFound) {
   Key.SetString(HKEY_CURRENT_USER, L"", L"NotFound", L"x");
   Key.Create(HKEY_CURRENT_USER, L"FoundKey");
   Key.Create(HKEY_CURRENT_USER, L"NotFoundKey");
-  ASSERT_TRUE(OpenSchemaDatabase(ThreatRows(3, 4) +
-                                 "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 3);"
-                                 "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\FoundKey") + ", 3, 1);"
-                                 "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\NotFoundKey") + ", 4, 1);"
-                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'Found', 3, 1);"
-                                 "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'NotFound', 4, 1);"));
+  TTestSignatures Signatures(ThreatRows(3, 4) +
+                             "INSERT INTO FILE_VIEW VALUES ('bad.exe', " + Q(Dir.Path()) + ", 3);"
+                             "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\FoundKey") + ", 3, 1);"
+                             "INSERT INTO REG_KEY VALUES (" + Q(Key.Path() + L"\\NotFoundKey") + ", 4, 1);"
+                             "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'Found', 3, 1);"
+                             "INSERT INTO REG_VALUE_VIEW VALUES (" + Q(Key.Path()) + ", 'NotFound', 4, 1);");
   for (bool Files : {true, false}) {
     auto Settings = std::make_unique<TScanSettings>();
     Settings->Files = Files;
@@ -561,7 +559,7 @@ TEST_F(DetectAreas, RegistryAreasOfAScanFollowTheThreatsItsFileAreasFound) {
     ASSERT_TRUE(Manager->Start(std::move(Settings)));
     ASSERT_TRUE(PumpUntil([&] { return Completed; }));
     EXPECT_FALSE(Outcome.Failed) << Narrow(Outcome.FailReason);
-    TAreaRun Run;
+    TAreaRecorder Run;
     Run.Found = std::move(Found);
     if (Files) {
       EXPECT_EQ(Run.Texts(), (std::vector<std::wstring>{Dir.Path() + L"bad.exe",

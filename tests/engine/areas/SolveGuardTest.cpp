@@ -7,12 +7,14 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "AreaTestSupport.h"
-#include "DetectTestDb.h"
+#include "AreaRecorder.h"
+#include "HostsFileGuard.h"
 #include "ScanTestSupport.h"
+#include "TestSignatures.h"
 #include "TestSupport.h"
 #include "areas/SolveGuard.h"
 #include "base/AppFolders.h"
@@ -132,7 +134,7 @@ protected:
     ASSERT_EQ(K.Open(HKEY_CURRENT_USER, Keys.Path(), KEY_SET_VALUE), ERROR_SUCCESS);
     ASSERT_EQ(K.SetString(L"Bad", L"x"), ERROR_SUCCESS);
     ASSERT_EQ(K.SetString(L"NotListed", L"x"), ERROR_SUCCESS);
-    ASSERT_TRUE(OpenSchemaDatabase(
+    Signatures.emplace(
         ThreatRows(1, 5) + Sql("MD5", {Q(Md5Of(kListedBytes)), "0", "1"}) +
         Sql("FOLDER", {Q(Work.Path() + L"Spy"), "2", "1"}) + Sql("FOLDER", {Q(Data.Path() + L"backuped"), "2", "1"}) +
         Sql("FOLDER", {Q(L"C:\\VarnokelTestLinks\\ToolbarX"), "2", "1"}) +
@@ -143,10 +145,9 @@ protected:
         Sql("REG_VALUE_VIEW", {Q(Keys.Path()), Q(L"Bad"), "4", "1"}) +
         Sql("STARTUP_N", {Q(L"VnkGuardHelper" + Unique + L"*"), Q(L"vnk-guard-helper.exe"), Q(L"Helper")}) +
         Sql("COOKIE", {Q(L"vnkguard" + Unique + L"@*"), "5"}) +
-        Sql("HOST", {Q(L""), Q(L"evil.vnkguard.invalid"), "5"})));
+        Sql("HOST", {Q(L""), Q(L"evil.vnkguard.invalid"), "5"}));
   }
   void TearDown() override {
-    CloseTestDatabase();
     DeleteFileW(CookieFile.c_str());
     DeleteFileW((GetCookiesDir() + L"\\" + OtherCookie).c_str());
     DeleteFileW(InProgramFolder.c_str());
@@ -178,6 +179,7 @@ protected:
   TTempRegKey Machine{HKEY_LOCAL_MACHINE};
   // A file whose digest is listed, in the program folder (the test program's).
   const std::wstring InProgramFolder = GetAppFolder() + L"vnkguard-" + UniqueName() + L".exe";
+  std::optional<TTestSignatures> Signatures;
 };
 
 TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) {
@@ -325,7 +327,7 @@ TEST_F(SolveGuardTest, ARefusalIsLoggedWithItsReasonAndWithoutADatabaseNothingPa
   const std::string Log = ReadFileBytes(GetLogFileName());
   EXPECT_NE(Log.find("Solve pass refused TRegKeyProduct HKEY_CURRENT_USER\\: empty key"), std::string::npos) << Log;
 
-  CloseTestDatabase();
+  Signatures.reset();
   ASSERT_EQ(DatabaseConnection, nullptr);
   TSolveGuard Without;
   EXPECT_NE(Without.Refusal(TFileProduct(Work.Path() + L"listed.exe")).find(L"cannot be checked"), std::wstring::npos);

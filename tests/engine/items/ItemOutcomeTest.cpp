@@ -429,6 +429,7 @@ public:
   std::wstring GetDescription() const override { return L"raising"; }
   std::wstring GetType() const override { return L"Test"; }
   int GetIcon() const override { return 0; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::None; }
 
   bool BackupRaises = false;
   bool SolveRaises = false;

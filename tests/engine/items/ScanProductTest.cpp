@@ -35,6 +35,7 @@ public:
   std::wstring GetDescription() const override { return FPath; }
   std::wstring GetType() const override { return L"Test"; }
   int GetIcon() const override { return 7; }
+  TDetailsSection DetailsSection() const override { return TDetailsSection::None; }
 
   TBackupOutcome DoBackup(TBackupsManager&) override { return BackupFailed(TFailReason::Gone); }
   TSolveOutcome DoSolve() override { return Solved(); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSignatures.h"
 #include "db/Database.h"
 #include "items/Spyware.h"
 
@@ -8,24 +9,9 @@ namespace {
 // The process-wide connection pointed at a small database of the test's own.
 class SpywareInfoTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(sqlite3_open(":memory:", &FDb), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(FDb,
-                           "CREATE TABLE SPYWARE_NAME_CATEGORY (id INTEGER, name TEXT, category TEXT, severity INTEGER);"
-                           "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (7, 'Bad.Thing', 'Trojan', 4);"
-                           "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (8, NULL, NULL, NULL);"
-                           "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (9, 'W\xC3\xA9ird', 'Adware', 2);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    FSaved = DatabaseConnection;
-    DatabaseConnection = FDb;
-  }
-  void TearDown() override {
-    DatabaseConnection = FSaved;
-    sqlite3_close(FDb);
-  }
-  sqlite3* FDb = nullptr;
-  sqlite3* FSaved = nullptr;
+  vnktest::TTestSignatures Signatures{"INSERT INTO SPYWARE_NAME_CATEGORY VALUES (7, 'Bad.Thing', 'Trojan', 4);"
+                                      "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (8, NULL, NULL, NULL);"
+                                      "INSERT INTO SPYWARE_NAME_CATEGORY VALUES (9, 'W\xC3\xA9ird', 'Adware', 2);"};
 };
 
 TEST_F(SpywareInfoTest, RowsAndEveryKindOfMissingRow) {
@@ -57,11 +43,11 @@ TEST_F(SpywareInfoTest, RowsAndEveryKindOfMissingRow) {
 }
 
 TEST_F(SpywareInfoTest, DatabaseProblemsRaiseInsteadOfANamelessRecord) {
-  sqlite3_exec(FDb, "DROP TABLE SPYWARE_NAME_CATEGORY", nullptr, nullptr, nullptr);
+  Signatures.Exec("DROP TABLE SPYWARE_NAME_CATEGORY");
   TSpywareInfo Info{L"stale", L"stale", 99};
   EXPECT_THROW(LoadSpywareInfo(7, Info), ESQLite3);
   EXPECT_THROW(TSpyware NoTable(7), ESQLite3);
-  DatabaseConnection = nullptr;
+  ASSERT_TRUE(CloseDatabase());
   EXPECT_THROW(LoadSpywareInfo(7, Info), ESQLite3);
 }
 

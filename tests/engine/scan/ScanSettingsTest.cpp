@@ -1,6 +1,9 @@
 // Scan settings from options.ini, and the stored custom scan paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "areas/ScanAreas.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "TestSupport.h"
@@ -15,7 +18,7 @@ TEST(ScanSettings, EmptyFileGivesExpressScanOfEverything) {
   TTempDataFolder Data;
   InitPathMacros();
   TOptions Options;
-  auto Settings = LoadScanSettings(Options, L"");
+  auto Settings = LoadScanSettings(Options, L"", ScanAreas());
   EXPECT_EQ(Settings->scanType, L"express");
   EXPECT_EQ(Settings->MaxFileSize, 12);
   EXPECT_EQ(MaxFileSizeBytes(Settings->MaxFileSize), 12 * 1048576);
@@ -66,7 +69,7 @@ TEST(ScanSettings, ASizeLimitOfZeroOrBelowIsTheDefaultWithALogLine) {
       InitLog(true);
       TOptions Options;
       Options.SetOption(std::wstring(Prefix) + L"MaxFileSize", std::wstring(C.Stored));
-      auto Settings = LoadScanSettings(Options, Prefix);
+      auto Settings = LoadScanSettings(Options, Prefix, ScanAreas());
       const std::string Log = ReadFileBytes(GetLogFileName());
       InitLog(false);
       EXPECT_EQ(Settings->MaxFileSize, C.Loaded);
@@ -78,13 +81,47 @@ TEST(ScanSettings, ASizeLimitOfZeroOrBelowIsTheDefaultWithALogLine) {
   }
 }
 
+// The keys options.ini has always kept: each switches off exactly its areas, under
+// either prefix.
+TEST(ScanSettings, EachStoredKeySwitchesOffItsAreas) {
+  using TFlag = bool TScanSettings::*;
+  const TFlag All[] = {&TScanSettings::Files,   &TScanSettings::Processes, &TScanSettings::Folders,
+                       &TScanSettings::RegKeys, &TScanSettings::RegValues, &TScanSettings::Startup,
+                       &TScanSettings::Cookies, &TScanSettings::Hosts,     &TScanSettings::AutorunInf};
+  const struct {
+    const wchar_t* Key;
+    std::vector<TFlag> Off;
+  } Cases[] = {
+      {L"ScanFiles", {&TScanSettings::Files}},
+      {L"ScanProcesses", {&TScanSettings::Processes}},
+      {L"ScanDeep", {&TScanSettings::Folders}},
+      {L"ScanRegistry", {&TScanSettings::RegKeys, &TScanSettings::RegValues}},
+      {L"ScanStartup", {&TScanSettings::Startup}},
+      {L"ScanCookies", {&TScanSettings::Cookies}},
+      {L"ScanHosts", {&TScanSettings::Hosts}},
+      {L"ScanAutorunInf", {&TScanSettings::AutorunInf}},
+  };
+  for (const wchar_t* Prefix : {L"", L"Schedule"}) {
+    for (const auto& Case : Cases) {
+      TTempDataFolder Data;
+      TOptions Options;
+      Options.SetOption(Prefix + std::wstring(Case.Key), false);
+      auto Settings = LoadScanSettings(Options, Prefix, ScanAreas());
+      for (TFlag Flag : All) {
+        const bool Off = std::find(Case.Off.begin(), Case.Off.end(), Flag) != Case.Off.end();
+        EXPECT_EQ((*Settings).*Flag, !Off) << Narrow(Prefix) << Narrow(Case.Key);
+      }
+    }
+  }
+}
+
 TEST(ScanSettings, PrefixModesAndRegions) {
   TTempDataFolder Data;
   TOptions Options;
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegistry", false);
   // The scheduled scan reads its own keys only.
-  auto Scheduled = LoadScanSettings(Options, L"Schedule");
+  auto Scheduled = LoadScanSettings(Options, L"Schedule", ScanAreas());
   EXPECT_EQ(Scheduled->scanType, L"express");
   EXPECT_TRUE(Scheduled->RegKeys);
 
@@ -96,7 +133,7 @@ TEST(ScanSettings, PrefixModesAndRegions) {
   for (TCase Case : {TCase{0, 2, 1}, TCase{3, 2, 1}, TCase{2, 7, 0}, TCase{2, 3, 0}}) {
     Options.SetOption(L"ScanMode", Case.Mode);
     Options.SetOption(L"ScanRegion", Case.Region);
-    auto Settings = LoadScanSettings(Options, L"");
+    auto Settings = LoadScanSettings(Options, L"", ScanAreas());
     EXPECT_EQ(Settings->scanType, L"deep");
     EXPECT_FALSE(Settings->RegKeys);
     EXPECT_FALSE(Settings->RegValues);
@@ -132,7 +169,7 @@ TEST(ScanPathes, SaveReplacesLoadSkipsEmptyAndCapsCount) {
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegion", 3);
   Options.SetOption(L"ScanIncludePathesCount", 2000000000);
-  auto Settings = LoadScanSettings(Options, L"");
+  auto Settings = LoadScanSettings(Options, L"", ScanAreas());
   ASSERT_EQ(Settings->Pathes.size(), 1u);
   EXPECT_EQ(Settings->Pathes[0].Path, L"F:\\only");
   EXPECT_TRUE(Settings->Pathes[0].WalkSubFolders());
@@ -187,12 +224,12 @@ TEST(ScanPathes, ExcludedFoldersStoredBesideTheIncludedOnes) {
   Options.SetOption(L"ScheduleScanMode", 2);
   for (int Region : {1, 3}) {
     Options.SetOption(L"ScheduleScanRegion", Region);
-    auto Settings = LoadScanSettings(Options, L"Schedule");
+    auto Settings = LoadScanSettings(Options, L"Schedule", ScanAreas());
     EXPECT_EQ(Settings->ExcludePathes, Region == 3 ? std::vector<std::wstring>{L"C:\\Windows\\"}
                                                    : std::vector<std::wstring>{}) << Region;
   }
   Options.SetOption(L"ScheduleScanMode", 1);
-  EXPECT_TRUE(LoadScanSettings(Options, L"Schedule")->ExcludePathes.empty());
+  EXPECT_TRUE(LoadScanSettings(Options, L"Schedule", ScanAreas())->ExcludePathes.empty());
 
   // A file written before exclusions were kept: the custom area as it always was.
   TOptions Older(Data.Path() + L"older.ini");
@@ -200,7 +237,7 @@ TEST(ScanPathes, ExcludedFoldersStoredBesideTheIncludedOnes) {
   Older.SetOption(L"ScanRegion", 3);
   Older.SetOption(L"ScanIncludePathesCount", 1);
   Older.SetOption(L"ScanIncludePath0", L"D:\\Data\\");
-  auto Settings = LoadScanSettings(Older, L"");
+  auto Settings = LoadScanSettings(Older, L"", ScanAreas());
   ASSERT_EQ(Settings->Pathes.size(), 1u);
   EXPECT_EQ(Settings->Pathes[0].Path, L"D:\\Data\\");
   EXPECT_TRUE(Settings->ExcludePathes.empty());

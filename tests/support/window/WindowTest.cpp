@@ -1,11 +1,12 @@
+#include "ScanOptions.h"
 #include "WindowTest.h"
 
-#include "app/AppEntry.h"
 #include "app/results/ResultsController.h"
 #include "app/results/ScanControl.h"
 #include "base/DateTime.h"
 #include "base/Options.h"
 #include "db/Database.h"
+#include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
@@ -92,9 +93,7 @@ void TWindowTest::Open(std::vector<std::wstring> Args) {
 
 void TWindowTest::ScanFilesAlone(const std::wstring& Prefix) {
   TOptions Options;
-  for (const wchar_t* Key : {L"ScanFiles", L"ScanProcesses", L"ScanDeep", L"ScanRegistry", L"ScanStartup",
-                             L"ScanCookies", L"ScanHosts", L"ScanAutorunInf"})
-    Options.SetOption(Prefix + Key, std::wstring(Key) == L"ScanFiles");
+  StoreAreasAlone(Options, Prefix, &TScanSettings::Files);
   Options.SetOption(Prefix + L"ScanMode", 2);
   Options.SetOption(Prefix + L"ScanRegion", 3);
   TScanPathes Pathes;
