@@ -467,26 +467,21 @@ void TVarnokelMainForm::ShowPage(int Template) {
   if (TPageView* View = ViewOf(Page(Template))) View->PageShown(Template);
 }
 
+void TVarnokelMainForm::ShowPageBesideScan(int Template) {
+  ShowPage(Template);
+  if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
+}
+
 void TVarnokelMainForm::LabelStatusClick() {
   if (FActivePage == IDD_WELCOME) return;
-  ShowPage(IDD_WELCOME);
-  if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
+  ShowPageBesideScan(IDD_WELCOME);
 }
 
-void TVarnokelMainForm::LabelToolsClick() {
-  ShowPage(IDD_TOOLS);
-  if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
-}
+void TVarnokelMainForm::LabelToolsClick() { ShowPageBesideScan(IDD_TOOLS); }
 
-void TVarnokelMainForm::LabelOptionsClick() {
-  ShowPage(IDD_HELP);
-  if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
-}
+void TVarnokelMainForm::LabelOptionsClick() { ShowPageBesideScan(IDD_HELP); }
 
-void TVarnokelMainForm::GetSupportLabelClick() {
-  ShowPage(IDD_GETSUPPORT);
-  if (SafeGetScanActive()) SetScanLabel(LangText(txtBackToResults));
-}
+void TVarnokelMainForm::GetSupportLabelClick() { ShowPageBesideScan(IDD_GETSUPPORT); }
 
 void TVarnokelMainForm::CustomizeLabelClick() {
   if (SafeGetScanActive()) return;

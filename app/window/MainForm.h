@@ -179,6 +179,8 @@ private:
   void Command(int Id) override { OnCommand(Id, 0); }
   TElevatedCopy& ElevatedCopy() override { return *FElevated; }
 
+  // A page shown while a scan may run: the scan link then leads back to the results.
+  void ShowPageBesideScan(int Template);
   void FormCreate();
   void CreateControls();
   void CreatePages();
