@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
-#include "CommandLine.h"
-#include "MainForm.h"
-#include "Passes.h"
+#include "app/common/CommandLine.h"
+#include "app/window/MainForm.h"
+#include "app/passes/Passes.h"
 #include "DbFixtures.h"
 #include "QuickScheduledScan.h"
-#include "SolveList.h"
+#include "app/passes/SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
@@ -23,7 +23,7 @@
 #include "items/RegStrDataProduct.h"
 #include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "system/SpecialFolders.h"
 #include "win/Handle.h"
 #include "win/Mutex.h"
@@ -102,7 +102,7 @@ protected:
     WaitUntil([&] { return (Window = FindWindowW(kMainWindowClass, nullptr)) != nullptr; }, kProgramTimeoutMs);
     return Window;
   }
-  static HWND PageOf(HWND Window, int Page) { return GetDlgItem(Window, IDC_PAGE_FIRST + Page); }
+  static HWND PageOf(HWND Window, int Page) { return GetDlgItem(Window, Page); }
 
   std::wstring Program;
   std::wstring DataFolder;
@@ -164,13 +164,13 @@ TEST_F(ProgramTest, ASecondCopyHandsItsSwitchesToTheOpenWindowAndEnds) {
   EXPECT_FALSE(IsWindowVisible(Window)) << "started in the tray";
 
   EXPECT_EQ(Run(L"-update"), 0);
-  EXPECT_TRUE(Shown(PageOf(Window, kPageUpdateProgress))) << "the update pages";
+  EXPECT_TRUE(Shown(PageOf(Window, IDD_UPDATEPROGRESS))) << "the update pages";
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Window) != FALSE; }, kProgramTimeoutMs))
       << "and the window shown";
 
   ShowWindow(Window, SW_HIDE);
   EXPECT_EQ(Run(L"-scan_schedule"), 0);
-  HWND Heading = GetDlgItem(PageOf(Window, kPageScan), IDC_PAGEHEADING);
+  HWND Heading = GetDlgItem(PageOf(Window, IDD_SCAN), IDC_PAGEHEADING);
   EXPECT_TRUE(WaitUntil([&] { return TextOf(Heading) == L"Scan completed"; }, kProgramTimeoutMs))
       << Narrow(TextOf(Heading));
   EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0);

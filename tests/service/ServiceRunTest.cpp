@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "MainForm.h"
 #include "QuickScheduledScan.h"
-#include "SettingsResource.h"
-#include "app/PipeClient.h"
+#include "app/settings/PipeClient.h"
+#include "app/window/MainForm.h"
+#include "app/window/SettingsResource.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "base/PipeProtocol.h"
@@ -176,8 +176,8 @@ protected:
   }
   // A scheduled scan ran in it to its end.
   void ExpectScheduledScan(TScannerWindow& Scanner, double LastScanBefore) {
-    EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(kPageScan) == L"Scan completed"; }, 60000))
-        << Narrow(Scanner.Heading(kPageScan));
+    EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(IDD_SCAN) == L"Scan completed"; }, 60000))
+        << Narrow(Scanner.Heading(IDD_SCAN));
     EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), LastScanBefore);
   }
 
@@ -251,7 +251,7 @@ TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
     TScannerWindow Scanner(Product.Program(L"Varnokel.exe"));
     WriteFileBytes(Shared.Folder() + L"update.now", "");
     ASSERT_NO_FATAL_FAILURE(ExpectScannerStarted(Scanner));
-    EXPECT_TRUE(WaitUntil([&] { return Scanner.PageShown(kPageUpdateFailed); })) << "the update ran and failed";
+    EXPECT_TRUE(WaitUntil([&] { return Scanner.PageShown(IDD_UPDATEFAILED); })) << "the update ran and failed";
     EXPECT_FALSE(FileExists(Shared.Folder() + L"update.now"));
     ASSERT_TRUE(Scanner.Close());
   }
@@ -339,12 +339,12 @@ TEST_F(ServiceRunTest, AScheduleSavedAfterTheServiceRestartedReachesIt) {
   ASSERT_TRUE(WaitUntil([&] { return LogCount("ScanSchedule.Enabled: 0") == 2; })) << "started again";
   // In the scanner: Customize, the scheduler, the scheduled scan switched on, Save.
   TScannerWindow::ClickLink(GetDlgItem(Scanner.Handle(), IDC_CUSTOMIZELABEL));
-  TScannerWindow::ClickLink(Scanner.PageControl(kPageCustomize, IDC_CONFIGURESCHEDULERLABEL));
-  ASSERT_TRUE(Scanner.PageShown(kPageScanSchedule));
-  HWND Check = Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULECHECKBOX);
+  TScannerWindow::ClickLink(Scanner.PageControl(IDD_CUSTOMIZE, IDC_CONFIGURESCHEDULERLABEL));
+  ASSERT_TRUE(Scanner.PageShown(IDD_SCANSCHEDULE));
+  HWND Check = Scanner.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULECHECKBOX);
   ASSERT_EQ(SendMessageW(Check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   SendMessageW(Check, BM_CLICK, 0, 0);
-  SendMessageW(Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Scanner.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
   ASSERT_TRUE(TOptions().GetOption(L"Schedule", false)) << "saved";
   EXPECT_TRUE(WaitUntil([&] { return LogCount("ScanSchedule.Enabled: 1") == 1; })) << "the restarted service read it";
   EXPECT_EQ(LogCount("SCHEDULE_UPDATED"), 1u);
