@@ -116,7 +116,6 @@ void ManyAtOnce(std::vector<NWindows::CHandle>&) {
 class ServiceRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
     ASSERT_TRUE(Product.AddAll());
     SetDataFolder(Shared.Folder());
     SetQuickScheduledScan();
@@ -232,6 +231,8 @@ protected:
 }  // namespace
 
 TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
+  // The real scanner started here would hand its switches to a window another test has open.
+  ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
   ASSERT_TRUE(StartServiceW(Service, 0, nullptr));
   ASSERT_TRUE(WaitUntil([&] { return ServiceState(Service) == SERVICE_RUNNING; }));
 
@@ -318,6 +319,8 @@ TEST_F(ServiceRunTest, NoClientStopsTheSchedule) {
 // The scanner's window stays open while the service restarts: a schedule saved
 // afterwards still reaches the service.
 TEST_F(ServiceRunTest, AScheduleSavedAfterTheServiceRestartedReachesIt) {
+  // The real scanner started here would hand its switches to a window another test has open.
+  ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
   SYSTEMTIME Today;
   GetLocalTime(&Today);
   Option(L"Schedule", L"0");

@@ -153,6 +153,15 @@ int wmain(int Argc, wchar_t** Argv) {
   wchar_t Temp[MAX_PATH];
   GetTempPathW(MAX_PATH, Temp);
   const std::wstring Data = std::wstring(Temp) + L"vnkshots\\";
+  // Each run starts from an empty data folder (no last scan, no store) and no records
+  // of the store (in this tool's own prefix), so its pages show the same every time.
+  SHFILEOPSTRUCTW Remove{};
+  const std::wstring Previous = Data + L'\0';
+  Remove.wFunc = FO_DELETE;
+  Remove.pFrom = Previous.c_str();
+  Remove.fFlags = FOF_NO_UI;
+  SHFileOperationW(&Remove);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
   SetDataFolder(Data);
   CopyFileW(Argv[2], (Data + L"database.db").c_str(), FALSE);
   if (Argc > 4) CopyFileW(Argv[4], (Data + L"descs_1033.ini").c_str(), FALSE);
@@ -164,15 +173,6 @@ int wmain(int Argc, wchar_t** Argv) {
   for (const TScanArea& Area : ScanAreas()) Options.SetOption(Area.Key, Area.Flag == &TScanSettings::Files);
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegion", 3);
-  // The store starts afresh at each run: its records (in this tool's own prefix) too.
-  DeleteFileW(TBackupsManager::IniFileName().c_str());
-  SHFILEOPSTRUCTW Remove{};
-  const std::wstring Store = TBackupsManager::BackupRoot() + L'\0';
-  Remove.wFunc = FO_DELETE;
-  Remove.pFrom = Store.c_str();
-  Remove.fFlags = FOF_NO_UI;
-  SHFileOperationW(&Remove);
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
   {
     TBackupsManager Entries;
     for (const wchar_t* Desc : {L"C:\\Program Files\\VnkTest\\toolbar.dll", L"Unwanted hosts file entry "
