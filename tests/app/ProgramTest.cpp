@@ -79,15 +79,23 @@ protected:
     std::wstring Cmd = L"\"" + Program + L"\" " + Args;
     STARTUPINFOW Si{sizeof(Si)};
     PROCESS_INFORMATION Pi{};
-    if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) return nullptr;
+    if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) {
+      ADD_FAILURE() << "the program did not start: error " << GetLastError();
+      return nullptr;
+    }
     CloseHandle(Pi.hThread);
     Started.emplace_back(Pi.hProcess);
     return Pi.hProcess;
   }
-  // Runs the program to its end; its exit code, or -1 when it did not end in time.
+  // Runs the program to its end; its exit code, or -1 (a failure of the test) when it
+  // did not start or did not end in time.
   int Run(const std::wstring& Args) {
     HANDLE P = Start(Args);
-    if (!P || WaitForSingleObject(P, kProgramTimeoutMs) != WAIT_OBJECT_0) return -1;
+    if (!P) return -1;
+    if (const DWORD Waited = WaitForSingleObject(P, kProgramTimeoutMs); Waited != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the program did not end in time: wait result " << Waited;
+      return -1;
+    }
     DWORD Code = 0;
     GetExitCodeProcess(P, &Code);
     return static_cast<int>(Code);
@@ -406,7 +414,7 @@ TEST_F(ProgramTest, TheRestorePassRefusesEntriesEditedAsAnotherUserWould) {
     bool UsersFileBack;
   } Cases[] = {
       {"its path edited to system32, an attacker's file in its folder",
-       [&](int Code, const std::wstring& Name) {
+       [&](int Code, const std::wstring&) {
          EditBackupsIni([&](std::wstring& Text) {
            const size_t At = Text.find(L"FilePath=");
            Text.replace(At, Text.find(L"\r\n", At) - At, L"FilePath=" + Planted);
@@ -460,7 +468,9 @@ TEST_F(ProgramTest, TheRestorePassRefusesEntriesEditedAsAnotherUserWould) {
     EXPECT_FALSE(FileExists(Planted));
     EXPECT_FALSE(RunValueExists());
     EXPECT_EQ(FileExists(File), C.UsersFileBack);
-    if (C.UsersFileBack) EXPECT_EQ(ReadFileBytes(File), ListedBytes());
+    if (C.UsersFileBack) {
+      EXPECT_EQ(ReadFileBytes(File), ListedBytes());
+    }
     EXPECT_EQ(TBackupsManager().EntryCodes().size(), 1u) << "the entry that was refused stays listed";
     DeleteFileW(Planted.c_str());
     DeleteFileW(File.c_str());
@@ -488,7 +498,9 @@ TEST_F(ProgramTest, TwentyRacingStartsMakeOneWindow) {
   EXPECT_EQ(ScannerWindows(), 1);
   for (HANDLE P : Starts) {
     DWORD Code = 1;
-    if (WaitForSingleObject(P, 0) == WAIT_OBJECT_0) EXPECT_TRUE(GetExitCodeProcess(P, &Code) && Code == 0);
+    if (WaitForSingleObject(P, 0) == WAIT_OBJECT_0) {
+      EXPECT_TRUE(GetExitCodeProcess(P, &Code) && Code == 0);
+    }
   }
   PostMessageW(Window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitUntil([] { return FindWindowW(kMainWindowClass, nullptr) == nullptr; }, kProgramTimeoutMs));
