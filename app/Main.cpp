@@ -2,6 +2,6 @@
 #include <windows.h>
 
 #include "AppEntry.h"
-#include "CommandLine.h"
+#include "app/common/CommandLine.h"
 
 int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int) { return RunVarnokel(Instance, CommandLineArgs()); }

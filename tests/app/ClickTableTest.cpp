@@ -15,20 +15,20 @@
 #include <functional>
 #include <map>
 
-#include "AppTexts.h"
-#include "CoreIni.h"
-#include "Links.h"
-#include "MainForm.h"
-#include "ResultsController.h"
-#include "ScanScope.h"
-#include "SettingsResource.h"
+#include "app/common/AppTexts.h"
+#include "app/common/CoreIni.h"
+#include "app/common/Links.h"
+#include "app/results/ResultsController.h"
+#include "app/settings/ScanScope.h"
+#include "app/window/MainForm.h"
+#include "app/window/SettingsResource.h"
 #include "TestSupport.h"
-#include "WebUpdate.h"
+#include "app/update/WebUpdate.h"
 #include "WindowTest.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
 #include "system/Elevation.h"
@@ -37,25 +37,6 @@
 using namespace vnktest;
 
 namespace {
-
-// ---- stand-ins for the shell, the elevation prompt and the user ----
-
-std::vector<std::wstring> gShellFiles;
-
-HINSTANCE WINAPI RecordShellOpen(HWND, LPCWSTR, LPCWSTR File, LPCWSTR, LPCWSTR, INT) {
-  gShellFiles.push_back(File);
-  return reinterpret_cast<HINSTANCE>(42);
-}
-
-int gElevations = 0;
-
-BOOL WINAPI DeclineElevation(SHELLEXECUTEINFOW*) {
-  ++gElevations;
-  SetLastError(ERROR_CANCELLED);
-  return FALSE;
-}
-
-int WINAPI AnswerNo(HWND, LPCWSTR, LPCWSTR, UINT) { return IDNO; }
 
 // A modal dialog that a click opens is noted by its title and closed as its Cancel
 // button would close it.
@@ -132,13 +113,12 @@ protected:
   void SetUp() override {
     TWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    gShellFiles.clear();
-    gElevations = 0;
+    ResetStandIns();
     gDialogTitle.clear();
     SetShellOpenFunc(RecordShellOpen);
     SetShellExecuteExFunc(DeclineElevation);
-    SetRestartFuncs(AnswerNo, nullptr);
-    TVarnokelMainForm::SetMessageBoxFunc(AnswerNo);
+    SetRestartFuncs(AnswerBox, nullptr);
+    TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
     ASSERT_NE(Silent.Port, 0) << "the silent update host listens";
     WriteFileBytes(GetCoreIniPath(), "[SYSTEM]\r\nHelpHomePageLink=https://h.example/\r\n"
                                      "HelpContectLink=https://h.example/contents\r\n"
@@ -199,11 +179,7 @@ protected:
     return std::wstring(Folder, 2) + L"\\";
   }
 
-  void Open() {
-    Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
-    ASSERT_TRUE(Form);
-    Form->OnScheduleUpdated = [] {};
-  }
+  void Opened() override { Form->OnScheduleUpdated = [] {}; }
 
   HWND Control(int Page, int Id) const { return Page == kStrip ? Form->LeftLink(Id) : Form->PageControl(Page, Id); }
 
@@ -244,13 +220,13 @@ protected:
 
   void ShowsWelcome() {
     TOptions Options;
-    EXPECT_EQ(TextOf(Control(kPageWelcome, IDC_LASTSCANLABEL)), Options.GetDateTimeStr(L"LastScan", L"?"));
-    EXPECT_EQ(TextOf(Control(kPageWelcome, IDC_LASTUPDATELABEL)), Options.GetDateTimeStr(L"LastUpdate", L"?"));
-    EXPECT_EQ(TextOf(Control(kPageWelcome, IDC_DATABASECOUNTLABEL)), L"1234");
+    EXPECT_EQ(TextOf(Control(IDD_WELCOME, IDC_LASTSCANLABEL)), Options.GetDateTimeStr(L"LastScan", L"?"));
+    EXPECT_EQ(TextOf(Control(IDD_WELCOME, IDC_LASTUPDATELABEL)), Options.GetDateTimeStr(L"LastUpdate", L"?"));
+    EXPECT_EQ(TextOf(Control(IDD_WELCOME, IDC_DATABASECOUNTLABEL)), L"1234");
   }
 
   void ShowsCustomize() {
-    const int P = kPageCustomize;
+    const int P = IDD_CUSTOMIZE;
     const int Areas[] = {IDC_FILESCHECKBOX, IDC_REGCHECKBOX,     IDC_PROCSCHECKBOX, IDC_COOKIESCHECKBOX,
                          IDC_FOLDERSCHECKBOX, IDC_NONMALICIOUSCHECKBOX, IDC_HOSTSCHECKBOX};
     for (int I = 0; I < 7; ++I) EXPECT_EQ(Checked(Control(P, Areas[I])), I % 2 == 1) << Areas[I];
@@ -263,7 +239,7 @@ protected:
   }
 
   void ShowsScanSchedule() {
-    const int P = kPageScanSchedule;
+    const int P = IDD_SCANSCHEDULE;
     EXPECT_FALSE(Checked(Control(P, IDC_SCANSCHEDULECHECKBOX)));
     EXPECT_EQ(SelectedText(Control(P, IDC_SCANPERIODCOMBOBOX)), L"Monthly");
     EXPECT_EQ(SelectedText(Control(P, IDC_SCANDAYCOMBOBOX)), L"20");
@@ -279,7 +255,7 @@ protected:
   }
 
   void ShowsUpdateSettings() {
-    const int P = kPageUpdateSettings;
+    const int P = IDD_UPDATESETTINGS;
     EXPECT_EQ(SelectedText(Control(P, IDC_UPDATEREMINDPERIODCOMBOBOX)), L"1 month");
     EXPECT_TRUE(IsWindowEnabled(Control(P, IDC_UPDATEREMINDPERIODCOMBOBOX))) << "no schedule: reminders";
     EXPECT_FALSE(Checked(Control(P, IDC_UPDATESCHEDULECHECKBOX)));
@@ -292,7 +268,7 @@ protected:
   }
 
   void ShowsBackups(int Count) {
-    HWND List = Control(kPageRestore, IDC_BACKUPSLISTBOX);
+    HWND List = Control(IDD_RESTORE, IDC_BACKUPSLISTBOX);
     ASSERT_EQ(ListView_GetItemCount(List), Count);
     TBackupsManager Store;
     ASSERT_EQ(Store.BackupsCount(), Count);
@@ -318,7 +294,7 @@ TEST_F(ClickTable, EveryWayToAPageShowsWhatIsStored) {
     }
   }
   Open();
-  ASSERT_EQ(Form->ActivePage(), kPageWelcome);
+  ASSERT_EQ(Form->ActivePage(), IDD_WELCOME);
 
   struct TRow {
     const char* Name;
@@ -327,36 +303,36 @@ TEST_F(ClickTable, EveryWayToAPageShowsWhatIsStored) {
     std::function<void()> Check;
   };
   const TClick Status{kStrip, IDC_LABELSTATUS}, Customize{kStrip, IDC_CUSTOMIZELABEL},
-      UpdateOnline{kStrip, IDC_UPDATEONLINELABEL}, Configure{kPageCustomize, IDC_CONFIGURESCHEDULERLABEL};
+      UpdateOnline{kStrip, IDC_UPDATEONLINELABEL}, Configure{IDD_CUSTOMIZE, IDC_CONFIGURESCHEDULERLABEL};
   const std::function<void()> Welcome = [&] { ShowsWelcome(); }, Customized = [&] { ShowsCustomize(); },
                               Schedule = [&] { ShowsScanSchedule(); }, Backups = [&] { ShowsBackups(2); };
   const TRow Rows[] = {
-      {"left strip: Status", {{kStrip, IDC_LABELTOOLS}, Status}, kPageWelcome, Welcome},
-      {"left strip: Customize scan", {Customize}, kPageCustomize, Customized},
-      {"left strip: Restore changes", {{kStrip, IDC_RESTORELABEL}}, kPageRestore, Backups},
-      {"left strip: Tools", {{kStrip, IDC_LABELTOOLS}}, kPageTools, nullptr},
-      {"left strip: Help", {{kStrip, IDC_LABELOPTIONS}}, kPageHelp, nullptr},
-      {"left strip: Get support", {{kStrip, IDC_GETSUPPORTLABEL}}, kPageGetSupport, nullptr},
-      {"left strip: Update online", {UpdateOnline}, kPageUpdateMain, nullptr},
-      {"welcome: Customize scan", {Status, {kPageWelcome, IDC_LABEL11}}, kPageCustomize, Customized},
-      {"welcome: Customize picture", {Status, {kPageWelcome, IDC_CUSTOMIZEPICTURE}}, kPageCustomize, Customized},
-      {"welcome: Restore changes", {Status, {kPageWelcome, IDC_LABEL12}}, kPageRestore, Backups},
-      {"welcome: Restore picture", {Status, {kPageWelcome, IDC_RESTOREPICTURE}}, kPageRestore, Backups},
-      {"customize: Configure scheduled scanning", {Customize, Configure}, kPageScanSchedule, Schedule},
+      {"left strip: Status", {{kStrip, IDC_LABELTOOLS}, Status}, IDD_WELCOME, Welcome},
+      {"left strip: Customize scan", {Customize}, IDD_CUSTOMIZE, Customized},
+      {"left strip: Restore changes", {{kStrip, IDC_RESTORELABEL}}, IDD_RESTORE, Backups},
+      {"left strip: Tools", {{kStrip, IDC_LABELTOOLS}}, IDD_TOOLS, nullptr},
+      {"left strip: Help", {{kStrip, IDC_LABELOPTIONS}}, IDD_HELP, nullptr},
+      {"left strip: Get support", {{kStrip, IDC_GETSUPPORTLABEL}}, IDD_GETSUPPORT, nullptr},
+      {"left strip: Update online", {UpdateOnline}, IDD_UPDATEMAIN, nullptr},
+      {"welcome: Customize scan", {Status, {IDD_WELCOME, IDC_LABEL11}}, IDD_CUSTOMIZE, Customized},
+      {"welcome: Customize picture", {Status, {IDD_WELCOME, IDC_CUSTOMIZEPICTURE}}, IDD_CUSTOMIZE, Customized},
+      {"welcome: Restore changes", {Status, {IDD_WELCOME, IDC_LABEL12}}, IDD_RESTORE, Backups},
+      {"welcome: Restore picture", {Status, {IDD_WELCOME, IDC_RESTOREPICTURE}}, IDD_RESTORE, Backups},
+      {"customize: Configure scheduled scanning", {Customize, Configure}, IDD_SCANSCHEDULE, Schedule},
       {"update: Change update settings",
-       {UpdateOnline, {kPageUpdateMain, IDC_CHANGEUPDATESETTINGSLABEL}},
-       kPageUpdateSettings,
+       {UpdateOnline, {IDD_UPDATEMAIN, IDC_CHANGEUPDATESETTINGSLABEL}},
+       IDD_UPDATESETTINGS,
        [&] { ShowsUpdateSettings(); }},
       {"update: Update online now",
-       {UpdateOnline, {kPageUpdateMain, IDC_STARTINETUPDATELABEL}},
-       kPageUpdateProgress,
+       {UpdateOnline, {IDD_UPDATEMAIN, IDC_STARTINETUPDATELABEL}},
+       IDD_UPDATEPROGRESS,
        [&] { EXPECT_TRUE(Form->WebUpdate().Busy()) << "waiting for the silent host"; }},
       {"update progress: Cancel",
-       {{kPageUpdateProgress, IDC_UPDATECANCELBUTTON}},
-       kPageUpdateMain,
+       {{IDD_UPDATEPROGRESS, IDC_UPDATECANCELBUTTON}},
+       IDD_UPDATEMAIN,
        [&] { EXPECT_TRUE(PumpUntil([&] { return !Form->WebUpdate().Busy(); }, Form.get(), 10000)); }},
-      {"tray: Options...", {{kStrip, IDC_LABELTOOLS}, {kTray, IDM_OPTIONS}}, kPageCustomize, Customized},
-      {"tray: Tools", {Status, {kTray, IDM_WEBSITE}}, kPageTools, nullptr},
+      {"tray: Options...", {{kStrip, IDC_LABELTOOLS}, {kTray, IDM_OPTIONS}}, IDD_CUSTOMIZE, Customized},
+      {"tray: Tools", {Status, {kTray, IDM_WEBSITE}}, IDD_TOOLS, nullptr},
   };
   for (const TRow& Row : Rows) {
     SCOPED_TRACE(Row.Name);
@@ -378,18 +354,18 @@ TEST_F(ClickTable, EveryWayToAPageShowsWhatIsStored) {
   };
   const TDialogRow Dialogs[] = {
       {"customize: Select custom scan area",
-       {Customize, {kPageCustomize, IDC_SELECTAREALABEL}},
-       kPageCustomize,
+       {Customize, {IDD_CUSTOMIZE, IDC_SELECTAREALABEL}},
+       IDD_CUSTOMIZE,
        L"Select Area"},
       {"schedule: Select custom scan area",
-       {Customize, Configure, {kPageScanSchedule, IDC_SCANSCHEDULECHECKBOX},
-        {kPageScanSchedule, IDC_SCANSCHEDULESELECTAREALABEL}},
-       kPageScanSchedule,
+       {Customize, Configure, {IDD_SCANSCHEDULE, IDC_SCANSCHEDULECHECKBOX},
+        {IDD_SCANSCHEDULE, IDC_SCANSCHEDULESELECTAREALABEL}},
+       IDD_SCANSCHEDULE,
        L"Select Area"},
-      {"help: About", {{kStrip, IDC_LABELOPTIONS}, {kPageHelp, IDC_LABEL32}}, kPageHelp, L"About Varnokel"},
+      {"help: About", {{kStrip, IDC_LABELOPTIONS}, {IDD_HELP, IDC_LABEL32}}, IDD_HELP, L"About Varnokel"},
       {"help: About picture",
-       {{kStrip, IDC_LABELOPTIONS}, {kPageHelp, IDC_HELPPICTURE1 + 6}},
-       kPageHelp,
+       {{kStrip, IDC_LABELOPTIONS}, {IDD_HELP, IDC_HELPPICTURE1 + 6}},
+       IDD_HELP,
        L"About Varnokel"},
   };
   for (const TDialogRow& Row : Dialogs) {
@@ -398,31 +374,31 @@ TEST_F(ClickTable, EveryWayToAPageShowsWhatIsStored) {
     EXPECT_EQ(ClickToDialog(Row.Clicks.back()), Row.Title);
     EXPECT_EQ(Form->ActivePage(), Row.Stays);
   }
-  EXPECT_TRUE(Checked(Control(kPageScanSchedule, IDC_SCANSCHEDULECUSTOMAREARADIOBUTTON)))
+  EXPECT_TRUE(Checked(Control(IDD_SCANSCHEDULE, IDC_SCANSCHEDULECUSTOMAREARADIOBUTTON)))
       << "the link chose the custom area";
 
   // The Help page's pictures go where their links go.
   const std::pair<int, const wchar_t*> Pictures[] = {{0, L"https://h.example/contents"}, {2, L"https://h.example/"}};
   for (const auto& Picture : Pictures) {
-    gShellFiles.clear();
-    Click({kPageHelp, IDC_HELPPICTURE1 + Picture.first});
-    ASSERT_EQ(gShellFiles.size(), 1u) << Picture.first;
-    EXPECT_EQ(gShellFiles[0], Picture.second);
+    gShellCalls.clear();
+    Click({IDD_HELP, IDC_HELPPICTURE1 + Picture.first});
+    ASSERT_EQ(gShellCalls.size(), 1u) << Picture.first;
+    EXPECT_EQ(gShellCalls[0].File, Picture.second);
   }
 
   // The Restore page's buttons act on the checked entries, both through the elevated
   // copy (the store lets only administrators write); declined, the page stays whole.
   Click({kStrip, IDC_RESTORELABEL});
-  HWND List = Control(kPageRestore, IDC_BACKUPSLISTBOX);
+  HWND List = Control(IDD_RESTORE, IDC_BACKUPSLISTBOX);
   ListView_SetCheckState(List, 1, TRUE);
-  Click({kPageRestore, IDC_DELETEBUTTON});
+  Click({IDD_RESTORE, IDC_DELETEBUTTON});
   EXPECT_EQ(gElevations, 1) << "Delete starts the elevated copy";
-  EXPECT_EQ(Form->ActivePage(), kPageRestore);
+  EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
   ShowsBackups(2);
   ListView_SetCheckState(List, 0, TRUE);
-  Click({kPageRestore, IDC_UNDOBUTTON});
+  Click({IDD_RESTORE, IDC_UNDOBUTTON});
   EXPECT_EQ(gElevations, 2) << "Undo starts the elevated copy";
-  EXPECT_EQ(Form->ActivePage(), kPageRestore);
+  EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
 
   // The tray's Open hides and shows the window; Exit ends the message loop.
   Click({kTray, IDM_OPEN});
@@ -461,19 +437,19 @@ TEST_F(ClickTable, ASaveStoresOnlyWhatTheUserChanged) {
   };
   const TClick Customize{kStrip, IDC_CUSTOMIZELABEL};
   const TCase Cases[] = {
-      {"Customize: the size limit", {Customize}, kPageCustomize, IDC_SCANSAVEBUTTON, IDC_SCANCANCELBUTTON,
+      {"Customize: the size limit", {Customize}, IDD_CUSTOMIZE, IDC_SCANSAVEBUTTON, IDC_SCANCANCELBUTTON,
        [&] { ShowsCustomize(); },
-       [&](int V) { SetWindowTextW(Control(kPageCustomize, IDC_MAXFILESIZEEDIT), std::to_wstring(V).c_str()); },
-       [&] { return TextOf(Control(kPageCustomize, IDC_MAXFILESIZEEDIT)); }, L"MaxFileSize"},
-      {"scan schedule: the hour", {Customize, {kPageCustomize, IDC_CONFIGURESCHEDULERLABEL}}, kPageScanSchedule,
+       [&](int V) { SetWindowTextW(Control(IDD_CUSTOMIZE, IDC_MAXFILESIZEEDIT), std::to_wstring(V).c_str()); },
+       [&] { return TextOf(Control(IDD_CUSTOMIZE, IDC_MAXFILESIZEEDIT)); }, L"MaxFileSize"},
+      {"scan schedule: the hour", {Customize, {IDD_CUSTOMIZE, IDC_CONFIGURESCHEDULERLABEL}}, IDD_SCANSCHEDULE,
        IDC_SCANSCHEDULESAVEBUTTON, IDC_SCANSCHEDULECANCELBUTTON, [&] { ShowsScanSchedule(); },
-       [&](int V) { ChooseHour(kPageScanSchedule, IDC_SCANSCHEDULECHECKBOX, IDC_SCANTIMECOMBOBOX, V); },
-       [&] { return Hour(kPageScanSchedule, IDC_SCANTIMECOMBOBOX); }, L"ScheduleTime"},
+       [&](int V) { ChooseHour(IDD_SCANSCHEDULE, IDC_SCANSCHEDULECHECKBOX, IDC_SCANTIMECOMBOBOX, V); },
+       [&] { return Hour(IDD_SCANSCHEDULE, IDC_SCANTIMECOMBOBOX); }, L"ScheduleTime"},
       {"update settings: the hour",
-       {{kStrip, IDC_UPDATEONLINELABEL}, {kPageUpdateMain, IDC_CHANGEUPDATESETTINGSLABEL}}, kPageUpdateSettings,
+       {{kStrip, IDC_UPDATEONLINELABEL}, {IDD_UPDATEMAIN, IDC_CHANGEUPDATESETTINGSLABEL}}, IDD_UPDATESETTINGS,
        IDC_UPDATESAVESETTINGSBUTTON, IDC_UPDATECANCELSETTINGSBUTTON, [&] { ShowsUpdateSettings(); },
-       [&](int V) { ChooseHour(kPageUpdateSettings, IDC_UPDATESCHEDULECHECKBOX, IDC_UPDATETIMECOMBOBOX, V); },
-       [&] { return Hour(kPageUpdateSettings, IDC_UPDATETIMECOMBOBOX); }, L"UpdateTime"},
+       [&](int V) { ChooseHour(IDD_UPDATESETTINGS, IDC_UPDATESCHEDULECHECKBOX, IDC_UPDATETIMECOMBOBOX, V); },
+       [&] { return Hour(IDD_UPDATESETTINGS, IDC_UPDATETIMECOMBOBOX); }, L"UpdateTime"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -511,14 +487,14 @@ TEST_F(ClickTable, TheScanPageAndItsResultsRows) {
   ScanFilesAlone();
   Open();
 
-  Click({kPageWelcome, IDC_LABEL2});
-  EXPECT_EQ(Form->ActivePage(), kPageScan);
+  Click({IDD_WELCOME, IDC_LABEL2});
+  EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
   ASSERT_TRUE(gScanManager) << "the welcome page's link started a scan";
   ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
   TResultsTree& Tree = gResultsController->Tree();
   ASSERT_EQ(Tree.Roots().size(), 2u);
   ASSERT_EQ(gResultsController->ResultsCount(), 3);
-  HWND Count = Control(kPageScan, IDC_FOUNDITEMSLABEL);
+  HWND Count = Control(IDD_SCAN, IDC_FOUNDITEMSLABEL);
   ASSERT_EQ(TextOf(Count), L"Selected 3 of 3 items");
 
   TResultsListView& View = Form->ResultsView();
@@ -556,16 +532,16 @@ TEST_F(ClickTable, TheScanPageAndItsResultsRows) {
   EXPECT_EQ(Threat->CheckState, TCheckState::Checked);
 
   // The Scan page's links.
-  Click({kPageScan, IDC_UNCHECKALLLABEL});
+  Click({IDD_SCAN, IDC_UNCHECKALLLABEL});
   EXPECT_EQ(TextOf(Count), L"Selected 0 of 3 items");
-  Click({kPageScan, IDC_SOLVELABEL});  // nothing checked: nothing to solve
+  Click({IDD_SCAN, IDC_SOLVELABEL});  // nothing checked: nothing to solve
   EXPECT_EQ(gElevations, 0);
   EXPECT_FALSE(FileExists(GetDataFolder() + L"solve.dat"));
-  EXPECT_EQ(Form->ActivePage(), kPageScan);
-  Click({kPageScan, IDC_CHECKALLLABEL});
+  EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
+  Click({IDD_SCAN, IDC_CHECKALLLABEL});
   EXPECT_EQ(TextOf(Count), L"Selected 3 of 3 items");
-  EXPECT_EQ(ClickToDialog({kPageScan, IDC_EXPORTRESULTSLABEL}), LangText(txtReportDialogTitle));
-  EXPECT_EQ(Form->ActivePage(), kPageScan);
+  EXPECT_EQ(ClickToDialog({IDD_SCAN, IDC_EXPORTRESULTSLABEL}), LangText(txtReportDialogTitle));
+  EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
 
   // "Tell me more" on the first row, then back.
   RECT Cell;
@@ -575,15 +551,15 @@ TEST_F(ClickTable, TheScanPageAndItsResultsRows) {
   const LPARAM OnLink = MAKELPARAM(X, (Cell.top + Cell.bottom) / 2);
   SendMessageW(List, WM_LBUTTONDOWN, MK_LBUTTON, OnLink);
   SendMessageW(List, WM_LBUTTONUP, 0, OnLink);
-  EXPECT_EQ(Form->ActivePage(), kPageDetectionDetails);
-  EXPECT_EQ(TextOf(Control(kPageDetectionDetails, IDC_THREATNAMELABEL)), Threat->Data.Caption);
-  Click({kPageDetectionDetails, IDC_BACKTORESULTSLABEL});
-  EXPECT_EQ(Form->ActivePage(), kPageScan);
+  EXPECT_EQ(Form->ActivePage(), IDD_DETECTIONDETAILS);
+  EXPECT_EQ(TextOf(Control(IDD_DETECTIONDETAILS, IDC_THREATNAMELABEL)), Threat->Data.Caption);
+  Click({IDD_DETECTIONDETAILS, IDC_BACKTORESULTSLABEL});
+  EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
 
   // A double click on the welcome page's scan picture starts one scan; its second
   // click does not stop it again.
   Click({kStrip, IDC_LABELSTATUS});
-  HWND Picture = Control(kPageWelcome, IDC_SCANPICTURE);
+  HWND Picture = Control(IDD_WELCOME, IDC_SCANPICTURE);
   SendMessageW(Picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
   SendMessageW(Picture, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
   const TScanManager* Started = gScanManager.get();
@@ -596,7 +572,7 @@ TEST_F(ClickTable, TheScanPageAndItsResultsRows) {
   // The tray's Scan shows the Scan page and scans.
   Click({kStrip, IDC_LABELTOOLS});
   Click({kTray, IDM_STARTSCAN});
-  EXPECT_EQ(Form->ActivePage(), kPageScan);
+  EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
   EXPECT_TRUE(gScanManager);
   ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
   EXPECT_EQ(TextOf(Count), L"Selected 3 of 3 items");

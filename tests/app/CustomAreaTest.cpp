@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "AreaTree.h"
-#include "CustomArea.h"
+#include "app/settings/AreaTree.h"
+#include "app/settings/CustomArea.h"
 #include "TestSupport.h"
 
 using namespace vnktest;

@@ -2,9 +2,9 @@
 // the help file as the build makes it.
 #include <gtest/gtest.h>
 
-#include "CoreIni.h"
-#include "HTMLHelp.h"
-#include "Links.h"
+#include "app/common/CoreIni.h"
+#include "app/window/HTMLHelp.h"
+#include "app/common/Links.h"
 #include "TestSupport.h"
 #include "system/VersionInfo.h"
 

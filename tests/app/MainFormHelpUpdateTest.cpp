@@ -11,50 +11,28 @@
 #include <functional>
 #include <map>
 
-#include "AppEntry.h"
-#include "CommandLine.h"
-#include "CoreIni.h"
+#include "app/AppEntry.h"
+#include "app/common/CommandLine.h"
+#include "app/common/CoreIni.h"
 #include "DbFixtures.h"
-#include "HTMLHelp.h"
-#include "Links.h"
-#include "MainForm.h"
-#include "ResultsController.h"
-#include "ScanControl.h"
+#include "app/window/HTMLHelp.h"
+#include "app/common/Links.h"
+#include "app/window/MainForm.h"
+#include "app/results/ResultsController.h"
+#include "app/results/ScanControl.h"
 #include "TestSupport.h"
 #include "UpdateServer.h"
 #include "WindowTest.h"
 #include "UpdateSet.h"
-#include "WebUpdate.h"
+#include "app/update/WebUpdate.h"
 #include "base/Options.h"
 #include "db/Database.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "scan/ScanManager.h"
 
 using namespace vnktest;
 
 namespace {
-
-// ---- stand-ins for the user and the shell ----
-
-std::vector<std::wstring> gQuestions;
-
-int WINAPI AnswerBox(HWND, LPCWSTR Text, LPCWSTR, UINT) {
-  gQuestions.push_back(Text);
-  return IDOK;
-}
-
-struct TShellCall {
-  HWND Owner;
-  std::wstring Verb, File;
-  int Show;
-  int WaitCount;  // the hourglass while the shell had it
-};
-std::vector<TShellCall> gShellCalls;
-
-HINSTANCE WINAPI RecordShellOpen(HWND Owner, LPCWSTR Verb, LPCWSTR File, LPCWSTR, LPCWSTR, INT Show) {
-  gShellCalls.push_back({Owner, Verb, File, Show, WaitCount()});
-  return reinterpret_cast<HINSTANCE>(42);
-}
 
 // Whether every control of Window lies inside its client area.
 bool AllInside(HWND Window) {
@@ -95,8 +73,8 @@ protected:
   void SetUp() override {
     TWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    gQuestions.clear();
-    gShellCalls.clear();
+    ResetStandIns();
+    gAnswer = IDOK;
     TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
     SetShellOpenFunc(RecordShellOpen);
     ASSERT_TRUE(CopyFileW((EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\signatures\\vnk-test-trojan.bin").c_str(),
@@ -120,10 +98,6 @@ protected:
   // core.dll beside this program, read when the window is created.
   static void WriteCore(const std::string& Text) { WriteFileBytes(GetCoreIniPath(), Text); }
 
-  void Open() {
-    Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
-    ASSERT_TRUE(Form);
-  }
   HWND Control(int Page, int Id) const { return Form->PageControl(Page, Id); }
 
   std::wstring HttpsUrl(const std::wstring& Name = L"webupdate.xml") const {
@@ -152,7 +126,7 @@ TEST_F(MainFormHelpUpdateTest, HelpPageLinksOpenTheirAddressesWithTheHourglass) 
   WriteCore(kLinks);
   Open();
   Form->LabelOptionsClick();
-  ASSERT_EQ(Form->ActivePage(), kPageHelp);
+  ASSERT_EQ(Form->ActivePage(), IDD_HELP);
   struct TCase {
     int Id;
     const wchar_t* Caption;
@@ -168,7 +142,7 @@ TEST_F(MainFormHelpUpdateTest, HelpPageLinksOpenTheirAddressesWithTheHourglass) 
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(Narrow(C.Caption));
-    HWND Link = Control(kPageHelp, C.Id);
+    HWND Link = Control(IDD_HELP, C.Id);
     EXPECT_EQ(TextOf(Link), C.Caption);
     gShellCalls.clear();
     ClickLink(Link);
@@ -180,7 +154,7 @@ TEST_F(MainFormHelpUpdateTest, HelpPageLinksOpenTheirAddressesWithTheHourglass) 
     EXPECT_EQ(gShellCalls[0].WaitCount, 1) << "the hourglass shows while the shell works";
     EXPECT_EQ(WaitCount(), 0);
   }
-  EXPECT_EQ(TextOf(Control(kPageHelp, IDC_LABEL32)), L"About");
+  EXPECT_EQ(TextOf(Control(IDD_HELP, IDC_LABEL32)), L"About");
 
   // The banner is the home page too.
   gShellCalls.clear();
@@ -195,25 +169,25 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
   WriteCore(kLinks);
   Open();
   Form->GetSupportLabelClick();
-  ASSERT_EQ(Form->ActivePage(), kPageGetSupport);
+  ASSERT_EQ(Form->ActivePage(), IDD_GETSUPPORT);
   struct TCase {
     int Page, Id;
     const wchar_t* Address;
     bool Hourglass;  // through the actions: no owner, the hourglass; else the window owns it
   };
   const TCase Cases[] = {
-      {kPageGetSupport, IDC_HELPFILELABEL, L"https://h.example/contents", true},
-      {kPageGetSupport, IDC_OPENSUPPORTTICKETLABEL, L"https://h.example/ticket", false},
-      {kPageGetSupport, IDC_SUBMITSUPPORTTICKETLABEL, L"https://h.example/ticket", false},
-      {kPageGetSupport, IDC_HOWREGISTERLABEL, L"https://h.example/t1.html", false},
-      {kPageGetSupport, IDC_HOWGETREFUNDLABEL, L"https://h.example/t2.html", false},
-      {kPageGetSupport, IDC_CANTUPDATELABEL, L"https://h.example/t3.html", false},
-      {kPageGetSupport, IDC_LABEL39, L"https://h.example/p1.html", false},
-      {kPageGetSupport, IDC_LABEL40, L"https://h.example/p2.html", false},
-      {kPageGetSupport, IDC_LABEL41, L"https://h.example/p3.html", false},
+      {IDD_GETSUPPORT, IDC_HELPFILELABEL, L"https://h.example/contents", true},
+      {IDD_GETSUPPORT, IDC_OPENSUPPORTTICKETLABEL, L"https://h.example/ticket", false},
+      {IDD_GETSUPPORT, IDC_SUBMITSUPPORTTICKETLABEL, L"https://h.example/ticket", false},
+      {IDD_GETSUPPORT, IDC_HOWREGISTERLABEL, L"https://h.example/t1.html", false},
+      {IDD_GETSUPPORT, IDC_HOWGETREFUNDLABEL, L"https://h.example/t2.html", false},
+      {IDD_GETSUPPORT, IDC_CANTUPDATELABEL, L"https://h.example/t3.html", false},
+      {IDD_GETSUPPORT, IDC_LABEL39, L"https://h.example/p1.html", false},
+      {IDD_GETSUPPORT, IDC_LABEL40, L"https://h.example/p2.html", false},
+      {IDD_GETSUPPORT, IDC_LABEL41, L"https://h.example/p3.html", false},
       {-1, IDC_RUNFACEBOOKLABEL, L"https://h.example/facebook.html", false},
-      {kPageScan, IDC_NOTLISTEDLABEL, L"https://h.example/notlisted", false},
-      {kPageScan, IDC_REPORTFPLABEL, L"https://h.example/fp", false},
+      {IDD_SCAN, IDC_NOTLISTEDLABEL, L"https://h.example/notlisted", false},
+      {IDD_SCAN, IDC_REPORTFPLABEL, L"https://h.example/fp", false},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(Narrow(C.Address));
@@ -233,13 +207,13 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
     const wchar_t *Head, *Tail;
   };
   const TGap Gaps[] = {
-      {kPageGetSupport, IDC_HELPFILELINE, IDC_HELPFILELABEL, L"If you have any difficulties with Varnokel, please read",
+      {IDD_GETSUPPORT, IDC_HELPFILELINE, IDC_HELPFILELABEL, L"If you have any difficulties with Varnokel, please read",
        L"first."},
-      {kPageGetSupport, IDC_SUPPORTTICKETLINE, IDC_OPENSUPPORTTICKETLABEL,
+      {IDD_GETSUPPORT, IDC_SUPPORTTICKETLINE, IDC_OPENSUPPORTTICKETLABEL,
        L"If you want to contact our Support Team, please", L"in our Online Help Desk."},
-      {kPageGetSupport, IDC_SUBMITLINE, IDC_SUBMITSUPPORTTICKETLABEL,
+      {IDD_GETSUPPORT, IDC_SUBMITLINE, IDC_SUBMITSUPPORTTICKETLABEL,
        L"If you didn't find the answer to your question above, please", L". Our Support Team will be glad to help you."},
-      {kPageUpdateMain, IDC_CLICKTOUPDATELABEL, IDC_STARTINETUPDATELABEL, L"Click", L"to update program's database"},
+      {IDD_UPDATEMAIN, IDC_CLICKTOUPDATELABEL, IDC_STARTINETUPDATELABEL, L"Click", L"to update program's database"},
   };
   for (const TGap& G : Gaps) {
     SCOPED_TRACE(Narrow(G.Head));
@@ -277,13 +251,13 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
   }
 
   Form->LabelToolsClick();
-  ASSERT_EQ(Form->ActivePage(), kPageTools);
+  ASSERT_EQ(Form->ActivePage(), IDD_TOOLS);
   std::vector<std::wstring> Seen;
   for (int I = 0; I < 9; ++I) {
-    EXPECT_FALSE(TextOf(Control(kPageTools, IDC_LABELTOOLS1 + I)).empty()) << I;
-    EXPECT_FALSE(TextOf(Control(kPageTools, IDC_TOOLSDESC1 + I)).empty()) << I;
+    EXPECT_FALSE(TextOf(Control(IDD_TOOLS, IDC_LABELTOOLS1 + I)).empty()) << I;
+    EXPECT_FALSE(TextOf(Control(IDD_TOOLS, IDC_TOOLSDESC1 + I)).empty()) << I;
     gShellCalls.clear();
-    ClickLink(Control(kPageTools, IDC_LABELTOOLS1 + I));
+    ClickLink(Control(IDD_TOOLS, IDC_LABELTOOLS1 + I));
     ASSERT_EQ(gShellCalls.size(), 1u) << I;
     EXPECT_TRUE(IsWebAddress(gShellCalls[0].File)) << Narrow(gShellCalls[0].File);
     EXPECT_EQ(gShellCalls[0].Owner, Form->Handle());
@@ -294,7 +268,7 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
 
   // The window tells the controls of its pages apart by their ids alone.
   std::map<int, int> PageOf;
-  for (int Page = 0; Page < kPageCount; ++Page)
+  for (int Page : TVarnokelMainForm::PageTemplates())
     for (HWND Child = GetWindow(Form->Page(Page), GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
       const int Id = GetDlgCtrlID(Child);
       if (Id == IDC_PAGEHEADING || Id <= 0 || Id == 0xFFFF) continue;
@@ -304,8 +278,8 @@ TEST_F(MainFormHelpUpdateTest, GetSupportAndToolsLinksOpenTheirPages) {
     }
 
   // Whatever size the font gives the controls, they stay on their pages.
-  for (int Page : {kPageHelp, kPageGetSupport, kPageTools, kPageUpdateMain, kPageUpdateProgress, kPageUpdateSuccess,
-                   kPageUpdateFailed})
+  for (int Page : {IDD_HELP, IDD_GETSUPPORT, IDD_TOOLS, IDD_UPDATEMAIN, IDD_UPDATEPROGRESS, IDD_UPDATESUCCESS,
+                   IDD_UPDATEFAILED})
     EXPECT_TRUE(AllInside(Form->Page(Page))) << Page;
 }
 
@@ -322,13 +296,13 @@ TEST_F(MainFormHelpUpdateTest, EmptyLocalOrMissingAddressesNeverReachTheShell) {
     }
     Open();
     gShellCalls.clear();
-    for (int Id : {IDC_LABEL4, IDC_LABEL3, IDC_LABEL6, IDC_LABEL10, IDC_LABEL30}) ClickLink(Control(kPageHelp, Id));
+    for (int Id : {IDC_LABEL4, IDC_LABEL3, IDC_LABEL6, IDC_LABEL10, IDC_LABEL30}) ClickLink(Control(IDD_HELP, Id));
     for (int Id : {IDC_HELPFILELABEL, IDC_OPENSUPPORTTICKETLABEL, IDC_HOWREGISTERLABEL, IDC_LABEL39})
-      ClickLink(Control(kPageGetSupport, Id));
+      ClickLink(Control(IDD_GETSUPPORT, Id));
     EXPECT_TRUE(gShellCalls.empty()) << Narrow(gShellCalls.empty() ? L"" : gShellCalls[0].File);
     EXPECT_EQ(WaitCount(), 0);
     // The one web address still opens, so the clicks above did reach their handlers.
-    ClickLink(Control(kPageHelp, IDC_LABEL7));
+    ClickLink(Control(IDD_HELP, IDC_LABEL7));
     EXPECT_EQ(gShellCalls.size(), Missing ? 0u : 1u);
   }
 }
@@ -388,7 +362,7 @@ TEST_F(MainFormHelpUpdateTest, AboutBoxShowsTitleVersionYearAndHomePage) {
   });
   ASSERT_NE(Timer, 0u);
   Form->LabelOptionsClick();
-  ClickLink(Control(kPageHelp, IDC_LABEL32));  // returns when the box has closed
+  ClickLink(Control(IDD_HELP, IDC_LABEL32));  // returns when the box has closed
   ASSERT_TRUE(Seen.Found) << "the about box was shown";
   SYSTEMTIME Today;
   GetLocalTime(&Today);
@@ -421,7 +395,7 @@ TEST_F(MainFormHelpUpdateTest, F1OpensTheIntroductionOfTheLocalHelpOrSaysWhyNot)
   ASSERT_EQ(FindWindowW(nullptr, L"Varnokel Help"), nullptr);
   // F1 on a control of a page reaches the window first.
   Form->LabelOptionsClick();
-  PostMessageW(Control(kPageHelp, IDC_LABEL4), WM_KEYDOWN, VK_F1, 0);
+  PostMessageW(Control(IDD_HELP, IDC_LABEL4), WM_KEYDOWN, VK_F1, 0);
   HWND HelpWindow = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (HelpWindow = FindWindowW(nullptr, L"Varnokel Help")) != nullptr; }, Form.get()));
   EXPECT_TRUE(gShellCalls.empty()) << "the viewer showed it, not the shell";
@@ -431,7 +405,7 @@ TEST_F(MainFormHelpUpdateTest, F1OpensTheIntroductionOfTheLocalHelpOrSaysWhyNot)
   // Without the help file nothing can show it: the user is told so, with the file.
   TTempFolder Empty;
   SetHelpFile(Empty.Path() + L"help.chm");
-  PostMessageW(Control(kPageHelp, IDC_LABEL4), WM_KEYDOWN, VK_F1, 0);
+  PostMessageW(Control(IDD_HELP, IDC_LABEL4), WM_KEYDOWN, VK_F1, 0);
   ASSERT_TRUE(PumpUntil([&] { return !gQuestions.empty(); }, Form.get(), 5000));
   EXPECT_EQ(gQuestions[0], L"The help cannot be opened: " + Empty.Path() +
                                L"help.chm is missing or no help viewer is installed.");
@@ -449,32 +423,32 @@ TEST_F(MainFormHelpUpdateTest, UpdateFromCoreDllAddressShowsProgressAndSuccess) 
   EXPECT_EQ(Form->WebUpdate().UpdateDir, Data.Path());
 
   ClickLink(Form->LeftLink(IDC_UPDATEONLINELABEL));
-  ASSERT_EQ(Form->ActivePage(), kPageUpdateMain);
-  EXPECT_EQ(TextOf(Control(kPageUpdateMain, IDC_PAGEHEADING)), L"Welcome to the Database Update");
-  EXPECT_EQ(TextOf(Control(kPageUpdateMain, IDC_STARTINETUPDATELABEL)), L"Update online now");
-  ClickLink(Control(kPageUpdateMain, IDC_STARTINETUPDATELABEL));
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateProgress);
+  ASSERT_EQ(Form->ActivePage(), IDD_UPDATEMAIN);
+  EXPECT_EQ(TextOf(Control(IDD_UPDATEMAIN, IDC_PAGEHEADING)), L"Welcome to the Database Update");
+  EXPECT_EQ(TextOf(Control(IDD_UPDATEMAIN, IDC_STARTINETUPDATELABEL)), L"Update online now");
+  ClickLink(Control(IDD_UPDATEMAIN, IDC_STARTINETUPDATELABEL));
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATEPROGRESS);
   EXPECT_TRUE(Form->WebUpdate().Busy());
   ASSERT_TRUE(UpdateEnded());
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateSuccess);
-  EXPECT_EQ(TextOf(Control(kPageUpdateSuccess, IDC_UPDATEUPTODATELABEL)), L"Your database is up-to-date now.");
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATESUCCESS);
+  EXPECT_EQ(TextOf(Control(IDD_UPDATESUCCESS, IDC_UPDATEUPTODATELABEL)), L"Your database is up-to-date now.");
   // One log line that followed the progress to its end.
-  EXPECT_EQ(TextOf(Control(kPageUpdateProgress, IDC_UPDATELOGMEMO)), L"Downloading databases: 100 % completed...");
-  EXPECT_EQ(SendMessageW(Control(kPageUpdateProgress, IDC_UPDATEPROGRESSBAR), PBM_GETPOS, 0, 0), 100);
+  EXPECT_EQ(TextOf(Control(IDD_UPDATEPROGRESS, IDC_UPDATELOGMEMO)), L"Downloading databases: 100 % completed...");
+  EXPECT_EQ(SendMessageW(Control(IDD_UPDATEPROGRESS, IDC_UPDATEPROGRESSBAR), PBM_GETPOS, 0, 0), 100);
   EXPECT_TRUE(FileExists(Data.Path() + kPendingUpdateFileName));
   Form->LabelStatusClick();
-  EXPECT_EQ(TextOf(Control(kPageWelcome, IDC_DATABASECOUNTLABEL)), L"42");
-  EXPECT_NE(TextOf(Control(kPageWelcome, IDC_LASTUPDATELABEL)), L"Never");
+  EXPECT_EQ(TextOf(Control(IDD_WELCOME, IDC_DATABASECOUNTLABEL)), L"42");
+  EXPECT_NE(TextOf(Control(IDD_WELCOME, IDC_LASTUPDATELABEL)), L"Never");
 
   // Nothing new: the success page, nothing written; entering the progress page
   // empties its log.
   TOptions().DeleteKey(L"LastUpdate");
   Form->UpdateOnlineLabelClick();
   Form->StartInetUpdateLabelClick();
-  EXPECT_EQ(TextOf(Control(kPageUpdateProgress, IDC_UPDATELOGMEMO)), L"");
-  EXPECT_EQ(SendMessageW(Control(kPageUpdateProgress, IDC_UPDATEPROGRESSBAR), PBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(TextOf(Control(IDD_UPDATEPROGRESS, IDC_UPDATELOGMEMO)), L"");
+  EXPECT_EQ(SendMessageW(Control(IDD_UPDATEPROGRESS, IDC_UPDATEPROGRESSBAR), PBM_GETPOS, 0, 0), 0);
   ASSERT_TRUE(UpdateEnded());
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateSuccess);
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATESUCCESS);
   EXPECT_EQ(TOptions().GetOption(L"LastUpdate", 0.0), 0.0);
 }
 
@@ -486,16 +460,16 @@ TEST_F(MainFormHelpUpdateTest, FailedUpdateShowsTheAdviceAndCancelGoesBack) {
   Form->UpdateOnlineLabelClick();
   Form->StartInetUpdateLabelClick();
   ASSERT_TRUE(UpdateEnded());
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateFailed);
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATEFAILED);
 
   Form->WebUpdate().UpdateURL = HttpsUrl(L"missing.xml");
   Form->UpdateOnlineLabelClick();
   Form->StartInetUpdateLabelClick();
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateProgress);
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATEPROGRESS);
   ASSERT_TRUE(UpdateEnded());
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateFailed);
-  EXPECT_EQ(TextOf(Control(kPageUpdateFailed, IDC_PAGEHEADING)), L"An error occured while updating database");
-  EXPECT_EQ(TextOf(Control(kPageUpdateFailed, IDC_CHECKCONNECTIONLABEL)), L"1. Check your Internet connection");
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATEFAILED);
+  EXPECT_EQ(TextOf(Control(IDD_UPDATEFAILED, IDC_PAGEHEADING)), L"An error occured while updating database");
+  EXPECT_EQ(TextOf(Control(IDD_UPDATEFAILED, IDC_CHECKCONNECTIONLABEL)), L"1. Check your Internet connection");
 
   // A transfer that the server holds up: Cancel ends it and goes back to the start.
   WriteFileBytes(SetFolder + L"big.db", std::string(2 * 1024 * 1024, 'x'));
@@ -508,13 +482,13 @@ TEST_F(MainFormHelpUpdateTest, FailedUpdateShowsTheAdviceAndCancelGoesBack) {
   Form->WebUpdate().UpdateURL = HttpsUrl();
   Form->UpdateOnlineLabelClick();
   Form->StartInetUpdateLabelClick();
-  HWND Memo = Control(kPageUpdateProgress, IDC_UPDATELOGMEMO);
+  HWND Memo = Control(IDD_UPDATEPROGRESS, IDC_UPDATELOGMEMO);
   ASSERT_TRUE(PumpUntil([&] { return !TextOf(Memo).empty(); })) << "the download has begun";
   const std::wstring Line = TextOf(Memo);
   EXPECT_EQ(Line.substr(0, 23), L"Downloading databases: ");
   EXPECT_EQ(Line.find(L'\n'), std::wstring::npos) << "one line";
-  SendMessageW(Control(kPageUpdateProgress, IDC_UPDATECANCELBUTTON), BM_CLICK, 0, 0);
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateMain);
+  SendMessageW(Control(IDD_UPDATEPROGRESS, IDC_UPDATECANCELBUTTON), BM_CLICK, 0, 0);
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATEMAIN);
   EXPECT_FALSE(Form->WebUpdate().Busy());
   EXPECT_FALSE(FileExists(Data.Path() + L"big.db"));
 }
@@ -527,14 +501,14 @@ TEST_F(MainFormHelpUpdateTest, WMUpdateDuringAScanStartsTheUpdateAndTheScanGoesO
   ASSERT_TRUE(Form->SafeGetScanActive());
   TScanManager* Running = gScanManager.get();
   Form->UpdateOnlineLabelClick();  // the link does nothing during a scan
-  EXPECT_EQ(Form->ActivePage(), kPageScan);
+  EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
   SendMessageW(Form->Handle(), WM_UPDATE, 0, 0);
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateProgress);
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATEPROGRESS);
   EXPECT_TRUE(Form->WebUpdate().Busy());
   EXPECT_EQ(gScanManager.get(), Running) << "the scan goes on";
   EXPECT_TRUE(gQuestions.empty());
   ASSERT_TRUE(PumpUntil([&] { return !gScanManager && !Form->WebUpdate().Busy(); }));
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateSuccess);
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATESUCCESS);
   EXPECT_EQ(gResultsController->Tree().Roots().size(), 1u) << "the scan's find stays in the results";
   EXPECT_TRUE(FileExists(Data.Path() + kPendingUpdateFileName));
 }

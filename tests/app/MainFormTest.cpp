@@ -10,18 +10,18 @@
 #include <functional>
 #include <map>
 
-#include "AppEntry.h"
+#include "app/AppEntry.h"
 #include "ChildProcess.h"
-#include "ListFile.h"
-#include "CommandLine.h"
-#include "LinkLabel.h"
-#include "MainForm.h"
-#include "Passes.h"
-#include "ResultsController.h"
-#include "ScanControl.h"
-#include "SolveList.h"
+#include "app/passes/ListFile.h"
+#include "app/common/CommandLine.h"
+#include "app/window/LinkLabel.h"
+#include "app/window/MainForm.h"
+#include "app/passes/Passes.h"
+#include "app/results/ResultsController.h"
+#include "app/results/ScanControl.h"
+#include "app/passes/SolveList.h"
 #include "TestSupport.h"
-#include "TrayIcon.h"
+#include "app/window/TrayIcon.h"
 #include "WindowTest.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
@@ -33,7 +33,7 @@
 #include "db/Database.h"
 #include "items/FileProduct.h"
 #include "items/ScanProductsList.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
 #include "system/Elevation.h"
@@ -46,23 +46,7 @@ using namespace vnktest;
 
 namespace {
 
-// ---- stand-ins for the user and the elevation prompt ----
-
-std::vector<std::wstring> gQuestions;
-int gAnswer = IDNO;
-
-int WINAPI AnswerBox(HWND, LPCWSTR Text, LPCWSTR, UINT) {
-  gQuestions.push_back(Text);
-  return gAnswer;
-}
-
-int gElevations = 0;
-
-BOOL WINAPI DeclineElevation(SHELLEXECUTEINFOW*) {
-  ++gElevations;
-  SetLastError(ERROR_CANCELLED);
-  return FALSE;
-}
+// ---- stand-ins for the elevated copy ----
 
 // Plays the elevated copy: a program that ends at once with the exit code
 // gElevatedExitCode (the pass's bits).
@@ -125,9 +109,7 @@ protected:
     TWindowTest::SetUp();
     if (HasFatalFailure()) return;
     InitLog(true);
-    gQuestions.clear();
-    gAnswer = IDNO;
-    gElevations = 0;
+    ResetStandIns();
     gElevatedExitCode = 0;
     gBeforePass = nullptr;
     TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
@@ -153,11 +135,7 @@ protected:
     TVarnokelMainForm::SetMessageBoxFunc(nullptr);
   }
 
-  void Open(std::vector<std::wstring> Args = {}) {
-    Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), std::move(Args));
-    ASSERT_TRUE(Form);
-  }
-  HWND Scan(int Id) const { return Form->PageControl(kPageScan, Id); }
+  HWND Scan(int Id) const { return Form->PageControl(IDD_SCAN, Id); }
   std::wstring ScanLabel() const { return TextOf(Form->LeftLink(IDC_SCANLABEL)); }
   // A scan from the scan link to its end.
   void ScanToTheEnd() {
@@ -190,11 +168,11 @@ TEST_F(MainFormTest, StartShowsTheWelcomePageInAFixedWindow) {
   EXPECT_FALSE(Style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
   EXPECT_TRUE(IsWindowVisible(Window));
 
-  EXPECT_EQ(Form->ActivePage(), kPageWelcome);
-  EXPECT_TRUE(IsWindowVisible(Form->Page(kPageWelcome)));
-  EXPECT_EQ(TextOf(Form->PageControl(kPageWelcome, IDC_LASTSCANLABEL)), L"Never");
-  EXPECT_EQ(TextOf(Form->PageControl(kPageWelcome, IDC_LASTUPDATELABEL)), L"Never");
-  EXPECT_EQ(TextOf(Form->PageControl(kPageWelcome, IDC_DATABASECOUNTLABEL)), L"Unknown");
+  EXPECT_EQ(Form->ActivePage(), IDD_WELCOME);
+  EXPECT_TRUE(IsWindowVisible(Form->Page(IDD_WELCOME)));
+  EXPECT_EQ(TextOf(Form->PageControl(IDD_WELCOME, IDC_LASTSCANLABEL)), L"Never");
+  EXPECT_EQ(TextOf(Form->PageControl(IDD_WELCOME, IDC_LASTUPDATELABEL)), L"Never");
+  EXPECT_EQ(TextOf(Form->PageControl(IDD_WELCOME, IDC_DATABASECOUNTLABEL)), L"Unknown");
   EXPECT_EQ(ScanLabel(), L"Scan your computer");
   ASSERT_TRUE(Form->TrayIcon());
   EXPECT_EQ(Form->TrayIcon()->Hint(), L"Varnokel");
@@ -207,23 +185,23 @@ TEST_F(MainFormTest, StartShowsTheWelcomePageInAFixedWindow) {
   EXPECT_TRUE(gQuestions.empty());
 
   // Every page can be reached; the pages of later work show their heading.
-  for (int Page = 0; Page < kPageCount; ++Page) {
+  for (int Page : TVarnokelMainForm::PageTemplates()) {
     Form->ShowPage(Page);
     EXPECT_TRUE(IsWindowVisible(Form->Page(Page))) << Page;
     EXPECT_FALSE(TextOf(Form->PageControl(Page, IDC_PAGEHEADING)).empty()) << Page;
   }
   Form->LabelToolsClick();
-  EXPECT_EQ(Form->ActivePage(), kPageTools);
+  EXPECT_EQ(Form->ActivePage(), IDD_TOOLS);
   Form->LabelOptionsClick();
-  EXPECT_EQ(Form->ActivePage(), kPageHelp);
+  EXPECT_EQ(Form->ActivePage(), IDD_HELP);
   Form->GetSupportLabelClick();
-  EXPECT_EQ(Form->ActivePage(), kPageGetSupport);
+  EXPECT_EQ(Form->ActivePage(), IDD_GETSUPPORT);
   Form->CustomizeLabelClick();
-  EXPECT_EQ(Form->ActivePage(), kPageCustomize);
+  EXPECT_EQ(Form->ActivePage(), IDD_CUSTOMIZE);
   Form->LabelStatusClick();
-  EXPECT_EQ(Form->ActivePage(), kPageWelcome);
+  EXPECT_EQ(Form->ActivePage(), IDD_WELCOME);
   Form->WMUpdate();
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateProgress);
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATEPROGRESS);
 }
 
 TEST_F(MainFormTest, ALanguageFileGivesTextsAndCaptions) {
@@ -235,7 +213,7 @@ TEST_F(MainFormTest, ALanguageFileGivesTextsAndCaptions) {
   Open();
   EXPECT_EQ(TextOf(Form->LeftLink(IDC_LABELSTATUS)), L"Zustand");
   EXPECT_EQ(TextOf(Form->LeftLink(IDC_LABELTOOLS)), L"Tools") << "what the file lacks stays English";
-  EXPECT_EQ(TextOf(Form->PageControl(kPageWelcome, IDC_LASTSCANLABEL)), L"Nie");
+  EXPECT_EQ(TextOf(Form->PageControl(IDD_WELCOME, IDC_LASTSCANLABEL)), L"Nie");
   wchar_t Caption[64];
   GetMenuStringW(Form->TrayMenu(), IDM_EXIT, Caption, 64, MF_BYCOMMAND);
   EXPECT_STREQ(Caption, L"&Beenden");
@@ -251,8 +229,8 @@ TEST_F(MainFormTest, LinksChangeColourUnderThePointerByFamily) {
   };
   const TCase Cases[] = {
       {Form->LeftLink(IDC_SCANLABEL), RGB(0xFF, 0xFF, 0xFF)},
-      {Form->PageControl(kPageWelcome, IDC_LABEL2), RGB(0x54, 0x54, 0x54)},
-      {Form->PageControl(kPageScan, IDC_SOLVELABEL), RGB(0xCC, 0x00, 0x00)},
+      {Form->PageControl(IDD_WELCOME, IDC_LABEL2), RGB(0x54, 0x54, 0x54)},
+      {Form->PageControl(IDD_SCAN, IDC_SOLVELABEL), RGB(0xCC, 0x00, 0x00)},
   };
   for (const TCase& C : Cases) {
     EXPECT_EQ(LinkTextColour(C.Link), C.Normal);
@@ -262,10 +240,10 @@ TEST_F(MainFormTest, LinksChangeColourUnderThePointerByFamily) {
     EXPECT_EQ(LinkTextColour(C.Link), C.Normal);
   }
   // A click on a link reaches its handler, as on the welcome page's scan link.
-  HWND Restore = Form->PageControl(kPageWelcome, IDC_LABEL12);
+  HWND Restore = Form->PageControl(IDD_WELCOME, IDC_LABEL12);
   SendMessageW(Restore, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
   SendMessageW(Restore, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-  EXPECT_EQ(Form->ActivePage(), kPageRestore);
+  EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
 }
 
 TEST_F(MainFormTest, TheReminderAsksOncePerPeriodAndNotForAnUpdateStart) {
@@ -276,7 +254,7 @@ TEST_F(MainFormTest, TheReminderAsksOncePerPeriodAndNotForAnUpdateStart) {
   Open();
   ASSERT_EQ(gQuestions.size(), 1u);
   EXPECT_EQ(gQuestions[0], L"Varnokel's spyware database is out of date.\n\rDo you want to update it now?");
-  EXPECT_EQ(Form->ActivePage(), kPageUpdateMain) << "Yes opens the update page";
+  EXPECT_EQ(Form->ActivePage(), IDD_UPDATEMAIN) << "Yes opens the update page";
   EXPECT_GT(Options.GetOption(L"LastRemind", 0.0), Now() - 1);
   Form.reset();
   Open();
@@ -296,7 +274,7 @@ TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {
   Open();
   Form->ScanLabelClick();
   ASSERT_TRUE(gScanManager);
-  EXPECT_EQ(Form->ActivePage(), kPageScan);
+  EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
   EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Deep scanning...");
   EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Please wait until scan is completed...");
   EXPECT_EQ(ScanLabel(), L"Stop scan");
@@ -319,7 +297,7 @@ TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {
   ASSERT_EQ(Tree().Roots().size(), 2u) << "the adware (three files) and the trojan";
   EXPECT_EQ(gResultsController->ResultsCount(), 4);
   EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 4 of 4 items");
-  EXPECT_NE(TextOf(Form->PageControl(kPageWelcome, IDC_LASTSCANLABEL)), L"Never");
+  EXPECT_NE(TextOf(Form->PageControl(IDD_WELCOME, IDC_LASTSCANLABEL)), L"Never");
 
   // Unchecking one item leaves its threat mixed; the count follows.
   TResultsTree::TNode* Threat = Tree().Roots()[0].get();
@@ -424,22 +402,22 @@ TEST_F(MainFormTest, OtherPagesDuringAScanOfferTheWayBackToTheResults) {
   Form->ScanLabelClick();
   ASSERT_TRUE(Form->SafeGetScanActive());
   Form->LabelStatusClick();
-  EXPECT_EQ(Form->ActivePage(), kPageWelcome);
+  EXPECT_EQ(Form->ActivePage(), IDD_WELCOME);
   EXPECT_EQ(ScanLabel(), L"Back to results");
   Form->LabelStatusClick();  // already there: nothing changes
   EXPECT_EQ(ScanLabel(), L"Back to results");
   Form->LabelToolsClick();
   Form->CustomizeLabelClick();  // refused while a scan runs
-  EXPECT_EQ(Form->ActivePage(), kPageTools);
+  EXPECT_EQ(Form->ActivePage(), IDD_TOOLS);
   Form->RestoreLabelClick();
-  EXPECT_EQ(Form->ActivePage(), kPageTools);
+  EXPECT_EQ(Form->ActivePage(), IDD_TOOLS);
 
   TScanManager* Running = gScanManager.get();
   SendMessageW(Form->Handle(), WM_SCAN_SCHEDULE, 0, 0);
   EXPECT_EQ(gScanManager.get(), Running) << "a scheduled scan waits for no one: it is ignored";
 
   Form->ScanLabelClick();
-  EXPECT_EQ(Form->ActivePage(), kPageScan);
+  EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
   EXPECT_EQ(ScanLabel(), L"Stop scan");
   EXPECT_EQ(gScanManager.get(), Running) << "the scan goes on";
 
@@ -457,14 +435,14 @@ TEST_F(MainFormTest, ThreatDetailsShowTheThreatInBoldAndNormalLines) {
   TSpyware* Adware = Tree().Roots()[0]->Data.Spyware;
   ASSERT_EQ(Adware->Name(), L"VnkTest.Adware");
   Form->ShowDetailsPage(Adware);
-  EXPECT_EQ(Form->ActivePage(), kPageDetectionDetails);
-  const auto Details = [&](int Id) { return TextOf(Form->PageControl(kPageDetectionDetails, Id)); };
+  EXPECT_EQ(Form->ActivePage(), IDD_DETECTIONDETAILS);
+  const auto Details = [&](int Id) { return TextOf(Form->PageControl(IDD_DETECTIONDETAILS, Id)); };
   EXPECT_EQ(Details(IDC_THREATNAMELABEL), L"VnkTest.Adware");
   EXPECT_EQ(Details(IDC_THREATTYPELABEL), L"Adware");
   EXPECT_EQ(Details(IDC_SEVERITYDESCLABEL), L"Low");
-  EXPECT_FALSE(IsWindowVisible(Form->PageControl(kPageDetectionDetails, IDC_SCANNINGINPROGRESSLABEL)));
+  EXPECT_FALSE(IsWindowVisible(Form->PageControl(IDD_DETECTIONDETAILS, IDC_SCANNINGINPROGRESSLABEL)));
 
-  HWND Box = Form->PageControl(kPageDetectionDetails, IDC_DETAILSRICHEDIT);
+  HWND Box = Form->PageControl(IDD_DETECTIONDETAILS, IDC_DETAILSRICHEDIT);
   const std::wstring Text = TextOf(Box);
   EXPECT_EQ(Text.find(L"Checksums (MD5)"), 0u) << Narrow(Text);
   EXPECT_NE(Text.find(L"0xEDFF0C4EA9C98F4048D8F4AB0A1A185E"), std::wstring::npos);
@@ -491,10 +469,10 @@ TEST_F(MainFormTest, ThreatDetailsShowTheThreatInBoldAndNormalLines) {
   ReleaseDC(nullptr, Screen);
   HGDIOBJ Old = SelectObject(Dc, Square);
   DRAWITEMSTRUCT Draw{ODT_STATIC, IDC_SEVERITYIMAGE};
-  Draw.hwndItem = Form->PageControl(kPageDetectionDetails, IDC_SEVERITYIMAGE);
+  Draw.hwndItem = Form->PageControl(IDD_DETECTIONDETAILS, IDC_SEVERITYIMAGE);
   Draw.hDC = Dc;
   Draw.rcItem = RECT{0, 0, 16, 16};
-  SendMessageW(Form->Page(kPageDetectionDetails), WM_DRAWITEM, IDC_SEVERITYIMAGE, reinterpret_cast<LPARAM>(&Draw));
+  SendMessageW(Form->Page(IDD_DETECTIONDETAILS), WM_DRAWITEM, IDC_SEVERITYIMAGE, reinterpret_cast<LPARAM>(&Draw));
   EXPECT_EQ(GetPixel(Dc, 0, 0), RGB(255, 255, 255));
   EXPECT_NE(GetPixel(Dc, 8, 8), RGB(255, 255, 255));
   SelectObject(Dc, Old);
@@ -502,7 +480,7 @@ TEST_F(MainFormTest, ThreatDetailsShowTheThreatInBoldAndNormalLines) {
   DeleteDC(Dc);
 
   Form->BackToResultsLabelClick();
-  EXPECT_EQ(Form->ActivePage(), kPageScan);
+  EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
 }
 
 TEST_F(MainFormTest, TheReportListsEveryThreatWithItsItems) {
@@ -642,12 +620,12 @@ TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
   Open();
   SetShellExecuteExFunc(StartRealPass);
   ClickLink(Form->LeftLink(IDC_RESTORELABEL));
-  ASSERT_EQ(Form->ActivePage(), kPageRestore);
-  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  ASSERT_EQ(Form->ActivePage(), IDD_RESTORE);
+  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
   ASSERT_EQ(ListView_GetItemCount(List), 2);
   ListView_SetCheckState(List, 0, TRUE);
   ListView_SetCheckState(List, 1, TRUE);
-  SendMessageW(Form->PageControl(kPageRestore, IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON), BM_CLICK, 0, 0);
   ASSERT_EQ(gElevations, 1);
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
 
@@ -659,11 +637,11 @@ TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
   EXPECT_NE(std::wstring(Text).find(L"(Kept: the backup does not match the record made when it was saved)"),
             std::wstring::npos)
       << Narrow(Text);
-  EXPECT_EQ(TextOf(Form->PageControl(kPageRestore, IDC_RESTOREDESCLABEL)),
+  EXPECT_EQ(TextOf(Form->PageControl(IDD_RESTORE, IDC_RESTOREDESCLABEL)),
             L"Changes not undone: 1. They stay listed, each with the reason.");
 
   ListView_SetCheckState(List, 0, TRUE);
-  SendMessageW(Form->PageControl(kPageRestore, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
   ASSERT_EQ(gElevations, 2);
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
   EXPECT_EQ(ListView_GetItemCount(List), 0);
@@ -682,8 +660,8 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
   }
   Open();
   Form->RestoreLabelClick();
-  EXPECT_EQ(Form->ActivePage(), kPageRestore);
-  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
+  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
   ASSERT_EQ(ListView_GetItemCount(List), 6);
   const auto Items = [&] {
     std::vector<std::wstring> Texts;
@@ -708,17 +686,17 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
   Form->UndoButtonClick();
   EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({5, 2})) << "the entries' codes";
   EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 0", L"entry 1", L"entry 3", L"entry 4"}));
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)))
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)))
       << "no further Undo or Delete before the page knows the store again";
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
   EXPECT_EQ(ListView_GetItemCount(List), 6) << "refilled from the store (the stand-in restored nothing)";
-  EXPECT_TRUE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
+  EXPECT_TRUE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 
   // Delete goes to the elevated copy too: the store lets only administrators write.
   ListView_SetCheckState(List, 0, TRUE);
   ListView_SetCheckState(List, 1, TRUE);
-  SendMessageW(Form->PageControl(kPageRestore, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
   EXPECT_EQ(gElevations, 3);
   EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({1, 0}, TRestoreAction::Delete));
   EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 2", L"entry 3", L"entry 4", L"entry 5"}));
@@ -739,9 +717,9 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
   ScanToTheEnd();
   SetShellExecuteExFunc(StartStandIn);
   HWND Solve = Scan(IDC_SOLVELABEL);
-  HWND Undo = Form->PageControl(kPageRestore, IDC_UNDOBUTTON);
-  HWND Delete = Form->PageControl(kPageRestore, IDC_DELETEBUTTON);
-  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  HWND Undo = Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON);
+  HWND Delete = Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON);
+  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
   const auto StoreCount = [] { return TBackupsManager().BackupsCount(); };
 
   // A restore copy runs (its end is not learnt before the messages are pumped): no
@@ -801,14 +779,14 @@ TEST_F(MainFormTest, AnUnwatchedRestoreLeavesUndoAndDeleteOff) {
   Open();
   SetShellExecuteExFunc(StartUnseen);
   Form->RestoreLabelClick();
-  HWND List = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
   ListView_SetCheckState(List, 0, TRUE);
   Form->UndoButtonClick();
   ASSERT_EQ(gElevations, 1);
   ASSERT_FALSE(Form->ElevatedCopyRunning()) << "the copy's end cannot be learnt";
   EXPECT_EQ(ListView_GetItemCount(List), 2);
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_UNDOBUTTON)));
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)));
   EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
   // Shown afresh, the rows still need not name the entries the copy leaves.
   Form->RestoreLabelClick();
@@ -817,7 +795,7 @@ TEST_F(MainFormTest, AnUnwatchedRestoreLeavesUndoAndDeleteOff) {
   ASSERT_EQ(ListView_GetCheckState(List, 1), TRUE);
   Form->DeleteButtonClick();
   EXPECT_EQ(TBackupsManager().BackupsCount(), 3);
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(kPageRestore, IDC_DELETEBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 }
 
@@ -846,9 +824,9 @@ TEST_F(MainFormTest, TrayMenuAndIconShowAndHideTheWindow) {
   SendMessageW(Form->Handle(), WM_SHOW_APP, 0, 0);
   EXPECT_TRUE(IsWindowVisible(Form->Handle()));
   Form->Website1Click();
-  EXPECT_EQ(Form->ActivePage(), kPageTools);
+  EXPECT_EQ(Form->ActivePage(), IDD_TOOLS);
   Form->Options1Click();
-  EXPECT_EQ(Form->ActivePage(), kPageCustomize);
+  EXPECT_EQ(Form->ActivePage(), IDD_CUSTOMIZE);
 }
 
 TEST_F(MainFormTest, AScheduledStartScansWithTheScheduleSettingsInTheTray) {

@@ -7,13 +7,13 @@
 
 #include <optional>
 
-#include "HostsFileGuard.h"
-#include "ListFile.h"
 #include "AreaRecorder.h"
-#include "Passes.h"
+#include "HostsFileGuard.h"
 #include "ScanTestSupport.h"
-#include "SolveList.h"
 #include "TestSignatures.h"
+#include "app/passes/ListFile.h"
+#include "app/passes/Passes.h"
+#include "app/passes/SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PipeClient.h"
+#include "app/settings/PipeClient.h"
 #include "base/Logger.h"
 #include "base/PipeProtocol.h"
 #include "service/PipeServer.h"

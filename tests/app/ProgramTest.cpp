@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
-#include "CommandLine.h"
-#include "MainForm.h"
-#include "Passes.h"
+#include "app/common/CommandLine.h"
+#include "app/window/MainForm.h"
+#include "app/passes/Passes.h"
 #include "DbFixtures.h"
 #include "QuickScheduledScan.h"
-#include "SolveList.h"
+#include "app/passes/SolveList.h"
 #include "TestSupport.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
@@ -23,7 +23,7 @@
 #include "items/RegStrDataProduct.h"
 #include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "system/SpecialFolders.h"
 #include "win/Handle.h"
 #include "win/Mutex.h"
@@ -79,15 +79,23 @@ protected:
     std::wstring Cmd = L"\"" + Program + L"\" " + Args;
     STARTUPINFOW Si{sizeof(Si)};
     PROCESS_INFORMATION Pi{};
-    if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) return nullptr;
+    if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) {
+      ADD_FAILURE() << "the program did not start: error " << GetLastError();
+      return nullptr;
+    }
     CloseHandle(Pi.hThread);
     Started.emplace_back(Pi.hProcess);
     return Pi.hProcess;
   }
-  // Runs the program to its end; its exit code, or -1 when it did not end in time.
+  // Runs the program to its end; its exit code, or -1 (a failure of the test) when it
+  // did not start or did not end in time.
   int Run(const std::wstring& Args) {
     HANDLE P = Start(Args);
-    if (!P || WaitForSingleObject(P, kProgramTimeoutMs) != WAIT_OBJECT_0) return -1;
+    if (!P) return -1;
+    if (const DWORD Waited = WaitForSingleObject(P, kProgramTimeoutMs); Waited != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the program did not end in time: wait result " << Waited;
+      return -1;
+    }
     DWORD Code = 0;
     GetExitCodeProcess(P, &Code);
     return static_cast<int>(Code);
@@ -102,7 +110,7 @@ protected:
     WaitUntil([&] { return (Window = FindWindowW(kMainWindowClass, nullptr)) != nullptr; }, kProgramTimeoutMs);
     return Window;
   }
-  static HWND PageOf(HWND Window, int Page) { return GetDlgItem(Window, IDC_PAGE_FIRST + Page); }
+  static HWND PageOf(HWND Window, int Page) { return GetDlgItem(Window, Page); }
 
   std::wstring Program;
   std::wstring DataFolder;
@@ -164,13 +172,13 @@ TEST_F(ProgramTest, ASecondCopyHandsItsSwitchesToTheOpenWindowAndEnds) {
   EXPECT_FALSE(IsWindowVisible(Window)) << "started in the tray";
 
   EXPECT_EQ(Run(L"-update"), 0);
-  EXPECT_TRUE(Shown(PageOf(Window, kPageUpdateProgress))) << "the update pages";
+  EXPECT_TRUE(Shown(PageOf(Window, IDD_UPDATEPROGRESS))) << "the update pages";
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Window) != FALSE; }, kProgramTimeoutMs))
       << "and the window shown";
 
   ShowWindow(Window, SW_HIDE);
   EXPECT_EQ(Run(L"-scan_schedule"), 0);
-  HWND Heading = GetDlgItem(PageOf(Window, kPageScan), IDC_PAGEHEADING);
+  HWND Heading = GetDlgItem(PageOf(Window, IDD_SCAN), IDC_PAGEHEADING);
   EXPECT_TRUE(WaitUntil([&] { return TextOf(Heading) == L"Scan completed"; }, kProgramTimeoutMs))
       << Narrow(TextOf(Heading));
   EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0);
@@ -406,7 +414,7 @@ TEST_F(ProgramTest, TheRestorePassRefusesEntriesEditedAsAnotherUserWould) {
     bool UsersFileBack;
   } Cases[] = {
       {"its path edited to system32, an attacker's file in its folder",
-       [&](int Code, const std::wstring& Name) {
+       [&](int Code, const std::wstring&) {
          EditBackupsIni([&](std::wstring& Text) {
            const size_t At = Text.find(L"FilePath=");
            Text.replace(At, Text.find(L"\r\n", At) - At, L"FilePath=" + Planted);
@@ -460,7 +468,9 @@ TEST_F(ProgramTest, TheRestorePassRefusesEntriesEditedAsAnotherUserWould) {
     EXPECT_FALSE(FileExists(Planted));
     EXPECT_FALSE(RunValueExists());
     EXPECT_EQ(FileExists(File), C.UsersFileBack);
-    if (C.UsersFileBack) EXPECT_EQ(ReadFileBytes(File), ListedBytes());
+    if (C.UsersFileBack) {
+      EXPECT_EQ(ReadFileBytes(File), ListedBytes());
+    }
     EXPECT_EQ(TBackupsManager().EntryCodes().size(), 1u) << "the entry that was refused stays listed";
     DeleteFileW(Planted.c_str());
     DeleteFileW(File.c_str());
@@ -488,7 +498,9 @@ TEST_F(ProgramTest, TwentyRacingStartsMakeOneWindow) {
   EXPECT_EQ(ScannerWindows(), 1);
   for (HANDLE P : Starts) {
     DWORD Code = 1;
-    if (WaitForSingleObject(P, 0) == WAIT_OBJECT_0) EXPECT_TRUE(GetExitCodeProcess(P, &Code) && Code == 0);
+    if (WaitForSingleObject(P, 0) == WAIT_OBJECT_0) {
+      EXPECT_TRUE(GetExitCodeProcess(P, &Code) && Code == 0);
+    }
   }
   PostMessageW(Window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitUntil([] { return FindWindowW(kMainWindowClass, nullptr) == nullptr; }, kProgramTimeoutMs));

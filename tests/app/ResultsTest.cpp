@@ -2,10 +2,10 @@
 // control's states and the reminder periods: the window's logic without a window.
 #include <gtest/gtest.h>
 
-#include "Reminder.h"
-#include "Report.h"
-#include "ResultsController.h"
-#include "ScanControl.h"
+#include "app/settings/Reminder.h"
+#include "app/results/Report.h"
+#include "app/results/ResultsController.h"
+#include "app/results/ScanControl.h"
 #include "TestSupport.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "ScanSettingsPage.h"
-#include "SchedulePages.h"
+#include "app/settings/ScanSettingsPage.h"
+#include "app/settings/SchedulePages.h"
 #include "TestSupport.h"
 #include "areas/ScanAreas.h"
 #include "base/Options.h"

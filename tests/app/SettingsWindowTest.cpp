@@ -10,18 +10,18 @@
 
 #include <functional>
 
-#include "AppEntry.h"
-#include "MainForm.h"
-#include "ResultsController.h"
-#include "ScanControl.h"
+#include "app/AppEntry.h"
 #include "ScanOptions.h"
-#include "ScanScope.h"
-#include "SettingsResource.h"
+#include "app/results/ResultsController.h"
+#include "app/results/ScanControl.h"
+#include "app/settings/ScanScope.h"
+#include "app/window/MainForm.h"
+#include "app/window/SettingsResource.h"
 #include "TestSupport.h"
 #include "WindowTest.h"
 #include "base/Options.h"
 #include "base/PipeProtocol.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
 #include "service/PipeServer.h"
@@ -123,11 +123,11 @@ protected:
     gDialog = nullptr;
   }
 
-  // Count: the window's notifications are counted here instead of reaching the service.
-  void Open(bool Count = true) {
-    Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
-    ASSERT_TRUE(Form);
-    if (Count) Form->OnScheduleUpdated = [this] { ++Notifications; };
+  // The window's notifications are counted here instead of reaching the service,
+  // unless a test lets them reach it.
+  bool CountNotifications = true;
+  void Opened() override {
+    if (CountNotifications) Form->OnScheduleUpdated = [this] { ++Notifications; };
   }
   HWND Control(int Page, int Id) const { return Form->PageControl(Page, Id); }
   // Clicks Link, which opens the dialog, and runs Steps in it.
@@ -148,8 +148,8 @@ protected:
 TEST_F(SettingsWindow, CustomizePageShowsLoadsSavesAndCancels) {
   Open();
   Form->CustomizeLabelClick();
-  ASSERT_EQ(Form->ActivePage(), kPageCustomize);
-  const int Page = kPageCustomize;
+  ASSERT_EQ(Form->ActivePage(), IDD_CUSTOMIZE);
+  const int Page = IDD_CUSTOMIZE;
   for (int Id = IDC_FILESCHECKBOX; Id <= IDC_HOSTSCHECKBOX; ++Id) EXPECT_TRUE(Checked(Control(Page, Id))) << Id;
   EXPECT_EQ(TextOf(Control(Page, IDC_MAXFILESIZEEDIT)), L"5");
   EXPECT_TRUE(Checked(Control(Page, IDC_EXPRESSRADIOBUTTON)));
@@ -205,12 +205,12 @@ TEST_F(SettingsWindow, TheScanLinkStoresWhatTheCustomizePageShows) {
   Stored.AddPath(Area);
   Stored.Save(Options, L"");
   Open();
-  EXPECT_EQ(Form->ActivePage(), kPageWelcome);
-  EXPECT_TRUE(Checked(Control(kPageCustomize, IDC_CUSTOMAREARADIOBUTTON)));
-  EXPECT_FALSE(Checked(Control(kPageCustomize, IDC_COOKIESCHECKBOX)));
+  EXPECT_EQ(Form->ActivePage(), IDD_WELCOME);
+  EXPECT_TRUE(Checked(Control(IDD_CUSTOMIZE, IDC_CUSTOMAREARADIOBUTTON)));
+  EXPECT_FALSE(Checked(Control(IDD_CUSTOMIZE, IDC_COOKIESCHECKBOX)));
   Form->CustomizeLabelClick();
-  SetWindowTextW(Control(kPageCustomize, IDC_MAXFILESIZEEDIT), L"9");
-  EXPECT_TRUE(IsWindowEnabled(Control(kPageCustomize, IDC_SCANSAVEBUTTON)));
+  SetWindowTextW(Control(IDD_CUSTOMIZE, IDC_MAXFILESIZEEDIT), L"9");
+  EXPECT_TRUE(IsWindowEnabled(Control(IDD_CUSTOMIZE, IDC_SCANSAVEBUTTON)));
   Form->ScanLabelClick();
   ASSERT_TRUE(gScanManager) << "the scan runs";
   EXPECT_EQ(Options.GetOption(L"MaxFileSize", L"?"), L"9");
@@ -223,9 +223,9 @@ TEST_F(SettingsWindow, TheScanLinkStoresWhatTheCustomizePageShows) {
 TEST_F(SettingsWindow, ScanSchedulePageAndItsCheckBox) {
   Open();
   Form->CustomizeLabelClick();
-  ClickLink(Control(kPageCustomize, IDC_CONFIGURESCHEDULERLABEL));
-  ASSERT_EQ(Form->ActivePage(), kPageScanSchedule);
-  const int Page = kPageScanSchedule;
+  ClickLink(Control(IDD_CUSTOMIZE, IDC_CONFIGURESCHEDULERLABEL));
+  ASSERT_EQ(Form->ActivePage(), IDD_SCANSCHEDULE);
+  const int Page = IDD_SCANSCHEDULE;
   EXPECT_TRUE(Checked(Control(Page, IDC_SCANSCHEDULECHECKBOX)));
   EXPECT_EQ(Items(Control(Page, IDC_SCANPERIODCOMBOBOX)), (std::vector<std::wstring>{L"Daily", L"Weekly", L"Monthly"}));
   EXPECT_EQ(SelectedText(Control(Page, IDC_SCANPERIODCOMBOBOX)), L"Weekly");
@@ -280,8 +280,8 @@ TEST_F(SettingsWindow, ScanSchedulePageAndItsCheckBox) {
 TEST_F(SettingsWindow, UpdateSettingsPage) {
   Open();
   Form->ChangeUpdateSettingsLabelClick();
-  ASSERT_EQ(Form->ActivePage(), kPageUpdateSettings);
-  const int Page = kPageUpdateSettings;
+  ASSERT_EQ(Form->ActivePage(), IDD_UPDATESETTINGS);
+  const int Page = IDD_UPDATESETTINGS;
   EXPECT_EQ(SelectedText(Control(Page, IDC_UPDATEREMINDPERIODCOMBOBOX)), L"2 weeks");
   EXPECT_EQ(ComboBox_GetCount(Control(Page, IDC_UPDATEREMINDPERIODCOMBOBOX)), 10);
   EXPECT_FALSE(IsWindowEnabled(Control(Page, IDC_UPDATEREMINDPERIODCOMBOBOX)));
@@ -309,11 +309,11 @@ TEST_F(SettingsWindow, UpdateSettingsPage) {
 TEST_F(SettingsWindow, CustomAreaDialogMarksFoldersAndOnlyOkKeepsThem) {
   Open();
   Form->CustomizeLabelClick();
-  SendMessageW(Control(kPageCustomize, IDC_DEEPRADIOBUTTON), BM_CLICK, 0, 0);
-  SendMessageW(Control(kPageCustomize, IDC_SCANSAVEBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Control(IDD_CUSTOMIZE, IDC_DEEPRADIOBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Control(IDD_CUSTOMIZE, IDC_SCANSAVEBUTTON), BM_CLICK, 0, 0);
   const std::wstring Drive = Area.substr(0, 2);
 
-  InDialog(Control(kPageCustomize, IDC_SELECTAREALABEL), [&](HWND Dialog) {
+  InDialog(Control(IDD_CUSTOMIZE, IDC_SELECTAREALABEL), [&](HWND Dialog) {
     EXPECT_EQ(TextOf(Dialog), L"Select Area");
     RECT Client, Outer, Main;
     GetClientRect(Dialog, &Client);
@@ -386,7 +386,7 @@ TEST_F(SettingsWindow, CustomAreaDialogMarksFoldersAndOnlyOkKeepsThem) {
   // Escape, and then the close box, after clearing the partly checked drive: the
   // area stays as it was and nothing is stored.
   for (bool Escape : {true, false}) {
-    InDialog(Control(kPageCustomize, IDC_SELECTAREALABEL), [&](HWND Dialog) {
+    InDialog(Control(IDD_CUSTOMIZE, IDC_SELECTAREALABEL), [&](HWND Dialog) {
       HWND Tree = GetDlgItem(Dialog, IDC_FILESTREEVIEW);
       HTREEITEM Root = ChildItem(Tree, nullptr, Drive);
       ASSERT_NE(Root, nullptr);
@@ -422,8 +422,8 @@ TEST_F(SettingsWindow, CustomAreaDialogMarksFoldersAndOnlyOkKeepsThem) {
 TEST_F(SettingsWindow, DialogClicksHighlightOneRowAndTheHintLeavesTheRowsFree) {
   Open();
   Form->CustomizeLabelClick();
-  SendMessageW(Control(kPageCustomize, IDC_DEEPRADIOBUTTON), BM_CLICK, 0, 0);
-  InDialog(Control(kPageCustomize, IDC_SELECTAREALABEL), [&](HWND Dialog) {
+  SendMessageW(Control(IDD_CUSTOMIZE, IDC_DEEPRADIOBUTTON), BM_CLICK, 0, 0);
+  InDialog(Control(IDD_CUSTOMIZE, IDC_SELECTAREALABEL), [&](HWND Dialog) {
     HWND Tree = GetDlgItem(Dialog, IDC_FILESTREEVIEW);
     HTREEITEM First = TreeView_GetRoot(Tree);
     ASSERT_NE(First, nullptr);
@@ -484,7 +484,7 @@ TEST_F(SettingsWindow, AScheduledScanWalksTheAreaTheSchedulePageSaved) {
   Options.SetOption(L"ScheduleScanMode", 2);
   Open();
   Form->ConfigureSchedulerLabelClick();
-  InDialog(Control(kPageScanSchedule, IDC_SCANSCHEDULESELECTAREALABEL), [&](HWND Dialog) {
+  InDialog(Control(IDD_SCANSCHEDULE, IDC_SCANSCHEDULESELECTAREALABEL), [&](HWND Dialog) {
     HWND Tree = GetDlgItem(Dialog, IDC_FILESTREEVIEW);
     HTREEITEM Folder = ExpandTo(Tree, Area);
     ASSERT_NE(Folder, nullptr);
@@ -518,7 +518,8 @@ TEST_F(SettingsWindow, ASaveTellsTheServiceOverThePipe) {
     Frames.emplace_back(Data, Data + Size);
   };
   Server.Start();
-  Open(false);
+  CountNotifications = false;
+  Open();
   Form->ChangeUpdateSettingsLabelClick();
   // The window's client connects in the background: save until a frame arrives.
   auto Received = [&] {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "SolveList.h"
+#include "app/passes/SolveList.h"
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"

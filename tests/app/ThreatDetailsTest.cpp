@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <set>
 
-#include "AppTexts.h"
+#include "app/common/AppTexts.h"
 #include "TestSupport.h"
 #include "base/CodePage.h"
-#include "ThreatDetails.h"
+#include "app/results/ThreatDetails.h"
 #include "base/Options.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"

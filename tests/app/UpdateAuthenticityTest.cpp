@@ -2,7 +2,7 @@
 // maker's tool makes them.
 #include <gtest/gtest.h>
 
-#include "UpdateAuthenticity.h"
+#include "app/update/UpdateAuthenticity.h"
 #include "UpdateSigner.h"
 
 namespace {

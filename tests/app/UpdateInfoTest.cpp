@@ -1,7 +1,7 @@
 // The update information as read from the network and written for the record.
 #include <gtest/gtest.h>
 
-#include "UpdateInfo.h"
+#include "app/update/UpdateInfo.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "UpdateScript.h"
+#include "app/update/UpdateScript.h"
 #include "win/Handle.h"
 
 namespace {

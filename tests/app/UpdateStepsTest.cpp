@@ -1,7 +1,7 @@
 // The progress line of the update page.
 #include <gtest/gtest.h>
 
-#include "UpdateSteps.h"
+#include "app/update/UpdateSteps.h"
 
 namespace {
 

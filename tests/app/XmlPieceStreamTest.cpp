@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "UpdateInfo.h"
-#include "XmlPieceStream.h"
+#include "app/update/UpdateInfo.h"
+#include "app/update/XmlPieceStream.h"
 #include "base/CodePage.h"
 
 namespace {

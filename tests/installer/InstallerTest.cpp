@@ -18,7 +18,7 @@
 #include "service/ScannerWindow.h"
 #include "service/ServiceProcess.h"
 #include "service/SharedDataFolder.h"
-#include "SettingsResource.h"
+#include "app/window/SettingsResource.h"
 #include "TestSupport.h"
 #include "win/Handle.h"
 #include "win/ServiceHandle.h"
@@ -290,17 +290,17 @@ TEST_F(InstallerTest, InstallerServiceAndScannerWorkTogether) {
   TScannerWindow Scanner(Folder.Program(L"Varnokel.exe"));
   WriteFileBytes(Shared.Folder() + L"scan.now", "");
   ASSERT_TRUE(Scanner.WaitForOpen());
-  EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(kPageScan) == L"Scan completed"; }, 60000))
-      << Narrow(Scanner.Heading(kPageScan));
+  EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(IDD_SCAN) == L"Scan completed"; }, 60000))
+      << Narrow(Scanner.Heading(IDD_SCAN));
 
   // In the scanner: Customize, the scheduler, the scheduled scan switched off, Save.
   TScannerWindow::ClickLink(GetDlgItem(Scanner.Handle(), IDC_CUSTOMIZELABEL));
-  TScannerWindow::ClickLink(Scanner.PageControl(kPageCustomize, IDC_CONFIGURESCHEDULERLABEL));
-  ASSERT_TRUE(Scanner.PageShown(kPageScanSchedule));
-  HWND Check = Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULECHECKBOX);
+  TScannerWindow::ClickLink(Scanner.PageControl(IDD_CUSTOMIZE, IDC_CONFIGURESCHEDULERLABEL));
+  ASSERT_TRUE(Scanner.PageShown(IDD_SCANSCHEDULE));
+  HWND Check = Scanner.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULECHECKBOX);
   ASSERT_EQ(SendMessageW(Check, BM_GETCHECK, 0, 0), BST_CHECKED);
   SendMessageW(Check, BM_CLICK, 0, 0);
-  SendMessageW(Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Scanner.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
   EXPECT_FALSE(TOptions().GetOption(L"Schedule", true)) << "saved";
   EXPECT_TRUE(WaitUntil([&] { return ServiceLogCount("ScanSchedule.Enabled: 0") == 1; })) << "the service reloaded";
   EXPECT_EQ(ServiceLogCount("SCHEDULE_UPDATED"), 1u);

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "CommandLine.h"
-#include "MainForm.h"
+#include "app/common/CommandLine.h"
+#include "app/window/MainForm.h"
 #include "TestSupport.h"
-#include "resource.h"
+#include "app/window/resource.h"
 #include "win/Handle.h"
 
 namespace vnktest {
@@ -52,10 +52,10 @@ public:
   }
 
   HWND Handle() const { return FWindow; }
-  HWND PageControl(int Page, int Id) const { return GetDlgItem(GetDlgItem(FWindow, IDC_PAGE_FIRST + Page), Id); }
+  HWND PageControl(int Page, int Id) const { return GetDlgItem(GetDlgItem(FWindow, Page), Id); }
   // Shown on its own (IsWindowVisible also asks the parents, and the window starts hidden).
   bool PageShown(int Page) const {
-    return (GetWindowLongW(GetDlgItem(FWindow, IDC_PAGE_FIRST + Page), GWL_STYLE) & WS_VISIBLE) != 0;
+    return (GetWindowLongW(GetDlgItem(FWindow, Page), GWL_STYLE) & WS_VISIBLE) != 0;
   }
   std::wstring Heading(int Page) const {
     wchar_t Text[256] = L"";

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "MainForm.h"
 #include "QuickScheduledScan.h"
-#include "SettingsResource.h"
-#include "app/PipeClient.h"
+#include "app/settings/PipeClient.h"
+#include "app/window/MainForm.h"
+#include "app/window/SettingsResource.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "base/PipeProtocol.h"
@@ -116,7 +116,6 @@ void ManyAtOnce(std::vector<NWindows::CHandle>&) {
 class ServiceRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
     ASSERT_TRUE(Product.AddAll());
     SetDataFolder(Shared.Folder());
     SetQuickScheduledScan();
@@ -176,8 +175,8 @@ protected:
   }
   // A scheduled scan ran in it to its end.
   void ExpectScheduledScan(TScannerWindow& Scanner, double LastScanBefore) {
-    EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(kPageScan) == L"Scan completed"; }, 60000))
-        << Narrow(Scanner.Heading(kPageScan));
+    EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(IDD_SCAN) == L"Scan completed"; }, 60000))
+        << Narrow(Scanner.Heading(IDD_SCAN));
     EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), LastScanBefore);
   }
 
@@ -206,7 +205,8 @@ protected:
     NWindows::CHandle Scanner = OpenPipe();
     ASSERT_TRUE(Write(Scanner, kScheduleUpdated));
     ASSERT_TRUE(WaitUntil([&] { return LogCount(Loaded) > Loads; })) << "the new schedule is read";
-    ASSERT_LT(GetTickCount64() - Saved, 1000u) << "read too late to show its start";
+    // The scheduled second begins at least two seconds after Saved: read before then, its start is seen.
+    ASSERT_LT(GetTickCount64() - Saved, 1900u) << "read too late to show its start";
 
     WriteFileBytes(Shared.Folder() + L"update.now", "");
     EXPECT_TRUE(WaitUntil([&] { return !FileExists(Shared.Folder() + L"update.now"); }, 2500))
@@ -231,6 +231,8 @@ protected:
 }  // namespace
 
 TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
+  // The real scanner started here would hand its switches to a window another test has open.
+  ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
   ASSERT_TRUE(StartServiceW(Service, 0, nullptr));
   ASSERT_TRUE(WaitUntil([&] { return ServiceState(Service) == SERVICE_RUNNING; }));
 
@@ -250,7 +252,7 @@ TEST_F(ServiceRunTest, StartsTheScannerUntilStopped) {
     TScannerWindow Scanner(Product.Program(L"Varnokel.exe"));
     WriteFileBytes(Shared.Folder() + L"update.now", "");
     ASSERT_NO_FATAL_FAILURE(ExpectScannerStarted(Scanner));
-    EXPECT_TRUE(WaitUntil([&] { return Scanner.PageShown(kPageUpdateFailed); })) << "the update ran and failed";
+    EXPECT_TRUE(WaitUntil([&] { return Scanner.PageShown(IDD_UPDATEFAILED); })) << "the update ran and failed";
     EXPECT_FALSE(FileExists(Shared.Folder() + L"update.now"));
     ASSERT_TRUE(Scanner.Close());
   }
@@ -317,6 +319,8 @@ TEST_F(ServiceRunTest, NoClientStopsTheSchedule) {
 // The scanner's window stays open while the service restarts: a schedule saved
 // afterwards still reaches the service.
 TEST_F(ServiceRunTest, AScheduleSavedAfterTheServiceRestartedReachesIt) {
+  // The real scanner started here would hand its switches to a window another test has open.
+  ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
   SYSTEMTIME Today;
   GetLocalTime(&Today);
   Option(L"Schedule", L"0");
@@ -338,12 +342,12 @@ TEST_F(ServiceRunTest, AScheduleSavedAfterTheServiceRestartedReachesIt) {
   ASSERT_TRUE(WaitUntil([&] { return LogCount("ScanSchedule.Enabled: 0") == 2; })) << "started again";
   // In the scanner: Customize, the scheduler, the scheduled scan switched on, Save.
   TScannerWindow::ClickLink(GetDlgItem(Scanner.Handle(), IDC_CUSTOMIZELABEL));
-  TScannerWindow::ClickLink(Scanner.PageControl(kPageCustomize, IDC_CONFIGURESCHEDULERLABEL));
-  ASSERT_TRUE(Scanner.PageShown(kPageScanSchedule));
-  HWND Check = Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULECHECKBOX);
+  TScannerWindow::ClickLink(Scanner.PageControl(IDD_CUSTOMIZE, IDC_CONFIGURESCHEDULERLABEL));
+  ASSERT_TRUE(Scanner.PageShown(IDD_SCANSCHEDULE));
+  HWND Check = Scanner.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULECHECKBOX);
   ASSERT_EQ(SendMessageW(Check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   SendMessageW(Check, BM_CLICK, 0, 0);
-  SendMessageW(Scanner.PageControl(kPageScanSchedule, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+  SendMessageW(Scanner.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
   ASSERT_TRUE(TOptions().GetOption(L"Schedule", false)) << "saved";
   EXPECT_TRUE(WaitUntil([&] { return LogCount("ScanSchedule.Enabled: 1") == 1; })) << "the restarted service read it";
   EXPECT_EQ(LogCount("SCHEDULE_UPDATED"), 1u);

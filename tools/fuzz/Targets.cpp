@@ -7,11 +7,11 @@
 #include <memory>
 #include <set>
 
-#include "AppTexts.h"
+#include "app/common/AppTexts.h"
 #include "FuzzFiles.h"
-#include "SolveList.h"
-#include "UpdateInfo.h"
-#include "UpdateTexts.h"
+#include "app/passes/SolveList.h"
+#include "app/update/UpdateInfo.h"
+#include "app/update/UpdateTexts.h"
 #include "ZipWriter.h"
 #include "areas/autoruninf/AutorunInf.h"
 #include "areas/SignatureRowChecks.h"

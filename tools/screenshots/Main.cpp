@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "AppEntry.h"
-#include "AppTexts.h"
-#include "CommandLine.h"
-#include "HTMLHelp.h"
-#include "MainForm.h"
-#include "Passes.h"
-#include "ResultsController.h"
-#include "ScanControl.h"
-#include "SolveList.h"
+#include "app/AppEntry.h"
+#include "app/common/AppTexts.h"
+#include "app/common/CommandLine.h"
+#include "app/passes/Passes.h"
+#include "app/passes/SolveList.h"
+#include "app/results/ResultsController.h"
+#include "app/results/ScanControl.h"
+#include "app/window/HTMLHelp.h"
+#include "app/window/MainForm.h"
 #include "areas/ScanAreas.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
@@ -32,8 +32,8 @@
 #include "db/Database.h"
 #include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
-#include "SettingsResource.h"
-#include "resource.h"
+#include "app/window/SettingsResource.h"
+#include "app/window/resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
 #include "system/Elevation.h"
@@ -153,6 +153,15 @@ int wmain(int Argc, wchar_t** Argv) {
   wchar_t Temp[MAX_PATH];
   GetTempPathW(MAX_PATH, Temp);
   const std::wstring Data = std::wstring(Temp) + L"vnkshots\\";
+  // Each run starts from an empty data folder (no last scan, no store) and no records
+  // of the store (in this tool's own prefix), so its pages show the same every time.
+  SHFILEOPSTRUCTW Remove{};
+  const std::wstring Previous = Data + L'\0';
+  Remove.wFunc = FO_DELETE;
+  Remove.pFrom = Previous.c_str();
+  Remove.fFlags = FOF_NO_UI;
+  SHFileOperationW(&Remove);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
   SetDataFolder(Data);
   CopyFileW(Argv[2], (Data + L"database.db").c_str(), FALSE);
   if (Argc > 4) CopyFileW(Argv[4], (Data + L"descs_1033.ini").c_str(), FALSE);
@@ -164,15 +173,6 @@ int wmain(int Argc, wchar_t** Argv) {
   for (const TScanArea& Area : ScanAreas()) Options.SetOption(Area.Key, Area.Flag == &TScanSettings::Files);
   Options.SetOption(L"ScanMode", 2);
   Options.SetOption(L"ScanRegion", 3);
-  // The store starts afresh at each run: its records (in this tool's own prefix) too.
-  DeleteFileW(TBackupsManager::IniFileName().c_str());
-  SHFILEOPSTRUCTW Remove{};
-  const std::wstring Store = TBackupsManager::BackupRoot() + L'\0';
-  Remove.wFunc = FO_DELETE;
-  Remove.pFrom = Store.c_str();
-  Remove.fFlags = FOF_NO_UI;
-  SHFileOperationW(&Remove);
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
   {
     TBackupsManager Entries;
     for (const wchar_t* Desc : {L"C:\\Program Files\\VnkTest\\toolbar.dll", L"Unwanted hosts file entry "
@@ -220,33 +220,41 @@ int wmain(int Argc, wchar_t** Argv) {
   Form->ResultsView().Refresh();
   Shoot(Window, L"01-scan-results");
 
-  const wchar_t* const Names[kPageCount] = {
-      L"welcome",   L"scan",          L"customize",         L"restore",         L"update-main",
-      L"update-progress", L"update-success", L"update-failed", L"tools",    L"get-support",
-      L"detection-details", L"scan-schedule", L"update-settings", L"help"};
-  for (int Page = kPageCustomize; Page < kPageCount; ++Page) {
+  // The pictures of the other pages, named as ever.
+  struct TShot {
+    int Page;
+    const wchar_t* Name;
+  };
+  const TShot Shots[] = {
+      {IDD_CUSTOMIZE, L"02-customize"},       {IDD_RESTORE, L"03-restore"},
+      {IDD_UPDATEMAIN, L"04-update-main"},    {IDD_UPDATEPROGRESS, L"05-update-progress"},
+      {IDD_UPDATESUCCESS, L"06-update-success"}, {IDD_UPDATEFAILED, L"07-update-failed"},
+      {IDD_TOOLS, L"08-tools"},               {IDD_GETSUPPORT, L"09-get-support"},
+      {IDD_DETECTIONDETAILS, L"10-detection-details"}, {IDD_SCANSCHEDULE, L"11-scan-schedule"},
+      {IDD_UPDATESETTINGS, L"12-update-settings"}, {IDD_HELP, L"13-help"},
+  };
+  for (const TShot& Shot : Shots) {
+    const int Page = Shot.Page;
     // Pages that load their settings are opened as a person opens them.
-    if (Page == kPageRestore)
+    if (Page == IDD_RESTORE)
       Form->RestoreLabelClick();
-    else if (Page == kPageCustomize)
+    else if (Page == IDD_CUSTOMIZE)
       Form->CustomizeLabelClick();
-    else if (Page == kPageScanSchedule)
+    else if (Page == IDD_SCANSCHEDULE)
       Form->ConfigureSchedulerLabelClick();
-    else if (Page == kPageUpdateSettings)
+    else if (Page == IDD_UPDATESETTINGS)
       Form->ChangeUpdateSettingsLabelClick();
-    else if (Page == kPageDetectionDetails && !Tree.Roots().empty())
+    else if (Page == IDD_DETECTIONDETAILS && !Tree.Roots().empty())
       Form->ShowDetailsPage(Tree.Roots()[0]->Data.Spyware);
     else
       Form->ShowPage(Page);
-    wchar_t Name[64];
-    swprintf(Name, 64, L"%02d-%ls", Page, Names[Page]);
-    Shoot(Window, Name);
+    Shoot(Window, Shot.Name);
   }
 
   // The tray menu's captions are set as it opens; the menu itself is drawn by the
   // system. The dialogs: the update reminder, the report's save dialog, the about box
   // and the custom scan area.
-  Form->ShowPage(kPageScan);
+  Form->ShowPage(IDD_SCAN);
   ShootDialog(L"20-dialog-reminder",
               [] {
                 const std::wstring Text = LangText(txtDatabaseOutOfDate) + L"\n\r" + LangText(txtDoYouWantToUpdate);
@@ -325,7 +333,7 @@ int wmain(int Argc, wchar_t** Argv) {
     }
   }
   Form->RestoreLabelClick();
-  HWND Backups = Form->PageControl(kPageRestore, IDC_BACKUPSLISTBOX);
+  HWND Backups = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
   for (int Row = ListView_GetItemCount(Backups) - 2; Row < ListView_GetItemCount(Backups); ++Row)
     ListView_SetCheckState(Backups, Row, TRUE);
   Form->UndoButtonClick();

@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "MainForm.h"
-#include "ResultsController.h"
+#include "app/results/ResultsController.h"
+#include "app/window/MainForm.h"
+#include "app/window/resource.h"
 #include "areas/ScanAreas.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
@@ -96,7 +97,7 @@ int wmain(int Argc, wchar_t** Argv) {
   CreateResultsController();
   std::unique_ptr<TVarnokelMainForm> Form = TVarnokelMainForm::Create(GetModuleHandleW(nullptr), {});
   HWND Window = Form->Handle();
-  Form->ShowPage(kPageScan);
+  Form->ShowPage(IDD_SCAN);
 
   // The scan's side, and the window's found handler as a scan started from the window
   // has it: each find into the results list.

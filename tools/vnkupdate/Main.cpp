@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "UpdateInfo.h"
+#include "app/update/UpdateInfo.h"
 #include "UpdateSet.h"
 #include "UpdateSigner.h"
 #include "ZipWriter.h"

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "UpdateAuthenticity.h"
-#include "UpdateInfo.h"
+#include "app/update/UpdateAuthenticity.h"
+#include "app/update/UpdateInfo.h"
 #include "UpdateSigner.h"
 #include "base/WholeFile.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "UpdateAuthenticity.h"
+#include "app/update/UpdateAuthenticity.h"
 
 namespace {
 

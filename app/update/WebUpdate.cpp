@@ -1,0 +1,414 @@
+#include "WebUpdate.h"
+
+#include <cwchar>
+#include <map>
+
+#include "app/common/CoreIni.h"
+#include "HttpTransfer.h"
+#include "app/common/Links.h"
+#include "UpdateAuthenticity.h"
+#include "app/passes/SolveList.h"
+#include "UpdateScript.h"
+#include "backup/BackupsManager.h"
+#include "base/Options.h"
+#include "base/PipeProtocol.h"
+#include "base/Logger.h"
+#include "base/WholeFile.h"
+#include "db/Database.h"
+#include "items/ProductFileOps.h"
+#include "win/CngHash.h"
+#include "win/FindFile.h"
+
+namespace {
+
+const wchar_t kRecordFileName[] = L"lastupdate.xml";
+const wchar_t kInfoFileName[] = L"webupdate.xml";
+// Downloads in progress; a name no listed file is meant to have.
+const wchar_t kTempPrefix[] = L"~vnkupdate";
+const wchar_t kTempPattern[] = L"~vnkupdate*.tmp";
+const size_t kMaxSignatureSize = 4096;
+// The largest file a list may bring when it does not say the size.
+const uint64_t kMaxFileSize = 512ull * 1024 * 1024;
+
+// A file being downloaded: a temporary name in the update folder until Commit gives it
+// its own; removed on every other path.
+class TDownloadFile {
+public:
+  explicit TDownloadFile(const std::wstring& Folder) {
+    static LONG Counter = 0;
+    FPath = Folder + kTempPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(InterlockedIncrement(&Counter)) + L".tmp";
+    FFile.Attach(CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (BCRYPT_SUCCESS(FAlg.Open(BCRYPT_SHA256_ALGORITHM))) FHash.Create(FAlg);
+  }
+  ~TDownloadFile() {
+    FFile.Close();
+    if (!FCommitted) DeleteFileW(FPath.c_str());
+  }
+  bool IsOpen() const { return FFile.IsValid() && static_cast<bool>(FHash); }
+  bool Write(const char* Data, size_t Size) {
+    DWORD Written = 0;
+    return WriteFile(FFile, Data, static_cast<DWORD>(Size), &Written, nullptr) && Written == Size &&
+           BCRYPT_SUCCESS(FHash.Update(Data, static_cast<ULONG>(Size)));
+  }
+  // The SHA-256 of everything written; closes the file.
+  std::string Finish() {
+    std::string Digest;
+    FHash.Finish(Digest);
+    if (!FlushFileBuffers(FFile)) Digest.clear();
+    FFile.Close();
+    return Digest;
+  }
+  bool Commit(const std::wstring& Target, DWORD& Error) {
+    FCommitted = SwapInFile(FPath, Target, Error);
+    return FCommitted;
+  }
+
+private:
+  std::wstring FPath;
+  NWindows::CHandle FFile;
+  NWindows::CCngAlgorithm FAlg;
+  NWindows::CCngHash FHash;
+  bool FCommitted = false;
+};
+
+// A listed file's address: absolute, or relative to the folder of the information.
+std::wstring ResolveUrl(const std::wstring& Base, const std::wstring& Url) {
+  if (Url.find(L"://") != std::wstring::npos) return Url;
+  const size_t SchemeEnd = Base.find(L"://");
+  if (SchemeEnd == std::wstring::npos) return Url;
+  if (!Url.empty() && Url[0] == L'/') {
+    const size_t HostEnd = Base.find(L'/', SchemeEnd + 3);
+    return Base.substr(0, HostEnd) + Url;
+  }
+  return Base.substr(0, Base.rfind(L'/') + 1) + Url;
+}
+
+bool SameText(const std::wstring& A, const wchar_t* B) {
+  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B, -1, TRUE) == CSTR_EQUAL;
+}
+
+// Files of the data folder that their own code writes, with its own checks: the
+// settings, the backup store's index, the solve and restore lists (carried out with
+// administrator rights at the next start), the service's trigger files, the database
+// and its hand-over, and this component's own record, information copy and downloads
+// in progress. A listed file under one of these names would replace it unchecked, and
+// so would one under the short name of an existing file ("OPTION~1.INI").
+bool IsReservedName(const std::wstring& Name) {
+  const std::wstring Own[] = {ProductFiles::ExtractFileName(TOptions::GetFileName()),
+                              ProductFiles::ExtractFileName(TBackupsManager::IniFileName()),
+                              kSolveListName,        kRestoreListName,       kScanNowFileName,
+                              kUpdateNowFileName,    kDatabaseFileName,      kTempDatabaseFileName,
+                              kPendingUpdateFileName, kRecordFileName,       kInfoFileName};
+  for (const std::wstring& Reserved : Own)
+    if (SameText(Name, Reserved.c_str())) return true;
+  return SameText(Name.substr(0, wcslen(kTempPrefix)), kTempPrefix);
+}
+
+bool IsReservedLocalFile(const std::wstring& Name, const std::wstring& Path, const std::wstring& RecordFile) {
+  wchar_t LongPath[MAX_PATH];
+  const DWORD Length = GetLongPathNameW(Path.c_str(), LongPath, MAX_PATH);
+  const std::wstring LongName = Length && Length < MAX_PATH ? ProductFiles::ExtractFileName(LongPath) : Name;
+  return IsReservedName(Name) || IsReservedName(LongName) || SameText(Path, RecordFile.c_str());
+}
+
+TRecord ReadRecord(const std::wstring& Path) {
+  TRecord Record;
+  std::string Bytes;
+  std::vector<TUpdateItem> Items;
+  std::wstring Error;
+  DWORD ReadError = ERROR_SUCCESS;
+  if (!ReadWholeFile(Path, Bytes, ReadError, kMaxUpdateInfoSize)) return Record;
+  if (!ParseUpdateInfo(Bytes, Items, Error)) {
+    Log(L"Update record unreadable, every file counts as new: " + Error);
+    return Record;
+  }
+  for (const TUpdateItem& Item : Items) Record[Item.Url] = Item;
+  return Record;
+}
+
+// New: never recorded, or its time stamp is later than the recorded one.
+bool IsNew(const TUpdateItem& Item, const TRecord& Record) {
+  auto It = Record.find(Item.Url);
+  if (It == Record.end()) return true;
+  uint64_t Listed = 0, Recorded = 0;
+  if (!ParseTimeStamp(It->second.Version, Recorded)) return true;
+  return ParseTimeStamp(Item.Version, Listed) && Listed > Recorded;
+}
+
+// The record after a run: each listed file with what the run fetched (New) or what was
+// recorded for it before. An address the list no longer names is dropped, so the record
+// never outgrows the size it is read with (past it, every file would count as new).
+std::vector<TUpdateItem> NextRecord(const std::vector<TUpdateItem>& Items, const std::vector<int>& New,
+                                    const TRecord& Record) {
+  TRecord Next;
+  for (const TUpdateItem& Item : Items) {
+    auto It = Record.find(Item.Url);
+    if (It != Record.end()) Next[Item.Url] = It->second;
+  }
+  for (int No : New) {
+    TUpdateItem Entry;
+    Entry.Url = Items[No].Url;
+    Entry.LocalFile = Items[No].LocalFile;
+    Entry.Version = Items[No].Version;
+    Entry.Sha256 = Items[No].Sha256;
+    Next[Entry.Url] = Entry;
+  }
+  std::vector<TUpdateItem> Entries;
+  for (const auto& Pair : Next) Entries.push_back(Pair.second);
+  return Entries;
+}
+
+}  // namespace
+
+TWebUpdate::TWebUpdate()
+    : FCaller(TMainThreadCaller::ForCurrentThread()), FStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  SetUpdateDir(L".\\");
+}
+
+TWebUpdate::~TWebUpdate() {
+  Stop();
+  if (FThread.joinable()) FThread.join();
+}
+
+void TWebUpdate::SetUpdateDir(const std::wstring& Folder) {
+  UpdateDir = Folder;
+  if (!UpdateDir.empty() && UpdateDir.back() != L'\\') UpdateDir += L'\\';
+  ActualUpdateInfoFile = UpdateDir + kRecordFileName;
+}
+
+bool TWebUpdate::Start() {
+  if (FBusy) return false;
+  // A run that was stopped from inside its own event, or that has just ended.
+  if (FThread.joinable()) FThread.join();
+  ResetEvent(FStopEvent);
+  FBusy = true;
+  FThread = std::thread(&TWebUpdate::Run, this);
+  return true;
+}
+
+void TWebUpdate::Stop() {
+  SetEvent(FStopEvent);
+  // Inside a handler the worker waits for this very handler: it ends right after.
+  if (!FInEvent && FThread.joinable()) FThread.join();
+}
+
+bool TWebUpdate::Raise(const std::function<void()>& Handler) {
+  if (WaitForSingleObject(FStopEvent, 0) == WAIT_OBJECT_0) return false;
+  try {
+    return FCaller.Call(
+        [&] {
+          FInEvent = true;
+          try {
+            Handler();
+          } catch (...) {
+            FInEvent = false;
+            throw;
+          }
+          FInEvent = false;
+        },
+        FStopEvent);
+  } catch (const std::exception& E) {
+    Log(L"Web update event handler failed: " + std::wstring(E.what(), E.what() + strlen(E.what())));
+  } catch (...) {
+    Log(L"Web update event handler failed");
+  }
+  return false;
+}
+
+void TWebUpdate::Run() {
+  int FailedNo = -1;
+  std::wstring ErrorText;
+  int ErrorCode = 0;
+  if (!RunSteps(FailedNo, ErrorText, ErrorCode) && WaitForSingleObject(FStopEvent, 0) != WAIT_OBJECT_0 &&
+      !ErrorText.empty()) {
+    Log(L"Web update failed (file " + std::to_wstring(FailedNo) + L"): " + ErrorText);
+    if (OnError) Raise([&] { OnError(FailedNo, ErrorText, ErrorCode); });
+  }
+  FBusy = false;
+}
+
+bool TWebUpdate::TRunError::Fail(int No, const std::wstring& FailText, int FailCode) {
+  FailedNo = No;
+  Text = FailText;
+  Code = FailCode;
+  return false;
+}
+
+bool TWebUpdate::TRunError::TransferFailure(int No, const std::wstring& What, const THttpTransfer& Http) {
+  return Fail(No, What + L": " + Http.ErrorText(), static_cast<int>(Http.Error() ? Http.Error() : Http.HttpStatus()));
+}
+
+bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode) {
+  TRunError Error;
+  const bool Done = [&] {
+    if (!FStopEvent) return Error.Fail(-1, L"no stop event", ERROR_OUTOFMEMORY);
+    if (UpdateURL.empty()) return Error.Fail(-1, L"no update address (UpdateURL in core.dll)", ERROR_INVALID_PARAMETER);
+
+    // Downloads a killed run left behind. One that another process is still writing
+    // is open without sharing, so it cannot be deleted here.
+    {
+      NWindows::CFindFile Find;
+      WIN32_FIND_DATAW Data;
+      for (bool Found = Find.FindFirst(UpdateDir + kTempPattern, Data); Found; Found = Find.FindNext(Data))
+        DeleteFileW((UpdateDir + Data.cFileName).c_str());
+    }
+
+    THttpTransfer Http(InternetAgent, FStopEvent, TransferDeadline);
+    std::vector<TUpdateItem> Items;
+    if (!FetchUpdateInfo(Http, Items, Error)) return false;
+    const TRecord Record = ReadRecord(ActualUpdateInfoFile);
+    std::vector<int> New;
+    if (!FindNewItems(Items, Record, New, Error)) return false;
+    if (New.empty()) {
+      if (OnNoUpdatesFound) Raise([&] { OnNoUpdatesFound(); });
+      return true;
+    }
+    if (!Download(Http, Items, New, Error) || !RunUpdateScripts(Items, New, Error) ||
+        !Complete(Items, New, Record, Error))
+      return false;
+    TerminateIfAsked(Items, New);
+    return true;
+  }();
+  FailedNo = Error.FailedNo;
+  ErrorText = Error.Text;
+  ErrorCode = Error.Code;
+  return Done;
+}
+
+// 1. The update information, and whether it is the maker's.
+bool TWebUpdate::FetchUpdateInfo(THttpTransfer& Http, std::vector<TUpdateItem>& Items, TRunError& Error) {
+  std::string Info;
+  auto ToMemory = [](std::string& Into) {
+    return [&Into](const char* Data, size_t Size) {
+      Into.append(Data, Size);
+      return true;
+    };
+  };
+  if (!Http.Get(UpdateURL, kMaxUpdateInfoSize, ToMemory(Info)))
+    return Error.TransferFailure(-1, L"update information", Http);
+  bool Authentic = Http.Secure();
+  if (!Authentic) {
+    std::string Signature;
+    if (!Http.Get(UpdateURL + L".sig", kMaxSignatureSize, ToMemory(Signature))) {
+      if (Http.Error() == ERROR_CANCELLED) return false;
+      Log(L"No signature for the update information: " + Http.ErrorText());
+    } else {
+      Authentic = VerifySignature(PublicKey, Info, Signature);
+    }
+  }
+  if (!Authentic)
+    return Error.Fail(-1, L"the update information came neither over HTTPS nor with a valid signature",
+                      ERROR_INVALID_DATA);
+  std::wstring ParseError;
+  if (!ParseUpdateInfo(Info, Items, ParseError))
+    return Error.Fail(-1, L"update information: " + ParseError, ERROR_INVALID_DATA);
+  // A copy beside the files it lists: what the last run worked from, for whoever looks
+  // into the folder. Nothing here reads it back.
+  DWORD WriteError = ERROR_SUCCESS;
+  if (!WriteWholeFile(UpdateDir + kInfoFileName, Info, WriteError))
+    Log(L"Update information not stored: " + FormatErrorCode(WriteError) + L" Name: " + UpdateDir + kInfoFileName);
+  return true;
+}
+
+// 2. What is new, and whether each new file can be taken at all.
+bool TWebUpdate::FindNewItems(const std::vector<TUpdateItem>& Items, const TRecord& Record, std::vector<int>& New,
+                              TRunError& Error) {
+  for (size_t i = 0; i < Items.size(); ++i) {
+    if (!IsNew(Items[i], Record)) continue;
+    const TUpdateItem& Item = Items[i];
+    const int No = static_cast<int>(i);
+    uint64_t Stamp = 0, Size = 0;
+    if (!IsSafeLocalFileName(Item.LocalFile))
+      return Error.Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
+    if (IsReservedLocalFile(Item.LocalFile, UpdateDir + Item.LocalFile, ActualUpdateInfoFile))
+      return Error.Fail(No, L"a file name of the update folder's own: " + Item.LocalFile, ERROR_INVALID_NAME);
+    if (!IsWebAddress(ResolveUrl(UpdateURL, Item.Url)))
+      return Error.Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
+    if (!ParseTimeStamp(Item.Version, Stamp)) return Error.Fail(No, L"no time stamp: " + Item.Version, ERROR_INVALID_DATA);
+    if (Item.Sha256.size() != 64) return Error.Fail(No, L"no SHA-256 for " + Item.LocalFile, ERROR_INVALID_DATA);
+    if (!Item.Size.empty() && !ParseSize(Item, Size)) return Error.Fail(No, L"no size: " + Item.Size, ERROR_INVALID_DATA);
+    New.push_back(No);
+  }
+  return true;
+}
+
+// 3. The downloads, each checked before it takes its name.
+bool TWebUpdate::Download(THttpTransfer& Http, const std::vector<TUpdateItem>& Items, const std::vector<int>& New,
+                          TRunError& Error) {
+  for (int No : New) {
+    const TUpdateItem& Item = Items[No];
+    uint64_t Size = 0;
+    const bool Sized = ParseSize(Item, Size);
+    TDownloadFile File(UpdateDir);
+    if (!File.IsOpen()) return Error.Fail(No, L"cannot write in " + UpdateDir, static_cast<int>(GetLastError()));
+    auto Progress = [&](uint64_t Received, uint64_t Total) {
+      if (!Total && Sized) Total = Size;
+      if (!OnDownloadProgress) return WaitForSingleObject(FStopEvent, 0) != WAIT_OBJECT_0;
+      return Raise([&] { OnDownloadProgress(No, static_cast<int64_t>(Received), static_cast<int64_t>(Total)); });
+    };
+    if (!Http.Get(ResolveUrl(UpdateURL, Item.Url), Sized ? Size : kMaxFileSize,
+                  [&](const char* Data, size_t Count) { return File.Write(Data, Count); }, Progress))
+      return Error.TransferFailure(No, Item.LocalFile, Http);
+    if (!SameDigest(Item.Sha256, File.Finish()))
+      return Error.Fail(No, L"SHA-256 differs from the update information: " + Item.LocalFile, ERROR_INVALID_DATA);
+    DWORD CommitError = ERROR_SUCCESS;
+    if (!File.Commit(UpdateDir + Item.LocalFile, CommitError))
+      return Error.Fail(No, L"cannot store " + Item.LocalFile, static_cast<int>(CommitError));
+  }
+  return true;
+}
+
+// 4. Each new file's run-update event and script, in list order.
+bool TWebUpdate::RunUpdateScripts(const std::vector<TUpdateItem>& Items, const std::vector<int>& New,
+                                  TRunError& Error) {
+  for (int No : New) {
+    const TUpdateItem& Item = Items[No];
+    const std::vector<std::wstring> Script = ExpandScript(Item.Script, AppFolder, UpdateDir);
+    bool CanRun = true;
+    TUpdateResult Result = urSuccess;
+    std::wstring HandlerError;
+    if (OnRunUpdate && !Raise([&] { OnRunUpdate(Script, IsTerminateSet(Item), CanRun, Result, HandlerError); }))
+      return false;
+    if (Result == urCancel) return false;
+    if (Result != urSuccess) return Error.Fail(No, L"update refused: " + HandlerError, ERROR_INVALID_DATA);
+    if (!CanRun || !HasScript(Item)) continue;
+    std::wstring Output, RunError;
+    if (!RunScript(Script, UpdateDir, FStopEvent, Output, RunError))
+      return Error.Fail(No, L"script of " + Item.LocalFile + L": " + RunError, ERROR_INVALID_FUNCTION);
+    if (HasErrorWord(Output, ErrorWords))
+      return Error.Fail(No, L"script of " + Item.LocalFile + L" reported an error: " + Output, ERROR_INVALID_FUNCTION);
+  }
+  return true;
+}
+
+// 5. The run is complete once its owner accepts it; then it is recorded.
+bool TWebUpdate::Complete(const std::vector<TUpdateItem>& Items, const std::vector<int>& New, const TRecord& Record,
+                          TRunError& Error) {
+  TUpdateResult Result = urSuccess;
+  std::wstring CompleteError;
+  if (OnProcessCompleted && !Raise([&] { OnProcessCompleted(Result, CompleteError); })) return false;
+  if (Result == urCancel) return false;
+  if (Result != urSuccess) return Error.Fail(-1, CompleteError, ERROR_INVALID_DATA);
+  DWORD WriteError = ERROR_SUCCESS;
+  if (!WriteWholeFile(ActualUpdateInfoFile, UpdateInfoXml(NextRecord(Items, New, Record)), WriteError))
+    Log(L"Update record not written: " + FormatErrorCode(WriteError) + L" Name: " + ActualUpdateInfoFile);
+  return true;
+}
+
+// 6. A file that asks for it ends the application.
+void TWebUpdate::TerminateIfAsked(const std::vector<TUpdateItem>& Items, const std::vector<int>& New) {
+  for (int No : New) {
+    if (!IsTerminateSet(Items[No])) continue;
+    Raise([&] {
+      if (OnTerminating) OnTerminating();
+      PostQuitMessage(0);
+    });
+    break;
+  }
+}
+
+void ConfigureWebUpdate(TWebUpdate& Update, const std::wstring& CoreIniPath) {
+  Update.UpdateURL = ReadCoreString(L"UpdateURL", CoreIniPath);
+  Update.PublicKey = ReadCoreString(kUpdatePublicKeyName, CoreIniPath);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The Scan page and the detection details page: starting, following, stopping and
+// ending a scan, the results tree with its actions (check all, export, solve), and the
+// details of one threat.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DetailsPage.h"
+#include "PageView.h"
+#include "ResultsListView.h"
+#include "app/results/ResultsController.h"
+#include "base/DateTime.h"
+
+class TScanManager;
+class TScanProduct;
+class TSpyware;
+
+// The manager of the running scan; none when no scan runs. The window never frees a
+// manager: each frees itself when its thread ends and the window has let go.
+extern std::shared_ptr<TScanManager> gScanManager;
+extern std::unique_ptr<TAdd2ResultsListStrategy> gAdd2ResultsListStrategy;
+
+// Whether a scan runs.
+bool SafeGetScanActive();
+
+class TScanView : public TPageView {
+public:
+  // The timer of the progress, on the shell's window.
+  static constexpr UINT_PTR kShowProgressTimer = 1;
+
+  explicit TScanView(TPageHost& Host);
+  void Create() override;
+  bool OnCommand(int Id, int Code) override;
+  bool OnNotify(NMHDR* Header, LRESULT& Result) override;
+  bool OnDrawItem(const DRAWITEMSTRUCT& Draw) override;
+
+  // ---- scan control and progress ----
+  void StartScan();
+  void StartScheduleScan();
+  void ShowProgressTimerTimer();
+  void StopScan();
+  void FinishScan();
+  // Starts a scan, or stops the running one.
+  void ToggleScan();
+  // The strip's scan link: back to the results, or a scan started or stopped.
+  void ScanLabelClick();
+  void BackToResultsLabelClick();
+  void ShowFoundItems();
+  void UpdateCheckedCountLabel();
+  // The scan has finished: the status page shows when.
+  std::function<void()> OnScanFinished;
+
+  // ---- results and details ----
+  void CheckAll();
+  void UncheckAll();
+  void ShowThreatDetails(TSpyware* Spyware);
+  void ShowDetailsPage(TSpyware* Spyware);
+  bool ExportResultsToFile(const std::wstring& FileName);
+  void ExportResults();
+  TResultsListView& ResultsView() { return FResultsView; }
+
+  // ---- solve ----
+  void SolveLabelClick();
+  void SolveCheckedItems();
+  // Solve while no elevated copy runs.
+  void EnableElevatedActions();
+
+private:
+  void StartScanWithPrefix(const std::wstring& Prefix);
+  void PrepareScanPage(const std::wstring& Prefix);
+  // The two pages under the results tree: 0 the progress, 1 the result actions.
+  void ShowScanNotebookPage(int Index);
+  void ScanManagerStarted();
+  void ScanManagerFound(std::unique_ptr<TScanProduct> Product, std::shared_ptr<TSpyware> Spyware);
+  void ScanManagerCompleted();
+  void ShowScanProgress();
+  bool IsCurrentManager(const TScanManager* Manager) const { return gScanManager.get() == Manager; }
+  void UpdateSolveProgress();
+  // Rows of the solve list's items that the copy left, shown again with the reason.
+  void ShowItemsLeft(DWORD ExitCode, bool CodeKnown);
+
+  TResultsListView FResultsView;
+  TDetailsPage FDetails{Host, FResultsView};
+  TDateTime FScanStartTime = 0;
+  std::wstring FProgressScanMode;
+  std::wstring FScanDescText;  // the line under the page's title as created
+  // The items of the solve list the running copy carries out, by list position.
+  std::vector<TResultsController::TListedItem> FSolving;
+};
