@@ -2,9 +2,9 @@
 
 #include "FileSpec.h"
 #include "Planted.h"
-#include "UpdateAuthenticity.h"
-#include "UpdateInfo.h"
 #include "World.h"
+#include "app/update/UpdateAuthenticity.h"
+#include "app/update/UpdateInfo.h"
 #include "base/CodePage.h"
 #include "base/WholeFile.h"
 #include "db/Database.h"

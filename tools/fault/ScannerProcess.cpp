@@ -1,6 +1,6 @@
 #include "ScannerProcess.h"
 
-#include "CommandLine.h"
+#include "app/common/CommandLine.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <typeinfo>
 
 #include "FileSpec.h"
-#include "ListFile.h"
 #include "PlantedKinds.h"
 #include "ScannerProcess.h"
-#include "SolveList.h"
+#include "app/passes/ListFile.h"
+#include "app/passes/SolveList.h"
 #include "base/CodePage.h"
 #include "base/Logger.h"
 #include "db/Database.h"

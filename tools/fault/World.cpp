@@ -5,10 +5,10 @@
 #include <set>
 
 #include "FileSpec.h"
-#include "ListFile.h"
 #include "RegSpec.h"
 #include "ScannerProcess.h"
-#include "SolveList.h"
+#include "app/passes/ListFile.h"
+#include "app/passes/SolveList.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
