@@ -79,9 +79,15 @@ protected:
     std::wstring Cmd = L"\"" + Program + L"\" " + Args;
     STARTUPINFOW Si{sizeof(Si)};
     PROCESS_INFORMATION Pi{};
-    if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) {
-      ADD_FAILURE() << "the program did not start: error " << GetLastError();
-      return nullptr;
+    // Wine now and then fails to make a process while the machine is loaded; how the
+    // program starts is not what these tests try, so a start is tried three times.
+    for (int Try = 1; !CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi);
+         ++Try) {
+      if (Try == 3) {
+        ADD_FAILURE() << "the program did not start: error " << GetLastError();
+        return nullptr;
+      }
+      Sleep(200);
     }
     CloseHandle(Pi.hThread);
     Started.emplace_back(Pi.hProcess);

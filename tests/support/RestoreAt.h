@@ -21,7 +21,7 @@ inline bool RestoreAt(TBackupsManager& Store, int Index) { return IsBack(Restore
 // The folder of the entry at Index, with its final backslash.
 inline bool BackupFolderAt(TBackupsManager& Store, int Index, std::wstring& Folder) {
   int Code = -1;
-  if (!TBackupsManager().GetEntryCode(Index, Code)) return false;
+  if (!Store.GetEntryCode(Index, Code)) return false;
   Folder = TBackupsManager::BackupRoot() + std::to_wstring(Code) + L"\\";
   return true;
 }

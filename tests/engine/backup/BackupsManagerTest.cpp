@@ -474,7 +474,7 @@ TEST_F(BackupsManagerTest, OnlyAnEntryAsItsRecordHasItIsOpened) {
        },
        TCheck::Untrusted},
       {"an entry slipped in under the code",
-       [](BackupsManagerTest& T) { DeleteBackupRecord(0); },
+       [](BackupsManagerTest&) { DeleteBackupRecord(0); },
        TCheck::Untrusted},
       {"taken out of backups.ini",
        [](BackupsManagerTest& T) { T.WriteIni(L"[Count]\r\nCount=0\r\nLastCode=1\r\n"); },
@@ -618,7 +618,9 @@ TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade
       EXPECT_EQ(M.OpenEntry(Code, Entry, Why), TBackupsManager::TEntryCheck::Trusted) << Code << ": " << Narrow(Why);
       EXPECT_EQ(Entry.Keys.size(), Record.Keys.size());
     }
-    if (C.Listed == std::vector<int>{0, 1, 2}) EXPECT_EQ(Narrow(FileText()), Narrow(Before)) << "listed as it was";
+    if (C.Listed == std::vector<int>{0, 1, 2}) {
+      EXPECT_EQ(Narrow(FileText()), Narrow(Before)) << "listed as it was";
+    }
   }
 }
 

@@ -192,7 +192,9 @@ TEST(WholeFile, AnEndedWritersCopyIsRecoveredWhenTheFileIsGoneAndClearedOtherwis
       std::string Bytes;
       DWORD Error = 0;
       EXPECT_EQ(ReadWholeFile(Path, Bytes, Error), C.Read != nullptr) << Error;
-      if (C.Read) EXPECT_EQ(Bytes, C.Read);
+      if (C.Read) {
+        EXPECT_EQ(Bytes, C.Read);
+      }
       for (const TCopy& Copy : C.Copies) {
         const bool Kept = Clear ? Copy.Writer == Running : Copy.KeptByARead;
         EXPECT_EQ(FileExists(Beside(Path, Copy.Writer)), Kept) << Copy.Bytes << (Clear ? " after a clearing" : "");

@@ -371,7 +371,9 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
       EXPECT_EQ(Store.BackupsCount(), Case.Backup == Kept ? 1 : 0) << "a failed backup keeps no entry";
       Item->Solve();
       if (auto* Hosts = dynamic_cast<THostsScanProduct*>(Item.get())) {
-        if (Case.Backup == Kept) EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
+        if (Case.Backup == Kept) {
+          EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
+        }
         THostsEntryRemover Remover(Place.Hosts);
         Remover.Mark(*Hosts);
         Remover.Finish();
@@ -411,8 +413,9 @@ TEST(ItemOutcome, AnUndoOfAnItemNeverRemovedLeavesItAsItIs) {
     EXPECT_EQ(Outcome.State, TRestoreState::InPlace);
     EXPECT_TRUE(Case.Stays(Place)) << "as it was";
     EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
-    if (Item->ClassName() == L"THostsScanProduct")
+    if (Item->ClassName() == L"THostsScanProduct") {
       EXPECT_EQ(ReadFileBytes(Place.Hosts), "# hosts\r\n6.6.6.6 evil.example\r\n") << "no second line";
+    }
   }
   EXPECT_EQ(Kinds, 10);
 }

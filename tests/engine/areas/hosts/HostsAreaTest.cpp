@@ -354,9 +354,13 @@ TEST(HostsScanProduct, OnlyTheListedNameLeavesItsLineAndComesBack) {
       ASSERT_TRUE(Items.back()->Backup(Store));
       Codes.push_back(Store.CommittedCode());
       Items.back()->Solve();
-      if (Items.size() > C.CutShort) ASSERT_TRUE(Remover.Mark(*Items.back()));
+      if (Items.size() > C.CutShort) {
+        ASSERT_TRUE(Remover.Mark(*Items.back()));
+      }
     }
-    if (C.Items.size() > C.CutShort) ASSERT_TRUE(Remover.Finish());
+    if (C.Items.size() > C.CutShort) {
+      ASSERT_TRUE(Remover.Finish());
+    }
     EXPECT_EQ(ReadFileBytes(Guard.FileName()), Lines(C.Solved));
     TBackupsManager Store;
     for (int Item : C.Undo) EXPECT_TRUE(IsBack(RestoreBackupEntry(Store, Codes[Item])));
