@@ -18,7 +18,6 @@
 #include "service/ScannerWindow.h"
 #include "service/ServiceProcess.h"
 #include "service/SharedDataFolder.h"
-#include "app/window/SettingsResource.h"
 #include "TestSupport.h"
 #include "win/Handle.h"
 #include "win/ServiceHandle.h"
@@ -293,14 +292,7 @@ TEST_F(InstallerTest, InstallerServiceAndScannerWorkTogether) {
   EXPECT_TRUE(WaitUntil([&] { return Scanner.Heading(IDD_SCAN) == L"Scan completed"; }, 60000))
       << Narrow(Scanner.Heading(IDD_SCAN));
 
-  // In the scanner: Customize, the scheduler, the scheduled scan switched off, Save.
-  TScannerWindow::ClickLink(GetDlgItem(Scanner.Handle(), IDC_CUSTOMIZELABEL));
-  TScannerWindow::ClickLink(Scanner.PageControl(IDD_CUSTOMIZE, IDC_CONFIGURESCHEDULERLABEL));
-  ASSERT_TRUE(Scanner.PageShown(IDD_SCANSCHEDULE));
-  HWND Check = Scanner.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULECHECKBOX);
-  ASSERT_EQ(SendMessageW(Check, BM_GETCHECK, 0, 0), BST_CHECKED);
-  SendMessageW(Check, BM_CLICK, 0, 0);
-  SendMessageW(Scanner.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+  ASSERT_TRUE(Scanner.SwitchScheduledScan(true)) << "switched off in the scanner";
   EXPECT_FALSE(TOptions().GetOption(L"Schedule", true)) << "saved";
   EXPECT_TRUE(WaitUntil([&] { return ServiceLogCount("ScanSchedule.Enabled: 0") == 1; })) << "the service reloaded";
   EXPECT_EQ(ServiceLogCount("SCHEDULE_UPDATED"), 1u);

@@ -16,6 +16,7 @@
 #include "app/window/MainForm.h"
 #include "TestSupport.h"
 #include "app/window/resource.h"
+#include "app/window/SettingsResource.h"
 #include "win/Handle.h"
 
 namespace vnktest {
@@ -66,6 +67,20 @@ public:
   static void ClickLink(HWND Link) {
     SendMessageW(Link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
     SendMessageW(Link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  }
+
+  // Customize, the scheduler, the scheduled scan's check clicked, Save: as a person
+  // switches the scheduled scan. False when the page did not show or its check did not
+  // read Was before the click.
+  bool SwitchScheduledScan(bool Was) {
+    ClickLink(GetDlgItem(FWindow, IDC_CUSTOMIZELABEL));
+    ClickLink(PageControl(IDD_CUSTOMIZE, IDC_CONFIGURESCHEDULERLABEL));
+    if (!PageShown(IDD_SCANSCHEDULE)) return false;
+    HWND Check = PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULECHECKBOX);
+    if (SendMessageW(Check, BM_GETCHECK, 0, 0) != (Was ? BST_CHECKED : BST_UNCHECKED)) return false;
+    SendMessageW(Check, BM_CLICK, 0, 0);
+    SendMessageW(PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+    return true;
   }
 
   // Closes it as the system asks a window to close, and waits until the program has

@@ -14,7 +14,6 @@
 #include "QuickScheduledScan.h"
 #include "app/settings/PipeClient.h"
 #include "app/window/MainForm.h"
-#include "app/window/SettingsResource.h"
 #include "base/AppFolders.h"
 #include "base/Options.h"
 #include "base/PipeProtocol.h"
@@ -340,14 +339,7 @@ TEST_F(ServiceRunTest, AScheduleSavedAfterTheServiceRestartedReachesIt) {
   ASSERT_TRUE(StopTheService());
   ASSERT_TRUE(StartTheService());
   ASSERT_TRUE(WaitUntil([&] { return LogCount("ScanSchedule.Enabled: 0") == 2; })) << "started again";
-  // In the scanner: Customize, the scheduler, the scheduled scan switched on, Save.
-  TScannerWindow::ClickLink(GetDlgItem(Scanner.Handle(), IDC_CUSTOMIZELABEL));
-  TScannerWindow::ClickLink(Scanner.PageControl(IDD_CUSTOMIZE, IDC_CONFIGURESCHEDULERLABEL));
-  ASSERT_TRUE(Scanner.PageShown(IDD_SCANSCHEDULE));
-  HWND Check = Scanner.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULECHECKBOX);
-  ASSERT_EQ(SendMessageW(Check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  SendMessageW(Check, BM_CLICK, 0, 0);
-  SendMessageW(Scanner.PageControl(IDD_SCANSCHEDULE, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+  ASSERT_TRUE(Scanner.SwitchScheduledScan(false)) << "switched on in the scanner";
   ASSERT_TRUE(TOptions().GetOption(L"Schedule", false)) << "saved";
   EXPECT_TRUE(WaitUntil([&] { return LogCount("ScanSchedule.Enabled: 1") == 1; })) << "the restarted service read it";
   EXPECT_EQ(LogCount("SCHEDULE_UPDATED"), 1u);
