@@ -6,7 +6,7 @@
 
 #include <cwctype>
 
-#include "XmlPieceStream.h"
+#include "XmlChunkStream.h"
 #include "base/CodePage.h"
 #include "system/DeviceNames.h"
 
@@ -175,7 +175,7 @@ bool CheckUpdateInfoText(const std::string& Xml, std::wstring& Error) {
   return true;
 }
 
-// A reader over Text, in pieces, with DTDs prohibited and a bounded depth.
+// A reader over Text, in chunks, with DTDs prohibited and a bounded depth.
 bool OpenReader(const std::string& Text, ComPtr<IXmlReader>& Reader, ComPtr<ISequentialStream>& Stream,
                 std::wstring& Error) {
   TCreateXmlReader Create = CreateXmlReaderFunction();
@@ -188,12 +188,12 @@ bool OpenReader(const std::string& Text, ComPtr<IXmlReader>& Reader, ComPtr<ISeq
     Error = HResultText(L"CreateXmlReader failed", Hr);
     return false;
   }
-  if (!CanBeCutIntoPieces(Text)) {
+  if (!CanBeCutIntoChunks(Text)) {
     Error = L"update information has a run of references or of text without ASCII longer than " +
             std::to_wstring(kMaxUncutBytes) + L" bytes";
     return false;
   }
-  Stream.Attach(CreateXmlPieceStream(Text));
+  Stream.Attach(CreateXmlChunkStream(Text));
   Reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
   Reader->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxDepth);
   Hr = Reader->SetInput(Stream.Get());

@@ -7,8 +7,8 @@
 //
 // The file comes from the network (and lastupdate.xml from a folder every user may
 // write): it is read with XmlLite with DTDs prohibited, a size limit and a node limit
-// (XmlLite loops on some truncated documents), handed over in pieces Wine's XmlLite
-// joins safely (XmlPieceStream.h), only as UTF-8 without NULs, and a document that does
+// (XmlLite loops on some truncated documents), handed over in chunks Wine's XmlLite
+// joins safely (XmlChunkStream.h), only as UTF-8 without NULs, and a document that does
 // not close its root element is refused.
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Databases.h"
 
-#include "FileSpec.h"
+#include "FileShape.h"
 #include "Planted.h"
 #include "World.h"
 #include "app/update/UpdateAuthenticity.h"

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "Databases.h"
-#include "FileSpec.h"
+#include "FileShape.h"
 #include "Planted.h"
 #include "Scenarios.h"
 #include "World.h"

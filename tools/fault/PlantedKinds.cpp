@@ -9,24 +9,24 @@
 #include "win/Handle.h"
 #include "win/RegKey.h"
 
-TPlantedFile::TPlantedFile(const std::wstring& Kind, std::wstring Path, TFileSpec Spec)
-    : TPlanted(Kind + L" " + Path), FPath(std::move(Path)), FSpec(std::move(Spec)) {
-  SetDigest(FSpec);
+TPlantedFile::TPlantedFile(const std::wstring& Kind, std::wstring Path, TFileShape Shape)
+    : TPlanted(Kind + L" " + Path), FPath(std::move(Path)), FShape(std::move(Shape)) {
+  SetDigest(FShape);
 }
 
-TPlantedFolder::TPlantedFolder(std::wstring Path, TFolderSpec Spec)
-    : TPlanted(L"folder " + Path), FPath(std::move(Path)), FSpec(std::move(Spec)) {
-  for (auto& File : FSpec.Files) SetDigest(File.second);
+TPlantedFolder::TPlantedFolder(std::wstring Path, TFolderShape Shape)
+    : TPlanted(L"folder " + Path), FPath(std::move(Path)), FShape(std::move(Shape)) {
+  for (auto& File : FShape.Files) SetDigest(File.second);
 }
 
-TPlantedKey::TPlantedKey(HKEY Root, std::wstring Path, TRegKeySpec Spec)
-    : TPlanted(L"registry key " + KeyName(Root, Path)), FRoot(Root), FPath(std::move(Path)), FSpec(std::move(Spec)) {}
+TPlantedKey::TPlantedKey(HKEY Root, std::wstring Path, TRegKeyShape Shape)
+    : TPlanted(L"registry key " + KeyName(Root, Path)), FRoot(Root), FPath(std::move(Path)), FShape(std::move(Shape)) {}
 
-TPlantedValue::TPlantedValue(const std::wstring& Kind, HKEY Root, std::wstring Key, TRegValueSpec Spec)
-    : TPlanted(Kind + L" " + KeyName(Root, Key) + L" \"" + Spec.Name + L"\""),
+TPlantedValue::TPlantedValue(const std::wstring& Kind, HKEY Root, std::wstring Key, TRegValueShape Shape)
+    : TPlanted(Kind + L" " + KeyName(Root, Key) + L" \"" + Shape.Name + L"\""),
       FRoot(Root),
       FKey(std::move(Key)),
-      FSpec(std::move(Spec)) {}
+      FShape(std::move(Shape)) {}
 
 void TPlantedFile::Spoil() const {
   SetFileAttributesW(FPath.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -34,7 +34,7 @@ void TPlantedFile::Spoil() const {
 }
 
 void TPlantedFolder::Spoil() const {
-  for (const auto& File : FSpec.Files) {
+  for (const auto& File : FShape.Files) {
     if (!File.second.Size) continue;
     // One byte other, the size the same: only the bytes tell.
     const std::wstring Path = FPath + L"\\" + File.first;
@@ -55,18 +55,18 @@ void TPlantedFolder::Spoil() const {
 void TPlantedKey::Spoil() const {
   NWindows::CKey Key;
   Key.Open(FRoot, FPath, KEY_ALL_ACCESS);
-  if (FSpec.Values.empty()) {
+  if (FShape.Values.empty()) {
     NWindows::CKey Sub;
     Sub.Create(Key, L"Spoiled");
     return;
   }
   // The same bytes under another type.
-  const TRegValueSpec& V = FSpec.Values.front();
+  const TRegValueShape& V = FShape.Values.front();
   Key.SetValue(V.Name, V.Type == REG_BINARY ? REG_NONE : REG_BINARY, V.Data.data(), static_cast<DWORD>(V.Data.size()));
 }
 
 void TPlantedValue::Spoil() const {
-  TRegValueSpec Other = FSpec;
+  TRegValueShape Other = FShape;
   Other.Data.push_back(0);
   PlantValue(FRoot, FKey, Other);
 }

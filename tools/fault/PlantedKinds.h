@@ -4,66 +4,66 @@
 #include <string>
 #include <vector>
 
-#include "FileSpec.h"
+#include "FileShape.h"
 #include "Planted.h"
-#include "RegSpec.h"
+#include "RegShape.h"
 
 class TPlantedFile : public TPlanted {
 public:
-  TPlantedFile(const std::wstring& Kind, std::wstring Path, TFileSpec Spec);
-  void Plant() const override { WriteSpecFile(FPath, FSpec); }
-  std::wstring Check() const override { return CheckSpecFile(FPath, FSpec); }
-  uint64_t Bytes() const override { return FSpec.Size; }
+  TPlantedFile(const std::wstring& Kind, std::wstring Path, TFileShape Shape);
+  void Plant() const override { WriteShapedFile(FPath, FShape); }
+  std::wstring Check() const override { return CheckShapedFile(FPath, FShape); }
+  uint64_t Bytes() const override { return FShape.Size; }
   void Spoil() const override;
   const std::wstring& Path() const { return FPath; }
-  const TFileSpec& Spec() const { return FSpec; }
+  const TFileShape& Shape() const { return FShape; }
 
 private:
   std::wstring FPath;
-  TFileSpec FSpec;
+  TFileShape FShape;
 };
 
 class TPlantedFolder : public TPlanted {
 public:
-  TPlantedFolder(std::wstring Path, TFolderSpec Spec);
-  void Plant() const override { WriteSpecFolder(FPath, FSpec); }
-  std::wstring Check() const override { return CheckSpecFolder(FPath, FSpec).Differs; }
-  std::wstring LeftThere() const override { return CheckSpecFolder(FPath, FSpec).Extra; }
-  uint64_t Bytes() const override { return FSpec.Bytes(); }
+  TPlantedFolder(std::wstring Path, TFolderShape Shape);
+  void Plant() const override { WriteSpecFolder(FPath, FShape); }
+  std::wstring Check() const override { return CheckSpecFolder(FPath, FShape).Differs; }
+  std::wstring LeftThere() const override { return CheckSpecFolder(FPath, FShape).Extra; }
+  uint64_t Bytes() const override { return FShape.Bytes(); }
   void Spoil() const override;
   const std::wstring& Path() const { return FPath; }
 
 private:
   std::wstring FPath;
-  TFolderSpec FSpec;
+  TFolderShape FShape;
 };
 
 class TPlantedKey : public TPlanted {
 public:
-  TPlantedKey(HKEY Root, std::wstring Path, TRegKeySpec Spec);
-  void Plant() const override { PlantKey(FRoot, FPath, FSpec); }
-  std::wstring Check() const override { return CheckKey(FRoot, FPath, FSpec); }
+  TPlantedKey(HKEY Root, std::wstring Path, TRegKeyShape Shape);
+  void Plant() const override { PlantKey(FRoot, FPath, FShape); }
+  std::wstring Check() const override { return CheckKey(FRoot, FPath, FShape); }
   void Spoil() const override;
 
 private:
   HKEY FRoot;
   std::wstring FPath;
-  TRegKeySpec FSpec;
+  TRegKeyShape FShape;
 };
 
 // A value on its own: a registry value item, a Run entry, a value with wrong data, or
 // a value of the user's beside them.
 class TPlantedValue : public TPlanted {
 public:
-  TPlantedValue(const std::wstring& Kind, HKEY Root, std::wstring Key, TRegValueSpec Spec);
-  void Plant() const override { PlantValue(FRoot, FKey, FSpec); }
-  std::wstring Check() const override { return CheckValue(FRoot, FKey, FSpec); }
+  TPlantedValue(const std::wstring& Kind, HKEY Root, std::wstring Key, TRegValueShape Shape);
+  void Plant() const override { PlantValue(FRoot, FKey, FShape); }
+  std::wstring Check() const override { return CheckValue(FRoot, FKey, FShape); }
   void Spoil() const override;
 
 private:
   HKEY FRoot;
   std::wstring FKey;
-  TRegValueSpec FSpec;
+  TRegValueShape FShape;
 };
 
 // The hosts file as a whole: planted with all its lines; its check finds lines nobody

@@ -41,7 +41,7 @@ std::string Row(const char* Table, const std::string& Columns, const std::string
 std::wstring FolderOf(const std::wstring& Path) { return Path.substr(0, Path.find_last_of(L'\\')); }
 std::wstring NameOf(const std::wstring& Path) { return Path.substr(Path.find_last_of(L'\\') + 1); }
 
-TRegValueSpec Value(const std::wstring& Name, DWORD Type, std::vector<BYTE> Data) { return {Name, Type, std::move(Data)}; }
+TRegValueShape Value(const std::wstring& Name, DWORD Type, std::vector<BYTE> Data) { return {Name, Type, std::move(Data)}; }
 
 std::vector<BYTE> Utf16Bytes(const std::wstring& Text) {  // without a terminating NUL
   const BYTE* Bytes = reinterpret_cast<const BYTE*>(Text.data());
@@ -53,7 +53,7 @@ public:
   explicit TBuilder(std::vector<std::unique_ptr<TPlanted>>& Things) : FThings(Things) {}
 
   // A file of a folder, with a seed of its own.
-  TFileSpec FolderFile(uint64_t Size, DWORD Attributes = FILE_ATTRIBUTE_NORMAL) { return Spec(Size, Attributes); }
+  TFileShape FolderFile(uint64_t Size, DWORD Attributes = FILE_ATTRIBUTE_NORMAL) { return Shape(Size, Attributes); }
 
   TPlanted& Add(std::unique_ptr<TPlanted> Thing) {
     FThings.push_back(std::move(Thing));
@@ -61,44 +61,44 @@ public:
   }
 
   void File(const std::wstring& Path, uint64_t Size, DWORD Attributes = FILE_ATTRIBUTE_NORMAL) {
-    auto Thing = std::make_unique<TPlantedFile>(L"file", Path, Spec(Size, Attributes));
-    const std::string Md5 = ToUtf8(Thing->Spec().Md5);
+    auto Thing = std::make_unique<TPlantedFile>(L"file", Path, Shape(Size, Attributes));
+    const std::string Md5 = ToUtf8(Thing->Shape().Md5);
     Add(std::move(Thing))
         .Listed([Path] { return std::make_unique<TFileProduct>(Path); },
                 Row("FILE_VIEW", "name, folder_name, spyware_id", Sql(NameOf(Path)) + ", " + Sql(FolderOf(Path))) +
                     Row("MD5", "checksum, not_include, spyware_id", "'" + Md5 + "', 0"));
   }
   void UserFile(const std::wstring& Path, uint64_t Size) {
-    Add(std::make_unique<TPlantedFile>(L"user's file", Path, Spec(Size)));
+    Add(std::make_unique<TPlantedFile>(L"user's file", Path, Shape(Size)));
   }
 
   // ItemPath: the folder as the item names it (with or without a trailing backslash).
-  void Folder(const std::wstring& Path, TFolderSpec Folder, const std::wstring& ItemPath) {
+  void Folder(const std::wstring& Path, TFolderShape Folder, const std::wstring& ItemPath) {
     Add(std::make_unique<TPlantedFolder>(Path, std::move(Folder)))
         .Listed([ItemPath] { return std::make_unique<TFolderProduct>(ItemPath); },
                 Row("FOLDER", "name, deletable, spyware_id", Sql(Path) + ", 1"));
   }
-  void UserFolder(const std::wstring& Path, TFolderSpec Folder) {
+  void UserFolder(const std::wstring& Path, TFolderShape Folder) {
     Add(std::make_unique<TPlantedFolder>(Path, std::move(Folder)));
   }
 
-  void Key(HKEY Root, const std::wstring& Path, TRegKeySpec Key, const std::wstring& Clsid = std::wstring()) {
+  void Key(HKEY Root, const std::wstring& Path, TRegKeyShape Key, const std::wstring& Clsid = std::wstring()) {
     Add(std::make_unique<TPlantedKey>(Root, Path, std::move(Key)))
         .Listed([Root, Path] { return std::make_unique<TRegKeyProduct>(Root, Path, false); },
                 Clsid.empty() ? Row("REG_KEY", "\"key\", deletable, spyware_id", Sql(Path) + ", 1")
                               : Row("CLSID", "clsid, spyware_id", Sql(Clsid)));
   }
-  void UserKey(HKEY Root, const std::wstring& Path, TRegKeySpec Key) {
+  void UserKey(HKEY Root, const std::wstring& Path, TRegKeyShape Key) {
     Add(std::make_unique<TPlantedKey>(Root, Path, std::move(Key)));
   }
 
-  void RegValue(HKEY Root, const std::wstring& Key, TRegValueSpec V) {
+  void RegValue(HKEY Root, const std::wstring& Key, TRegValueShape V) {
     const std::wstring Name = V.Name;
     Add(std::make_unique<TPlantedValue>(L"registry value", Root, Key, std::move(V)))
         .Listed([Root, Key, Name] { return std::make_unique<TRegValueProduct>(Root, Key, Name, false); },
                 ValueRow(Key, Name));
   }
-  void UserValue(HKEY Root, const std::wstring& Key, TRegValueSpec V) {
+  void UserValue(HKEY Root, const std::wstring& Key, TRegValueShape V) {
     Add(std::make_unique<TPlantedValue>(L"user's value", Root, Key, std::move(V)));
   }
 
@@ -114,11 +114,11 @@ public:
   }
 
   void Cookie(const std::wstring& Name, uint64_t Size) {
-    Add(std::make_unique<TPlantedFile>(L"cookie", GetCookiesDir() + L"\\" + Name, Spec(Size)))
+    Add(std::make_unique<TPlantedFile>(L"cookie", GetCookiesDir() + L"\\" + Name, Shape(Size)))
         .Listed([Name] { return std::make_unique<TCookieProduct>(Name); }, Row("COOKIE", "cookie, spyware_id", Sql(Name)));
   }
   void UserCookie(const std::wstring& Name, uint64_t Size) {
-    Add(std::make_unique<TPlantedFile>(L"user's cookie", GetCookiesDir() + L"\\" + Name, Spec(Size)));
+    Add(std::make_unique<TPlantedFile>(L"user's cookie", GetCookiesDir() + L"\\" + Name, Shape(Size)));
   }
 
   // The hosts file and each of its lines; Listed: per line, the address and the listed
@@ -154,8 +154,8 @@ public:
   }
 
 private:
-  TFileSpec Spec(uint64_t Size, DWORD Attributes = FILE_ATTRIBUTE_NORMAL) {
-    TFileSpec S;
+  TFileShape Shape(uint64_t Size, DWORD Attributes = FILE_ATTRIBUTE_NORMAL) {
+    TFileShape S;
     S.Size = Size;
     S.Seed = ++FSeed;
     S.Attributes = Attributes;
@@ -197,7 +197,7 @@ void AddFiles(TBuilder& B, const TPlantOptions& Options) {
 }
 
 void AddFolders(TBuilder& B, const TPlantOptions& Options) {
-  TFolderSpec Toolbar;
+  TFolderShape Toolbar;
   Toolbar.Folders = {L"res", L"res\\icons", L"lang", L"empty"};
   Toolbar.Files.push_back({L"big.dat", B.FolderFile(Options.BigFileBytes)});
   Toolbar.Files.push_back({L"toolbar.dll", B.FolderFile(300000)});
@@ -210,36 +210,36 @@ void AddFolders(TBuilder& B, const TPlantOptions& Options) {
     Toolbar.Files.push_back({Name, B.FolderFile(1500)});
   B.Folder(Under(L"Folders\\Toolbar"), Toolbar, Under(L"Folders\\Toolbar"));
 
-  TFolderSpec Deep;
+  TFolderShape Deep;
   Deep.Folders = {L"a", L"a\\b", L"a\\b\\c", L"a\\b\\c\\d", L"a\\b\\c\\d\\e"};
   for (const wchar_t* Name : {L"top.txt", L"a\\one.txt", L"a\\b\\two.txt", L"a\\b\\c\\d\\e\\leaf.txt"})
     Deep.Files.push_back({Name, B.FolderFile(700)});
   B.Folder(Under(L"Folders\\Deep"), Deep, Under(L"Folders\\Deep"));
 
-  B.Folder(Under(L"Folders\\Empty"), TFolderSpec(), Under(L"Folders\\Empty"));
+  B.Folder(Under(L"Folders\\Empty"), TFolderShape(), Under(L"Folders\\Empty"));
 
-  TFolderSpec ReadOnly;
+  TFolderShape ReadOnly;
   for (const wchar_t* Name : {L"locked1.dat", L"locked2.dat", L"locked3.dat"})
     ReadOnly.Files.push_back({Name, B.FolderFile(9000, FILE_ATTRIBUTE_READONLY)});
   ReadOnly.Files.push_back({L"hidden.cfg", B.FolderFile(120, FILE_ATTRIBUTE_HIDDEN)});
   B.Folder(Under(L"Folders\\ReadOnly"), ReadOnly, Under(L"Folders\\ReadOnly"));
 
-  TFolderSpec Trailing;
+  TFolderShape Trailing;
   for (const wchar_t* Name : {L"one.js", L"two.js", L"three.css", L"index.html"})
     Trailing.Files.push_back({Name, B.FolderFile(2500)});
   B.Folder(Under(L"Folders\\Trailing"), Trailing, Under(L"Folders\\Trailing\\"));
 
-  TFolderSpec Spaces;
+  TFolderShape Spaces;
   Spaces.Files = {{L"d\u00E4ta one.bin", B.FolderFile(33333)}, {L"data two.bin", B.FolderFile(4444)}};
   B.Folder(Under(L"Folders\\Spaces \u00FCn\u00EF"), Spaces, Under(L"Folders\\Spaces \u00FCn\u00EF"));
 
-  TFolderSpec Docs;
+  TFolderShape Docs;
   Docs.Files = {{L"letter.doc", B.FolderFile(25000)}, {L"photo.jpg", B.FolderFile(180000)}};
   B.UserFolder(Under(L"Folders\\UserDocs"), Docs);
 }
 
 void AddKeys(TBuilder& B) {
-  TRegKeySpec Toolbar;
+  TRegKeyShape Toolbar;
   Toolbar.Values = {
       Value(L"", REG_SZ, StringData(L"VnkFault Toolbar")),
       Value(L"Name", REG_SZ, StringData(L"Toolbar of the fault runs")),
@@ -263,44 +263,44 @@ void AddKeys(TBuilder& B) {
       Value(L"\u00DCn\u00EFcode name", REG_SZ, StringData(L"v\u00E4lue")),
       Value(L"Own type", 0x1234, BytesData(9, 7)),
   };
-  TRegKeySpec Deep;
+  TRegKeyShape Deep;
   Deep.Values = {Value(L"Level", REG_DWORD, DwordData(3)), Value(L"Bin", REG_BINARY, BytesData(33, 8))};
-  TRegKeySpec Settings;
+  TRegKeyShape Settings;
   Settings.Values = {Value(L"Enabled", REG_DWORD, DwordData(1)), Value(L"Url", REG_SZ, StringData(L"http://tb.vnkfault.invalid/")),
                      Value(L"Colors", REG_MULTI_SZ, MultiStringData({L"red", L"green"}))};
   Settings.SubKeys = {{L"Deep", Deep}};
-  TRegKeySpec WithSpace;
+  TRegKeyShape WithSpace;
   WithSpace.Values = {Value(L"", REG_SZ, StringData(L"default of a key with a blank"))};
-  Toolbar.SubKeys = {{L"Settings", Settings}, {L"EmptySub", TRegKeySpec()}, {L"With Space", WithSpace}};
+  Toolbar.SubKeys = {{L"Settings", Settings}, {L"EmptySub", TRegKeyShape()}, {L"With Space", WithSpace}};
   B.Key(HKEY_CURRENT_USER, Sub(L"Toolbar"), Toolbar);
 
-  TRegKeySpec Tracker;
+  TRegKeyShape Tracker;
   Tracker.Values = {Value(L"Id", REG_SZ, StringData(L"A1B2C3")), Value(L"Visits", REG_DWORD, DwordData(4242)),
                     Value(L"State", REG_BINARY, BytesData(128, 9)),
                     Value(L"Cache", REG_EXPAND_SZ, StringData(L"%TEMP%\\vnkfault"))};
   B.Key(HKEY_CURRENT_USER, Sub(L"Tracker"), Tracker);
 
-  TRegKeySpec Parameters;
+  TRegKeyShape Parameters;
   Parameters.Values = {Value(L"ServiceDll", REG_EXPAND_SZ, StringData(L"%SystemRoot%\\vnkfault.dll")),
                        Value(L"Args", REG_MULTI_SZ, MultiStringData({L"-a", L"-b"}))};
-  TRegKeySpec Service;
+  TRegKeyShape Service;
   Service.Values = {Value(L"ImagePath", REG_EXPAND_SZ, StringData(L"%SystemRoot%\\vnkfaultsvc.exe")),
                     Value(L"Start", REG_DWORD, DwordData(2)), Value(L"Type", REG_DWORD, DwordData(16))};
   Service.SubKeys = {{L"Parameters", Parameters}};
   B.Key(HKEY_LOCAL_MACHINE, Sub(L"Service"), Service);
 
   const std::wstring Clsid = L"{5E2B9F41-7C3D-4A8E-9B6F-1D2C3B4A5F60}";
-  TRegKeySpec Server;
+  TRegKeyShape Server;
   Server.Values = {Value(L"", REG_SZ, StringData(Under(L"Files\\App\\f01.dll"))),
                    Value(L"ThreadingModel", REG_SZ, StringData(L"Apartment"))};
-  TRegKeySpec Object;
+  TRegKeyShape Object;
   Object.Values = {Value(L"", REG_SZ, StringData(L"VnkFault Helper Object"))};
   Object.SubKeys = {{L"InprocServer32", Server}};
   B.Key(HKEY_CLASSES_ROOT, L"CLSID\\" + Clsid, Object, Clsid);
 
-  B.Key(HKEY_CURRENT_USER, Sub(L"EmptyKey"), TRegKeySpec());
+  B.Key(HKEY_CURRENT_USER, Sub(L"EmptyKey"), TRegKeyShape());
 
-  TRegKeySpec User;
+  TRegKeyShape User;
   User.Values = {Value(L"Theme", REG_SZ, StringData(L"dark")), Value(L"Zoom", REG_DWORD, DwordData(125)),
                  Value(L"Recent", REG_MULTI_SZ, MultiStringData({L"a.doc", L"b.doc"}))};
   B.UserKey(HKEY_CURRENT_USER, Sub(L"UserSettings"), User);

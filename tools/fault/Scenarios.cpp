@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "FileSpec.h"
+#include "FileShape.h"
 #include "PlantedKinds.h"
 #include "ScannerProcess.h"
 #include "app/passes/ListFile.h"
@@ -167,7 +167,7 @@ TRunResult SelfTest(TCampaign& C, std::mt19937_64& Rng, int) {
   // A file a program left in a folder is a left-over, not a loss.
   for (const auto& Thing : Things)
     if (const auto* Folder = dynamic_cast<const TPlantedFolder*>(Thing.get())) {
-      WriteSpecFile(Folder->Path() + L"\\left-over.tmp", TFileSpec());
+      WriteShapedFile(Folder->Path() + L"\\left-over.tmp", TFileShape());
       const std::vector<std::wstring> Left = C.World.Leftovers();
       const std::wstring Wanted = L"left in the " + Folder->Name() + L": left-over.tmp";
       if (std::find(Left.begin(), Left.end(), Wanted) == Left.end())

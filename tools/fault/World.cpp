@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "FileSpec.h"
-#include "RegSpec.h"
+#include "FileShape.h"
+#include "RegShape.h"
 #include "ScannerProcess.h"
 #include "app/passes/ListFile.h"
 #include "app/passes/SolveList.h"

@@ -371,7 +371,7 @@ std::string PageFeed(const std::string& Input, const TFuzzPlace&) {
 // written back as the record is written, which must read back to the same text.
 
 std::vector<std::string> UpdateInfoSeeds(const TFuzzPlace&) {
-  // Larger than the pieces Wine's XmlLite reads, with references and characters of
+  // Larger than the chunks Wine's XmlLite reads, with references and characters of
   // several bytes all over it: what a user of the computer may leave in lastupdate.xml.
   std::string Large = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<updateinfo><update";
   for (int i = 0; i < 400; ++i) Large += " a" + std::to_string(i) + "=\"&amp;&#10;\xC3\xA9&lt;x&#x41;\"";

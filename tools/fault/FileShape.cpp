@@ -1,4 +1,4 @@
-#include "FileSpec.h"
+#include "FileShape.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -74,17 +74,17 @@ std::wstring FileMd5(const std::wstring& Path, bool& Read) {
 
 }  // namespace
 
-void SetDigest(TFileSpec& Spec) {
-  TContent Content(Spec.Seed);
+void SetDigest(TFileShape& Shape) {
+  TContent Content(Shape.Seed);
   TMd5 Md5;
   std::vector<char> Buffer(kChunk);
-  for (uint64_t Done = 0; Done < Spec.Size;) {
-    const size_t N = static_cast<size_t>(std::min<uint64_t>(kChunk, Spec.Size - Done));
+  for (uint64_t Done = 0; Done < Shape.Size;) {
+    const size_t N = static_cast<size_t>(std::min<uint64_t>(kChunk, Shape.Size - Done));
     Content.Next(Buffer.data(), N);
     Md5.Update(Buffer.data(), N);
     Done += N;
   }
-  Spec.Md5 = Md5.FinalHex();
+  Shape.Md5 = Md5.FinalHex();
 }
 
 void MakeFolders(const std::wstring& Folder) {
@@ -102,7 +102,7 @@ void RemovePath(const std::wstring& Path) {
   if (!DeleteFileOrTree(Path, Error)) Fail(L"cannot remove " + Path, Error);
 }
 
-void WriteSpecFile(const std::wstring& Path, const TFileSpec& Spec) {
+void WriteShapedFile(const std::wstring& Path, const TFileShape& Shape) {
   MakeFolders(Path.substr(0, Path.find_last_of(L'\\')));
   const DWORD Old = GetFileAttributesW(Path.c_str());
   if (Old != INVALID_FILE_ATTRIBUTES) {
@@ -113,30 +113,30 @@ void WriteSpecFile(const std::wstring& Path, const TFileSpec& Spec) {
     NWindows::CHandle File(CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                        nullptr));
     if (!File) Fail(L"cannot create " + Path, GetLastError());
-    TContent Content(Spec.Seed);
+    TContent Content(Shape.Seed);
     std::vector<char> Buffer(kChunk);
-    for (uint64_t Done = 0; Done < Spec.Size;) {
-      const DWORD N = static_cast<DWORD>(std::min<uint64_t>(kChunk, Spec.Size - Done));
+    for (uint64_t Done = 0; Done < Shape.Size;) {
+      const DWORD N = static_cast<DWORD>(std::min<uint64_t>(kChunk, Shape.Size - Done));
       Content.Next(Buffer.data(), N);
       DWORD Written = 0;
       if (!WriteFile(File, Buffer.data(), N, &Written, nullptr) || Written != N) Fail(L"cannot write " + Path, GetLastError());
       Done += N;
     }
   }
-  if (Spec.Attributes != FILE_ATTRIBUTE_NORMAL && !SetFileAttributesW(Path.c_str(), Spec.Attributes))
+  if (Shape.Attributes != FILE_ATTRIBUTE_NORMAL && !SetFileAttributesW(Path.c_str(), Shape.Attributes))
     Fail(L"cannot set the attributes of " + Path, GetLastError());
 }
 
-std::wstring CheckSpecFile(const std::wstring& Path, const TFileSpec& Spec) {
+std::wstring CheckShapedFile(const std::wstring& Path, const TFileShape& Shape) {
   WIN32_FILE_ATTRIBUTE_DATA Data;
   if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &Data)) return L"missing";
   if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return L"a folder stands in its place";
   const uint64_t Size = (static_cast<uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
-  if (Size != Spec.Size) return SizeText(Size) + L" instead of " + SizeText(Spec.Size);
+  if (Size != Shape.Size) return SizeText(Size) + L" instead of " + SizeText(Shape.Size);
   bool Read = false;
   const std::wstring Md5 = FileMd5(Path, Read);
   if (!Read) return L"cannot be read: " + FormatErrorCode(GetLastError());
-  if (Md5 != Spec.Md5) return L"other bytes of the same size (" + SizeText(Size) + L")";
+  if (Md5 != Shape.Md5) return L"other bytes of the same size (" + SizeText(Size) + L")";
   return std::wstring();
 }
 
@@ -144,17 +144,17 @@ void ListTree(const std::wstring& Folder, std::map<std::wstring, uint64_t>& File
   ListTreeBelow(Folder, std::wstring(), Files, Folders);
 }
 
-uint64_t TFolderSpec::Bytes() const {
+uint64_t TFolderShape::Bytes() const {
   uint64_t Sum = 0;
   for (const auto& File : Files) Sum += File.second.Size;
   return Sum;
 }
 
-void WriteSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec) {
+void WriteSpecFolder(const std::wstring& Folder, const TFolderShape& Shape) {
   if (GetFileAttributesW(Folder.c_str()) != INVALID_FILE_ATTRIBUTES) RemovePath(Folder);
   MakeFolders(Folder);
-  for (const std::wstring& Sub : Spec.Folders) MakeFolders(Folder + L"\\" + Sub);
-  for (const auto& File : Spec.Files) WriteSpecFile(Folder + L"\\" + File.first, File.second);
+  for (const std::wstring& Sub : Shape.Folders) MakeFolders(Folder + L"\\" + Sub);
+  for (const auto& File : Shape.Files) WriteShapedFile(Folder + L"\\" + File.first, File.second);
 }
 
 namespace {
@@ -174,7 +174,7 @@ std::wstring Summary(const std::vector<std::wstring>& Wrong, size_t Missing, siz
 
 }  // namespace
 
-TFolderCheck CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec) {
+TFolderCheck CheckSpecFolder(const std::wstring& Folder, const TFolderShape& Shape) {
   TFolderCheck Check;
   const DWORD Attributes = GetFileAttributesW(Folder.c_str());
   if (Attributes == INVALID_FILE_ATTRIBUTES) Check.Differs = L"missing";
@@ -186,27 +186,27 @@ TFolderCheck CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec
 
   std::vector<std::wstring> Wrong;
   size_t Missing = 0, Changed = 0;
-  for (const auto& File : Spec.Files) {
+  for (const auto& File : Shape.Files) {
     auto It = Files.find(File.first);
     if (It == Files.end()) {
       ++Missing;
       Wrong.push_back(File.first + L" missing");
       continue;
     }
-    const std::wstring What = CheckSpecFile(Folder + L"\\" + File.first, File.second);
+    const std::wstring What = CheckShapedFile(Folder + L"\\" + File.first, File.second);
     if (!What.empty()) {
       ++Changed;
       Wrong.push_back(File.first + L" " + What);
     }
     Files.erase(It);
   }
-  for (const std::wstring& Sub : Spec.Folders) {
+  for (const std::wstring& Sub : Shape.Folders) {
     if (!Folders.erase(Sub)) {
       ++Missing;
       Wrong.push_back(L"subfolder " + Sub + L" missing");
     }
   }
-  Check.Differs = Summary(Wrong, Missing, Changed, Spec.Files.size());
+  Check.Differs = Summary(Wrong, Missing, Changed, Shape.Files.size());
   for (const auto& File : Files) Check.Extra += (Check.Extra.empty() ? L"" : L", ") + File.first;
   for (const std::wstring& Sub : Folders) Check.Extra += (Check.Extra.empty() ? L"" : L", ") + Sub + L"\\";
   return Check;

@@ -1,4 +1,4 @@
-#include "RegSpec.h"
+#include "RegShape.h"
 
 #include <stdexcept>
 
@@ -17,27 +17,27 @@ bool SameName(const std::wstring& A, const std::wstring& B) { return _wcsicmp(A.
 
 std::wstring ValueLabel(const std::wstring& Name) { return Name.empty() ? L"(Default)" : L"\"" + Name + L"\""; }
 
-// "" when Key's value Spec.Name has Spec's type and bytes.
-std::wstring CheckOpenValue(const NWindows::CKey& Key, const TRegValueSpec& Spec) {
+// "" when Key's value Shape.Name has Shape's type and bytes.
+std::wstring CheckOpenValue(const NWindows::CKey& Key, const TRegValueShape& Shape) {
   DWORD Type = 0;
   std::vector<BYTE> Data;
-  const LONG Res = Key.QueryValue(Spec.Name, Type, Data);
-  if (Res == ERROR_FILE_NOT_FOUND) return L"value " + ValueLabel(Spec.Name) + L" missing";
-  if (Res != ERROR_SUCCESS) return L"value " + ValueLabel(Spec.Name) + L" unreadable: " + FormatErrorCode(Res);
-  if (Type != Spec.Type)
-    return L"value " + ValueLabel(Spec.Name) + L" of type " + std::to_wstring(Type) + L" instead of " +
-           std::to_wstring(Spec.Type);
-  if (Data != Spec.Data)
-    return L"value " + ValueLabel(Spec.Name) + L" holds " + std::to_wstring(Data.size()) + L" other bytes (planted " +
-           std::to_wstring(Spec.Data.size()) + L")";
+  const LONG Res = Key.QueryValue(Shape.Name, Type, Data);
+  if (Res == ERROR_FILE_NOT_FOUND) return L"value " + ValueLabel(Shape.Name) + L" missing";
+  if (Res != ERROR_SUCCESS) return L"value " + ValueLabel(Shape.Name) + L" unreadable: " + FormatErrorCode(Res);
+  if (Type != Shape.Type)
+    return L"value " + ValueLabel(Shape.Name) + L" of type " + std::to_wstring(Type) + L" instead of " +
+           std::to_wstring(Shape.Type);
+  if (Data != Shape.Data)
+    return L"value " + ValueLabel(Shape.Name) + L" holds " + std::to_wstring(Data.size()) + L" other bytes (planted " +
+           std::to_wstring(Shape.Data.size()) + L")";
   return std::wstring();
 }
 
-void CheckOpenKey(const NWindows::CKey& Key, const std::wstring& Path, const TRegKeySpec& Spec,
+void CheckOpenKey(const NWindows::CKey& Key, const std::wstring& Path, const TRegKeyShape& Shape,
                   std::vector<std::wstring>& Wrong, size_t& Planted) {
   std::vector<std::wstring> Names;
   Key.EnumValueNames(Names);
-  for (const TRegValueSpec& Value : Spec.Values) {
+  for (const TRegValueShape& Value : Shape.Values) {
     ++Planted;
     const std::wstring What = CheckOpenValue(Key, Value);
     if (!What.empty()) Wrong.push_back(Path + What);
@@ -51,7 +51,7 @@ void CheckOpenKey(const NWindows::CKey& Key, const std::wstring& Path, const TRe
 
   std::vector<std::wstring> SubNames;
   Key.EnumSubKeyNames(SubNames);
-  for (const auto& Sub : Spec.SubKeys) {
+  for (const auto& Sub : Shape.SubKeys) {
     ++Planted;
     NWindows::CKey SubKey;
     if (SubKey.Open(Key, Sub.first, KEY_READ) != ERROR_SUCCESS) {
@@ -68,13 +68,13 @@ void CheckOpenKey(const NWindows::CKey& Key, const std::wstring& Path, const TRe
   for (const std::wstring& Extra : SubNames) Wrong.push_back(Path + L"extra subkey " + Extra);
 }
 
-void PlantOpenKey(HKEY Key, const std::wstring& Path, const TRegKeySpec& Spec) {
-  for (const TRegValueSpec& Value : Spec.Values) {
+void PlantOpenKey(HKEY Key, const std::wstring& Path, const TRegKeyShape& Shape) {
+  for (const TRegValueShape& Value : Shape.Values) {
     const LONG Res = RegSetValueExW(Key, Value.Name.c_str(), 0, Value.Type, Value.Data.data(),
                                     static_cast<DWORD>(Value.Data.size()));
     if (Res != ERROR_SUCCESS) Fail(L"cannot write " + Path + L" " + ValueLabel(Value.Name), Res);
   }
-  for (const auto& Sub : Spec.SubKeys) {
+  for (const auto& Sub : Shape.SubKeys) {
     NWindows::CKey SubKey;
     const LONG Res = SubKey.Create(Key, Sub.first);
     if (Res != ERROR_SUCCESS) Fail(L"cannot create " + Path + L"\\" + Sub.first, Res);
@@ -103,22 +103,22 @@ void RemoveKey(HKEY Root, const std::wstring& Path) {
   if (Last != ERROR_SUCCESS && Last != ERROR_FILE_NOT_FOUND) Fail(L"cannot remove " + KeyName(Root, Path), Last);
 }
 
-void PlantKey(HKEY Root, const std::wstring& Path, const TRegKeySpec& Spec) {
+void PlantKey(HKEY Root, const std::wstring& Path, const TRegKeyShape& Shape) {
   RemoveKey(Root, Path);
   NWindows::CKey Key;
   const LONG Res = Key.Create(Root, Path);
   if (Res != ERROR_SUCCESS) Fail(L"cannot create " + KeyName(Root, Path), Res);
-  PlantOpenKey(Key, KeyName(Root, Path), Spec);
+  PlantOpenKey(Key, KeyName(Root, Path), Shape);
 }
 
-std::wstring CheckKey(HKEY Root, const std::wstring& Path, const TRegKeySpec& Spec) {
+std::wstring CheckKey(HKEY Root, const std::wstring& Path, const TRegKeyShape& Shape) {
   NWindows::CKey Key;
   const LONG Res = Key.Open(Root, Path, KEY_READ);
   if (Res == ERROR_FILE_NOT_FOUND) return L"missing";
   if (Res != ERROR_SUCCESS) return L"cannot be opened: " + FormatErrorCode(Res);
   std::vector<std::wstring> Wrong;
   size_t Planted = 0;
-  CheckOpenKey(Key, L"", Spec, Wrong, Planted);
+  CheckOpenKey(Key, L"", Shape, Wrong, Planted);
   if (Wrong.empty()) return std::wstring();
   std::wstring Text = std::to_wstring(Wrong.size()) + L" differences in its " + std::to_wstring(Planted) +
                       L" planted values and subkeys: ";
@@ -127,21 +127,21 @@ std::wstring CheckKey(HKEY Root, const std::wstring& Path, const TRegKeySpec& Sp
   return Text;
 }
 
-void PlantValue(HKEY Root, const std::wstring& Key, const TRegValueSpec& Spec) {
+void PlantValue(HKEY Root, const std::wstring& Key, const TRegValueShape& Shape) {
   NWindows::CKey Open;
   LONG Res = Open.Create(Root, Key);
-  if (Res == ERROR_SUCCESS) Res = Open.SetValue(Spec.Name, Spec.Type, Spec.Data.data(), static_cast<DWORD>(Spec.Data.size()));
-  if (Res != ERROR_SUCCESS) Fail(L"cannot write " + KeyName(Root, Key) + L" " + ValueLabel(Spec.Name), Res);
+  if (Res == ERROR_SUCCESS) Res = Open.SetValue(Shape.Name, Shape.Type, Shape.Data.data(), static_cast<DWORD>(Shape.Data.size()));
+  if (Res != ERROR_SUCCESS) Fail(L"cannot write " + KeyName(Root, Key) + L" " + ValueLabel(Shape.Name), Res);
 }
 
-std::wstring CheckValue(HKEY Root, const std::wstring& Key, const TRegValueSpec& Spec) {
+std::wstring CheckValue(HKEY Root, const std::wstring& Key, const TRegValueShape& Shape) {
   NWindows::CKey Open;
   const LONG Res = Open.Open(Root, Key, KEY_READ);
   if (Res == ERROR_FILE_NOT_FOUND) return L"its key is missing";
   if (Res != ERROR_SUCCESS) return L"its key cannot be opened: " + FormatErrorCode(Res);
-  std::wstring What = CheckOpenValue(Open, Spec);
+  std::wstring What = CheckOpenValue(Open, Shape);
   // The value's own name is in the report's name of the thing already.
-  const std::wstring Prefix = L"value " + ValueLabel(Spec.Name) + L" ";
+  const std::wstring Prefix = L"value " + ValueLabel(Shape.Name) + L" ";
   if (What.compare(0, Prefix.size(), Prefix) == 0) What = What.substr(Prefix.size());
   return What;
 }

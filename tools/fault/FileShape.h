@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-struct TFileSpec {
+struct TFileShape {
   uint64_t Size = 0;
   uint32_t Seed = 0;
   // As planted (read-only, hidden ...). Not checked: the solve clears them before it
@@ -19,28 +19,28 @@ struct TFileSpec {
   std::wstring Md5;  // of the bytes, filled by SetDigest
 };
 
-// Computes Spec.Md5 from its bytes.
-void SetDigest(TFileSpec& Spec);
-// Writes Path (and its missing folders) with Spec's bytes and attributes; throws
+// Computes Shape.Md5 from its bytes.
+void SetDigest(TFileShape& Shape);
+// Writes Path (and its missing folders) with Shape's bytes and attributes; throws
 // std::runtime_error when it cannot, since a run on a half-planted set proves nothing.
-void WriteSpecFile(const std::wstring& Path, const TFileSpec& Spec);
-// "" when Path is a file holding exactly Spec's bytes; otherwise what differs.
-std::wstring CheckSpecFile(const std::wstring& Path, const TFileSpec& Spec);
+void WriteShapedFile(const std::wstring& Path, const TFileShape& Shape);
+// "" when Path is a file holding exactly Shape's bytes; otherwise what differs.
+std::wstring CheckShapedFile(const std::wstring& Path, const TFileShape& Shape);
 
-struct TFolderSpec {
-  std::vector<std::pair<std::wstring, TFileSpec>> Files;  // paths relative to the folder
+struct TFolderShape {
+  std::vector<std::pair<std::wstring, TFileShape>> Files;  // paths relative to the folder
   std::vector<std::wstring> Folders;                      // every subfolder, empty ones too
   uint64_t Bytes() const;
 };
 
-void WriteSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec);
-// Folder against Spec: Differs tells what of Spec's files and subfolders is missing or
+void WriteSpecFolder(const std::wstring& Folder, const TFolderShape& Shape);
+// Folder against Shape: Differs tells what of Shape's files and subfolders is missing or
 // changed (a loss); Extra names what Folder holds beyond them (left there by a
 // program; nothing of the user's is lost by it). Both empty when it is as planted.
 struct TFolderCheck {
   std::wstring Differs, Extra;
 };
-TFolderCheck CheckSpecFolder(const std::wstring& Folder, const TFolderSpec& Spec);
+TFolderCheck CheckSpecFolder(const std::wstring& Folder, const TFolderShape& Shape);
 
 // The files below Folder by their paths relative to it, with their sizes, and its
 // subfolders, empty ones too.

@@ -1,4 +1,4 @@
-#include "XmlPieceStream.h"
+#include "XmlChunkStream.h"
 
 #include <windows.h>
 
@@ -25,9 +25,9 @@ size_t ReferenceEnd(const std::string& D, size_t Amp) {
   return I;
 }
 
-class TXmlPieceStream final : public ISequentialStream {
+class TXmlChunkStream final : public ISequentialStream {
 public:
-  explicit TXmlPieceStream(const std::string& Document) : FDocument(Document) {}
+  explicit TXmlChunkStream(const std::string& Document) : FDocument(Document) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override {
     if (!Object) return E_POINTER;
@@ -49,8 +49,8 @@ public:
   HRESULT STDMETHODCALLTYPE Read(void* Buffer, ULONG Size, ULONG* Read) override {
     if (!Buffer) return STG_E_INVALIDPOINTER;
     const size_t End = std::min(FDocument.size(), FPos + Size);
-    size_t Cut = SafePieceEnd(FDocument, FPos, End);
-    // A reader that asks for less than any safe piece gets what it asked for.
+    size_t Cut = SafeChunkEnd(FDocument, FPos, End);
+    // A reader that asks for less than any safe chunk gets what it asked for.
     if (Cut == FPos) Cut = End;
     memcpy(Buffer, FDocument.data() + FPos, Cut - FPos);
     if (Read) *Read = static_cast<ULONG>(Cut - FPos);
@@ -60,7 +60,7 @@ public:
   HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
 
 private:
-  ~TXmlPieceStream() = default;
+  ~TXmlChunkStream() = default;
 
   std::string FDocument;
   size_t FPos = 0;
@@ -69,7 +69,7 @@ private:
 
 }  // namespace
 
-size_t SafePieceEnd(const std::string& Document, size_t Pos, size_t End) {
+size_t SafeChunkEnd(const std::string& Document, size_t Pos, size_t End) {
   if (End >= Document.size()) return Document.size();
   size_t Cut = End;
   while (Cut > Pos) {
@@ -78,20 +78,20 @@ size_t SafePieceEnd(const std::string& Document, size_t Pos, size_t End) {
       continue;
     }
     const size_t Amp = Document.rfind('&', Cut - 1);
-    // Only a reference of this piece counts: the pieces before it ended safely.
+    // Only a reference of this chunk counts: the chunks before it ended safely.
     if (Amp == std::string::npos || Amp < Pos || ReferenceEnd(Document, Amp) < Cut) return Cut;
     Cut = Amp;
   }
   return Pos;
 }
 
-bool CanBeCutIntoPieces(const std::string& Document) {
+bool CanBeCutIntoChunks(const std::string& Document) {
   for (size_t Pos = 0; Pos < Document.size();) {
-    const size_t Cut = SafePieceEnd(Document, Pos, Pos + kMaxUncutBytes);
+    const size_t Cut = SafeChunkEnd(Document, Pos, Pos + kMaxUncutBytes);
     if (Cut == Pos) return false;
     Pos = Cut;
   }
   return true;
 }
 
-ISequentialStream* CreateXmlPieceStream(const std::string& Document) { return new TXmlPieceStream(Document); }
+ISequentialStream* CreateXmlChunkStream(const std::string& Document) { return new TXmlChunkStream(Document); }

@@ -1,21 +1,21 @@
-// The pieces the XML reader gets, and documents whose references and characters of
-// several bytes fall on the ends of the pieces Wine's XmlLite reads (8,188 bytes):
-// there it wrote into freed memory, or garbled the character, before the pieces were
+// The chunks the XML reader gets, and documents whose references and characters of
+// several bytes fall on the ends of the chunks Wine's XmlLite reads (8,188 bytes):
+// there it wrote into freed memory, or garbled the character, before the chunks were
 // cut where it can join them.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/update/UpdateInfo.h"
-#include "app/update/XmlPieceStream.h"
+#include "app/update/XmlChunkStream.h"
 #include "base/CodePage.h"
 
 namespace {
 
 // Wine's XmlLite reads 8,192 bytes less 4 at a time.
-const size_t kWinePiece = 8188;
+const size_t kWineChunk = 8188;
 
-TEST(XmlPieceStream, PiecesEndAfterAsciiAndAfterTheCharacterThatFollowsAReference) {
+TEST(XmlChunkStream, ChunksEndAfterAsciiAndAfterTheCharacterThatFollowsAReference) {
   struct TCase {
     const char* Document;
     size_t Pos, End;
@@ -30,19 +30,19 @@ TEST(XmlPieceStream, PiecesEndAfterAsciiAndAfterTheCharacterThatFollowsAReferenc
       {"ab&amp;cd", 0, 8, 8},            // with the character after it
       {"ab&amp;&lt;&#10;cd", 0, 14, 2},  // a run of references goes whole
       {"ab&amp;&lt;&#10;cd", 0, 17, 17},
-      {"ab&amp;cd", 2, 5, 2},            // no place at all in the piece asked for
-      {"x&amp;yz&", 0, 8, 8},            // a reference of an earlier piece counts only there
+      {"ab&amp;cd", 2, 5, 2},            // no place at all in the chunk asked for
+      {"x&amp;yz&", 0, 8, 8},            // a reference of an earlier chunk counts only there
       {"a\xC3\xA9" "bc", 0, 3, 1},       // not after a byte of a character of several bytes
       {"a\xC3\xA9" "bc", 0, 4, 4},
       {"ab&name d", 0, 8, 8},            // a reference without ';' ends where its name does
       {"ab&name d", 0, 7, 2},
   };
   for (const TCase& C : Cases)
-    EXPECT_EQ(SafePieceEnd(C.Document, C.Pos, C.End), C.Cut) << C.Document << " " << C.Pos << ".." << C.End;
+    EXPECT_EQ(SafeChunkEnd(C.Document, C.Pos, C.End), C.Cut) << C.Document << " " << C.Pos << ".." << C.End;
 }
 
 // An update with the attribute url "a" + Marker + "b", Marker beginning at byte Offset,
-// and enough after it that the reader's buffer must grow while it reads the next piece.
+// and enough after it that the reader's buffer must grow while it reads the next chunk.
 std::string MarkerAt(size_t Offset, const std::string& Marker, bool InText) {
   const std::string Head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<updateinfo><update pad=\"";
   const std::string Before = InText ? "\"><description>a" : "\" url=\"a";
@@ -53,7 +53,7 @@ std::string MarkerAt(size_t Offset, const std::string& Marker, bool InText) {
   return Xml;
 }
 
-TEST(XmlPieceStream, ReferencesAndCharactersOnTheEndOfAReadPieceReadRight) {
+TEST(XmlChunkStream, ReferencesAndCharactersOnTheEndOfAReadChunkReadRight) {
   struct TCase {
     const char* Name;
     std::string Marker;
@@ -70,7 +70,7 @@ TEST(XmlPieceStream, ReferencesAndCharactersOnTheEndOfAReadPieceReadRight) {
       {"&amp; in text", "&amp;", L"a&b", true},
   };
   for (const TCase& C : Cases) {
-    for (size_t Offset = kWinePiece - 12; Offset <= kWinePiece + 4; ++Offset) {
+    for (size_t Offset = kWineChunk - 12; Offset <= kWineChunk + 4; ++Offset) {
       SCOPED_TRACE(std::string(C.Name) + " at " + std::to_string(Offset));
       const std::string Xml = MarkerAt(Offset, C.Marker, C.InText);
       ASSERT_EQ(Xml.find(C.Marker), Offset);
@@ -84,7 +84,7 @@ TEST(XmlPieceStream, ReferencesAndCharactersOnTheEndOfAReadPieceReadRight) {
   }
 }
 
-TEST(XmlPieceStream, AnElementOfManyAttributesFullOfReferencesReads) {
+TEST(XmlChunkStream, AnElementOfManyAttributesFullOfReferencesReads) {
   // Four hundred attributes of seven references each, 17 KB: what a user of the
   // computer can put in lastupdate.xml.
   for (const char* Reference : {"&amp;", "&#10;"}) {
@@ -105,7 +105,7 @@ TEST(XmlPieceStream, AnElementOfManyAttributesFullOfReferencesReads) {
   }
 }
 
-TEST(XmlPieceStream, ADocumentWithoutPlacesToCutIsRefused) {
+TEST(XmlChunkStream, ADocumentWithoutPlacesToCutIsRefused) {
   struct TCase {
     const char* Name;
     std::string Run;
@@ -124,9 +124,9 @@ TEST(XmlPieceStream, ADocumentWithoutPlacesToCutIsRefused) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    // Across the end of the reader's first piece.
+    // Across the end of the reader's first chunk.
     const std::string Head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<updateinfo><update url=\"" +
-                             std::string(kWinePiece - 1000, 'y') + "\"><description>";
+                             std::string(kWineChunk - 1000, 'y') + "\"><description>";
     const std::string Xml = Head + C.Run + "</description></update></updateinfo>\n";
     std::vector<TUpdateItem> Items;
     std::wstring Error;
