@@ -16,7 +16,11 @@ namespace {
 const int kSwapRetries = 20;
 const DWORD kSwapRetryMs = 50;
 
-const wchar_t kNewSuffix[] = L"tmp";
+// The product's own suffixes, so that nothing another program left beside a file is
+// ever taken for one of ours: new contents waiting to be swapped in, and a checked
+// copy (of a backup being put back) that proves nothing until its check is done.
+const wchar_t kNewSuffix[] = L"vnknew";
+const wchar_t kCopySuffix[] = L"vnkcopy";
 
 bool IsPassingBlock(DWORD Error) {
   return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION || Error == ERROR_ACCESS_DENIED;
@@ -51,16 +55,17 @@ struct TLeftover {
   FILETIME Written;
 };
 
-// The "<name>.<pid>.tmp" files in Folder whose writer has ended.
-std::vector<TLeftover> EndedWritersFiles(const std::wstring& Folder, const std::wstring& Pattern) {
+// The "<name>.<pid>.<Suffix>" files in Folder whose writer has ended.
+std::vector<TLeftover> EndedWritersFiles(const std::wstring& Folder, const wchar_t* Suffix,
+                                         const std::wstring& Name = L"*") {
   std::vector<TLeftover> Found;
   NWindows::CFindFile Find;
   WIN32_FIND_DATAW Data;
-  if (!Find.FindFirst(Folder + Pattern, Data)) return Found;
+  if (!Find.FindFirst(Folder + Name + L".*." + Suffix, Data)) return Found;
   do {
     std::wstring Base;
     DWORD Pid;
-    if (NWindows::CFindFile::IsFolder(Data) || !ParsePidName(Data.cFileName, kNewSuffix, Base, Pid)) continue;
+    if (NWindows::CFindFile::IsFolder(Data) || !ParsePidName(Data.cFileName, Suffix, Base, Pid)) continue;
     if (Pid == GetCurrentProcessId() || !IsProcessGone(Pid, &Data.ftCreationTime)) continue;
     Found.push_back({Folder + Data.cFileName, Folder + Base, Data.ftLastWriteTime});
   } while (Find.FindNext(Data));
@@ -134,13 +139,17 @@ std::wstring NewFileBeside(const std::wstring& Path) {
   return Path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + kNewSuffix;
 }
 
+std::wstring CopyBeside(const std::wstring& Path) {
+  return Path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + kCopySuffix;
+}
+
 namespace {
 
-// The "<Path>.<pid>.tmp" files beside Path whose writer has ended.
-std::vector<TLeftover> EndedWritersFilesOf(const std::wstring& Path) {
+// The "<Path>.<pid>.<Suffix>" files beside Path whose writer has ended.
+std::vector<TLeftover> EndedWritersFilesOf(const std::wstring& Path, const wchar_t* Suffix) {
   const size_t Slash = Path.find_last_of(L"\\/");
   const std::wstring Name = Path.substr(Slash == std::wstring::npos ? 0 : Slash + 1);
-  std::vector<TLeftover> Found = EndedWritersFiles(FolderOf(Path), Name + L".*." + kNewSuffix);
+  std::vector<TLeftover> Found = EndedWritersFiles(FolderOf(Path), Suffix, Name);
   Found.erase(std::remove_if(Found.begin(), Found.end(),
                              [&](const TLeftover& Left) { return _wcsicmp(Left.Base.c_str(), Path.c_str()) != 0; }),
               Found.end());
@@ -152,7 +161,7 @@ std::vector<TLeftover> EndedWritersFilesOf(const std::wstring& Path) {
 bool RecoverSwappedFile(const std::wstring& Path) {
   if (GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const TLeftover* Newest = nullptr;
-  const std::vector<TLeftover> Found = EndedWritersFilesOf(Path);
+  const std::vector<TLeftover> Found = EndedWritersFilesOf(Path, kNewSuffix);
   for (const TLeftover& Candidate : Found)
     if (!Newest || CompareFileTime(&Candidate.Written, &Newest->Written) > 0) Newest = &Candidate;
   // Without replacing: a file that another process put there meanwhile is newer.
@@ -162,7 +171,7 @@ bool RecoverSwappedFile(const std::wstring& Path) {
 }
 
 void ClearCopiesCutShort(const std::wstring& Path) {
-  for (const TLeftover& Left : EndedWritersFilesOf(Path)) {
+  for (const TLeftover& Left : EndedWritersFilesOf(Path, kCopySuffix)) {
     SetFileAttributesW(Left.Path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!DeleteFileW(Left.Path.c_str()))
       Log(L"Cannot delete the left-over " + Left.Path + L": " + FormatErrorCode(GetLastError()));
@@ -170,7 +179,7 @@ void ClearCopiesCutShort(const std::wstring& Path) {
 }
 
 void ClearSwapLeftovers(const std::wstring& Folder) {
-  for (const TLeftover& Left : EndedWritersFiles(Folder, std::wstring(L"*.") + kNewSuffix)) {
+  for (const TLeftover& Left : EndedWritersFiles(Folder, kNewSuffix)) {
     if (GetFileAttributesW(Left.Base.c_str()) == INVALID_FILE_ATTRIBUTES) RecoverSwappedFile(Left.Base);
     if (GetFileAttributesW(Left.Path.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(Left.Path.c_str()))
       Log(L"Cannot delete the left-over " + Left.Path + L": " + FormatErrorCode(GetLastError()));

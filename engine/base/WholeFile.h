@@ -42,10 +42,14 @@ bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes, DWORD& E
 // Windows refuses to replace one. On failure NewFile stays where it is.
 bool SwapInFile(const std::wstring& NewFile, const std::wstring& Path, DWORD& Error);
 
-// Path's name for the new contents while they are written: "<Path>.<pid>.tmp", beside
+// Path's name for the new contents while they are written: "<Path>.<pid>.vnknew", beside
 // it and this process's own, so a writer that died half way leaves only its own
 // left-over, which ClearSwapLeftovers takes away.
 std::wstring NewFileBeside(const std::wstring& Path);
+
+// Path's name for a copy that is checked before it is swapped in: "<Path>.<pid>.vnkcopy".
+// RecoverSwappedFile never takes one of these: a copy cut short proves nothing.
+std::wstring CopyBeside(const std::wstring& Path);
 
 // When Path is missing and a process that has ended left its new contents beside it
 // (a swap that removed the old file before renaming the new one in, as ReplaceFileW
@@ -53,13 +57,12 @@ std::wstring NewFileBeside(const std::wstring& Path);
 // when Path exists afterwards.
 bool RecoverSwappedFile(const std::wstring& Path);
 
-// Deletes the "<Path>.<pid>.tmp" that processes which have ended left beside Path, and
-// never renames one in: for copies that are checked before they are swapped in, where
-// one cut short proves nothing.
+// Deletes the copies (CopyBeside) that processes which have ended left beside Path, and
+// never renames one in: one cut short proves nothing.
 void ClearCopiesCutShort(const std::wstring& Path);
 
 // Clears what ended writers left in Folder (with its trailing backslash): a
-// "<name>.<pid>.tmp" of a process that has ended goes, unless <name> is missing, when it
+// "<name>.<pid>.vnknew" of a process that has ended goes, unless <name> is missing, when it
 // is recovered (RecoverSwappedFile); and the "rf*.tmp" that ReplaceFileW of older
 // versions moved the old file to.
 void ClearSwapLeftovers(const std::wstring& Folder);

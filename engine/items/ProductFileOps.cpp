@@ -118,7 +118,7 @@ bool PutFileBack(const std::wstring& Src, const std::wstring& Dst, const TEntryF
   if (Error != ERROR_NOT_SAME_DEVICE) return false;
   // A copy that an undo killed half way left beside Dst goes with this one.
   ClearCopiesCutShort(Dst);
-  const std::wstring Temp = NewFileBeside(Dst);
+  const std::wstring Temp = CopyBeside(Dst);
   DeleteFileW(Temp.c_str());
   if (!CopyFileChecked(Src, Temp, File, Error)) return false;
   if (MoveFileExW(Temp.c_str(), Dst.c_str(), Flags | MOVEFILE_WRITE_THROUGH)) return true;

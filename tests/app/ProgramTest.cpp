@@ -343,8 +343,8 @@ TEST_F(ProgramTest, WhatEndedWritersLeftIsClearedOrCarriedOutAtTheNextStart) {
   const std::wstring Half = DataFolder + L"backuped\\9";
   const auto Plant = [&] {
     WriteFileBytes(DataFolder + L"backups.ini", "");
-    WriteFileBytes(DataFolder + L"backups.ini." + Pid + L".tmp", "half written");
-    SetFileTimes(DataFolder + L"backups.ini." + Pid + L".tmp", kLongAgo);
+    WriteFileBytes(DataFolder + L"backups.ini." + Pid + L".vnknew", "half written");
+    SetFileTimes(DataFolder + L"backups.ini." + Pid + L".vnknew", kLongAgo);
     WriteFileBytes(DataFolder + L"rf1A2B.tmp", "old");
   };
   Plant();
@@ -357,14 +357,14 @@ TEST_F(ProgramTest, WhatEndedWritersLeftIsClearedOrCarriedOutAtTheNextStart) {
   EXPECT_EQ(Run(L""), 0) << "the pass runs for the taken list alone";
   EXPECT_FALSE(FileExists(Target)) << "the list of the killed pass is carried out";
   EXPECT_EQ(TBackupsManager().BackupsCount(), 1);
-  for (const std::wstring& Gone : {Taken, HostsLeftover, Half, DataFolder + L"backups.ini." + Pid + L".tmp",
+  for (const std::wstring& Gone : {Taken, HostsLeftover, Half, DataFolder + L"backups.ini." + Pid + L".vnknew",
                                    DataFolder + L"rf1A2B.tmp"})
     EXPECT_FALSE(FileExists(Gone)) << Narrow(Gone);
   DeleteFileW(HostsLeftover.c_str());
 
   Plant();
   EXPECT_EQ(Run(L"-scan_schedule -scan_exit"), 0);
-  EXPECT_FALSE(FileExists(DataFolder + L"backups.ini." + Pid + L".tmp"));
+  EXPECT_FALSE(FileExists(DataFolder + L"backups.ini." + Pid + L".vnknew"));
   EXPECT_FALSE(FileExists(DataFolder + L"rf1A2B.tmp"));
 }
 

@@ -117,7 +117,7 @@ TEST_F(BackupsManagerTest, ADroppedOrFailedEntryLeavesNothing) {
   AddFileEntry(L"C:\\a");  // code 0
   const std::string Before = ReadFileBytes(Ini());
   // The new backups.ini cannot be written: a folder stands where it would go.
-  const std::wstring Temp = Ini() + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  const std::wstring Temp = Ini() + L"." + std::to_wstring(GetCurrentProcessId()) + L".vnknew";
   ASSERT_TRUE(CreateDirectoryW(Temp.c_str(), nullptr));
   {
     TBackupsManager M;

@@ -159,7 +159,7 @@ TEST(WholeFile, AnEndedWritersCopyIsRecoveredWhenTheFileIsGoneAndClearedOtherwis
   ASSERT_NE(Ended, 0u);
   ASSERT_NE(Other, 0u);
   const DWORD Running = GetCurrentProcessId();
-  const auto Beside = [](const std::wstring& Path, DWORD Pid) { return Path + L"." + std::to_wstring(Pid) + L".tmp"; };
+  const auto Beside = [](const std::wstring& Path, DWORD Pid) { return Path + L"." + std::to_wstring(Pid) + L".vnknew"; };
   struct TCopy {
     DWORD Writer;
     const char* Bytes;
@@ -213,6 +213,18 @@ TEST(WholeFile, AStartClearsWhatTheSystemsOwnReplaceLeftAndNothingElse) {
   for (const auto& F : Files) WriteFileBytes(Dir.Path() + F.first, "x");
   ClearSwapLeftovers(Dir.Path());
   for (const auto& F : Files) EXPECT_EQ(FileExists(Dir.Path() + F.first), F.second) << Narrow(F.first);
+
+  // What another program left beside a file in the same way of naming is not ours: not
+  // cleared, and never renamed in for a file that is missing.
+  const DWORD Ended = EndedProcessId();
+  ASSERT_NE(Ended, 0u);
+  const std::wstring Foreign = Dir.Path() + L"lost." + std::to_wstring(Ended) + L".tmp";
+  WriteFileBytes(Foreign, "theirs");
+  ClearSwapLeftovers(Dir.Path());
+  std::string Bytes;
+  DWORD Error = 0;
+  EXPECT_FALSE(ReadWholeFile(Dir.Path() + L"lost", Bytes, Error));
+  EXPECT_EQ(ReadFileBytes(Foreign), "theirs");
 }
 
 }  // namespace

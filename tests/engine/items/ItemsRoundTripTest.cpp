@@ -371,7 +371,7 @@ TEST_F(Items, ARestoreCutShortIsFinishedByTheNextUndo) {
       const std::wstring From = Entry + Names[I], To = Folder + L"\\" + Names[I];
       ASSERT_TRUE(OtherVolume ? CopyFileW(From.c_str(), To.c_str(), TRUE) : MoveFileW(From.c_str(), To.c_str()));
     }
-    if (OtherVolume) WriteFileBytes(Folder + L"\\" + Names[2] + L"." + std::to_wstring(Killed) + L".tmp", "3.dll xx");
+    if (OtherVolume) WriteFileBytes(Folder + L"\\" + Names[2] + L"." + std::to_wstring(Killed) + L".vnkcopy", "3.dll xx");
     {
       TBackupsManager Store;
       const TRestoreOutcome Outcome = RestoreOutcomeAt(Store, 0);

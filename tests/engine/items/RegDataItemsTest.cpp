@@ -201,7 +201,7 @@ TEST_F(RegDataItems, MultiStringBackupThatFailsKeepsNoEntry) {
   WriteMulti(L"AppInit", {L"bad.dll"});
   TRegMultiStrDataProduct Item(Reg.Root(), Reg.Path(), L"AppInit", {L"bad.dll"}, {L"good.dll"});
   TBackupsManager Backups;
-  const std::wstring Stray = TBackupsManager::IniFileName() + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  const std::wstring Stray = TBackupsManager::IniFileName() + L"." + std::to_wstring(GetCurrentProcessId()) + L".vnknew";
   ASSERT_TRUE(CreateDirectoryW(Stray.c_str(), nullptr)) << "no new backups.ini can be written";
 
   EXPECT_THROW(Item.Backup(Backups), EBackupStoreError);
