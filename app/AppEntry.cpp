@@ -70,8 +70,8 @@ void InitApplication() {
   TOptions Options;
   LoadLanguage(Options);
   // The count of a pending archive is read before the open applies (and removes) it,
-  // and recorded only once its database is in place: an archive that fails leaves
-  // the count of the database still in use.
+  // and recorded again once its database is in place (the update recorded it when it
+  // took the archive over, after the same check).
   const int PendingCount = UpdateRunExists() ? GetPendingUpdateCount() : -1;
   bool UpdateInstalled = false;
   OpenDatabase(&UpdateInstalled);

@@ -5,6 +5,14 @@
 #include "base/Logger.h"
 #include "base/PipeProtocol.h"
 
+namespace {
+
+// How long the listener waits before it tries again to make a pipe instance that it
+// could not make (each failure is logged).
+constexpr DWORD kRetryInstanceMs = 5000;
+
+}  // namespace
+
 int TClientsList::IndexOf(HANDLE Pipe) const {
   for (size_t i = 0; i < Clients.size(); ++i)
     if (Clients[i]->hPipe == Pipe) return static_cast<int>(i);
@@ -80,33 +88,41 @@ void TPipeServer::Listen() {
   // Nothing resets it.
   NWindows::CHandle StartEvent(CreateEventW(FEventSecurity.Get(), TRUE, TRUE, FStartEventName.c_str()));
   NWindows::CHandle ConnectEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  for (bool First = true; WaitForSingleObject(FStopEvent, 0) != WAIT_OBJECT_0; First = false) {
+  const auto NewInstance = [&](bool First) {
     // Only the first instance may create the pipe: when the name is taken already,
     // someone else's server would get our clients.
-    DWORD OpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (First ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-    NWindows::CHandle Pipe(CreateNamedPipeW(FPipeName.c_str(), OpenMode,
-                                            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT |
-                                                PIPE_REJECT_REMOTE_CLIENTS,
-                                            PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0,
-                                            FPipeSecurity.Get()));
-    if (!Pipe) {
-      Log(L"PipeServer: CreateNamedPipeW failed " + FormatErrorCode(GetLastError()) + L" Name: " + FPipeName);
-      return;
-    }
+    const DWORD OpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (First ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+    NWindows::CHandle Pipe(CreateNamedPipeW(
+        FPipeName.c_str(), OpenMode, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+        PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0, FPipeSecurity.Get()));
+    if (!Pipe) Log(L"PipeServer: CreateNamedPipeW failed " + FormatErrorCode(GetLastError()) + L" Name: " + FPipeName);
+    return Pipe;
+  };
+  NWindows::CHandle Waiting = NewInstance(true);
+  if (!Waiting) return;
+  while (WaitForSingleObject(FStopEvent, 0) != WAIT_OBJECT_0) {
     if (StartEvent) SetEvent(StartEvent);  // it may have been made by a waiting client
-
     OVERLAPPED Connect{};
     Connect.hEvent = ConnectEvent;
     ResetEvent(ConnectEvent);
     // A client that came before the wait counts as connected; a failed connection
     // shows as a failing first read.
-    if (!ConnectNamedPipe(Pipe, &Connect) && GetLastError() == ERROR_IO_PENDING && !WaitOrStop(ConnectEvent)) {
+    if (!ConnectNamedPipe(Waiting, &Connect) && GetLastError() == ERROR_IO_PENDING && !WaitOrStop(ConnectEvent)) {
       DWORD Ignored;
-      CancelIoEx(Pipe, &Connect);
-      GetOverlappedResult(Pipe, &Connect, &Ignored, TRUE);
+      CancelIoEx(Waiting, &Connect);
+      GetOverlappedResult(Waiting, &Connect, &Ignored, TRUE);
       return;
     }
-    Accept(Pipe);
+    NWindows::CHandle Connected(Waiting.Detach());
+    // The next instance is made before the connected one is handed over: the pipe's
+    // name never lapses, so no one else can take it while the service runs.
+    Waiting = NewInstance(false);
+    Accept(Connected);
+    // An instance that cannot be made now is tried again, not given up.
+    while (!Waiting) {
+      if (WaitForSingleObject(FStopEvent, kRetryInstanceMs) == WAIT_OBJECT_0) return;
+      Waiting = NewInstance(false);
+    }
   }
 }
 

@@ -57,6 +57,21 @@ private:
   std::wstring FPath;
 };
 
+// This process's environment block with NoDefaultCurrentDirectoryInExePath set, which
+// keeps cmd.exe (and the programs it starts) from running a program of the current
+// folder by its bare name.
+std::wstring NoProgramsFromWorkFolder() {
+  std::wstring Block;
+  if (wchar_t* Strings = GetEnvironmentStringsW()) {
+    for (const wchar_t* Entry = Strings; *Entry; Entry += wcslen(Entry) + 1)
+      if (_wcsnicmp(Entry, L"NoDefaultCurrentDirectoryInExePath=", 35) != 0) Block.append(Entry).push_back(L'\0');
+    FreeEnvironmentStringsW(Strings);
+  }
+  Block.append(L"NoDefaultCurrentDirectoryInExePath=1").push_back(L'\0');
+  Block.push_back(L'\0');
+  return Block;
+}
+
 }  // namespace
 
 std::vector<std::wstring> ExpandScript(const std::vector<std::wstring>& Lines, const std::wstring& AppFolder,
@@ -122,8 +137,12 @@ bool RunScript(const std::vector<std::wstring>& Lines, const std::wstring& WorkF
   Startup.hStdInput = Input;
   Startup.hStdOutput = WriteEnd;
   Startup.hStdError = WriteEnd;
+  // The work folder is the shared data folder, which any user of the computer can
+  // write: cmd.exe must not look there for the programs a script names.
+  std::wstring Environment = NoProgramsFromWorkFolder();
   PROCESS_INFORMATION Info = {};
-  if (!CreateProcessW(Cmd.c_str(), &CommandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+  if (!CreateProcessW(Cmd.c_str(), &CommandLine[0], nullptr, nullptr, TRUE,
+                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, &Environment[0],
                       WorkFolder.empty() ? nullptr : WorkFolder.c_str(), &Startup, &Info)) {
     Error = L"cannot start the script: " + FormatErrorCode(GetLastError());
     return false;

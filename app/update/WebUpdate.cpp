@@ -38,7 +38,10 @@ public:
     static LONG Counter = 0;
     FPath = Folder + kTempPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
             std::to_wstring(InterlockedIncrement(&Counter)) + L".tmp";
-    FFile.Attach(CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    // Made new: a file or link another user put under this name beforehand is taken
+    // away (a link itself, not what it leads to), never written through.
+    DeleteFileW(FPath.c_str());
+    FFile.Attach(CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     if (BCRYPT_SUCCESS(FAlg.Open(BCRYPT_SHA256_ALGORITHM))) FHash.Create(FAlg);
   }
   ~TDownloadFile() {

@@ -13,6 +13,7 @@
 #include "db/PageCipher.h"
 #include "db/StatementAbort.h"
 #include "db/ZipReader.h"
+#include "win/Handle.h"
 
 const wchar_t kDatabaseFileName[] = L"database.db";
 const wchar_t kDownloadedUpdateFileName[] = L"dbaseup.db";
@@ -91,6 +92,14 @@ private:
 // archive can never be applied (or only could not be read now).
 bool OpenUpdateImage(const std::wstring& ArchivePath, const std::string& Password, TSQLiteConnection& Image,
                      std::wstring& Error, bool& Unusable) {
+  // An archive that cannot be opened just now (another program holds it) is tried
+  // again at the next start: only what it holds can make it unusable.
+  if (!NWindows::CHandle(CreateFileW(ArchivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr))) {
+    Error = L"Update file not readable now: " + FormatErrorCode(GetLastError()) + L" File: " + ArchivePath;
+    Unusable = false;
+    return false;
+  }
   Unusable = true;
   // The entry is extracted into memory: the plain database never touches the disk.
   std::string Bytes;
@@ -118,6 +127,8 @@ bool OpenUpdateImage(const std::wstring& ArchivePath, const std::string& Passwor
     rc = OpenEncryptedImage(Image, Scratch.Path(), Password);
   }
   SecureZeroMemory(&Bytes[0], Bytes.size());
+  // Out of memory or a read that failed says nothing about the archive.
+  if ((rc & 0xFF) == SQLITE_NOMEM || (rc & 0xFF) == SQLITE_IOERR || (rc & 0xFF) == SQLITE_CANTOPEN) Unusable = false;
   if (rc != SQLITE_OK || !CheckSignatureDatabase(Image)) {
     Error = L"Update database check failed" + (rc != SQLITE_OK ? L" " + IntText(rc) : std::wstring()) + L" File: " +
             ArchivePath;

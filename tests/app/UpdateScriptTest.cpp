@@ -38,6 +38,16 @@ TEST(UpdateScript, RunsInTheWorkFolderAndReturnsItsOutput) {
   EXPECT_TRUE(vnktest::FileExists(Work.Path() + L"made.txt"));
 }
 
+// The work folder is writable by every user: a script's bare program names are not
+// looked up there. (Wine's cmd.exe does not honour the setting; Windows' does.)
+TEST(UpdateScript, AScriptIsToldNotToRunProgramsOfTheWorkFolder) {
+  vnktest::TTempFolder Work;
+  std::wstring Output, Error;
+  ASSERT_TRUE(RunScript({L"echo [%NoDefaultCurrentDirectoryInExePath%]"}, Work.Path(), nullptr, Output, Error))
+      << Error;
+  EXPECT_NE(Output.find(L"[1]"), std::wstring::npos) << vnktest::Narrow(Output);
+}
+
 TEST(UpdateScript, CancelEndsAWaitingScript) {
   vnktest::TTempFolder Work;
   NWindows::CHandle Cancel(CreateEventW(nullptr, TRUE, TRUE, nullptr));

@@ -344,6 +344,32 @@ TEST_F(DatabaseTest, DatabaseInUseIsNotReplacedAndTheUpdateWaits) {
   }
 }
 
+// An archive another program holds at the start (an indexer, a virus scanner) is not
+// thrown away as unusable: it is installed at the next start.
+TEST_F(DatabaseTest, AnArchiveThatCannotBeReadNowWaitsForTheNextStart) {
+  TDataFolderScope S;
+  S.InstallOld();
+  WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), kDefaultKey,
+               "3");
+  bool Installed = true;
+  {
+    // It lets others delete the file, not read it.
+    HANDLE Other = CreateFileW(S.File(kPendingUpdateFileName).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(Other, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(OpenDatabase(&Installed));
+    CloseHandle(Other);
+  }
+  EXPECT_FALSE(Installed);
+  EXPECT_EQ(GetRowCount(L"MD5"), 2);
+  EXPECT_TRUE(S.LogHas("Update file not readable now: ")) << S.Log();
+  EXPECT_TRUE(UpdateRunExists()) << "the archive waits";
+  ASSERT_TRUE(CloseDatabase());
+  ASSERT_TRUE(OpenDatabase(&Installed));
+  EXPECT_TRUE(Installed);
+  EXPECT_EQ(GetRowCount(L"MD5"), 3);
+}
+
 TEST_F(DatabaseTest, AnArchiveArrivingWhileTheDatabaseIsOpenWaitsForTheNextStart) {
   TDataFolderScope S;
   S.InstallOld();
