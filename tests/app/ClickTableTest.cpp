@@ -122,6 +122,10 @@ protected:
     ASSERT_NE(Silent.Port, 0) << "the silent update host listens";
     WriteFileBytes(GetCoreIniPath(), "[SYSTEM]\r\nHelpHomePageLink=https://h.example/\r\n"
                                      "HelpContectLink=https://h.example/contents\r\n"
+                                     "HelpHowTosTutorialVideosLink=https://h.example/howtos\r\n"
+                                     "HelpMoreFreeToolsLink=https://h.example/tools\r\n"
+                                     "HelpCheckForUpdatesLink=https://h.example/updates\r\n"
+                                     "HelpSupportLink=https://h.example/support\r\n"
                                      "UpdateURL=http://127.0.0.1:" + std::to_string(Silent.Port) +
                                          "/VarnokUpdateDB/webupdate.xml\r\n");
   }
@@ -378,7 +382,9 @@ TEST_F(ClickTable, EveryWayToAPageShowsWhatIsStored) {
       << "the link chose the custom area";
 
   // The Help page's pictures go where their links go.
-  const std::pair<int, const wchar_t*> Pictures[] = {{0, L"https://h.example/contents"}, {2, L"https://h.example/"}};
+  const std::pair<int, const wchar_t*> Pictures[] = {
+      {0, L"https://h.example/contents"}, {1, L"https://h.example/howtos"}, {2, L"https://h.example/"},
+      {3, L"https://h.example/tools"},    {4, L"https://h.example/updates"}, {5, L"https://h.example/support"}};
   for (const auto& Picture : Pictures) {
     gShellCalls.clear();
     Click({IDD_HELP, IDC_HELPPICTURE1 + Picture.first});
