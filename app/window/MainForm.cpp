@@ -23,7 +23,7 @@
 #include "resource.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanPathes.h"
-#include "system/Drives.h"
+#include "scan/ScanSettings.h"
 
 namespace {
 
@@ -548,12 +548,8 @@ void TVarnokelMainForm::FormShow() {
   if (Options.GetOption(L"FirstRun", true)) {
     Options.SetOption(L"FirstRun", false);
     Options.SetOption(L"LastRemind", Now());
-    Options.SetOption(L"ScanRegion", 1);
-    std::vector<std::wstring> Drives;
-    GetDrivesList(Drives);
-    TScanPathes Pathes;
-    Pathes.AddPathes(Drives);
-    Pathes.Save(Options, L"");
+    Options.SetOption(L"ScanRegion", static_cast<int>(kRegionWholeComputer));
+    RegionPathes(kRegionWholeComputer, {}).Save(Options, L"");
     return;
   }
   const TDateTime Moment = Now();
