@@ -10,13 +10,18 @@ bool TElevatedCopy::Start(const wchar_t* ListName, const std::string& List, uint
                           std::function<void(DWORD, bool)> OnEnded) {
   if (Running()) return false;
   const std::wstring FileName = GetDataFolder() + ListName;
-  if (!WriteListFile(FileName, List)) return false;
-  FReport.Create(Count);
+  // Without the report the window could not tell which items the copy carried out.
+  if (!FReport.Create(Count)) return false;
+  if (!WriteListFile(FileName, List)) {
+    FReport.Close();
+    return false;
+  }
   NWindows::CHandle Process;
   if (!RunElevated(GetModuleFileNameString(), &Process)) {
     // The user declined elevation or the start failed: nothing is carried out later
     // without being asked again.
     DeleteFileW(FileName.c_str());
+    FReport.Close();
     return false;
   }
   std::unique_ptr<TProcessWatch> Watch;

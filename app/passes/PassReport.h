@@ -25,7 +25,8 @@ public:
   TPassReport& operator=(const TPassReport&) = delete;
 
   // The window's side: a fresh report of Count slots. False (logged) when it cannot be
-  // made; the window then learns only the exit code.
+  // made, and then no copy is started: without it the window could not tell which
+  // items the copy carried out.
   bool Create(uint32_t Count);
   // The pass's side: the report the window made, if one is there.
   bool Open();
