@@ -501,8 +501,11 @@ TBackupsManager::TEntryDelete TBackupsManager::DeleteEntry(int Code) {
     Ini.EraseSection(Section);
     return true;
   });
+  // The entry is gone once its section is: a record left without its mark is Tidy's.
   const LONG Deleted = DeleteBackupRecord(Code);
-  if (Deleted != ERROR_SUCCESS) Fail(L"cannot delete the record of entry " + Section, static_cast<DWORD>(Deleted));
+  if (Deleted != ERROR_SUCCESS && Deleted != ERROR_FILE_NOT_FOUND)
+    Log(L"Backup store: the record of entry " + Section + L" cannot be deleted now; a later pass takes it: " +
+        FormatErrorCode(static_cast<DWORD>(Deleted)));
   unsigned long FolderError;
   if (!DeleteFolderTree(Folder, FolderError))
     Log(L"Backup store: the folder of entry " + Section + L" cannot be deleted whole now; a later pass takes the rest: " +

@@ -126,11 +126,11 @@ public:
     NotFound,  // neither backups.ini nor a record knows the code
     Refused,   // its folder, or the store's, is a link or no folder: nothing changed
   };
-  // Removes the entry with this code, listed, recorded or both: its record first, then
-  // its section, then its folder. A delete cut short leaves a listed entry without
-  // record (its restore is refused; it can be deleted again) or a folder with neither,
-  // which the next Tidy takes, as it takes a folder that could not be deleted whole now
-  // (a file in use; logged). Raises EBackupStoreError when backups.ini cannot be read or
+  // Removes the entry with this code, listed, recorded or both: its record's mark
+  // first, then its section, then its record and its folder. A delete cut short leaves
+  // a listed entry whose record the next Tidy marks again (the entry stays usable), or
+  // an unmarked record or a folder with neither, which the next Tidy takes, as it takes
+  // a record or folder that could not be deleted now (a file in use; logged). Raises EBackupStoreError when backups.ini cannot be read or
   // written. In the elevated copy only: the store's folder lets only administrators
   // write.
   TEntryDelete DeleteEntry(int Code);
