@@ -9,6 +9,7 @@
 #include "DbFixtures.h"
 #include "QuickScheduledScan.h"
 #include "app/passes/SolveList.h"
+#include "HostsFileGuard.h"
 #include "TestSupport.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
@@ -233,7 +234,8 @@ TEST_F(ProgramTest, TheSolvePassLeavesWhatTheScanWouldNotReportAndSolvesTheRest)
   std::wstring UpToRoot = DataFolder;
   for (size_t i = 3; i < DataFolder.size(); ++i)
     if (DataFolder[i] == L'\\') UpToRoot += L"..\\";
-  const std::wstring WinIni = GetWindowsDir() + L"\\win.ini", Hosts = GetSystemDir() + L"\\drivers\\etc\\hosts";
+  THostsFileGuard HostsTurn;  // the hosts file must not change meanwhile: other test programs take turns with it
+  const std::wstring WinIni = GetWindowsDir() + L"\\win.ini", Hosts = HostsTurn.FileName();
   const std::wstring Winlogon = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
   const std::wstring CurrentVersion = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
   auto ValueOf = [](const std::wstring& Key, const wchar_t* Name) {
