@@ -16,13 +16,27 @@ NWindows::CHandle OpenForHashing(const std::wstring& FileName) {
 }  // namespace
 
 TFileDigest TFileHasher::Hash(const std::wstring& FilePath) {
-  TFileDigest Digest;
   NWindows::CHandle File = OpenForHashing(FilePath);
   if (!File) {
+    TFileDigest Digest;
     Digest.Outcome = TFileDigest::OpenFailed;
     Digest.Error = GetLastError();
     return Digest;
   }
+  return HashFrom(File.Get());
+}
+
+TFileDigest TFileHasher::Hash(HANDLE File) {
+  LARGE_INTEGER Start{};
+  if (SetFilePointerEx(File, Start, nullptr, FILE_BEGIN)) return HashFrom(File);
+  TFileDigest Digest;
+  Digest.Outcome = TFileDigest::ReadFailed;
+  Digest.Error = GetLastError();
+  return Digest;
+}
+
+TFileDigest TFileHasher::HashFrom(HANDLE File) {
+  TFileDigest Digest;
   LARGE_INTEGER Size;
   if (!GetFileSizeEx(File, &Size)) {
     Digest.Outcome = TFileDigest::SizeFailed;
@@ -58,6 +72,8 @@ TFileDetector::TFileDetector(int64_t MaxFileSize)
 TFileDetector::~TFileDetector() = default;
 
 bool TFileDetector::IsSpyware(const std::wstring& FilePath) { return Judge(FilePath, FHasher.Hash(FilePath)); }
+
+bool TFileDetector::IsSpyware(const std::wstring& FilePath, HANDLE File) { return Judge(FilePath, FHasher.Hash(File)); }
 
 bool TFileDetector::Judge(const std::wstring& FilePath, const TFileDigest& Digest) {
   FSpyware.reset();

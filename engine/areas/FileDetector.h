@@ -35,8 +35,13 @@ class TFileHasher {
 public:
   explicit TFileHasher(int64_t MaxFileSizeBytes) : FMaxFileSize(MaxFileSizeBytes) {}
   TFileDigest Hash(const std::wstring& FilePath);
+  // A file held open, read from its first byte.
+  TFileDigest Hash(HANDLE File);
 
 private:
+  // From where File stands (a file just opened: its first byte).
+  TFileDigest HashFrom(HANDLE File);
+
   int64_t FMaxFileSize;
   THashPipeline FPipeline;
 };
@@ -54,6 +59,8 @@ public:
   // are empty or are larger than the limit count as clean (logged). A database error
   // raises ESQLite3: a scan that cannot look files up must not pass for a clean one.
   bool IsSpyware(const std::wstring& FilePath);
+  // The same for the file FilePath held open as File.
+  bool IsSpyware(const std::wstring& FilePath, HANDLE File);
   // IsSpyware for a digest read elsewhere (by another thread's hasher): logs what
   // failed, raises what was raised while reading, and looks the digest up.
   bool Judge(const std::wstring& FilePath, const TFileDigest& Digest);

@@ -113,7 +113,8 @@ const wchar_t* FileRules(const TScanProduct& Item, TSolveGuard& Guard) {
   return PathRefusal(As<TFileProduct>(Item).FilePath(), false, Guard);
 }
 bool FileListed(const TScanProduct& Item, TSolveGuard& Guard) {
-  return Guard.DigestListed(FullPath(As<TFileProduct>(Item).FilePath()));
+  const auto& File = As<TFileProduct>(Item);
+  return Guard.DigestListed(FullPath(File.FilePath()), File.HeldFile());
 }
 std::wstring FileTrace(const TScanProduct& Item) { return FoldCase(FullPath(As<TFileProduct>(Item).FilePath())); }
 bool FileGone(const TScanProduct& Item) { return PathGone(As<TFileProduct>(Item).FilePath()); }
@@ -296,12 +297,21 @@ std::wstring TraceKeyOf(const TScanProduct& Item) {
 TSolveGuard::TSolveGuard() = default;
 TSolveGuard::~TSolveGuard() = default;
 
-std::wstring TSolveGuard::Refusal(const TScanProduct& Item, bool* Gone) {
+std::wstring TSolveGuard::Refusal(TScanProduct& Item, bool* Gone) {
   if (Gone) *Gone = false;
   const TKindCheck* Kind = FindKindCheck(Item);
   if (!Kind) return L"no check for items of this kind";
   try {
     if (const wchar_t* Why = Kind->Rules(Item, *this)) return Why;
+    const THold& Held = Item.Hold();
+    switch (Held.Reason) {
+      case TFailReason::None: break;
+      case TFailReason::Gone:
+        if (Gone) *Gone = true;
+        return L"it is not there (any more)";
+      case TFailReason::Unsafe: return L"it is, or lies behind, a link, junction or mount point";
+      default: return L"it cannot be opened as itself: " + FormatErrorCode(Held.Error);
+    }
     if (Kind->Listed && Kind->Listed(Item, *this)) return std::wstring();
     const std::wstring Key = TraceKeyOf(Item);
     for (TAreaFactory Area : Kind->Areas)
@@ -316,7 +326,7 @@ std::wstring TSolveGuard::Refusal(const TScanProduct& Item, bool* Gone) {
   }
 }
 
-bool TSolveGuard::Admits(const TScanProduct& Item, bool* Gone) {
+bool TSolveGuard::Admits(TScanProduct& Item, bool* Gone) {
   const std::wstring Why = Refusal(Item, Gone);
   if (Why.empty()) return true;
   Log(L"Solve pass refused " + Item.ClassName() + L" " + RowTextForLog(Item.GetDescription()) + L": " + Why);
@@ -328,10 +338,10 @@ const TProtectedFolders& TSolveGuard::Protected() {
   return *FProtected;
 }
 
-bool TSolveGuard::DigestListed(const std::wstring& FilePath) {
+bool TSolveGuard::DigestListed(const std::wstring& FilePath, HANDLE File) {
   // Raises ESQLite3 when the database cannot be asked: nothing is then vouched for.
   if (!FDetector) FDetector = std::make_unique<TFileDetector>(kMaxDigestBytes);
-  return FDetector->IsSpyware(FilePath);
+  return File ? FDetector->IsSpyware(FilePath, File) : FDetector->IsSpyware(FilePath);
 }
 
 bool TSolveGuard::Reported(TAreaFactory Area, const std::wstring& Key) {

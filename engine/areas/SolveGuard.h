@@ -6,11 +6,17 @@
 //    special folder or one that holds it, a key the system stands on, a device), nor
 //    the product's own data folder with its settings, database, lists and backup
 //    store; these hold whatever the signature database says; and
-//  - this computer's scan would report it now: its file's digest is listed, or an
-//    area of the scan, run here as a scan runs it, finds exactly this trace.
+//  - it opens as itself (TScanProduct::Hold): no link, junction or mount point stands in
+//    its path, and what is checked from then on, and then backed up and removed, is that
+//    very file, folder or key; and
+//  - this computer's scan would report it now: its file's digest is listed (read from
+//    the file held), or an area of the scan, run here as a scan runs it, finds exactly
+//    this trace.
 // The areas are the scan's own code, so the check and the scan cannot drift apart.
 // Each kind of item has its row in the table in the source: its rules, its evidence
 // and the areas that can report it.
+#include <windows.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -34,18 +40,19 @@ public:
   TSolveGuard(const TSolveGuard&) = delete;
   TSolveGuard& operator=(const TSolveGuard&) = delete;
 
-  // Empty when Item may be solved, else why not. Reads the signature database, files
-  // and the registry; changes nothing. An item that cannot be checked (no database)
-  // is refused. Gone, when given, tells whether an item that names nothing the rules
-  // keep out was refused because its trace is not there (any more).
-  std::wstring Refusal(const TScanProduct& Item, bool* Gone = nullptr);
+  // Empty when Item may be solved, else why not. Holds the item (Hold), reads the
+  // signature database, files and the registry; changes nothing. An item that cannot be
+  // checked (no database) is refused. Gone, when given, tells whether an item that names
+  // nothing the rules keep out was refused because its trace is not there (any more).
+  std::wstring Refusal(TScanProduct& Item, bool* Gone = nullptr);
   // Refusal with a log line naming a refused item and the reason.
-  bool Admits(const TScanProduct& Item, bool* Gone = nullptr);
+  bool Admits(TScanProduct& Item, bool* Gone = nullptr);
 
   // For the kinds' rows: the protected folders, read once.
   const TProtectedFolders& Protected();
-  // True when the file's digest is listed for a threat (the file detector's lookup).
-  bool DigestListed(const std::wstring& FilePath);
+  // True when the file's digest is listed for a threat (the file detector's lookup):
+  // the file at FilePath, or, when given, the file held as File.
+  bool DigestListed(const std::wstring& FilePath, HANDLE File = nullptr);
 
 private:
   // True when Area, run once on first use as a scan runs it, reported a trace whose

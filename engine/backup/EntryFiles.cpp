@@ -97,6 +97,15 @@ bool HashFile(const std::wstring& Path, std::wstring& Sha256, ULONGLONG& Size, D
     Error = GetLastError();
     return false;
   }
+  return HashOpenFile(File, Sha256, Size, Error);
+}
+
+bool HashOpenFile(HANDLE File, std::wstring& Sha256, ULONGLONG& Size, DWORD& Error) {
+  LARGE_INTEGER Start{};
+  if (!SetFilePointerEx(File, Start, nullptr, FILE_BEGIN)) {
+    Error = GetLastError();
+    return false;
+  }
   NWindows::CCngAlgorithm Alg;
   NWindows::CCngHash Hash;
   if (!BCRYPT_SUCCESS(Alg.Open(BCRYPT_SHA256_ALGORITHM)) || !BCRYPT_SUCCESS(Hash.Create(Alg))) {
@@ -133,6 +142,11 @@ bool DescribeFile(const std::wstring& Path, const std::wstring& RelPath, TEntryF
   return HashFile(Path, File.Sha256, File.Size, Error);
 }
 
+bool DescribeOpenFile(HANDLE Held, const std::wstring& RelPath, TEntryFile& File, DWORD& Error) {
+  File = TEntryFile{L'F', RelPath};
+  return HashOpenFile(Held, File.Sha256, File.Size, Error);
+}
+
 bool DescribeFolder(const std::wstring& Folder, TEntryFiles& Files, DWORD& Error) {
   Files.clear();
   Error = ERROR_SUCCESS;
@@ -154,6 +168,62 @@ bool Holds(const std::wstring& Path, const TEntryFile& File) {
   ULONGLONG Size = 0;
   DWORD Error;
   return HashFile(Path, Sha, Size, Error) && Size == File.Size && Sha == File.Sha256;
+}
+
+bool HoldsOpenFile(HANDLE Held, const TEntryFile& File) {
+  std::wstring Sha;
+  ULONGLONG Size = 0;
+  DWORD Error;
+  return File.Kind == L'F' && HashOpenFile(Held, Sha, Size, Error) && Size == File.Size && Sha == File.Sha256;
+}
+
+bool CopyOpenFile(HANDLE From, HANDLE To, DWORD& Error) {
+  LARGE_INTEGER Start{};
+  if (!SetFilePointerEx(From, Start, nullptr, FILE_BEGIN) || !SetFilePointerEx(To, Start, nullptr, FILE_BEGIN)) {
+    Error = GetLastError();
+    return false;
+  }
+  std::string Buffer(kHashBlock, '\0');
+  for (;;) {
+    DWORD Got = 0, Written = 0;
+    if (!ReadFile(From, &Buffer[0], static_cast<DWORD>(Buffer.size()), &Got, nullptr)) {
+      Error = GetLastError();
+      return false;
+    }
+    if (Got == 0) break;
+    if (!WriteFile(To, Buffer.data(), Got, &Written, nullptr) || Written != Got) {
+      Error = GetLastError() ? GetLastError() : ERROR_DISK_FULL;
+      return false;
+    }
+  }
+  FILE_BASIC_INFO Basic{};
+  if (!SetEndOfFile(To) || !FlushFileBuffers(To) ||
+      !GetFileInformationByHandleEx(From, FileBasicInfo, &Basic, sizeof(Basic)) ||
+      !SetFileInformationByHandle(To, FileBasicInfo, &Basic, sizeof(Basic))) {
+    Error = GetLastError();
+    return false;
+  }
+  Error = ERROR_SUCCESS;
+  return true;
+}
+
+bool CopyOpenFileChecked(HANDLE From, const std::wstring& To, const TEntryFile& File, DWORD& Error) {
+  bool Copied;
+  {
+    NWindows::CHandle Copy(CreateFileW(To.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!Copy) {
+      Error = GetLastError();
+      return false;
+    }
+    Copied = CopyOpenFile(From, Copy, Error);
+  }
+  if (Copied && Holds(To, File)) return true;
+  if (Copied) Error = ERROR_FILE_CORRUPT;
+  // A copy cut short by a full drive, or one that differs, goes.
+  SetFileAttributesW(To.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(To.c_str());
+  return false;
 }
 
 bool CopyFileChecked(const std::wstring& From, const std::wstring& To, const TEntryFile& File, DWORD& Error) {

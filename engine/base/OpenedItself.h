@@ -7,10 +7,8 @@
 
 #include <string>
 
-// The full path of what Handle has open, links followed ("\\?\C:\..."); empty when
-// the system cannot tell.
-std::wstring FinalPathOf(HANDLE Handle);
-// The same for a path (a folder too); empty when it cannot be opened.
+// The full path of what Path leads to, links followed ("\\?\C:\..."), a folder too;
+// empty when it cannot be opened.
 std::wstring FinalPathOf(const std::wstring& Path);
 // True when Opened (a handle on Path) is Path's own entry in its folder: its final path
 // is its folder's final path and its own name.

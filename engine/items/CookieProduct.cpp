@@ -1,11 +1,8 @@
 #include "items/CookieProduct.h"
 
-#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
-#include "items/ProductFileOps.h"
 #include "system/SpecialFolders.h"
-#include "win/FileAttributes.h"
 
 using namespace ProductFiles;
 
@@ -33,18 +30,32 @@ const TScanProductClass& TCookieProduct::Class() {
   return Record;
 }
 
+THold TCookieProduct::DoHold() {
+  if (!IsPlainFileName(FFileName)) return {TFailReason::Unsafe};
+  return FHeld.Open(CookiePath(FFileName));
+}
+
 TBackupOutcome TCookieProduct::DoBackup(TBackupsManager& BackupsManager) {
-  if (!IsPlainFileName(FFileName)) return BackupFailed(TFailReason::Unsafe);
-  if (!FileExists(CookiePath(FFileName))) return BackupFailed(TFailReason::Gone);
+  const THold& Held = Hold();
+  if (!Held.Held()) {
+    if (Held.Reason == TFailReason::Refused) {
+      Log(L"CopyFile failed " + FormatErrorCode(Held.Error));
+      Log(L"CookieFile " + CookiePath(FFileName));
+      return BackupFailed(StoreFailure(Held.Error), Held.Error);
+    }
+    return BackupFailed(Held.Reason, Held.Error);
+  }
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
   if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
   BackupsManager.BackupString(L"File", FFileName);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
+  // The solve never removes the Cookies folder: every folder of it stays as it is.
+  BackupsManager.BackupString(kFolderIdsKey, FolderIdentitiesText(FHeld.Place().Identities(FHeld.Place().Depth())));
   TEntryFile File;
   DWORD Error;
-  if (!DescribeFile(CookiePath(FFileName), FFileName, File, Error) ||
-      !CopyFileChecked(CookiePath(FFileName), BackupPath + FFileName, File, Error)) {
+  if (!DescribeOpenFile(FHeld.Handle(), FFileName, File, Error) ||
+      !CopyOpenFileChecked(FHeld.Handle(), BackupPath + FFileName, File, Error)) {
     Log(L"CopyFile failed " + FormatErrorCode(Error));
     Log(L"CookieFile " + CookiePath(FFileName));
     return BackupFailed(StoreFailure(Error), Error);
@@ -54,15 +65,9 @@ TBackupOutcome TCookieProduct::DoBackup(TBackupsManager& BackupsManager) {
 }
 
 TSolveOutcome TCookieProduct::DoSolve() {
-  const std::wstring Path = CookiePath(FFileName);
-  NWindows::CFileAttributesScope Deletable(Path);
-  if (Deletable.Failed()) Log(L"SetFileAttributes failed. " + LastErrorText() + L" Name: " + Path);
-  if (DeleteFileW(Path.c_str())) {
-    Deletable.Gone();
-    return Solved();
-  }
-  const DWORD Error = GetLastError();
-  Log(L"DeleteFile failed. " + FormatErrorCode(Error) + L" Name: " + Path);
+  const DWORD Error = FHeld.Delete();
+  if (Error == ERROR_SUCCESS) return Solved();
+  Log(L"DeleteFile failed. " + FormatErrorCode(Error) + L" Name: " + CookiePath(FFileName));
   return RemovalFailed(Error);
 }
 
@@ -72,10 +77,12 @@ TRestoreOutcome TCookieProduct::RestoreBackup(const TBackupEntry& Entry) {
     Log(L"CookieProduct.RestoreBackup: refused entry with file name " + File);
     return RestoreFailed(TFailReason::Untrusted);
   }
-  if (!Entry.HasOwnFolder()) return RestoreFailed(TFailReason::Untrusted);
+  TFolderIdentities Place;
+  bool Recorded = false;
+  if (!Entry.HasOwnFolder() || !ReadFolderIds(Entry, Place, Recorded)) return RestoreFailed(TFailReason::Untrusted);
   if (Entry.Files.size() != 1 || Entry.Files[0].Kind != L'F' || Entry.Files[0].Path != File) {
     Log(L"CookieProduct.RestoreBackup: the entry's files are not the cookie it names");
     return RestoreFailed(TFailReason::Untrusted);
   }
-  return PutBackFiles(Entry.Folder, GetCookiesDir(), Entry.Files, false);
+  return PutBackFiles(Entry.Folder, GetCookiesDir(), Entry.Files, false, Recorded ? &Place : nullptr);
 }

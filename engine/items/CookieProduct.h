@@ -1,9 +1,12 @@
 #pragma once
 // A tracking cookie: one file in the user's Cookies folder, named without a folder.
-// Its backup is a copy; solving deletes the file only when that copy was made.
+// Its backup is a copy; solving deletes the file only when that copy was made. The file
+// is held as itself from the check on (Hold), and the undo writes only into the Cookies
+// folder that was there at the backup.
 #include <string>
 
 #include "items/ItemTexts.h"
+#include "items/ProductFileOps.h"
 #include "items/ScanProduct.h"
 
 class TCookieProduct : public TScanProduct {
@@ -25,9 +28,11 @@ public:
   static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
 
 protected:
+  THold DoHold() override;
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
   TSolveOutcome DoSolve() override;
 
 private:
   std::wstring FFileName;
+  ProductFiles::THeldFile FHeld;
 };

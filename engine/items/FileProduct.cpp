@@ -1,13 +1,10 @@
 #include "items/FileProduct.h"
 
 #include "base/AppFolders.h"
-#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
-#include "system/FileUtils.h"
 #include "system/Restart.h"
-#include "win/FileAttributes.h"
 
 using namespace ProductFiles;
 
@@ -25,15 +22,18 @@ const TScanProductClass& TFileProduct::Class() {
 
 TBackupOutcome TFileProduct::DoBackup(TBackupsManager& BackupsManager) {
   FBackupPath.clear();
-  if (!FileExists(FFilePath)) return BackupFailed(TFailReason::Gone);
+  const THold& Held = Hold();
+  if (!Held.Held()) return BackupFailed(Held.Reason, Held.Error);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
   if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
   BackupsManager.BackupString(L"FilePath", FFilePath);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
+  // The folder that holds the file goes when the solve empties it; those above stay.
+  BackupsManager.BackupString(kFolderIdsKey, FolderIdentitiesText(FHeld.Place().Identities(FHeld.Place().Depth() - 1)));
   TEntryFile File;
   DWORD Error;
-  if (!DescribeFile(FFilePath, ExtractFileName(FFilePath), File, Error)) {
+  if (!DescribeOpenFile(FHeld.Handle(), FHeld.Name(), File, Error)) {
     Log(L"FileProduct.Backup: cannot read " + FFilePath + L" " + FormatErrorCode(Error));
     return BackupFailed(TFailReason::BackupNotWritten, Error);
   }
@@ -41,7 +41,7 @@ TBackupOutcome TFileProduct::DoBackup(TBackupsManager& BackupsManager) {
   if (FMode == TStoreMode::Copy) {
     if (!HasBackupSpace(ExcludeTrailingBackslash(VolumeOf(BackupPath)), FFilePath))
       return BackupFailed(TFailReason::NoRoom);
-    if (!CopyFileChecked(FFilePath, BackupPath + File.Path, File, Error)) {
+    if (!CopyOpenFileChecked(FHeld.Handle(), BackupPath + File.Path, File, Error)) {
       Log(L"FileProduct.Backup: the copy into the backup store failed " + FormatErrorCode(Error) + L" Src: " + FFilePath +
           L" Dest: " + BackupPath + File.Path);
       return BackupFailed(StoreFailure(Error), Error);
@@ -54,40 +54,34 @@ TBackupOutcome TFileProduct::DoBackup(TBackupsManager& BackupsManager) {
 
 TSolveOutcome TFileProduct::DoSolve() {
   Log(L"Solve FileProduct " + FFilePath);
-  // Read-only, hidden and system files must move too; the moved file gets its own
-  // attributes back, so the backup (and a restore) keeps them.
-  NWindows::CFileAttributesScope Movable(FFilePath);
-  if (Movable.Failed()) Log(L"FileProduct.Solve: SetFileAttributes failed " + LastErrorText() + L" Name: " + FFilePath);
-  const std::wstring Target = FBackupPath + ExtractFileName(FFilePath);
   if (FMode == TStoreMode::Copy) {
     // The checked copy is in the store: the original goes. One in use stays (a removal
     // at the next start could not be undone before it).
-    if (DeleteFileW(FFilePath.c_str())) {
-      Movable.Gone();
-    } else {
-      const DWORD Error = GetLastError();
+    const DWORD Error = FHeld.Delete();
+    if (Error != ERROR_SUCCESS) {
       Log(L"DeleteFile failed " + FormatErrorCode(Error) + L" File: " + FFilePath);
       return RemovalFailed(Error);
     }
-  } else if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    Movable.Gone();
-    if (Movable.Attributes() != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Target.c_str(), Movable.Attributes());
   } else {
-    const DWORD MoveError = GetLastError();
-    Log(L"Backup file MoveFile failed " + FormatErrorCode(MoveError) + L" Src: " + FFilePath + L" Dest: " + Target);
-    Movable.Restore();
-    // A file that went meanwhile has nothing left to move at the restart.
-    if (IsNotFoundError(MoveError)) return RemovalFailed(MoveError);
-    if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
-      SetNeedRestart();
-      return SolvedAtRestart();
+    THeldFolder Store;
+    DWORD MoveError = HoldFolderAt(FBackupPath, Store);
+    if (MoveError == ERROR_SUCCESS) MoveError = FHeld.MoveInto(Store, FHeld.Name());
+    if (MoveError != ERROR_SUCCESS) {
+      const std::wstring Target = FBackupPath + FHeld.Name();
+      Log(L"Backup file MoveFile failed " + FormatErrorCode(MoveError) + L" Src: " + FFilePath + L" Dest: " + Target);
+      // A file that went meanwhile has nothing left to move at the restart; one the
+      // check found behind a link is not moved by its name either.
+      if (IsNotFoundError(MoveError) || MoveError == kErrorLinkInPath) return RemovalFailed(MoveError);
+      if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        SetNeedRestart();
+        return SolvedAtRestart();
+      }
+      const DWORD DelayError = GetLastError();
+      Log(L"MoveFileEx failed " + FormatErrorCode(DelayError) + L" Src: " + FFilePath + L" Dest: " + Target);
+      return RemovalFailed(DelayError);
     }
-    const DWORD DelayError = GetLastError();
-    Log(L"MoveFileEx failed " + FormatErrorCode(DelayError) + L" Src: " + FFilePath + L" Dest: " + Target);
-    return RemovalFailed(DelayError);
   }
-  const std::wstring Folder = ExtractFileDir(FFilePath);
-  if (IsFolderEmpty(Folder)) RemoveDirectoryW(Folder.c_str());
+  FHeld.RemoveEmptiedFolder();
   return Solved();
 }
 
@@ -115,10 +109,13 @@ bool TFileProduct::HasBackupSpace(const std::wstring& Drive, const std::wstring&
 
 TRestoreOutcome TFileProduct::RestoreBackup(const TBackupEntry& Entry) {
   std::wstring FilePath;
-  if (!Entry.ReadFullPath(L"FilePath", FilePath) || !Entry.HasOwnFolder()) return RestoreFailed(TFailReason::Untrusted);
+  TFolderIdentities Place;
+  bool Recorded = false;
+  if (!Entry.ReadFullPath(L"FilePath", FilePath) || !Entry.HasOwnFolder() || !ReadFolderIds(Entry, Place, Recorded))
+    return RestoreFailed(TFailReason::Untrusted);
   if (Entry.Files.size() != 1 || Entry.Files[0].Kind != L'F' || Entry.Files[0].Path != ExtractFileName(FilePath)) {
     Log(L"FileProduct.RestoreBackup: the entry's files are not the one file it names");
     return RestoreFailed(TFailReason::Untrusted);
   }
-  return PutBackFiles(Entry.Folder, ExtractFileDir(FilePath), Entry.Files, false);
+  return PutBackFiles(Entry.Folder, ExtractFileDir(FilePath), Entry.Files, false, Recorded ? &Place : nullptr);
 }

@@ -2,7 +2,9 @@
 // A detected file. On the data folder's volume its entry is recorded first and solving
 // then moves the file in by one rename; on another volume the file is copied in and the
 // copy checked before the entry is recorded, and solving deletes the original. A file is
-// never removed without a whole copy that its record vouches for.
+// never removed without a whole copy that its record vouches for. The file is held as
+// itself from the check on (Hold): what was checked and backed up is what goes, and the
+// undo writes only into the folders the solve left, none a link.
 #include <string>
 
 #include "backup/EntryFiles.h"
@@ -19,6 +21,8 @@ public:
   const TScanProductClass& ProductClass() const override { return Class(); }
 
   const std::wstring& FilePath() const { return FFilePath; }
+  // The file as held (Hold), for the check to read.
+  HANDLE HeldFile() const { return FHeld.Handle(); }
 
   std::wstring GetBackupDescription() const override { return FFilePath; }
   std::wstring GetDescription() const override { return FFilePath; }
@@ -34,6 +38,7 @@ public:
   static bool HasBackupSpace(const std::wstring& Drive, const std::wstring& FileName);
 
 protected:
+  THold DoHold() override { return FHeld.Open(FFilePath); }
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
   // Moves the file into the entry folder (a file in use moves at the next start of
   // Windows), or deletes it once its copy is in.
@@ -44,4 +49,5 @@ private:
   // The entry folder (with a final backslash); set only by a Backup that succeeded.
   std::wstring FBackupPath;
   ProductFiles::TStoreMode FMode = ProductFiles::TStoreMode::Move;
+  ProductFiles::THeldFile FHeld;
 };

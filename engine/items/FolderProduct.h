@@ -1,10 +1,14 @@
 #pragma once
 // A detected folder. On the data folder's volume its entry is recorded with the list of
-// what the folder holds and solving then moves those in by renames; on another volume
-// they are copied in and checked first, and solving deletes the originals. The folder
-// goes once it is empty; whatever could not be moved, or came after the backup, stays.
-// A link inside is moved as the link, never entered. An item whose path is itself a
-// junction or folder link is left in place (see IsFolderLink in the source).
+// what the folder holds and solving then moves those in by renames, one by one; on another
+// volume they are copied in and checked first, and solving deletes the originals. The
+// folder goes once it is empty; whatever could not be moved, or came after the backup,
+// stays. The folder and everything in it are held as themselves from the check on (Hold,
+// Backup): each is moved or deleted through its own handle, never by a name resolved
+// again, so a folder inside turned into a link meanwhile leads nowhere. A link inside is
+// moved as the link, never entered. An item whose path is itself a junction or folder
+// link, or lies behind one, is left in place.
+#include <deque>
 #include <string>
 
 #include "backup/EntryFiles.h"
@@ -16,6 +20,7 @@ class TFolderProduct : public TScanProduct {
 public:
   explicit TFolderProduct(const std::wstring& Path);
   explicit TFolderProduct(TStreamedTag);
+  ~TFolderProduct() override;
 
   static const TScanProductClass& Class();
   const TScanProductClass& ProductClass() const override { return Class(); }
@@ -30,7 +35,17 @@ public:
 
   static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
 
+  // One entry below the folder as held, for reading: its line, the folder it lies in,
+  // and, where the system opened it as itself, its handle (a link the system opens only
+  // as what it leads to has none and stays where it is).
+  struct THeldEntry {
+    TEntryFile Line;
+    const THeldFolder* In = nullptr;
+    THeldFolder Held;  // a file's or link's handle too
+  };
+
 protected:
+  THold DoHold() override;
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
   // Moves the contents into the entry folder and removes the emptied folder; what is
   // in use, and then the folder, go at the next start of Windows.
@@ -40,20 +55,9 @@ private:
   std::wstring FPath;
   std::wstring FBackupPath;  // set only by a Backup that succeeded
   ProductFiles::TStoreMode FMode = ProductFiles::TStoreMode::Move;
-  TEntryFiles FFiles;  // what the entry lists
+  TFolderChain FPlace;                // the folders above it
+  THeldEntry FFolder;                 // the folder itself
+  // What the entry lists, parents before what they hold (a deque: a folder's entry stays
+  // where it is while what it holds is added).
+  std::deque<THeldEntry> FEntries;
 };
-
-// How far MoveFolderContents got, from best to worst.
-enum class TFolderMove {
-  All,        // everything moved now
-  AtRestart,  // the rest is registered to move at the next start of Windows
-  Partly,     // something stays where it was
-};
-
-// Moves every file and subfolder directly in From (only those Only lists at its top
-// level, when given) into the existing folder To on the same volume, by renames only,
-// one by one (a folder that cannot be moved whole is moved piece by piece; a junction or
-// folder link is moved as the link or not at all, never by its target's contents). A file
-// in use is registered to move at the next start of Windows, and a subfolder it keeps
-// from going is registered to go after it.
-TFolderMove MoveFolderContents(const std::wstring& From, const std::wstring& To, const TEntryFiles* Only);

@@ -23,7 +23,10 @@ const struct {
 
 }  // namespace
 
-bool IsNotFoundError(DWORD Error) { return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND; }
+bool IsNotFoundError(DWORD Error) {
+  // A key deleted while it was held is gone as well.
+  return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND || Error == ERROR_KEY_DELETED;
+}
 
 TSolveOutcome RemovalFailed(DWORD Error) {
   return SolveFailed(IsNotFoundError(Error) ? TFailReason::Gone : TFailReason::Refused, Error);

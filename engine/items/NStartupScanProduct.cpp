@@ -33,7 +33,7 @@ std::wstring TNStartupScanProduct::GetBackupDescription() const { return Describ
 
 TSolveOutcome TNStartupScanProduct::DoSolve() {
   NWindows::CKey Key;
-  LONG Res = Key.Open(FRootKey, FSubKey, KEY_SET_VALUE);
+  LONG Res = Key.Open(FHeldKey, L"", KEY_SET_VALUE, REG_OPTION_OPEN_LINK);
   if (Res == ERROR_SUCCESS) Res = Key.DeleteValue(FValue);
   if (Res == ERROR_SUCCESS) return Solved();
   Log(L"Unable to delete registry value " + RootKeyToName(FRootKey) + L"\\" + FSubKey + L"\\" + FValue + L": " +
@@ -44,9 +44,11 @@ TSolveOutcome TNStartupScanProduct::DoSolve() {
 TBackupOutcome TNStartupScanProduct::DoBackup(TBackupsManager& BackupsManager) {
   // What the value really holds is saved, never what the list claims: the undo gives
   // back exactly that, type included.
+  const THold& Held = Hold();
+  if (!Held.Held()) return BackupFailed(Held.Reason, Held.Error);
   DWORD Type = 0;
   std::vector<BYTE> Live;
-  const LONG Read = ReadLiveValue(FRootKey, FSubKey, FValue, Type, Live);
+  const LONG Read = ReadLiveValue(FHeldKey, L"", FValue, Type, Live);
   if (Read != ERROR_SUCCESS)
     return BackupFailed(IsNotFoundError(Read) ? TFailReason::Gone : TFailReason::BackupNotWritten, Read);
   std::wstring Text;

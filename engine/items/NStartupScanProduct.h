@@ -8,6 +8,7 @@
 
 #include "items/ItemTexts.h"
 #include "items/ScanProduct.h"
+#include "win/RegKey.h"
 
 class TNStartupScanProduct : public TScanProduct {
 public:
@@ -34,6 +35,8 @@ public:
   const std::wstring& Data() const { return FData; }
 
 protected:
+  // The key is held as itself: the value is read and deleted in that very key.
+  THold DoHold() override { return HoldKey(FRootKey, FSubKey, FHeldKey); }
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
   // Deletes the value; fails (logged) when the key cannot be opened for setting values
   // or the value cannot be deleted. The key stays, even when empty.
@@ -44,4 +47,5 @@ private:
   std::wstring FSubKey;
   std::wstring FValue;
   std::wstring FData;
+  NWindows::CKey FHeldKey;
 };

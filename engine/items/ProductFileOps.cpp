@@ -1,16 +1,18 @@
 #include "items/ProductFileOps.h"
 
-#include <cstring>
 #include <vector>
 
 #include "base/AppFolders.h"
-#include "base/FileExists.h"
 #include "base/Logger.h"
 #include "base/WholeFile.h"
-#include "backup/FolderTree.h"
-#include "win/Handle.h"
+#include "backup/BackupsManager.h"
+#include "system/SpecialFolders.h"
+
+using NWindows::CFileEntry;
 
 namespace ProductFiles {
+
+const wchar_t kFolderIdsKey[] = L"FolderIds";
 
 std::wstring LastErrorText() { return FormatErrorCode(GetLastError()); }
 
@@ -32,41 +34,9 @@ std::wstring VolumeOf(const std::wstring& Path) {
   return Volume;
 }
 
-bool ForceDirectories(const std::wstring& Folder) {
-  const std::wstring Path = ExcludeTrailingBackslash(Folder);
-  if (Path.empty() || DirectoryExists(Path)) return !Path.empty();
-  const std::wstring Parent = ExtractFileDir(Path);
-  if (!Parent.empty() && Parent != Path && !ForceDirectories(Parent)) return false;
-  return CreateDirectoryW(Path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
 TStoreMode StoreModeFor(const std::wstring& Place, const std::wstring& Store) {
   const std::wstring A = VolumeOf(Place), B = VolumeOf(Store);
   return !A.empty() && _wcsicmp(A.c_str(), B.c_str()) == 0 ? TStoreMode::Move : TStoreMode::Copy;
-}
-
-bool CopyIntoStore(const std::wstring& Place, const std::wstring& Store, const TEntryFiles& Files, DWORD& Error) {
-  const std::wstring From = IncludeTrailingBackslash(Place), To = IncludeTrailingBackslash(Store);
-  for (const TEntryFile& File : Files) {
-    if (File.Kind == L'L') {
-      Log(L"The link " + From + File.Path + L" cannot be copied into the backup store");
-      Error = ERROR_NOT_SUPPORTED;
-      return false;
-    }
-    if (File.Kind == L'D') {
-      if (!CreateDirectoryW((To + File.Path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        Error = GetLastError();
-        return false;
-      }
-      continue;
-    }
-    if (!CopyFileChecked(From + File.Path, To + File.Path, File, Error)) {
-      Log(L"Copying " + From + File.Path + L" into the backup store failed: " + FormatErrorCode(Error));
-      return false;
-    }
-  }
-  Error = ERROR_SUCCESS;
-  return true;
 }
 
 TFailReason StoreFailure(DWORD Error) {
@@ -74,117 +44,191 @@ TFailReason StoreFailure(DWORD Error) {
                                                                      : TFailReason::BackupNotWritten;
 }
 
-bool MoveLink(const std::wstring& Src, const std::wstring& Dst) {
-  NWindows::CHandle Link(CreateFileW(Src.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                     nullptr));
-  if (!Link) {
-    Log(L"Cannot open the link " + Src + L" " + LastErrorText());
-    return false;
+bool ReadFolderIds(const TBackupEntry& Entry, TFolderIdentities& Expected, bool& Recorded) {
+  Expected.clear();
+  Recorded = false;
+  for (const auto& Key : Entry.Keys)
+    if (_wcsicmp(Key.first.c_str(), kFolderIdsKey) == 0) Recorded = true;
+  if (!Recorded) return true;
+  if (ParseFolderIdentities(Entry.Get(kFolderIdsKey), Expected)) return true;
+  Log(L"Backup entry " + std::to_wstring(Entry.Code) + L": its folder identities are no list of identities");
+  return false;
+}
+
+THold THeldFile::Open(const std::wstring& Path) {
+  const std::wstring Full = GetFullPath(Path);
+  FName = ExtractFileName(Full);
+  if (FName.empty()) return HoldFailed(ERROR_FILE_NOT_FOUND);
+  DWORD Error = FPlace.Open(ExtractFileDir(Full));
+  if (Error != ERROR_SUCCESS) return HoldFailed(Error);
+  Error = OpenAsItself(FPlace.Last(), FName, GENERIC_READ, kShareAll, CFileEntry::AnyKind, FFile, &FFinal);
+  FRemovable = false;
+  DWORD Attributes = 0, Tag = 0;
+  if (Error == ERROR_SUCCESS && FFile.ReadTag(Attributes, Tag) && (Attributes & FILE_ATTRIBUTE_DIRECTORY))
+    Error = ERROR_FILE_NOT_FOUND;  // a folder of that name is no such file
+  if (Error != ERROR_SUCCESS) {
+    FFile.Close();
+    FPlace.Close();
+    return HoldFailed(Error);
   }
-  FILE_ATTRIBUTE_TAG_INFO Tag{};
-  if (!GetFileInformationByHandleEx(Link, FileAttributeTagInfo, &Tag, sizeof(Tag)) ||
-      !(Tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    Log(L"The link cannot be opened as itself, left in place " + Src);
-    return false;
-  }
-  const DWORD NameBytes = static_cast<DWORD>(Dst.size() * sizeof(wchar_t));
-  std::vector<unsigned char> Buffer(sizeof(FILE_RENAME_INFO) + NameBytes);
-  auto* Rename = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
-  Rename->ReplaceIfExists = FALSE;
-  Rename->RootDirectory = nullptr;
-  Rename->FileNameLength = NameBytes;
-  std::memcpy(Rename->FileName, Dst.c_str(), NameBytes + sizeof(wchar_t));
-  if (!SetFileInformationByHandle(Link, FileRenameInfo, Rename, static_cast<DWORD>(Buffer.size()))) {
-    Log(L"Cannot move the link " + Src + L" " + LastErrorText());
-    return false;
-  }
-  return true;
+  return THold();
+}
+
+DWORD THeldFile::MakeRemovable() {
+  if (FRemovable) return ERROR_SUCCESS;
+  const DWORD Error = ReopenForRemoval(FPlace.Last(), FFile, FFinal, GENERIC_READ);
+  FRemovable = Error == ERROR_SUCCESS;
+  return Error;
+}
+
+DWORD THeldFile::MoveInto(const THeldFolder& Folder, const std::wstring& Name) {
+  const DWORD Error = MakeRemovable();
+  return Error == ERROR_SUCCESS ? MoveEntryInto(FFile, FFinal, Folder, Name, false) : Error;
+}
+
+DWORD THeldFile::Delete() {
+  const DWORD Error = MakeRemovable();
+  return Error == ERROR_SUCCESS ? DeleteEntry(FFile, FFinal) : Error;
 }
 
 namespace {
 
-// Makes the stored file Src the file Dst: one rename within a volume; across volumes a
-// checked copy beside Dst, swapped in. The stored file stays in the second case, and
-// goes with its entry.
-bool PutFileBack(const std::wstring& Src, const std::wstring& Dst, const TEntryFile& File, bool Replace,
-                 DWORD& Error) {
-  if (Replace && GetFileAttributesW(Dst.c_str()) != INVALID_FILE_ATTRIBUTES)
-    SetFileAttributesW(Dst.c_str(), FILE_ATTRIBUTE_NORMAL);
-  const DWORD Flags = Replace ? MOVEFILE_REPLACE_EXISTING : 0;
-  if (MoveFileExW(Src.c_str(), Dst.c_str(), Flags | MOVEFILE_WRITE_THROUGH)) return true;
-  Error = GetLastError();
-  if (Error != ERROR_NOT_SAME_DEVICE) return false;
-  // A copy that an undo killed half way left beside Dst goes with this one.
-  ClearCopiesCutShort(Dst);
-  const std::wstring Temp = CopyBeside(Dst);
-  DeleteFileW(Temp.c_str());
-  if (!CopyFileChecked(Src, Temp, File, Error)) return false;
-  if (MoveFileExW(Temp.c_str(), Dst.c_str(), Flags | MOVEFILE_WRITE_THROUGH)) return true;
-  Error = GetLastError();
-  SetFileAttributesW(Temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(Temp.c_str());
-  return false;
+bool IsNotFound(DWORD Error) { return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND; }
+
+// The folder of a relative path of Files inside the held Base: Base itself, or its
+// subfolders opened (or, with Make, made) as themselves into Sub.
+DWORD FolderOf(const THeldFolder& Base, const std::wstring& RelPath, bool Make, THeldFolder& Sub,
+               const THeldFolder*& Folder) {
+  const std::wstring Parent = RelPath.find(L'\\') == std::wstring::npos ? std::wstring() : ExtractFileDir(RelPath);
+  Folder = &Base;
+  if (Parent.empty()) return ERROR_SUCCESS;
+  Folder = &Sub;
+  return OpenSubFolders(Base, Parent, Make, Sub);
+}
+
+// What stands at the place of one line of an entry inside the held place.
+enum class TAt { Nothing, Same, Other };
+
+TAt Look(const THeldFolder& Base, const TEntryFile& Line) {
+  THeldFolder Sub;
+  const THeldFolder* Folder;
+  DWORD Error = FolderOf(Base, Line.Path, false, Sub, Folder);
+  if (IsNotFound(Error)) return TAt::Nothing;
+  if (Error != ERROR_SUCCESS) return TAt::Other;
+  CFileEntry Entry;
+  Error = OpenAsItself(*Folder, ExtractFileName(Line.Path), FILE_READ_DATA, kShareAll, CFileEntry::AnyKind, Entry);
+  if (IsNotFound(Error)) return TAt::Nothing;
+  // A link stands there (one that the system could not open as itself, too).
+  if (Error == kErrorLinkInPath) return Line.Kind == L'L' ? TAt::Same : TAt::Other;
+  DWORD Attributes = 0, Tag = 0;
+  if (Error != ERROR_SUCCESS || !Entry.ReadTag(Attributes, Tag)) return TAt::Other;
+  if (Attributes & FILE_ATTRIBUTE_DIRECTORY) return Line.Kind == L'D' ? TAt::Same : TAt::Other;
+  return HoldsOpenFile(Entry.Get(), Line) ? TAt::Same : TAt::Other;
+}
+
+// Makes the stored file or link Src the entry Name of Folder: one rename within a volume;
+// across volumes, for a file, a checked copy made beside it and renamed in. The stored
+// file stays in the second case, and goes with its entry.
+DWORD PutOneBack(const std::wstring& Src, const TEntryFile& Line, const THeldFolder& Folder, const std::wstring& Name,
+                 bool Replace) {
+  if (Replace) {
+    const DWORD Cleared = DeleteInside(Folder, Name);
+    if (Cleared != ERROR_SUCCESS) return Cleared;
+  }
+  CFileEntry Stored;
+  DWORD Error = Stored.OpenPath(Src, GENERIC_READ | kRemovalAccess, kShareAll);
+  DWORD Attributes = 0, Tag = 0;
+  if (Error == ERROR_SUCCESS && !Stored.ReadTag(Attributes, Tag)) Error = GetLastError();
+  if (Error != ERROR_SUCCESS) return Error;
+  // A link of the store that the system opened as what it leads to is never moved: that
+  // would move the target, possibly the user's own data.
+  const bool Link = (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(Tag);
+  if ((Line.Kind == L'L') != Link) return kErrorLinkInPath;
+  Error = MoveEntryInto(Stored, Src, Folder, Name, false);
+  if (Error != ERROR_NOT_SAME_DEVICE || Link) return Error;
+  // A copy that an undo killed half way left beside it goes with this one.
+  ClearCopiesCutShort(Folder.FinalPath + L"\\" + Name);
+  const std::wstring TempName = CopyBeside(Name);
+  DeleteInside(Folder, TempName);
+  CFileEntry Temp;
+  std::wstring TempPath;
+  Error = OpenAsItself(Folder, TempName, GENERIC_READ | GENERIC_WRITE | kRemovalAccess, 0, CFileEntry::FileKind, Temp,
+                       &TempPath, CFileEntry::CreateNew);
+  if (Error != ERROR_SUCCESS) return Error;
+  if (!CopyOpenFile(Stored.Get(), Temp.Get(), Error)) {
+  } else if (!HoldsOpenFile(Temp.Get(), Line)) {
+    Error = ERROR_FILE_CORRUPT;
+  } else {
+    Error = MoveEntryInto(Temp, TempPath, Folder, Name, false);
+    if (Error == ERROR_SUCCESS) return Error;
+  }
+  DeleteEntry(Temp, TempPath);
+  return Error;
+}
+
+TRestoreOutcome PlaceRefused(const std::wstring& Place, DWORD Error) {
+  Log(L"Not restored, the place is not what it was, or is a link: " + Place + L" " + FormatErrorCode(Error));
+  return RestoreFailed(
+      Error == kErrorLinkInPath || Error == kErrorNotTheSameFolder ? TFailReason::Occupied : TFailReason::Refused, Error);
 }
 
 }  // namespace
 
 TRestoreOutcome PutBackFiles(const std::wstring& Store, const std::wstring& Place, const TEntryFiles& Files,
-                             bool Replace) {
-  const std::wstring From = IncludeTrailingBackslash(Store), To = IncludeTrailingBackslash(Place);
+                             bool Replace, const TFolderIdentities* Expected) {
+  const std::wstring From = IncludeTrailingBackslash(Store);
+  TFolderChain Target;
+  DWORD Error = Target.Open(Place, Expected);
+  const bool PlaceWasThere = Error == ERROR_SUCCESS;
+  if (!PlaceWasThere && !IsNotFound(Error)) return PlaceRefused(Place, Error);
   // Where each file is now; nothing moves before every one is found as saved.
   std::vector<bool> Stored(Files.size(), false);
   bool Moves = false;
   for (size_t I = 0; I < Files.size(); ++I) {
     const TEntryFile& File = Files[I];
     if (File.Kind == L'D') continue;
+    const TAt At = PlaceWasThere ? Look(Target.Last(), File) : TAt::Nothing;
     if (Holds(From + File.Path, File)) {
-      if (!Replace && GetFileAttributesW((To + File.Path).c_str()) != INVALID_FILE_ATTRIBUTES &&
-          !Holds(To + File.Path, File)) {
-        Log(L"Not restored, a file of that name exists: " + To + File.Path);
+      if (!Replace && At == TAt::Other) {
+        Log(L"Not restored, a file of that name exists: " + IncludeTrailingBackslash(Place) + File.Path);
         return RestoreFailed(TFailReason::Occupied);
       }
       Stored[I] = true;
       // A copy in the store of a file still in its place (a copy-mode backup never
       // removed) moves nothing.
-      if (!Holds(To + File.Path, File)) Moves = true;
-    } else if (!Holds(To + File.Path, File)) {
+      if (At != TAt::Same) Moves = true;
+    } else if (At != TAt::Same) {
       Log(L"Not restored, the backup does not hold " + File.Path + L" as it was saved: " + From);
       return RestoreFailed(TFailReason::Incomplete);
     }
   }
-  const bool PlaceWasThere = DirectoryExists(Place);
-  if (!ForceDirectories(Place)) {
-    Log(L"Not restored, the folder cannot be made: " + Place + L" " + LastErrorText());
-    return RestoreFailed(TFailReason::Occupied, GetLastError());
+  if (!PlaceWasThere) {
+    Error = Target.Open(Place, Expected, true);
+    if (Error != ERROR_SUCCESS) return PlaceRefused(Place, Error);
   }
   for (size_t I = 0; I < Files.size(); ++I) {
     const TEntryFile& File = Files[I];
+    THeldFolder Sub;
+    const THeldFolder* Folder;
     if (File.Kind == L'D') {
-      if (!ForceDirectories(To + File.Path)) return RestoreFailed(TFailReason::Occupied, GetLastError());
+      Error = OpenSubFolders(Target.Last(), File.Path, true, Sub);
+      if (Error != ERROR_SUCCESS) return PlaceRefused(IncludeTrailingBackslash(Place) + File.Path, Error);
       continue;
     }
-    if (!Stored[I] || Holds(To + File.Path, File)) continue;
-    DWORD Error = ERROR_SUCCESS;
-    bool Back;
-    if (File.Kind == L'L') {
-      unsigned long Cleared = 0;
-      Back = (!Replace || DeleteFileOrTree(To + File.Path, Cleared)) && MoveLink(From + File.Path, To + File.Path);
-      if (!Back) Error = Cleared ? Cleared : GetLastError();
-    } else {
-      Back = PutFileBack(From + File.Path, To + File.Path, File, Replace, Error);
-    }
-    if (!Back) {
-      Log(L"Restoring " + To + File.Path + L" failed: " + FormatErrorCode(Error));
-      return RestoreFailed(Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS ? TFailReason::Occupied
-                                                                                      : TFailReason::Refused,
+    if (!Stored[I] || Look(Target.Last(), File) == TAt::Same) continue;
+    Error = FolderOf(Target.Last(), File.Path, true, Sub, Folder);
+    if (Error == ERROR_SUCCESS) Error = PutOneBack(From + File.Path, File, *Folder, ExtractFileName(File.Path), Replace);
+    if (Error != ERROR_SUCCESS) {
+      Log(L"Restoring " + IncludeTrailingBackslash(Place) + File.Path + L" failed: " + FormatErrorCode(Error));
+      return RestoreFailed(Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS || Error == kErrorLinkInPath
+                               ? TFailReason::Occupied
+                               : TFailReason::Refused,
                            Error);
     }
   }
   for (const TEntryFile& File : Files)
-    if (!Holds(To + File.Path, File)) {
-      Log(L"Not all of the backup came back: " + To + File.Path);
+    if (Look(Target.Last(), File) != TAt::Same) {
+      Log(L"Not all of the backup came back: " + IncludeTrailingBackslash(Place) + File.Path);
       return RestoreFailed(TFailReason::Incomplete);
     }
   return Moves || !PlaceWasThere ? Restored() : RestoredInPlace();

@@ -1,12 +1,15 @@
 #pragma once
-// File-system steps shared by the file, folder and cookie items: how their files reach
-// the backup store and come back from it.
+// File-system steps shared by the file, folder and cookie items: how what they name is
+// held (as itself, with every folder of its path: FolderChain.h), how their files reach
+// the backup store, and how they come back from it.
 #include <windows.h>
 
 #include <string>
 
 #include "backup/EntryFiles.h"
 #include "items/ItemOutcome.h"
+#include "items/ScanProduct.h"
+#include "system/FolderChain.h"
 
 namespace ProductFiles {
 
@@ -18,8 +21,6 @@ std::wstring ExtractFileDir(const std::wstring& Path);
 std::wstring ExtractFileName(const std::wstring& Path);
 // The volume's root ("C:\", "\\server\share\") of an existing path; empty when unknown.
 std::wstring VolumeOf(const std::wstring& Path);
-// Creates Folder with every missing parent. True when it exists afterwards.
-bool ForceDirectories(const std::wstring& Folder);
 
 // How the solve gets an item's files into its entry folder.
 enum class TStoreMode {
@@ -28,29 +29,59 @@ enum class TStoreMode {
 };
 TStoreMode StoreModeFor(const std::wstring& Place, const std::wstring& Store);
 
-// Copies the files and folders of Files from the folder Place into the folder Store,
-// each copy checked against its line. False, with the system error, at the first that
-// fails (ERROR_DISK_FULL for a full drive; a link cannot be copied: ERROR_NOT_SUPPORTED).
-bool CopyIntoStore(const std::wstring& Place, const std::wstring& Store, const TEntryFiles& Files, DWORD& Error);
-
 // The reason for a failed copy or save into the store.
 TFailReason StoreFailure(DWORD Error);
 
-// Renames the link entry Src itself to Dst. The link is opened as itself and checked to
-// be one before the rename: a system that opened what the link leads to instead (Wine
-// does, for a link made on its Unix side) would move the target folder, possibly the
-// user's own data, out of its place. A link that cannot be moved safely stays.
-bool MoveLink(const std::wstring& Src, const std::wstring& Dst);
+// The entry key that records the identities of the folders of an item's place that its
+// solve leaves (FolderChain.h), so that an undo writes only into those very folders.
+extern const wchar_t kFolderIdsKey[];  // "FolderIds"
+// The identities an entry recorded: False (logged) when the key holds what no backup
+// wrote; Expected then stays empty, as for an entry made before the key existed, whose
+// place is only checked to hold no link.
+bool ReadFolderIds(const TBackupEntry& Entry, TFolderIdentities& Expected, bool& Recorded);
 
-// Puts the files of a backup entry back into the folder Place. Each file and link the
-// store holds as saved goes back: renamed within one volume, else copied, checked and
-// swapped in; one that Place holds already as saved stays as it is, so a restore cut
-// short is finished by the next one. Replace: whether something else standing at a
-// file's place gives way to it (a folder item); otherwise (a file, a cookie) that keeps
-// the entry (Occupied). A file neither the store nor Place holds as saved keeps the
-// entry (Incomplete) and nothing is changed. Place and the folders of Files are made
-// when missing. InPlace when nothing had to move.
+// A file named by a full path, held as itself with every folder of its path.
+class THeldFile {
+public:
+  // Opens the file Path names, for reading: Gone when there is none (a folder of that
+  // name is none). Its move or deletion opens it again for that (ReopenForRemoval); a file
+  // a program holds without letting it move then stays, or moves at the next start of
+  // Windows.
+  THold Open(const std::wstring& Path);
+  bool IsOpen() const { return FFile.IsOpen(); }
+  HANDLE Handle() const { return FFile.Get(); }
+  const std::wstring& Name() const { return FName; }
+  const TFolderChain& Place() const { return FPlace; }
+
+  // Moves the file to Name in the held folder Folder (ERROR_SUCCESS or the system's error).
+  DWORD MoveInto(const THeldFolder& Folder, const std::wstring& Name);
+  // Deletes it, read-only or not.
+  DWORD Delete();
+  // Once it went: removes the folder that held it, when that is empty now.
+  void RemoveEmptiedFolder() { FPlace.RemoveLastIfEmpty(); }
+
+private:
+  // Opens it again with the access its removal needs, when it was held without.
+  DWORD MakeRemovable();
+
+  TFolderChain FPlace;
+  NWindows::CFileEntry FFile;
+  std::wstring FName, FFinal;
+  bool FRemovable = false;
+};
+
+// Puts the files of a backup entry back into the folder Place, a place held as itself:
+// its folders that the entry's Expected identities name must be those very folders (see
+// TFolderChain::Open), none may be a link, and every file goes in through the held
+// folders. Each file and link the store holds as saved goes back: renamed within one
+// volume, else copied, checked and swapped in; one that Place holds already as saved stays
+// as it is, so a restore cut short is finished by the next one. Replace: whether
+// something else standing at a file's place gives way to it (a folder item); otherwise
+// (a file, a cookie) that keeps the entry (Occupied). A file neither the store nor Place
+// holds as saved keeps the entry (Incomplete) and nothing is changed; so does a place that
+// is not what it was (Occupied). Place and the folders of Files are made when missing.
+// InPlace when nothing had to move.
 TRestoreOutcome PutBackFiles(const std::wstring& Store, const std::wstring& Place, const TEntryFiles& Files,
-                             bool Replace);
+                             bool Replace, const TFolderIdentities* Expected);
 
 }  // namespace ProductFiles

@@ -4,6 +4,7 @@
 #include "backup/BackupsManager.h"
 #include "items/RegDataValue.h"
 #include "items/ValueDump.h"
+#include "system/FolderChain.h"
 #include "system/RegistryUtils.h"
 
 TRegDataProduct::TRegDataProduct(HKEY RootKey, const std::wstring& Key, const std::wstring& Value)
@@ -19,10 +20,11 @@ void TRegDataProduct::BackupTarget(TBackupsManager& BackupsManager) const {
   BackupsManager.BackupString(L"Value", FValue);
 }
 
-TBackupOutcome TRegDataProduct::ReadWrongData(DWORD Type, const std::vector<BYTE>& Right,
-                                             std::vector<BYTE>& Live) const {
+TBackupOutcome TRegDataProduct::ReadWrongData(DWORD Type, const std::vector<BYTE>& Right, std::vector<BYTE>& Live) {
+  const THold& Held = Hold();
+  if (!Held.Held()) return BackupFailed(Held.Reason, Held.Error);
   DWORD LiveType = 0;
-  const LONG Read = ReadLiveValue(FRootKey, FKey, FValue, LiveType, Live);
+  const LONG Read = ReadLiveValue(FHeldKey, L"", FValue, LiveType, Live);
   if (Read != ERROR_SUCCESS)
     return BackupFailed(IsNotFoundError(Read) ? TFailReason::Gone : TFailReason::BackupNotWritten, Read);
   if (LiveType != Type) {
@@ -33,6 +35,10 @@ TBackupOutcome TRegDataProduct::ReadWrongData(DWORD Type, const std::vector<BYTE
   return BackupKept();
 }
 
+TSolveOutcome TRegDataProduct::Correct(DWORD Type, const std::vector<BYTE>& Right) const {
+  return CorrectedOutcome(CorrectRegValue(FHeldKey, KeyText(), FValue, Type, Right));
+}
+
 bool TRegDataProduct::ReadTarget(const TBackupEntry& Entry, HKEY& RootKey, std::wstring& Key, std::wstring& Value) {
   if (!Entry.ReadRootKey(L"RootKey", RootKey) || !Entry.ReadKeyPath(L"Key", Key)) return false;
   Value = Entry.Get(L"Value");
@@ -41,21 +47,29 @@ bool TRegDataProduct::ReadTarget(const TBackupEntry& Entry, HKEY& RootKey, std::
 
 TRestoreOutcome TRegDataProduct::RestoreValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value,
                                               DWORD Type, const std::vector<BYTE>& Data) {
+  const std::wstring Where = RootKeyToName(RootKey) + L"\\" + Key + L" value \"" + Value + L"\"";
+  NWindows::CKey Held;
+  const LONG Opened = OpenKeyAsItself(RootKey, Key, Held, true);
+  if (Opened != ERROR_SUCCESS) {
+    Log(L"Restoring registry data failed, the key is or lies behind a link, or cannot be made " +
+        FormatErrorCode(static_cast<DWORD>(Opened)) + L" " + Where);
+    return RestoreFailed(Opened == kErrorLinkInPath ? TFailReason::Occupied : TFailReason::Refused,
+                         static_cast<DWORD>(Opened));
+  }
   DWORD LiveType = 0;
   std::vector<BYTE> Live;
-  if (ReadLiveValue(RootKey, Key, Value, LiveType, Live) == ERROR_SUCCESS && LiveType == Type && Live == Data)
+  if (ReadLiveValue(Held, L"", Value, LiveType, Live) == ERROR_SUCCESS && LiveType == Type && Live == Data)
     return RestoredInPlace();
-  const std::wstring Where = RootKeyToName(RootKey) + L"\\" + Key + L" value \"" + Value + L"\"";
-  const LONG Res = WithKeyAccess(RootKey, Key, [&] { return WriteRegValue(RootKey, Key, Value, Type, Data); });
+  const LONG Res = WithKeyAccess(Held, L"", [&] { return WriteRegValue(Held, L"", Value, Type, Data); });
   if (Res != ERROR_SUCCESS) {
     Log(L"Restoring registry data failed " + FormatErrorCode(static_cast<DWORD>(Res)) + L" " + Where);
     return RestoreFailed(TFailReason::Refused, static_cast<DWORD>(Res));
   }
-  if (ReadLiveValue(RootKey, Key, Value, LiveType, Live) != ERROR_SUCCESS || LiveType != Type || Live != Data) {
+  if (ReadLiveValue(Held, L"", Value, LiveType, Live) != ERROR_SUCCESS || LiveType != Type || Live != Data) {
     Log(L"Registry data not restored as saved: " + Where);
     return RestoreFailed(TFailReason::Refused);
   }
-  FlushRegistryKey(RootKey, Key);
+  FlushRegistryKey(Held, L"");
   return Restored();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "items/ScanProduct.h"
+#include "win/RegKey.h"
 
 struct TBackupEntry;
 
@@ -31,15 +32,20 @@ protected:
   std::wstring KeyText() const;
   // Writes "RootKey", "Key" and "Value" into the newest entry.
   void BackupTarget(TBackupsManager& BackupsManager) const;
-  // The value as it is now, which must be of Type and must not hold Right already:
-  // Gone when it is missing or holds Right, Unsafe when it is of another type (a
-  // restore could not give it back as it was). Kept otherwise, with its data in Live.
-  TBackupOutcome ReadWrongData(DWORD Type, const std::vector<BYTE>& Right, std::vector<BYTE>& Live) const;
+  THold DoHold() override { return HoldKey(FRootKey, FKey, FHeldKey); }
+  // The value as it is now in the key held as itself (Hold), which must be of Type and
+  // must not hold Right already: Gone when it is missing or holds Right, Unsafe when it is
+  // of another type (a restore could not give it back as it was). Kept otherwise, with its
+  // data in Live.
+  TBackupOutcome ReadWrongData(DWORD Type, const std::vector<BYTE>& Right, std::vector<BYTE>& Live);
+  // Writes the right data into the value of the held key (CorrectRegValue).
+  TSolveOutcome Correct(DWORD Type, const std::vector<BYTE>& Right) const;
   // Reads "RootKey", "Key" and "Value" of the entry; False (logged) when the entry
   // names no real root key or no key.
   static bool ReadTarget(const TBackupEntry& Entry, HKEY& RootKey, std::wstring& Key, std::wstring& Value);
-  // Writes the saved data back (creating the key when missing), checks and flushes it;
-  // InPlace when the value holds it already.
+  // Writes the saved data back into the key itself, never through a symbolic link
+  // (creating it when missing), checks and flushes it; InPlace when the value holds it
+  // already.
   static TRestoreOutcome RestoreValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
                                       const std::vector<BYTE>& Data);
 
@@ -49,4 +55,7 @@ protected:
   HKEY FRootKey = nullptr;
   std::wstring FKey;
   std::wstring FValue;
+
+private:
+  NWindows::CKey FHeldKey;
 };

@@ -6,25 +6,25 @@
 
 bool RegValueExists(HKEY RootKey, const std::wstring& Key, const std::wstring& Value) {
   NWindows::CKey Probe;
-  if (Probe.Open(RootKey, Key, KEY_READ) != ERROR_SUCCESS) return false;
+  if (Probe.Open(RootKey, Key, KEY_READ, REG_OPTION_OPEN_LINK) != ERROR_SUCCESS) return false;
   return RegQueryValueExW(Probe, Value.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 LONG WriteRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
                    const std::vector<BYTE>& Data) {
   NWindows::CKey Target;
-  LONG Res = Target.Create(RootKey, Key, KEY_SET_VALUE);
+  LONG Res = Target.Open(RootKey, Key, KEY_SET_VALUE, REG_OPTION_OPEN_LINK);
   if (Res != ERROR_SUCCESS) return Res;
   return Target.SetValue(Value, Type, Data.data(), static_cast<DWORD>(Data.size()));
 }
 
-LONG CorrectRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
+LONG CorrectRegValue(HKEY Held, const std::wstring& Where, const std::wstring& Value, DWORD Type,
                      const std::vector<BYTE>& Data) {
-  if (!RegValueExists(RootKey, Key, Value)) return ERROR_FILE_NOT_FOUND;
-  const LONG Res = WithKeyAccess(RootKey, Key, [&] { return WriteRegValue(RootKey, Key, Value, Type, Data); });
+  if (!RegValueExists(Held, L"", Value)) return ERROR_FILE_NOT_FOUND;
+  const LONG Res = WithKeyAccess(Held, L"", [&] { return WriteRegValue(Held, L"", Value, Type, Data); });
   if (Res == ERROR_SUCCESS) return Res;
-  const std::wstring Where = RootKeyToName(RootKey) + L"\\" + Key + L" value \"" + Value + L"\"";
-  Log(L"Correcting registry data failed " + FormatErrorCode(static_cast<DWORD>(Res)) + L" " + Where);
+  Log(L"Correcting registry data failed " + FormatErrorCode(static_cast<DWORD>(Res)) + L" " + Where + L" value \"" +
+      Value + L"\"");
   return Res;
 }
 

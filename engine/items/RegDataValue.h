@@ -15,11 +15,11 @@ bool RegValueExists(HKEY RootKey, const std::wstring& Key, const std::wstring& V
 LONG WriteRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
                    const std::vector<BYTE>& Data);
 
-// Writes the right data into a value that exists; a value that is gone is left gone
-// (ERROR_FILE_NOT_FOUND). When the key denies writing, its access list is loosened for
-// the one write and put back afterwards. Gives the system's error (after a log line)
-// when the value keeps its wrong data.
-LONG CorrectRegValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value, DWORD Type,
+// Writes the right data into a value that exists in the key Held holds (Where names it
+// for the log); a value that is gone is left gone (ERROR_FILE_NOT_FOUND). When the key
+// denies writing, its access list is loosened for the one write and put back afterwards.
+// Gives the system's error (after a log line) when the value keeps its wrong data.
+LONG CorrectRegValue(HKEY Held, const std::wstring& Where, const std::wstring& Value, DWORD Type,
                      const std::vector<BYTE>& Data);
 // The outcome of a solve that ended with CorrectRegValue's Result.
 TSolveOutcome CorrectedOutcome(LONG Result);

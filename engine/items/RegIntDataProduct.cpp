@@ -25,7 +25,7 @@ const TScanProductClass& TRegIntDataProduct::Class() {
 }
 
 TSolveOutcome TRegIntDataProduct::DoSolve() {
-  return CorrectedOutcome(CorrectRegValue(FRootKey, FKey, FValue, REG_DWORD, DwordData(FRightData)));
+  return Correct(REG_DWORD, DwordData(FRightData));
 }
 
 TBackupOutcome TRegIntDataProduct::DoBackup(TBackupsManager& BackupsManager) {

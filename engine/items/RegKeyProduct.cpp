@@ -1,6 +1,7 @@
 #include "items/RegKeyProduct.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
+#include "system/FolderChain.h"
 #include "system/RegistryUtils.h"
 #include "win/HiveMount.h"
 #include "win/RegKey.h"
@@ -19,22 +21,80 @@ namespace {
 
 const wchar_t HiveFileName[] = L"backuped_key.dat";
 
-bool KeyIsGone(HKEY Root, const std::wstring& Key) {
+// Keys are opened only as themselves, inside a key held before: a symbolic link among
+// them is the link, never where it leads.
+const DWORD kItself = REG_OPTION_OPEN_LINK;
+
+// Loosens the access of Key and of every key below it (not through links), parents
+// first, keeping what each had so it can be put back; the keys stay open meanwhile.
+struct TLoosenedKey {
+  std::unique_ptr<NWindows::CKey> Parent;  // the key Name is opened in
+  std::wstring Name;
+  TSavedKeySecurity Security;
+};
+void GrantAccessTree(HKEY Parent, const std::wstring& Name, std::vector<TLoosenedKey>& Saved) {
+  auto Holder = std::make_unique<NWindows::CKey>();
+  if (Holder->Open(Parent, L"", KEY_QUERY_VALUE, kItself) != ERROR_SUCCESS &&
+      Holder->Open(Parent, L"", READ_CONTROL, kItself) != ERROR_SUCCESS)
+    return;
+  TSavedKeySecurity Security;
+  const bool Loosened = SetKeyAccess(*Holder, Name, true, Security);
   NWindows::CKey K;
-  return K.Open(Root, Key, KEY_READ) == ERROR_FILE_NOT_FOUND;
+  bool Link = false;
+  std::vector<std::wstring> Names;
+  const bool Walk = K.Open(*Holder, Name, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, kItself) == ERROR_SUCCESS &&
+                    K.IsSymbolicLink(Link) == ERROR_SUCCESS && !Link && K.EnumSubKeyNames(Names) == ERROR_SUCCESS;
+  if (Loosened) Saved.push_back({std::move(Holder), Name, std::move(Security)});
+  if (!Walk) return;
+  for (const std::wstring& Sub : Names) GrantAccessTree(K, Sub, Saved);
 }
 
-// Loosens the access of Key and every key below it, parents first, keeping what each
-// had so it can be put back.
-void GrantAccessTree(HKEY Root, const std::wstring& Key,
-                     std::vector<std::pair<std::wstring, TSavedKeySecurity>>& Saved) {
-  TSavedKeySecurity Security;
-  if (SetKeyAccess(Root, Key, true, Security)) Saved.emplace_back(Key, std::move(Security));
-  NWindows::CKey K;
+// Deletes the held Key with everything below it, each key opened as itself inside its
+// parent and deleted through its own handle; a symbolic link goes as the link.
+LONG DeleteKeyTree(HKEY Key) {
+  NWindows::CKey Self;
+  LONG Result = Self.Open(Key, L"", KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | DELETE, kItself);
   std::vector<std::wstring> Names;
-  if (K.Open(Root, Key, KEY_ENUMERATE_SUB_KEYS) != ERROR_SUCCESS || K.EnumSubKeyNames(Names) != ERROR_SUCCESS) return;
-  K.Close();
-  for (const std::wstring& Name : Names) GrantAccessTree(Root, Key + L"\\" + Name, Saved);
+  bool Link = false;
+  if (Result == ERROR_SUCCESS) Result = Self.IsSymbolicLink(Link);
+  if (Result == ERROR_SUCCESS && !Link) Result = Self.EnumSubKeyNames(Names);
+  if (Result != ERROR_SUCCESS) return Result;
+  for (auto It = Names.rbegin(); It != Names.rend(); ++It) {
+    NWindows::CKey Sub;
+    LONG Inner = Sub.Open(Self, *It, KEY_QUERY_VALUE, kItself);
+    if (Inner == ERROR_SUCCESS) Inner = DeleteKeyTree(Sub);
+    if (Result == ERROR_SUCCESS) Result = Inner;
+  }
+  return Result == ERROR_SUCCESS ? Self.DeleteSelf() : Result;
+}
+
+// Empties the held Key: every key below it goes (as DeleteKeyTree), and every value.
+void ClearKeyTree(HKEY Key) {
+  NWindows::CKey Self;
+  if (Self.Open(Key, L"", KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE, kItself) != ERROR_SUCCESS) return;
+  std::vector<std::wstring> Names;
+  if (Self.EnumSubKeyNames(Names) == ERROR_SUCCESS)
+    for (const std::wstring& Name : Names) {
+      NWindows::CKey Sub;
+      if (Sub.Open(Self, Name, KEY_QUERY_VALUE, kItself) == ERROR_SUCCESS) DeleteKeyTree(Sub);
+    }
+  if (Self.EnumValueNames(Names) == ERROR_SUCCESS)
+    for (const std::wstring& Name : Names) Self.DeleteValue(Name);
+}
+
+// Whether a key below the held Key, each opened as itself, is a symbolic link.
+bool HoldsLinkKey(HKEY Key) {
+  NWindows::CKey Self;
+  std::vector<std::wstring> Names;
+  if (Self.Open(Key, L"", KEY_ENUMERATE_SUB_KEYS, kItself) != ERROR_SUCCESS || Self.EnumSubKeyNames(Names) != ERROR_SUCCESS)
+    return false;  // what cannot be listed is saved as the system saves it
+  for (const std::wstring& Name : Names) {
+    NWindows::CKey Sub;
+    bool Link = false;
+    if (Sub.Open(Self, Name, KEY_QUERY_VALUE, kItself) != ERROR_SUCCESS) continue;
+    if ((Sub.IsSymbolicLink(Link) == ERROR_SUCCESS && Link) || HoldsLinkKey(Sub)) return true;
+  }
+  return false;
 }
 
 struct TValue {
@@ -142,13 +202,14 @@ std::wstring TRegKeyProduct::GetBackupDescription() const {
 }
 
 LONG TRegKeyProduct::SaveKeyToFile(const std::wstring& BackupPath) const {
+  if (!FHeldKey.IsOpen()) return ERROR_INVALID_HANDLE;
   NWindows::CPrivilegeScope Backup(L"SeBackupPrivilege");
   if (!Backup.IsEnabled()) return static_cast<LONG>(Backup.Result());
   // The save reads the tree under the backup privilege, not through the handle's
   // rights: a key whose access list denies reading (spyware guarding its own key)
   // still opens with whatever it grants, and nothing needs loosening.
   NWindows::CKey K;
-  LONG Result = K.Open(FRootKey, FKey, MAXIMUM_ALLOWED);
+  LONG Result = K.Open(FHeldKey, L"", MAXIMUM_ALLOWED, kItself);
   if (Result == ERROR_SUCCESS) Result = RegSaveKeyW(K, (BackupPath + HiveFileName).c_str(), nullptr);
   if (Result != ERROR_SUCCESS)
     Log(L"RegKeyProduct: RegSaveKey failed " + FormatErrorCode(Result) + L" Key: " + RootKeyToName(FRootKey) + L"\\" +
@@ -157,7 +218,13 @@ LONG TRegKeyProduct::SaveKeyToFile(const std::wstring& BackupPath) const {
 }
 
 TBackupOutcome TRegKeyProduct::DoBackup(TBackupsManager& BackupsManager) {
-  if (KeyIsGone(FRootKey, FKey)) return BackupFailed(TFailReason::Gone);
+  const THold& Held = Hold();
+  if (!Held.Held()) return BackupFailed(Held.Reason, Held.Error);
+  // Its saved copy would hold the link, and its restore would write where it leads.
+  if (HoldsLinkKey(FHeldKey)) {
+    Log(L"RegKeyProduct: a key below is a symbolic link, left in place " + GetBackupDescription());
+    return BackupFailed(TFailReason::Unsafe, kErrorLinkInPath);
+  }
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
   std::wstring BackupPath, BackupFolder;
   if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
@@ -175,7 +242,7 @@ TBackupOutcome TRegKeyProduct::DoBackup(TBackupsManager& BackupsManager) {
     NWindows::CHiveMount Check;
     NWindows::CKey Live;
     // A key whose access list shuts out reading cannot be compared: the copy must load.
-    const LONG Opened = Live.Open(FRootKey, FKey, KEY_READ);
+    const LONG Opened = Live.Open(FHeldKey, L"", KEY_READ, kItself);
     if (!Backup.IsEnabled() || !Restore.IsEnabled() || Check.Load(HKEY_USERS, MountName(), Hive) != ERROR_SUCCESS ||
         (Opened != ERROR_ACCESS_DENIED && (Opened != ERROR_SUCCESS || !SameKeyTree(Check.Key(), Live, true)))) {
       Log(L"RegKeyProduct: the saved key does not load back whole " + Hive);
@@ -190,18 +257,18 @@ TBackupOutcome TRegKeyProduct::DoBackup(TBackupsManager& BackupsManager) {
 }
 
 TSolveOutcome TRegKeyProduct::DoSolve() {
-  if (KeyIsGone(FRootKey, FKey)) return SolveFailed(TFailReason::Gone);
-  LONG Result = RegDeleteTreeW(FRootKey, FKey.c_str());
-  if (Result != ERROR_SUCCESS && !KeyIsGone(FRootKey, FKey)) {
+  LONG Result = DeleteKeyTree(FHeldKey);
+  if (Result != ERROR_SUCCESS && !IsNotFoundError(static_cast<DWORD>(Result))) {
     // Keys whose access shuts us out are loosened for the moment of a second try. Keys
     // that survive get their former access back, deepest first; the saved access of
     // deleted keys is just released.
-    std::vector<std::pair<std::wstring, TSavedKeySecurity>> Saved;
-    GrantAccessTree(FRootKey, FKey, Saved);
-    Result = RegDeleteTreeW(FRootKey, FKey.c_str());
-    for (auto It = Saved.rbegin(); It != Saved.rend(); ++It) SetKeyAccess(FRootKey, It->first, false, It->second);
+    std::vector<TLoosenedKey> Saved;
+    GrantAccessTree(FHeldKey, L"", Saved);
+    Result = DeleteKeyTree(FHeldKey);
+    for (auto It = Saved.rbegin(); It != Saved.rend(); ++It) SetKeyAccess(*It->Parent, It->Name, false, It->Security);
   }
-  if (Result == ERROR_SUCCESS || KeyIsGone(FRootKey, FKey)) return Solved();
+  if (Result == ERROR_SUCCESS) return Solved();
+  if (IsNotFoundError(static_cast<DWORD>(Result))) return SolveFailed(TFailReason::Gone, static_cast<DWORD>(Result));
   Log(L"RegKeyProduct.Solve: cannot delete " + GetBackupDescription() + L" " + FormatErrorCode(Result));
   return SolveFailed(TFailReason::Refused, static_cast<DWORD>(Result));
 }
@@ -228,19 +295,22 @@ TRestoreOutcome TRegKeyProduct::RestoreBackup(const TBackupEntry& Entry) {
     Log(L"RegKeyProduct.RestoreBackup: cannot load hive " + Hive);
     return RestoreFailed(TFailReason::Incomplete);
   }
-  {
-    // A key that holds what was saved was never removed, or came back already.
-    NWindows::CKey Live;
-    if (Live.Open(RootKey, Key, KEY_READ) == ERROR_SUCCESS && SameKeyTree(Saved.Key(), Live)) return RestoredInPlace();
-  }
+  // Written only into the key itself, never through a symbolic link.
   NWindows::CKey Target;
-  const LONG Made = Target.Create(RootKey, Key, KEY_ALL_ACCESS);
-  if (Made != ERROR_SUCCESS) return RestoreFailed(TFailReason::Refused, static_cast<DWORD>(Made));
+  const LONG Made = OpenKeyAsItself(RootKey, Key, Target, true);
+  if (Made != ERROR_SUCCESS) {
+    Log(L"RegKeyProduct.RestoreBackup: the key is or lies behind a link, or cannot be made " + RootKeyToName(RootKey) +
+        L"\\" + Key + L" " + FormatErrorCode(static_cast<DWORD>(Made)));
+    return RestoreFailed(Made == kErrorLinkInPath ? TFailReason::Occupied : TFailReason::Refused,
+                         static_cast<DWORD>(Made));
+  }
+  // A key that holds what was saved was never removed, or came back already.
+  if (SameKeyTree(Saved.Key(), Target)) return RestoredInPlace();
   const LONG Loaded = RegRestoreKeyW(Target, Hive.c_str(), 0);
   // Some systems report success and restore nothing: believe only what the key holds.
   bool Back = Loaded == ERROR_SUCCESS && SameKeyTree(Saved.Key(), Target);
   if (!Back) {
-    RegDeleteTreeW(Target, nullptr);
+    ClearKeyTree(Target);
     Back = RegCopyTreeW(Saved.Key(), nullptr, Target) == ERROR_SUCCESS &&
            (SameKeyTree(Saved.Key(), Target) ||
             (RewriteValuesExactly(Saved.Key(), Target) && SameKeyTree(Saved.Key(), Target)));

@@ -38,7 +38,7 @@ TSolveOutcome TRegMultiStrDataProduct::DoSolve() {
         FValue + L"\"");
     return SolveFailed(TFailReason::Unsafe);
   }
-  return CorrectedOutcome(CorrectRegValue(FRootKey, FKey, FValue, REG_MULTI_SZ, MultiStringData(*FRightList)));
+  return Correct(REG_MULTI_SZ, MultiStringData(*FRightList));
 }
 
 TBackupOutcome TRegMultiStrDataProduct::DoBackup(TBackupsManager& BackupsManager) {

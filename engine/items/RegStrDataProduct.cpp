@@ -22,7 +22,7 @@ const TScanProductClass& TRegStrDataProduct::Class() {
 }
 
 TSolveOutcome TRegStrDataProduct::DoSolve() {
-  return CorrectedOutcome(CorrectRegValue(FRootKey, FKey, FValue, REG_SZ, StringData(FRightData)));
+  return Correct(REG_SZ, StringData(FRightData));
 }
 
 TBackupOutcome TRegStrDataProduct::DoBackup(TBackupsManager& BackupsManager) {

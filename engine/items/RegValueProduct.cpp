@@ -41,9 +41,11 @@ std::wstring TRegValueProduct::GetDescription() const {
 }
 
 TBackupOutcome TRegValueProduct::DoBackup(TBackupsManager& BackupsManager) {
+  const THold& Held = Hold();
+  if (!Held.Held()) return BackupFailed(Held.Reason, Held.Error);
   DWORD Type = 0;
   std::vector<BYTE> Data;
-  const LONG Read = ReadLiveValue(FRootKey, FKey, FValue, Type, Data);
+  const LONG Read = ReadLiveValue(FHeldKey, L"", FValue, Type, Data);
   if (Read != ERROR_SUCCESS)
     return BackupFailed(IsNotFoundError(Read) ? TFailReason::Gone : TFailReason::BackupNotWritten, Read);
   BackupsManager.NewEntry(ClassName(), GetBackupDescription());
@@ -63,10 +65,10 @@ TBackupOutcome TRegValueProduct::DoBackup(TBackupsManager& BackupsManager) {
 TSolveOutcome TRegValueProduct::DoSolve() {
   bool Loosened = false;
   const LONG Result = WithKeyAccess(
-      FRootKey, FKey,
+      FHeldKey, L"",
       [this] {
         NWindows::CKey K;
-        LONG R = K.Open(FRootKey, FKey, KEY_SET_VALUE | KEY_QUERY_VALUE);
+        LONG R = K.Open(FHeldKey, L"", KEY_SET_VALUE | KEY_QUERY_VALUE, REG_OPTION_OPEN_LINK);
         return R == ERROR_SUCCESS ? K.DeleteValue(FValue) : R;
       },
       &Loosened);
@@ -74,7 +76,10 @@ TSolveOutcome TRegValueProduct::DoSolve() {
   // A key left empty goes too, unless its access list had to be loosened: such a key
   // was locked on purpose, and a restore writes into it with its own access again
   // where a key made anew would have lost it.
-  if (!Loosened && IsKeyEmpty(FRootKey, FKey)) RegDeleteKeyW(FRootKey, FKey.c_str());
+  if (!Loosened && IsKeyEmpty(FHeldKey, L"")) {
+    NWindows::CKey Emptied;
+    if (Emptied.Open(FHeldKey, L"", DELETE, REG_OPTION_OPEN_LINK) == ERROR_SUCCESS) Emptied.DeleteSelf();
+  }
   return Solved();
 }
 

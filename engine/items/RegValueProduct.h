@@ -9,6 +9,7 @@
 
 #include "items/ItemTexts.h"
 #include "items/ScanProduct.h"
+#include "win/RegKey.h"
 
 class TRegValueProduct : public TScanProduct {
 public:
@@ -34,6 +35,8 @@ public:
   static TRestoreOutcome RestoreBackup(const TBackupEntry& Entry);
 
 protected:
+  // The key is held as itself: the value is read and deleted in that very key.
+  THold DoHold() override { return HoldKey(FRootKey, FKey, FHeldKey); }
   // Kept when the value's dump was written and reads back the same (no entry is made
   // for a value that cannot be read).
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
@@ -47,6 +50,7 @@ private:
   std::wstring FValue;
   std::wstring FData;
   bool FCompromised = false;
+  NWindows::CKey FHeldKey;
 };
 
 // The value's name as the texts show it: "(Default)" for the unnamed value.

@@ -4,6 +4,8 @@
 
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
+#include "system/FolderChain.h"
+#include "system/RegistryUtils.h"
 
 namespace {
 std::atomic<uint32_t> GObjectIdCounter{0};
@@ -30,6 +32,28 @@ TScanProduct::TScanProduct() : FId(NextObjectId()) {}
 TScanProduct::TScanProduct(TStreamedTag) : FId(0) {}
 
 TScanProduct::~TScanProduct() = default;
+
+THold HoldFailed(DWORD Error) {
+  if (IsNotFoundError(Error)) return {TFailReason::Gone, Error};
+  if (Error == kErrorLinkInPath) return {TFailReason::Unsafe, Error};
+  return {TFailReason::Refused, Error};
+}
+
+THold HoldKey(HKEY RootKey, const std::wstring& SubKey, NWindows::CKey& Key) {
+  const LONG Error = OpenKeyAsItself(RootKey, SubKey, Key);
+  return Error == ERROR_SUCCESS ? THold() : HoldFailed(static_cast<DWORD>(Error));
+}
+
+const THold& TScanProduct::Hold() {
+  if (!FHoldTried) {
+    FHoldTried = true;
+    FHold = DoHold();
+    if (FHold.Reason == TFailReason::Unsafe || FHold.Reason == TFailReason::Refused)
+      Log(ClassName() + L": cannot be opened as itself (" + FailReasonText(FHold.Reason) + L", " +
+          FormatErrorCode(FHold.Error) + L"): " + GetDescription());
+  }
+  return FHold;
+}
 
 bool TScanProduct::Backup(TBackupsManager& BackupsManager) {
   FOutcome = TItemOutcome();

@@ -66,6 +66,22 @@ struct TScanProductClass {
 // belong to the startup and the file kind alone: the page reads those kinds' fields.
 enum class TDetailsSection { None, Startup, Cookie, Hosts, File, Folder, Registry };
 
+// Whether what an item names is held (TScanProduct::Hold): Reason None, or why not: Gone
+// (not there), Unsafe (a link, junction or mount point stands in its path, or it is one),
+// Refused (the system's Error).
+struct THold {
+  TFailReason Reason = TFailReason::None;
+  DWORD Error = 0;
+  bool Held() const { return Reason == TFailReason::None; }
+};
+// Why an open of what an item names failed, from the system's error.
+THold HoldFailed(DWORD Error);
+namespace NWindows {
+class CKey;
+}
+// Holds RootKey\SubKey as itself (OpenKeyAsItself), for the registry kinds.
+THold HoldKey(HKEY RootKey, const std::wstring& SubKey, NWindows::CKey& Key);
+
 // Tag of the constructor that builds an item for reading back from a stream.
 struct TStreamedTag {};
 inline constexpr TStreamedTag Streamed{};
@@ -86,6 +102,13 @@ public:
   // The record of the item's class (name and published properties).
   virtual const TScanProductClass& ProductClass() const = 0;
   const std::wstring& ClassName() const { return ProductClass().Name; }
+
+  // Opens what the item names once, as itself, and keeps it open: the check of the
+  // elevated copy (TSolveGuard) reads, and Backup and Solve act on, that very file, folder
+  // or key, never a name resolved again, which another user could have turned into a link
+  // to a system folder meanwhile. A kind whose trace is no such object holds nothing.
+  // Backup holds the item when nobody did before; the first result stays.
+  const THold& Hold();
 
   // Saves everything Solve would remove as a new entry of the backup store, with the
   // class name as the entry's type and GetBackupDescription as its description, and
@@ -112,6 +135,8 @@ public:
   virtual TDetailsSection DetailsSection() const = 0;
 
 protected:
+  // The kind's own opening of its trace (Hold).
+  virtual THold DoHold() { return THold(); }
   // The kind's own steps. DoBackup ends a kept backup with BackupsManager.CommitEntry;
   // DoSolve runs only after a DoBackup that kept its entry.
   virtual TBackupOutcome DoBackup(TBackupsManager& BackupsManager) = 0;
@@ -122,6 +147,8 @@ protected:
 private:
   uint32_t FId;
   TItemOutcome FOutcome;
+  bool FHoldTried = false;
+  THold FHold;
 };
 
 // ---- helpers for the class records of concrete kinds ----

@@ -5,6 +5,7 @@
 #include "backup/BackupsManager.h"
 #include "base/Logger.h"
 #include "base/WholeFile.h"
+#include "system/FolderChain.h"
 #include "system/RegistryUtils.h"
 #include "win/RegKey.h"
 
@@ -39,7 +40,7 @@ bool ParseDump(const std::string& Dump, DWORD& Type, std::vector<BYTE>& Data) {
 LONG ReadLiveValue(HKEY Root, const std::wstring& Key, const std::wstring& Name, DWORD& Type, std::vector<BYTE>& Data) {
   return WithKeyAccess(Root, Key, [&] {
     NWindows::CKey K;
-    LONG Result = K.Open(Root, Key, KEY_QUERY_VALUE);
+    LONG Result = K.Open(Root, Key, KEY_QUERY_VALUE, REG_OPTION_OPEN_LINK);
     return Result == ERROR_SUCCESS ? K.QueryValue(Name, Type, Data) : Result;
   });
 }
@@ -71,18 +72,27 @@ TRestoreOutcome RestoreValueDump(const TBackupEntry& Entry, HKEY Root, const std
     Log(L"Registry value not restored: its backup is missing or damaged " + Path);
     return RestoreFailed(TFailReason::Incomplete);
   }
+  // Written only into the key itself, never through a symbolic link.
+  NWindows::CKey Held;
+  const LONG Opened = OpenKeyAsItself(Root, Key, Held, true);
+  if (Opened != ERROR_SUCCESS) {
+    Log(L"Registry value not restored, its key is or lies behind a link, or cannot be made: " + RootKeyToName(Root) +
+        L"\\" + Key + L" " + FormatErrorCode(static_cast<DWORD>(Opened)));
+    return RestoreFailed(Opened == kErrorLinkInPath ? TFailReason::Occupied : TFailReason::Refused,
+                         static_cast<DWORD>(Opened));
+  }
   DWORD LiveType = 0;
   std::vector<BYTE> Live;
-  if (ReadLiveValue(Root, Key, Name, LiveType, Live) == ERROR_SUCCESS && LiveType == Type && Live == Data)
+  if (ReadLiveValue(Held, L"", Name, LiveType, Live) == ERROR_SUCCESS && LiveType == Type && Live == Data)
     return RestoredInPlace();
   // The system counts a terminating NUL that follows string data as part of the value;
   // a guard that is no NUL keeps a string stored without one exactly as it was.
   std::vector<BYTE> Guarded = Data;
   Guarded.push_back(0xFF);
   Guarded.push_back(0xFF);
-  const LONG Result = WithKeyAccess(Root, Key, [&] {
+  const LONG Result = WithKeyAccess(Held, L"", [&] {
     NWindows::CKey K;
-    LONG R = K.Create(Root, Key, KEY_SET_VALUE);
+    LONG R = K.Open(Held, L"", KEY_SET_VALUE, REG_OPTION_OPEN_LINK);
     return R == ERROR_SUCCESS ? K.SetValue(Name, Type, Guarded.data(), static_cast<DWORD>(Data.size())) : R;
   });
   if (Result != ERROR_SUCCESS) {
@@ -90,10 +100,10 @@ TRestoreOutcome RestoreValueDump(const TBackupEntry& Entry, HKEY Root, const std
         FormatErrorCode(static_cast<DWORD>(Result)));
     return RestoreFailed(TFailReason::Refused, static_cast<DWORD>(Result));
   }
-  if (ReadLiveValue(Root, Key, Name, LiveType, Live) != ERROR_SUCCESS || LiveType != Type || Live != Data) {
+  if (ReadLiveValue(Held, L"", Name, LiveType, Live) != ERROR_SUCCESS || LiveType != Type || Live != Data) {
     Log(L"Registry value not restored as saved: " + RootKeyToName(Root) + L"\\" + Key + L" \"" + Name + L"\"");
     return RestoreFailed(TFailReason::Refused);
   }
-  FlushRegistryKey(Root, Key);
+  FlushRegistryKey(Held, L"");
   return Restored();
 }

@@ -1,7 +1,7 @@
 #include "system/RegistryUtils.h"
 
 #include "base/Logger.h"
-#include "win/RegKey.h"
+#include "system/FolderChain.h"
 
 namespace {
 
@@ -34,6 +34,41 @@ HKEY NameToRootKey(const std::wstring& Name) {
   return HKEY_CURRENT_USER;
 }
 
+LONG OpenKeyAsItself(HKEY RootKey, const std::wstring& SubKey, NWindows::CKey& Key, bool Create) {
+  Key.Close();
+  NWindows::CKey Held;
+  HKEY At = RootKey;
+  std::wstring AtName;  // empty for a predefined root, whose name the system does not give
+  for (size_t Start = 0; Start < SubKey.size();) {
+    size_t End = SubKey.find(L'\\', Start);
+    if (End == std::wstring::npos) End = SubKey.size();
+    const std::wstring Part = SubKey.substr(Start, End - Start);
+    Start = End + 1;
+    if (Part.empty()) continue;
+    NWindows::CKey Next;
+    LONG Res = Next.Open(At, Part, MAXIMUM_ALLOWED, REG_OPTION_OPEN_LINK);
+    if (Res == ERROR_FILE_NOT_FOUND && Create) {
+      Res = Next.Create(At, Part, MAXIMUM_ALLOWED, nullptr, REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK);
+      // A system that takes no such option when it makes a key: what was made or opened
+      // is checked below all the same.
+      if (Res == ERROR_INVALID_PARAMETER) Res = Next.Create(At, Part, MAXIMUM_ALLOWED);
+    }
+    if (Res != ERROR_SUCCESS) return Res;
+    const std::wstring Name = Next.FullName(), Own = L"\\" + Part;
+    const bool Itself =
+        AtName.empty() ? Name.size() > Own.size() && _wcsicmp(Name.c_str() + Name.size() - Own.size(), Own.c_str()) == 0
+                       : _wcsicmp(Name.c_str(), (AtName + Own).c_str()) == 0;
+    bool Link = false;
+    if (!Itself || (Next.IsSymbolicLink(Link) == ERROR_SUCCESS && Link)) return kErrorLinkInPath;
+    Held = std::move(Next);
+    At = Held;
+    AtName = Name;
+  }
+  if (!Held.IsOpen()) return ERROR_INVALID_NAME;
+  Key = std::move(Held);
+  return ERROR_SUCCESS;
+}
+
 bool SetKeyAccess(HKEY RootKey, const std::wstring& SubKey, bool Grant, TSavedKeySecurity& SavedDescriptor) {
   if (Grant) {
     // Loosening a key twice into one holder would save the loosened list over the
@@ -62,7 +97,8 @@ LONG WithKeyAccess(HKEY RootKey, const std::wstring& SubKey, const std::function
 
 bool IsKeyEmpty(HKEY RootKey, const std::wstring& SubKey) {
   NWindows::CKey Key;
-  if (Key.Open(RootKey, SubKey, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
+  if (Key.Open(RootKey, SubKey, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, REG_OPTION_OPEN_LINK) != ERROR_SUCCESS)
+    return false;
   DWORD SubKeys = 0, Values = 0;
   if (::RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, &SubKeys, nullptr, nullptr, &Values, nullptr, nullptr, nullptr,
                          nullptr) != ERROR_SUCCESS)

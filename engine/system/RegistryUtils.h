@@ -7,6 +7,7 @@
 #include <string>
 
 #include "win/KeySecurity.h"
+#include "win/RegKey.h"
 
 // "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS",
 // "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG" or "HKEY_DYN_DATA"; empty for any
@@ -15,6 +16,14 @@ std::wstring RootKeyToName(HKEY RootKey);
 // The exact inverse for those seven names (case-sensitive); HKEY_CURRENT_USER for any
 // other text.
 HKEY NameToRootKey(const std::wstring& Name);
+
+// Opens (or, with Create, makes) RootKey\SubKey one key at a time, each inside the one
+// before and as itself: a symbolic-link key, on the way or at the end, is never followed.
+// Key then holds the very key checked (with whatever access the key grants), and what is
+// read, changed or deleted goes through it (the key itself is reached as Key with the
+// subkey ""). ERROR_SUCCESS; kErrorLinkInPath (FolderChain.h) when a key of the path is a
+// link or is not, by its full name, its parent's and its own; or the system's error.
+LONG OpenKeyAsItself(HKEY RootKey, const std::wstring& SubKey, NWindows::CKey& Key, bool Create = false);
 
 // Grant true: saves the key's access list into SavedDescriptor and loosens it so this
 // process may change the key; false leaves nothing changed and nothing held (also when
@@ -33,7 +42,8 @@ LONG WithKeyAccess(HKEY RootKey, const std::wstring& SubKey, const std::function
                    bool* Loosened = nullptr);
 
 // True when the key exists and has neither subkeys nor values (a set default value
-// counts as a value). False when in doubt, so nobody deletes a key not inspected.
+// counts as a value). False when in doubt, so nobody deletes a key not inspected. A
+// symbolic-link key is looked at as itself.
 bool IsKeyEmpty(HKEY RootKey, const std::wstring& SubKey);
 
 // Writes what the registry holds of Key (and so of its hive) to disk now, so a change

@@ -42,7 +42,8 @@ LONG SetUserOnlyDacl(HKEY Key) {
 
 CKeyAccessScope::CKeyAccessScope(HKEY Root, const std::wstring& SubKey) : _root(Root), _subKey(SubKey) {
   CKey Key;
-  _result = Key.Open(_root, _subKey, READ_CONTROL | WRITE_DAC);
+  // The key itself, also when it is a symbolic link: its target is never loosened.
+  _result = Key.Open(_root, _subKey, READ_CONTROL | WRITE_DAC, REG_OPTION_OPEN_LINK);
   if (_result != ERROR_SUCCESS) return;
   std::vector<BYTE> Saved;
   _result = GetKeyDacl(Key, Saved);
@@ -56,7 +57,7 @@ bool CKeyAccessScope::Restore() {
   std::vector<BYTE> Saved;
   Saved.swap(_saved);
   CKey Key;
-  if (Key.Open(_root, _subKey, READ_CONTROL | WRITE_DAC) != ERROR_SUCCESS) return false;
+  if (Key.Open(_root, _subKey, READ_CONTROL | WRITE_DAC, REG_OPTION_OPEN_LINK) != ERROR_SUCCESS) return false;
   return ::RegSetKeySecurity(Key, DACL_SECURITY_INFORMATION, Saved.data()) == ERROR_SUCCESS;
 }
 

@@ -10,7 +10,8 @@ namespace NWindows {
 
 // On creation saves the key's DACL and replaces it by one that allows this process's
 // user everything; puts the saved DACL back when it ends (or at Restore), on every
-// path. Only the DACL is touched, never owner, group or audit list.
+// path. Only the DACL is touched, never owner, group or audit list. The key is Root\SubKey
+// itself, a symbolic link as the link (SubKey "" : the key Root holds).
 class CKeyAccessScope {
 public:
   CKeyAccessScope(HKEY Root, const std::wstring& SubKey);

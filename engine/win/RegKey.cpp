@@ -1,20 +1,27 @@
 #include "win/RegKey.h"
 
+#include <winternl.h>
+
+#include <cstring>
+
+extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE Key);
+extern "C" NTSTATUS NTAPI NtQueryKey(HANDLE Key, int InformationClass, PVOID Information, ULONG Length,
+                                     PULONG ResultLength);
+
 namespace NWindows {
 
 // The system does not promise to clear the handle on failure; a stale value would be
 // closed later as if it were ours.
-LONG CKey::Open(HKEY Parent, const std::wstring& Name, REGSAM Access) {
+LONG CKey::Open(HKEY Parent, const std::wstring& Name, REGSAM Access, DWORD Options) {
   Close();
-  LONG Res = ::RegOpenKeyExW(Parent, Name.c_str(), 0, Access, &_key);
+  LONG Res = ::RegOpenKeyExW(Parent, Name.c_str(), Options, Access, &_key);
   if (Res != ERROR_SUCCESS) _key = nullptr;
   return Res;
 }
 
-LONG CKey::Create(HKEY Parent, const std::wstring& Name, REGSAM Access, DWORD* Disposition) {
+LONG CKey::Create(HKEY Parent, const std::wstring& Name, REGSAM Access, DWORD* Disposition, DWORD Options) {
   Close();
-  LONG Res = ::RegCreateKeyExW(Parent, Name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access,
-                               nullptr, &_key, Disposition);
+  LONG Res = ::RegCreateKeyExW(Parent, Name.c_str(), 0, nullptr, Options, Access, nullptr, &_key, Disposition);
   if (Res != ERROR_SUCCESS) _key = nullptr;
   return Res;
 }
@@ -24,6 +31,36 @@ LONG CKey::Close() {
   if (_key) Res = ::RegCloseKey(_key);
   _key = nullptr;
   return Res;
+}
+
+std::wstring CKey::FullName() const {
+  const int KeyNameInformation = 3;
+  std::vector<BYTE> Buffer(1024);
+  for (int Try = 0; Try < 4; ++Try) {
+    ULONG Needed = 0;
+    const NTSTATUS Status =
+        ::NtQueryKey(_key, KeyNameInformation, Buffer.data(), static_cast<ULONG>(Buffer.size()), &Needed);
+    if (Status >= 0) {
+      ULONG Length = 0;
+      memcpy(&Length, Buffer.data(), sizeof(Length));
+      return std::wstring(reinterpret_cast<const wchar_t*>(Buffer.data() + sizeof(ULONG)), Length / sizeof(wchar_t));
+    }
+    if (Needed <= Buffer.size()) break;
+    Buffer.resize(Needed);
+  }
+  return std::wstring();
+}
+
+LONG CKey::IsSymbolicLink(bool& Link) const {
+  DWORD Type = 0;
+  const LONG Res = ::RegQueryValueExW(_key, L"SymbolicLinkValue", nullptr, &Type, nullptr, nullptr);
+  Link = Res == ERROR_SUCCESS && Type == REG_LINK;
+  return Res == ERROR_FILE_NOT_FOUND || Res == ERROR_SUCCESS ? ERROR_SUCCESS : Res;
+}
+
+LONG CKey::DeleteSelf() {
+  const NTSTATUS Status = ::NtDeleteKey(_key);
+  return Status >= 0 ? ERROR_SUCCESS : static_cast<LONG>(RtlNtStatusToDosError(Status));
 }
 
 LONG CKey::QueryValue(const std::wstring& Name, DWORD& Type, std::vector<BYTE>& Data) const {

@@ -27,10 +27,22 @@ public:
   operator HKEY() const { return _key; }
   bool IsOpen() const { return _key != nullptr; }
 
-  LONG Open(HKEY Parent, const std::wstring& Name, REGSAM Access = KEY_READ);
+  // Options: REG_OPTION_OPEN_LINK opens a symbolic-link key as the link itself (only the
+  // last part of Name; a link on the way is followed).
+  LONG Open(HKEY Parent, const std::wstring& Name, REGSAM Access = KEY_READ, DWORD Options = 0);
   LONG Create(HKEY Parent, const std::wstring& Name, REGSAM Access = KEY_ALL_ACCESS,
-              DWORD* Disposition = nullptr);
+              DWORD* Disposition = nullptr, DWORD Options = REG_OPTION_NON_VOLATILE);
   LONG Close();
+
+  // The key's full name in the registry ("\REGISTRY\MACHINE\SOFTWARE\..."); empty
+  // when the system cannot give it (a predefined root handle).
+  std::wstring FullName() const;
+  // Whether the key is a symbolic link (opened as itself, it holds its target as the
+  // REG_LINK value "SymbolicLinkValue"). ERROR_SUCCESS, or the error of the query.
+  LONG IsSymbolicLink(bool& Link) const;
+  // Deletes the key this handle holds, never one a name leads to now; it must have no
+  // subkeys. The handle needs DELETE access.
+  LONG DeleteSelf();
 
   // A value exactly as stored: type and bytes with the size the query returned.
   LONG QueryValue(const std::wstring& Name, DWORD& Type, std::vector<BYTE>& Data) const;

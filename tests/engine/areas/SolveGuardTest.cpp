@@ -272,7 +272,7 @@ TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) 
   Refused("the data folder by its short name", std::make_unique<TFileProduct>(DataShort + L"listed.exe"),
           "data folder");
   Refused("a file through a link in a listed folder",
-          std::make_unique<TFileProduct>(L"C:\\VarnokelTestLinks\\ToolbarX\\link\\precious.doc"), "does not report");
+          std::make_unique<TFileProduct>(L"C:\\VarnokelTestLinks\\ToolbarX\\link\\precious.doc"), "a link");
   Refused("a listed key of the product's own",
           std::make_unique<TRegKeyProduct>(HKEY_LOCAL_MACHINE, Product.Path(), false), "product's own");
   Refused("a listed value of the product's own",
@@ -321,8 +321,10 @@ TEST_F(SolveGuardTest, ARefusalIsLoggedWithItsReasonAndWithoutADatabaseNothingPa
   InitLog(true);
   {
     TSolveGuard Guard;
-    EXPECT_FALSE(Guard.Admits(TRegKeyProduct(HKEY_CURRENT_USER, L"", false)));
-    EXPECT_TRUE(Guard.Admits(TFileProduct(Work.Path() + L"listed.exe")));
+    TRegKeyProduct AllOfHkcu(HKEY_CURRENT_USER, L"", false);
+    TFileProduct Listed(Work.Path() + L"listed.exe");
+    EXPECT_FALSE(Guard.Admits(AllOfHkcu));
+    EXPECT_TRUE(Guard.Admits(Listed));
   }
   const std::string Log = ReadFileBytes(GetLogFileName());
   EXPECT_NE(Log.find("Solve pass refused TRegKeyProduct HKEY_CURRENT_USER\\: empty key"), std::string::npos) << Log;
@@ -330,9 +332,12 @@ TEST_F(SolveGuardTest, ARefusalIsLoggedWithItsReasonAndWithoutADatabaseNothingPa
   Signatures.reset();
   ASSERT_EQ(DatabaseConnection, nullptr);
   TSolveGuard Without;
-  EXPECT_NE(Without.Refusal(TFileProduct(Work.Path() + L"listed.exe")).find(L"cannot be checked"), std::wstring::npos);
-  EXPECT_NE(Without.Refusal(TRegKeyProduct(HKEY_CURRENT_USER, Keys.Path() + L"\\Spy", false)), L"");
-  EXPECT_NE(Without.Refusal(TFolderProduct(Work.Path() + L"Spy")), L"");
+  TFileProduct File(Work.Path() + L"listed.exe");
+  TRegKeyProduct Key(HKEY_CURRENT_USER, Keys.Path() + L"\\Spy", false);
+  TFolderProduct Folder(Work.Path() + L"Spy");
+  EXPECT_NE(Without.Refusal(File).find(L"cannot be checked"), std::wstring::npos);
+  EXPECT_NE(Without.Refusal(Key), L"");
+  EXPECT_NE(Without.Refusal(Folder), L"");
   InitLog(false);
 }
 

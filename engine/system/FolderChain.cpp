@@ -1,0 +1,326 @@
+#include "system/FolderChain.h"
+
+#include <cwchar>
+
+#include "system/SpecialFolders.h"
+
+using NWindows::CFileEntry;
+using NWindows::CFileIdentity;
+
+namespace {
+
+// What a folder of a chain is opened for: finding what is inside it.
+const ACCESS_MASK kFolderAccess = FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | FILE_TRAVERSE;
+// Held folders may be read and written by others, not moved or deleted.
+const DWORD kPinned = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+bool SamePath(const std::wstring& A, const std::wstring& B) {
+  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(), static_cast<int>(B.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+std::wstring Join(const std::wstring& Folder, const std::wstring& Name) {
+  return (!Folder.empty() && Folder.back() == L'\\' ? Folder : Folder + L'\\') + Name;
+}
+
+// The system's "\\?\" path in the form a rename by handle takes ("\??\C:\...").
+std::wstring NtForm(const std::wstring& Final) {
+  return Final.compare(0, 4, L"\\\\?\\") == 0 ? L"\\??\\" + Final.substr(4) : Final;
+}
+
+bool IsNotFound(DWORD Error) { return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND; }
+
+// The identity of what Path names now (a link as itself, where the system can).
+bool IdentityOf(const std::wstring& Path, CFileIdentity& Identity) {
+  CFileEntry Entry;
+  return Entry.OpenPath(Path, FILE_READ_ATTRIBUTES, kShareAll) == ERROR_SUCCESS && Entry.ReadIdentity(Identity);
+}
+
+// Whether Path leads to Entry now: a system that renames or deletes an open entry by the
+// path it was opened with acts on whatever that path leads to at that moment.
+DWORD StillThere(const CFileEntry& Entry, const std::wstring& Path) {
+  CFileIdentity Held, Now;
+  if (!Entry.ReadIdentity(Held)) return GetLastError();
+  if (!IdentityOf(Path, Now) || Now != Held) return kErrorLinkInPath;
+  return ERROR_SUCCESS;
+}
+
+// The root of a full path and the names of its folders below it. False for a path on
+// no drive or share.
+bool SplitPath(const std::wstring& Path, std::wstring& Root, std::wstring& RootFinal, std::vector<std::wstring>& Names) {
+  std::wstring Full = GetFullPath(Path);
+  if (Full.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+    Full = L"\\\\" + Full.substr(8);
+  else if (Full.compare(0, 4, L"\\\\?\\") == 0)
+    Full = Full.substr(4);
+  size_t Rest;
+  if (Full.size() >= 3 && iswalpha(Full[0]) && Full[1] == L':' && Full[2] == L'\\') {
+    Root = Full.substr(0, 3);
+    RootFinal = L"\\\\?\\" + Root;
+    Rest = 3;
+  } else if (Full.compare(0, 2, L"\\\\") == 0) {
+    const size_t Server = Full.find(L'\\', 2);
+    if (Server == std::wstring::npos || Server == 2) return false;
+    size_t Share = Full.find(L'\\', Server + 1);
+    if (Share == Server + 1) return false;
+    if (Share == std::wstring::npos) Share = Full.size();
+    Root = Full.substr(0, Share) + L'\\';
+    RootFinal = L"\\\\?\\UNC\\" + Full.substr(2, Share - 2) + L'\\';
+    Rest = Share + 1;
+  } else {
+    return false;
+  }
+  Names.clear();
+  while (Rest < Full.size()) {
+    size_t End = Full.find(L'\\', Rest);
+    if (End == std::wstring::npos) End = Full.size();
+    if (End > Rest) Names.push_back(Full.substr(Rest, End - Rest));
+    Rest = End + 1;
+  }
+  return true;
+}
+
+wchar_t HexDigit(unsigned Value) { return L"0123456789abcdef"[Value & 15]; }
+
+std::wstring Hex(ULONGLONG Value) {
+  std::wstring Text(16, L'0');
+  for (int I = 15; I >= 0; --I, Value >>= 4) Text[I] = HexDigit(static_cast<unsigned>(Value));
+  return Text;
+}
+
+bool ParseHex(const std::wstring& Text, ULONGLONG& Value) {
+  if (Text.size() != 16) return false;
+  Value = 0;
+  for (wchar_t C : Text) {
+    const wchar_t* At = wcschr(L"0123456789abcdef", C);
+    if (!C || !At) return false;
+    Value = (Value << 4) | static_cast<ULONGLONG>(At - L"0123456789abcdef");
+  }
+  return true;
+}
+
+}  // namespace
+
+std::wstring FolderIdentitiesText(const TFolderIdentities& Identities) {
+  std::wstring Text;
+  for (const CFileIdentity& Id : Identities) {
+    if (!Text.empty()) Text += L';';
+    Text += Hex(Id.Volume) + L':' + Hex(Id.IdHigh) + Hex(Id.IdLow);
+  }
+  return Text;
+}
+
+bool ParseFolderIdentities(const std::wstring& Text, TFolderIdentities& Identities) {
+  Identities.clear();
+  for (size_t Start = 0; Start < Text.size();) {
+    size_t End = Text.find(L';', Start);
+    if (End == std::wstring::npos) End = Text.size();
+    const std::wstring Part = Text.substr(Start, End - Start);
+    CFileIdentity Id;
+    if (Part.size() != 49 || Part[16] != L':' || !ParseHex(Part.substr(0, 16), Id.Volume) ||
+        !ParseHex(Part.substr(17, 16), Id.IdHigh) || !ParseHex(Part.substr(33, 16), Id.IdLow))
+      return false;
+    Identities.push_back(Id);
+    Start = End + 1;
+    if (End + 1 == Text.size()) return false;  // a trailing separator
+  }
+  return true;
+}
+
+DWORD OpenAsItself(const THeldFolder& Folder, const std::wstring& Name, ACCESS_MASK Access, DWORD Share,
+                   CFileEntry::TKind Kind, CFileEntry& Entry, std::wstring* Final,
+                   CFileEntry::TDisposition Disposition, bool* Link) {
+  if (Link) *Link = false;
+  DWORD Error = Entry.OpenIn(Folder.Entry, Name, Access | FILE_READ_ATTRIBUTES, Share, Disposition, Kind);
+  if (Error != ERROR_SUCCESS) return Error;
+  const std::wstring Path = Join(Folder.FinalPath, Name);
+  DWORD Attributes = 0, Tag = 0;
+  if (!Entry.ReadTag(Attributes, Tag)) {
+    Error = GetLastError();
+    Entry.Close();
+    return Error;
+  }
+  if ((Attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(Tag)) {
+    if (!Link) {
+      Entry.Close();
+      return kErrorLinkInPath;
+    }
+    *Link = true;
+  } else if (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // Another kind of reparse point (a file whose data lies in the cloud or in a
+    // deduplication store) holds its data behind the point: opened through it, it must
+    // be the same entry.
+    CFileIdentity Itself, Through;
+    CFileEntry Data;
+    Error = Data.OpenIn(Folder.Entry, Name, Access | FILE_READ_ATTRIBUTES, Share, CFileEntry::OpenExisting, Kind,
+                        false);
+    if (Error != ERROR_SUCCESS) return Error;
+    if (!Entry.ReadIdentity(Itself) || !Data.ReadIdentity(Through) || Itself != Through) return kErrorLinkInPath;
+    Entry = std::move(Data);
+  }
+  CFileIdentity Held, Named;
+  if (!SamePath(Entry.FinalPath(), Path) || !Entry.ReadIdentity(Held) || !IdentityOf(Path, Named) || Held != Named) {
+    Entry.Close();
+    return kErrorLinkInPath;
+  }
+  if (Final) *Final = Path;
+  return ERROR_SUCCESS;
+}
+
+DWORD OpenFolderAsItself(const THeldFolder& Folder, const std::wstring& Name, THeldFolder& Sub,
+                         CFileEntry::TDisposition Disposition) {
+  return OpenAsItself(Folder, Name, kFolderAccess, kPinned, CFileEntry::FolderKind, Sub.Entry, &Sub.FinalPath,
+                      Disposition);
+}
+
+DWORD HoldFolderAt(const std::wstring& Path, THeldFolder& Folder) {
+  DWORD Error = Folder.Entry.OpenPath(Path, kFolderAccess, kPinned);
+  DWORD Attributes = 0, Tag = 0;
+  if (Error == ERROR_SUCCESS && !Folder.Entry.ReadTag(Attributes, Tag)) Error = GetLastError();
+  if (Error == ERROR_SUCCESS && ((Attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(Attributes & FILE_ATTRIBUTE_DIRECTORY)))
+    Error = kErrorLinkInPath;
+  if (Error == ERROR_SUCCESS) Folder.FinalPath = Folder.Entry.FinalPath();
+  if (Error == ERROR_SUCCESS && Folder.FinalPath.empty()) Error = GetLastError();
+  if (Error != ERROR_SUCCESS) Folder.Entry.Close();
+  return Error;
+}
+
+DWORD OpenSubFolders(const THeldFolder& Base, const std::wstring& RelPath, bool Make, THeldFolder& Folder) {
+  const THeldFolder* At = &Base;
+  THeldFolder Next;
+  for (size_t Start = 0; Start < RelPath.size();) {
+    size_t End = RelPath.find(L'\\', Start);
+    if (End == std::wstring::npos) End = RelPath.size();
+    THeldFolder Sub;
+    DWORD Error = OpenFolderAsItself(*At, RelPath.substr(Start, End - Start), Sub);
+    if (Make && IsNotFound(Error))
+      Error = OpenFolderAsItself(*At, RelPath.substr(Start, End - Start), Sub, CFileEntry::CreateNew);
+    if (Error != ERROR_SUCCESS) return Error;
+    Next = std::move(Sub);
+    At = &Next;
+    Start = End + 1;
+  }
+  if (At == &Base) return ERROR_INVALID_NAME;
+  Folder = std::move(Next);
+  return ERROR_SUCCESS;
+}
+
+DWORD MoveEntryInto(const CFileEntry& Entry, const std::wstring& EntryPath, const THeldFolder& Folder,
+                    const std::wstring& Name, bool Replace) {
+  DWORD Error = StillThere(Entry, EntryPath);
+  if (Error != ERROR_SUCCESS) return Error;
+  Error = Entry.Rename(&Folder.Entry, Name, Replace);
+  if (Error != ERROR_INVALID_PARAMETER && Error != ERROR_NOT_SUPPORTED) return Error;
+  // A system that cannot name the target folder by its handle: by its path, checked to
+  // lead to the held folder.
+  Error = StillThere(Folder.Entry, Folder.FinalPath);
+  if (Error != ERROR_SUCCESS) return Error;
+  return Entry.Rename(nullptr, NtForm(Join(Folder.FinalPath, Name)), Replace);
+}
+
+DWORD ReopenForRemoval(const THeldFolder& Folder, CFileEntry& Entry, std::wstring& Final, ACCESS_MASK Access) {
+  CFileIdentity Held, Now;
+  if (!Entry.ReadIdentity(Held)) return GetLastError();
+  // Let go first: a folder held without sharing deletion would refuse this very open.
+  Entry.Close();
+  CFileEntry Again;
+  std::wstring Path;
+  bool Link = false;
+  DWORD Error = OpenAsItself(Folder, Final.substr(Final.find_last_of(L'\\') + 1), Access | kRemovalAccess, kShareAll,
+                             CFileEntry::AnyKind, Again, &Path, CFileEntry::OpenExisting, &Link);
+  if (Error != ERROR_SUCCESS) return Error;
+  if (!Again.ReadIdentity(Now) || Held != Now) return kErrorLinkInPath;
+  Entry = std::move(Again);
+  Final = Path;
+  return ERROR_SUCCESS;
+}
+
+DWORD DeleteEntry(CFileEntry& Entry, const std::wstring& EntryPath) {
+  DWORD Error = StillThere(Entry, EntryPath);
+  if (Error == ERROR_SUCCESS) {
+    DWORD Attributes = 0, Tag = 0;
+    // A read-only entry cannot be marked; it goes, so its attributes need no putting back.
+    if (Entry.ReadTag(Attributes, Tag) && (Attributes & FILE_ATTRIBUTE_READONLY))
+      Entry.SetAttributes(Attributes & ~FILE_ATTRIBUTE_READONLY);
+    Error = Entry.MarkDeleted();
+    if (Error != ERROR_SUCCESS && (Attributes & FILE_ATTRIBUTE_READONLY)) Entry.SetAttributes(Attributes);
+  }
+  Entry.Close();
+  return Error;
+}
+
+DWORD DeleteInside(const THeldFolder& Folder, const std::wstring& Name) {
+  THeldFolder Held;
+  bool Link = false;
+  DWORD Error = OpenAsItself(Folder, Name, kRemovalAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE, kShareAll,
+                             CFileEntry::AnyKind, Held.Entry, &Held.FinalPath, CFileEntry::OpenExisting, &Link);
+  if (IsNotFound(Error)) return ERROR_SUCCESS;
+  DWORD Attributes = 0, Tag = 0;
+  if (Error == ERROR_SUCCESS && !Held.Entry.ReadTag(Attributes, Tag)) Error = GetLastError();
+  if (Error != ERROR_SUCCESS) return Error;
+  if ((Attributes & FILE_ATTRIBUTE_DIRECTORY) && !Link) {
+    std::vector<NWindows::CFolderItem> Items;
+    Error = Held.Entry.List(Items);
+    for (const NWindows::CFolderItem& Item : Items) {
+      const DWORD Inner = DeleteInside(Held, Item.Name);
+      if (Error == ERROR_SUCCESS) Error = Inner;
+    }
+    if (Error != ERROR_SUCCESS) return Error;
+  }
+  return DeleteEntry(Held.Entry, Held.FinalPath);
+}
+
+DWORD TFolderChain::Open(const std::wstring& Folder, const TFolderIdentities* Expected, bool Make) {
+  FFolders.clear();
+  std::wstring Root, RootFinal;
+  std::vector<std::wstring> Names;
+  if (!SplitPath(Folder, Root, RootFinal, Names)) return ERROR_BAD_PATHNAME;
+  if (Expected && Expected->size() > Names.size() + 1) return kErrorNotTheSameFolder;
+  std::vector<THeldFolder> Held(1);
+  DWORD Error = Held[0].Entry.OpenPath(Root, kFolderAccess, kShareAll);
+  if (Error != ERROR_SUCCESS) return Error;
+  // A drive letter that stands for a folder elsewhere (a substituted drive) is a link too.
+  Held[0].FinalPath = Held[0].Entry.FinalPath();
+  if (!SamePath(Held[0].FinalPath, RootFinal) && !SamePath(Held[0].FinalPath + L'\\', RootFinal))
+    return kErrorLinkInPath;
+  Held[0].FinalPath = RootFinal;
+  bool Made = false;
+  for (size_t Level = 0;; ++Level) {
+    if (Expected && Level < Expected->size() && !Made) {
+      CFileIdentity Id;
+      if (!Held[Level].Entry.ReadIdentity(Id)) return GetLastError();
+      if (Id != (*Expected)[Level]) return kErrorNotTheSameFolder;
+    }
+    if (Level == Names.size()) break;
+    THeldFolder Sub;
+    Error = Made ? ERROR_FILE_NOT_FOUND : OpenFolderAsItself(Held[Level], Names[Level], Sub);
+    if (Make && IsNotFound(Error)) {
+      Error = OpenFolderAsItself(Held[Level], Names[Level], Sub, CFileEntry::CreateNew);
+      Made = true;
+    }
+    if (Error == ERROR_FILE_NOT_FOUND) Error = ERROR_PATH_NOT_FOUND;
+    if (Error != ERROR_SUCCESS) return Error;
+    Held.push_back(std::move(Sub));
+  }
+  FFolders = std::move(Held);
+  return ERROR_SUCCESS;
+}
+
+TFolderIdentities TFolderChain::Identities(size_t Count) const {
+  TFolderIdentities Ids;
+  for (size_t I = 0; I < Count && I < FFolders.size(); ++I) {
+    CFileIdentity Id;
+    FFolders[I].Entry.ReadIdentity(Id);
+    Ids.push_back(Id);
+  }
+  return Ids;
+}
+
+bool TFolderChain::RemoveLastIfEmpty() {
+  if (FFolders.size() < 2) return false;
+  THeldFolder Last = std::move(FFolders.back());
+  FFolders.pop_back();
+  // Opened again for the deletion, as the same folder, which goes only when empty.
+  return ReopenForRemoval(FFolders.back(), Last.Entry, Last.FinalPath, kFolderAccess) == ERROR_SUCCESS &&
+         DeleteEntry(Last.Entry, Last.FinalPath) == ERROR_SUCCESS;
+}
