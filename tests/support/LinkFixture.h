@@ -1,7 +1,11 @@
 #pragma once
 // The folder links of the areas' link fixture (areas_link_fixture runs
 // tests/engine/areas/make-link-fixture.sh), made on the Unix side of the prefix because
-// Wine cannot make links itself.
+// Wine cannot make links itself; links a test turns at the moment it chooses, as another
+// user of the computer would between two steps of the elevated copy, and registry keys
+// turned into symbolic links.
+#include <windows.h>
+
 #include <string>
 
 namespace vnktest {
@@ -13,5 +17,38 @@ extern const wchar_t kLinkedToolbar[];
 // Fails the test (with ASSERT_NO_FATAL_FAILURE) unless both links are there as folder
 // links and lead where they should: a walk that entered them would see more.
 void AssertToolbarLinks();
+
+// A file or folder on drive C: of the test prefix turned into a link (turn-link.sh, a
+// Unix program that Wine starts for the test): what stood there is moved aside as
+// "<Path>.aside". On destruction the link goes and what was moved aside comes back.
+class TTurnedLink {
+public:
+  TTurnedLink() = default;
+  ~TTurnedLink();
+  TTurnedLink(const TTurnedLink&) = delete;
+  TTurnedLink& operator=(const TTurnedLink&) = delete;
+  // Fails the test (with ASSERT_NO_FATAL_FAILURE) unless Path leads to Target afterwards.
+  void Turn(const std::wstring& Path, const std::wstring& Target);
+
+private:
+  std::wstring FPath, FTarget;  // FTarget: where the link leads
+};
+
+// A key turned into a symbolic link to another key of the same root: the key and what it
+// holds are deleted and a link key takes its name. On destruction the link key goes (as
+// the link: what it leads to stays).
+class TTurnedKey {
+public:
+  TTurnedKey() = default;
+  ~TTurnedKey();
+  TTurnedKey(const TTurnedKey&) = delete;
+  TTurnedKey& operator=(const TTurnedKey&) = delete;
+  // Fails the test unless Root\SubKey leads to Root\Target afterwards.
+  void Turn(HKEY Root, const std::wstring& SubKey, const std::wstring& Target);
+
+private:
+  HKEY FRoot = nullptr;
+  std::wstring FSubKey;
+};
 
 }  // namespace vnktest
