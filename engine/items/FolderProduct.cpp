@@ -44,7 +44,8 @@ DWORD HoldTree(const THeldFolder& Folder, const std::wstring& Prefix, std::deque
   for (const NWindows::CFolderItem& Item : Items) {
     THeldEntry Entry;
     Entry.Line.Path = Prefix + Item.Name;
-    const bool IsFolder = (Item.Attributes & FILE_ATTRIBUTE_DIRECTORY) && !(Item.Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const bool IsFolder =
+        (Item.Attributes & FILE_ATTRIBUTE_DIRECTORY) && !(Item.Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     bool Link = false;
     Error = OpenHeld(Folder, Item.Name, IsFolder, Entry, &Link);
     // Gone since it was listed: it is no part of the backup.
@@ -172,7 +173,8 @@ TFolderMove MoveIntoStore(std::deque<THeldEntry>& Entries, const THeldFolder& St
       if (Error != ERROR_SUCCESS) {
         const std::wstring Src = DosForm(Entry.Held.FinalPath), Dst = DosForm(Folder->FinalPath) + L"\\" + Name;
         Log(L"MoveFolderContents: MoveFile failed " + Src + L" " + FormatErrorCode(Error));
-        if (IsInUse(Error) && Entry.Line.Kind == L'F' && MoveFileExW(Src.c_str(), Dst.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        if (IsInUse(Error) && Entry.Line.Kind == L'F' &&
+            MoveFileExW(Src.c_str(), Dst.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
           SetNeedRestart();
           Result = TFolderMove::AtRestart;
         } else {
@@ -274,15 +276,18 @@ TSolveOutcome TFolderProduct::DoSolve() {
   if (FMode == TStoreMode::Copy) {
     const bool All = DeleteHeld(FEntries);
     return All && RemoveFolder(FFolder, TFolderMove::All) == TFolderMove::All ? Solved()
-                                                                             : SolveFailed(TFailReason::Refused);
+                                                                              : SolveFailed(TFailReason::Refused);
   }
   THeldFolder Store;
   const DWORD Error = HoldFolderAt(FBackupPath, Store);
   if (Error != ERROR_SUCCESS) return RemovalFailed(Error);
   switch (RemoveFolder(FFolder, MoveIntoStore(FEntries, Store))) {
-    case TFolderMove::All: return Solved();
-    case TFolderMove::AtRestart: return SolvedAtRestart();
-    case TFolderMove::Partly: break;
+    case TFolderMove::All:
+      return Solved();
+    case TFolderMove::AtRestart:
+      return SolvedAtRestart();
+    case TFolderMove::Partly:
+      break;
   }
   return SolveFailed(TFailReason::Refused);
 }

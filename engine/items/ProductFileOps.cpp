@@ -169,7 +169,8 @@ DWORD PutOneBack(const std::wstring& Src, const TEntryFile& Line, const THeldFol
 TRestoreOutcome PlaceRefused(const std::wstring& Place, DWORD Error) {
   Log(L"Not restored, the place is not what it was, or is a link: " + Place + L" " + FormatErrorCode(Error));
   return RestoreFailed(
-      Error == kErrorLinkInPath || Error == kErrorNotTheSameFolder ? TFailReason::Occupied : TFailReason::Refused, Error);
+      Error == kErrorLinkInPath || Error == kErrorNotTheSameFolder ? TFailReason::Occupied : TFailReason::Refused,
+      Error);
 }
 
 }  // namespace
@@ -217,7 +218,8 @@ TRestoreOutcome PutBackFiles(const std::wstring& Store, const std::wstring& Plac
     }
     if (!Stored[I] || Look(Target.Last(), File) == TAt::Same) continue;
     Error = FolderOf(Target.Last(), File.Path, true, Sub, Folder);
-    if (Error == ERROR_SUCCESS) Error = PutOneBack(From + File.Path, File, *Folder, ExtractFileName(File.Path), Replace);
+    if (Error == ERROR_SUCCESS)
+      Error = PutOneBack(From + File.Path, File, *Folder, ExtractFileName(File.Path), Replace);
     if (Error != ERROR_SUCCESS) {
       Log(L"Restoring " + IncludeTrailingBackslash(Place) + File.Path + L" failed: " + FormatErrorCode(Error));
       return RestoreFailed(Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS || Error == kErrorLinkInPath

@@ -47,7 +47,8 @@ DWORD StillThere(const CFileEntry& Entry, const std::wstring& Path) {
 
 // The root of a full path and the names of its folders below it. False for a path on
 // no drive or share.
-bool SplitPath(const std::wstring& Path, std::wstring& Root, std::wstring& RootFinal, std::vector<std::wstring>& Names) {
+bool SplitPath(const std::wstring& Path, std::wstring& Root, std::wstring& RootFinal,
+               std::vector<std::wstring>& Names) {
   std::wstring Full = GetFullPath(Path);
   if (Full.compare(0, 8, L"\\\\?\\UNC\\") == 0)
     Full = L"\\\\" + Full.substr(8);
@@ -128,8 +129,8 @@ bool ParseFolderIdentities(const std::wstring& Text, TFolderIdentities& Identiti
 }
 
 DWORD OpenAsItself(const THeldFolder& Folder, const std::wstring& Name, ACCESS_MASK Access, DWORD Share,
-                   CFileEntry::TKind Kind, CFileEntry& Entry, std::wstring* Final,
-                   CFileEntry::TDisposition Disposition, bool* Link) {
+                   CFileEntry::TKind Kind, CFileEntry& Entry, std::wstring* Final, CFileEntry::TDisposition Disposition,
+                   bool* Link) {
   if (Link) *Link = false;
   DWORD Error = Entry.OpenIn(Folder.Entry, Name, Access | FILE_READ_ATTRIBUTES, Share, Disposition, Kind);
   if (Error != ERROR_SUCCESS) return Error;
@@ -152,8 +153,8 @@ DWORD OpenAsItself(const THeldFolder& Folder, const std::wstring& Name, ACCESS_M
     // be the same entry.
     CFileIdentity Itself, Through;
     CFileEntry Data;
-    Error = Data.OpenIn(Folder.Entry, Name, Access | FILE_READ_ATTRIBUTES, Share, CFileEntry::OpenExisting, Kind,
-                        false);
+    Error =
+        Data.OpenIn(Folder.Entry, Name, Access | FILE_READ_ATTRIBUTES, Share, CFileEntry::OpenExisting, Kind, false);
     if (Error != ERROR_SUCCESS) return Error;
     if (!Entry.ReadIdentity(Itself) || !Data.ReadIdentity(Through) || Itself != Through) return kErrorLinkInPath;
     Entry = std::move(Data);
@@ -177,7 +178,8 @@ DWORD HoldFolderAt(const std::wstring& Path, THeldFolder& Folder) {
   DWORD Error = Folder.Entry.OpenPath(Path, kFolderAccess, kPinned);
   DWORD Attributes = 0, Tag = 0;
   if (Error == ERROR_SUCCESS && !Folder.Entry.ReadTag(Attributes, Tag)) Error = GetLastError();
-  if (Error == ERROR_SUCCESS && ((Attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(Attributes & FILE_ATTRIBUTE_DIRECTORY)))
+  if (Error == ERROR_SUCCESS &&
+      ((Attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(Attributes & FILE_ATTRIBUTE_DIRECTORY)))
     Error = kErrorLinkInPath;
   if (Error == ERROR_SUCCESS) Folder.FinalPath = Folder.Entry.FinalPath();
   if (Error == ERROR_SUCCESS && Folder.FinalPath.empty()) Error = GetLastError();

@@ -137,8 +137,8 @@ DWORD CFileEntry::List(std::vector<CFolderItem>& Items) const {
 std::wstring FinalPathOf(HANDLE Handle) {
   std::vector<wchar_t> Buffer(MAX_PATH * 2);
   for (int Try = 0; Try < 2; ++Try) {
-    const DWORD Length = ::GetFinalPathNameByHandleW(Handle, Buffer.data(), static_cast<DWORD>(Buffer.size()),
-                                                     FILE_NAME_NORMALIZED);
+    const DWORD Length =
+        ::GetFinalPathNameByHandleW(Handle, Buffer.data(), static_cast<DWORD>(Buffer.size()), FILE_NAME_NORMALIZED);
     if (Length == 0) return std::wstring();
     if (Length < Buffer.size()) return std::wstring(Buffer.data(), Length);
     Buffer.resize(Length + 1);

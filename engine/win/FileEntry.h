@@ -19,9 +19,7 @@ struct CFileIdentity {
   ULONGLONG Volume = 0;
   ULONGLONG IdLow = 0;
   ULONGLONG IdHigh = 0;
-  bool operator==(const CFileIdentity& O) const {
-    return Volume == O.Volume && IdLow == O.IdLow && IdHigh == O.IdHigh;
-  }
+  bool operator==(const CFileIdentity& O) const { return Volume == O.Volume && IdLow == O.IdLow && IdHigh == O.IdHigh; }
   bool operator!=(const CFileIdentity& O) const { return !(*this == O); }
 };
 

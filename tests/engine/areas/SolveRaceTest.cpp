@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "areas/SolveGuard.h"
 #include "backup/BackupsManager.h"
+#include "base/AppFolders.h"
 #include "base/Logger.h"
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"
@@ -56,18 +57,28 @@ bool StoreHolds(const std::wstring& Folder, const std::string& Bytes) {
   return Found;
 }
 
-// One case's surroundings: data folder, work folder ("zq\x" holds the item's trace,
-// "sys\x" the system's things under the same names, "ok" the legitimate item) and key.
+// One case's surroundings: data folder, on the work folder's drive or another one (the
+// build folder's: the backup is then a checked copy, and the solve deletes), work folder
+// ("zq\x" holds the item's trace, "sys\x" the system's things under the same names, "ok"
+// the legitimate item) and key.
 struct TPlace {
+  explicit TPlace(bool OtherDrive) {
+    if (!OtherDrive) return;
+    Store = EnvPath(L"VNK_BUILD_DIR") + L"\\race-" + UniqueName() + L"\\";
+    CreateDirectoryW(Store.c_str(), nullptr);
+    SetDataFolder(Store);
+  }
+  ~TPlace() {
+    for (const std::wstring& Name : {Cookie, Cookie + L".aside"}) DeleteFileW(CookiePath(Name).c_str());
+    if (!Store.empty()) DeleteTree(Store);
+  }
   TTempDataFolder Data;
+  std::wstring Store;
   TTempFolder Work;
   TTempRegKey Reg;
   const std::wstring Cookie = L"vnkrace" + UniqueName() + L"@tracker[1].txt";
   std::wstring Key(const wchar_t* Rel) const { return Reg.Path() + L"\\" + Rel; }
   std::wstring CookiePath(const std::wstring& Name) const { return GetCookiesDir() + L"\\" + Name; }
-  ~TPlace() {
-    for (const std::wstring& Name : {Cookie, Cookie + L".aside"}) DeleteFileW(CookiePath(Name).c_str());
-  }
 };
 
 bool ValueIs(HKEY Root, const std::wstring& Key, const wchar_t* Name, const std::wstring& Text) {
@@ -81,6 +92,7 @@ bool ValueIs(HKEY Root, const std::wstring& Key, const wchar_t* Name, const std:
 // system's things are still there as they were.
 struct TKind {
   const char* Name;
+  bool Moves;                               // whether its solve moves it into the store when both share a drive
   std::function<std::string(TPlace&)> Lay;  // gives its signature rows
   std::function<std::unique_ptr<TScanProduct>(TPlace&)> Item;
   std::function<void(TPlace&, TTurnedLink&, TTurnedKey&)> Turn;
@@ -88,29 +100,25 @@ struct TKind {
 };
 
 const TKind Kinds[] = {
-    {"a file",
+    {"a file", true,
      [](TPlace& P) {
        MakeFile(P.Work.Path() + L"zq\\x\\win.ini", kEvil);
        MakeFile(P.Work.Path() + L"sys\\x\\win.ini", kSystems);
        return Sql("MD5", {Q(Md5Of(kEvil)), "0", "1"});
      },
      [](TPlace& P) { return std::make_unique<TFileProduct>(P.Work.Path() + L"zq\\x\\win.ini"); },
-     [](TPlace& P, TTurnedLink& Link, TTurnedKey&) {
-       Link.Turn(P.Work.Path() + L"zq\\x", P.Work.Path() + L"sys\\x");
-     },
+     [](TPlace& P, TTurnedLink& Link, TTurnedKey&) { Link.Turn(P.Work.Path() + L"zq\\x", P.Work.Path() + L"sys\\x"); },
      [](TPlace& P) { return ReadFileBytes(P.Work.Path() + L"sys\\x\\win.ini") == kSystems; }},
-    {"a folder",
+    {"a folder", true,
      [](TPlace& P) {
        MakeFile(P.Work.Path() + L"zq\\x\\Toolbar\\a.dll", kEvil);
        MakeFile(P.Work.Path() + L"sys\\x\\Toolbar\\a.dll", kSystems);
        return Sql("FOLDER", {Q(P.Work.Path() + L"zq\\x\\Toolbar"), "1", "1"});
      },
      [](TPlace& P) { return std::make_unique<TFolderProduct>(P.Work.Path() + L"zq\\x\\Toolbar"); },
-     [](TPlace& P, TTurnedLink& Link, TTurnedKey&) {
-       Link.Turn(P.Work.Path() + L"zq\\x", P.Work.Path() + L"sys\\x");
-     },
+     [](TPlace& P, TTurnedLink& Link, TTurnedKey&) { Link.Turn(P.Work.Path() + L"zq\\x", P.Work.Path() + L"sys\\x"); },
      [](TPlace& P) { return ReadFileBytes(P.Work.Path() + L"sys\\x\\Toolbar\\a.dll") == kSystems; }},
-    {"a cookie",
+    {"a cookie", false,
      [](TPlace& P) {
        // The cookie itself is turned: the Cookies folder is every test's.
        MakeFile(P.CookiePath(P.Cookie), kEvil);
@@ -122,7 +130,7 @@ const TKind Kinds[] = {
        Link.Turn(P.CookiePath(P.Cookie), P.Work.Path() + L"sys\\x\\win.ini");
      },
      [](TPlace& P) { return ReadFileBytes(P.Work.Path() + L"sys\\x\\win.ini") == kSystems; }},
-    {"a registry key",
+    {"a registry key", false,
      [](TPlace& P) {
        NWindows::CKey K;
        EXPECT_EQ(K.Create(P.Reg.Root(), P.Key(L"zq\\x\\Evil")), ERROR_SUCCESS);
@@ -134,7 +142,7 @@ const TKind Kinds[] = {
      [](TPlace& P) { return std::make_unique<TRegKeyProduct>(P.Reg.Root(), P.Key(L"zq\\x\\Evil"), false); },
      [](TPlace& P, TTurnedLink&, TTurnedKey& Key) { Key.Turn(P.Reg.Root(), P.Key(L"zq\\x"), P.Key(L"sys\\x")); },
      [](TPlace& P) { return ValueIs(P.Reg.Root(), P.Key(L"sys\\x\\Evil"), L"Shell", L"explorer.exe"); }},
-    {"a registry value",
+    {"a registry value", false,
      [](TPlace& P) {
        NWindows::CKey K;
        EXPECT_EQ(K.Create(P.Reg.Root(), P.Key(L"zq\\x")), ERROR_SUCCESS);
@@ -160,38 +168,45 @@ TEST(SolveRace, ALinkTurnedAfterTheCheckNeverLeadsTheRemovalIntoTheSystem) {
   InitLog(true);
   InitPathMacros();
   for (const TKind& Kind : Kinds)
-    for (const TMoment Moment : {TMoment::AfterCheck, TMoment::AfterBackup}) {
-      SCOPED_TRACE(std::string(Kind.Name) + (Moment == TMoment::AfterCheck ? ", after the check" : ", after the backup"));
-      TPlace Place;
-      const std::string Rows = Kind.Lay(Place);
-      MakeFile(Place.Work.Path() + L"ok\\listed.exe", "the legitimate item");
-      TTestSignatures Signatures(ThreatRows(1, 1) + Rows + Sql("MD5", {Q(Md5Of("the legitimate item")), "0", "1"}));
-      std::unique_ptr<TScanProduct> Item = Kind.Item(Place);
-      TFileProduct Legit(Place.Work.Path() + L"ok\\listed.exe");
-      TSolveGuard Guard;
-      TBackupsManager Store;
-      TTurnedLink Link;
-      TTurnedKey Key;
+    for (const bool OtherDrive : {false, true})
+      for (const TMoment Moment : {TMoment::AfterCheck, TMoment::AfterBackup}) {
+        if (OtherDrive && !Kind.Moves) continue;
+        SCOPED_TRACE(std::string(Kind.Name) + (OtherDrive ? ", the store on another drive" : "") +
+                     (Moment == TMoment::AfterCheck ? ", after the check" : ", after the backup"));
+        TPlace Place(OtherDrive);
+        if (OtherDrive) {
+          ASSERT_NE(_wcsnicmp(Place.Store.c_str(), Place.Work.Path().c_str(), 2), 0)
+              << "the store lies on another drive";
+        }
+        const std::string Rows = Kind.Lay(Place);
+        MakeFile(Place.Work.Path() + L"ok\\listed.exe", "the legitimate item");
+        TTestSignatures Signatures(ThreatRows(1, 1) + Rows + Sql("MD5", {Q(Md5Of("the legitimate item")), "0", "1"}));
+        std::unique_ptr<TScanProduct> Item = Kind.Item(Place);
+        TFileProduct Legit(Place.Work.Path() + L"ok\\listed.exe");
+        TSolveGuard Guard;
+        TBackupsManager Store;
+        TTurnedLink Link;
+        TTurnedKey Key;
 
-      ASSERT_TRUE(Guard.Admits(*Item)) << "the scan reports the trace";
-      if (Moment == TMoment::AfterCheck) {
-        ASSERT_NO_FATAL_FAILURE(Kind.Turn(Place, Link, Key));
-      }
-      try {
-        Item->Backup(Store);
-      } catch (const EBackupStoreError&) {
-      }
-      if (Moment == TMoment::AfterBackup) {
-        ASSERT_NO_FATAL_FAILURE(Kind.Turn(Place, Link, Key));
-      }
-      Item->Solve();
+        ASSERT_TRUE(Guard.Admits(*Item)) << "the scan reports the trace";
+        if (Moment == TMoment::AfterCheck) {
+          ASSERT_NO_FATAL_FAILURE(Kind.Turn(Place, Link, Key));
+        }
+        try {
+          Item->Backup(Store);
+        } catch (const EBackupStoreError&) {
+        }
+        if (Moment == TMoment::AfterBackup) {
+          ASSERT_NO_FATAL_FAILURE(Kind.Turn(Place, Link, Key));
+        }
+        Item->Solve();
 
-      EXPECT_TRUE(Kind.SystemIntact(Place)) << "what the system holds there stays";
-      EXPECT_FALSE(StoreHolds(TBackupsManager::BackupRoot(), kSystems)) << "and is never backed up as the item";
-      ASSERT_TRUE(Guard.Admits(Legit));
-      ASSERT_TRUE(Legit.Backup(Store));
-      Legit.Solve();
-      EXPECT_TRUE(Legit.Outcome().Solved()) << "the item beside it is solved";
-      EXPECT_FALSE(FileExists(Place.Work.Path() + L"ok\\listed.exe"));
-    }
+        EXPECT_TRUE(Kind.SystemIntact(Place)) << "what the system holds there stays";
+        EXPECT_FALSE(StoreHolds(TBackupsManager::BackupRoot(), kSystems)) << "and is never backed up as the item";
+        ASSERT_TRUE(Guard.Admits(Legit));
+        ASSERT_TRUE(Legit.Backup(Store));
+        Legit.Solve();
+        EXPECT_TRUE(Legit.Outcome().Solved()) << "the item beside it is solved";
+        EXPECT_FALSE(FileExists(Place.Work.Path() + L"ok\\listed.exe"));
+      }
 }
