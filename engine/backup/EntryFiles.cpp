@@ -1,11 +1,8 @@
 #include "backup/EntryFiles.h"
 
-#include "base/AppFolders.h"
-#include "base/FileExists.h"
 #include "base/HexText.h"
 #include "win/CngAlgorithm.h"
 #include "win/CngHash.h"
-#include "win/FindFile.h"
 #include "win/Handle.h"
 
 namespace {
@@ -26,30 +23,6 @@ bool IsRelativePath(const std::wstring& Path) {
     if (Part.empty() || Part == L"." || Part == L"..") return false;
     Start = End + 1;
   }
-  return true;
-}
-
-bool DescribeTree(const std::wstring& Folder, const std::wstring& Prefix, TEntryFiles& Files, DWORD& Error) {
-  NWindows::CFindFile Find;
-  WIN32_FIND_DATAW Data;
-  if (!Find.FindFirst(Folder + L"\\*", Data)) {
-    Error = GetLastError();
-    return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_NO_MORE_FILES;
-  }
-  do {
-    if (NWindows::CFindFile::IsDots(Data.cFileName)) continue;
-    const std::wstring Rel = Prefix + Data.cFileName, Path = Folder + L"\\" + Data.cFileName;
-    if (NWindows::CFindFile::IsLink(Data)) {
-      Files.push_back({L'L', Rel});
-    } else if (NWindows::CFindFile::IsFolder(Data)) {
-      Files.push_back({L'D', Rel});
-      if (!DescribeTree(Path, Rel + L"\\", Files, Error)) return false;
-    } else {
-      TEntryFile File;
-      if (!DescribeFile(Path, Rel, File, Error)) return false;
-      Files.push_back(File);
-    }
-  } while (Find.FindNext(Data));
   return true;
 }
 
@@ -147,12 +120,6 @@ bool DescribeOpenFile(HANDLE Held, const std::wstring& RelPath, TEntryFile& File
   return HashOpenFile(Held, File.Sha256, File.Size, Error);
 }
 
-bool DescribeFolder(const std::wstring& Folder, TEntryFiles& Files, DWORD& Error) {
-  Files.clear();
-  Error = ERROR_SUCCESS;
-  return DescribeTree(ExcludeTrailingBackslash(Folder), L"", Files, Error);
-}
-
 bool Holds(const std::wstring& Path, const TEntryFile& File) {
   const DWORD Attributes = GetFileAttributesW(Path.c_str());
   if (Attributes == INVALID_FILE_ATTRIBUTES) return false;
@@ -226,19 +193,3 @@ bool CopyOpenFileChecked(HANDLE From, const std::wstring& To, const TEntryFile& 
   return false;
 }
 
-bool CopyFileChecked(const std::wstring& From, const std::wstring& To, const TEntryFile& File, DWORD& Error) {
-  if (!CopyFileW(From.c_str(), To.c_str(), TRUE)) {
-    Error = GetLastError();
-    // A copy cut short by a full drive may leave what it wrote.
-    if (Error != ERROR_FILE_EXISTS) DeleteFileW(To.c_str());
-    return false;
-  }
-  if (Holds(To, File)) {
-    Error = ERROR_SUCCESS;
-    return true;
-  }
-  SetFileAttributesW(To.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(To.c_str());
-  Error = ERROR_FILE_CORRUPT;
-  return false;
-}

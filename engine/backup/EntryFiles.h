@@ -32,8 +32,6 @@ bool HashOpenFile(HANDLE File, std::wstring& Sha256, ULONGLONG& Size, DWORD& Err
 // One file's line, under the relative path RelPath.
 bool DescribeFile(const std::wstring& Path, const std::wstring& RelPath, TEntryFile& File, DWORD& Error);
 bool DescribeOpenFile(HANDLE Held, const std::wstring& RelPath, TEntryFile& File, DWORD& Error);
-// Every entry below Folder (parents before what they hold; links not entered).
-bool DescribeFolder(const std::wstring& Folder, TEntryFiles& Files, DWORD& Error);
 
 // Whether Path holds the entry of this line: a file with the same size and digest, a
 // folder, a link.
@@ -41,12 +39,10 @@ bool Holds(const std::wstring& Path, const TEntryFile& File);
 // Whether the file held open is the file of this line.
 bool HoldsOpenFile(HANDLE Held, const TEntryFile& File);
 
-// Copies the file From to To (replacing nothing) and checks the copy against File; a
-// copy that does not check out, or fails half way (a full drive), is deleted. False
-// with the system error (ERROR_DISK_FULL, or ERROR_FILE_CORRUPT for a copy that
-// differs).
-bool CopyFileChecked(const std::wstring& From, const std::wstring& To, const TEntryFile& File, DWORD& Error);
-// The same from a file held open: its bytes, attributes and times.
+// Copies the file held open From (its bytes, attributes and times) to To (replacing
+// nothing) and checks the copy against File; a copy that does not check out, or fails
+// half way (a full drive), is deleted. False with the system error (ERROR_DISK_FULL, or
+// ERROR_FILE_CORRUPT for a copy that differs).
 bool CopyOpenFileChecked(HANDLE From, const std::wstring& To, const TEntryFile& File, DWORD& Error);
 // Writes the bytes of the file held open From into the file held open To (from their first
 // bytes), gives To From's attributes and times and flushes it. False with the system

@@ -4,7 +4,6 @@
 #include "backup/BackupsManager.h"
 #include "items/RegDataValue.h"
 #include "items/ValueDump.h"
-#include "system/FolderChain.h"
 #include "system/RegistryUtils.h"
 
 TRegDataProduct::TRegDataProduct(HKEY RootKey, const std::wstring& Key, const std::wstring& Value)
@@ -48,14 +47,10 @@ bool TRegDataProduct::ReadTarget(const TBackupEntry& Entry, HKEY& RootKey, std::
 TRestoreOutcome TRegDataProduct::RestoreValue(HKEY RootKey, const std::wstring& Key, const std::wstring& Value,
                                               DWORD Type, const std::vector<BYTE>& Data) {
   const std::wstring Where = RootKeyToName(RootKey) + L"\\" + Key + L" value \"" + Value + L"\"";
+  // Written only into the key itself, never through a symbolic link.
   NWindows::CKey Held;
-  const LONG Opened = OpenKeyAsItself(RootKey, Key, Held, true);
-  if (Opened != ERROR_SUCCESS) {
-    Log(L"Restoring registry data failed, the key is or lies behind a link, or cannot be made " +
-        FormatErrorCode(static_cast<DWORD>(Opened)) + L" " + Where);
-    return RestoreFailed(Opened == kErrorLinkInPath ? TFailReason::Occupied : TFailReason::Refused,
-                         static_cast<DWORD>(Opened));
-  }
+  TRestoreOutcome Failure;
+  if (!OpenKeyToRestore(RootKey, Key, Held, Failure)) return Failure;
   DWORD LiveType = 0;
   std::vector<BYTE> Live;
   if (ReadLiveValue(Held, L"", Value, LiveType, Live) == ERROR_SUCCESS && LiveType == Type && Live == Data)

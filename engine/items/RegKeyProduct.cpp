@@ -297,13 +297,8 @@ TRestoreOutcome TRegKeyProduct::RestoreBackup(const TBackupEntry& Entry) {
   }
   // Written only into the key itself, never through a symbolic link.
   NWindows::CKey Target;
-  const LONG Made = OpenKeyAsItself(RootKey, Key, Target, true);
-  if (Made != ERROR_SUCCESS) {
-    Log(L"RegKeyProduct.RestoreBackup: the key is or lies behind a link, or cannot be made " + RootKeyToName(RootKey) +
-        L"\\" + Key + L" " + FormatErrorCode(static_cast<DWORD>(Made)));
-    return RestoreFailed(Made == kErrorLinkInPath ? TFailReason::Occupied : TFailReason::Refused,
-                         static_cast<DWORD>(Made));
-  }
+  TRestoreOutcome Failure;
+  if (!OpenKeyToRestore(RootKey, Key, Target, Failure)) return Failure;
   // A key that holds what was saved was never removed, or came back already.
   if (SameKeyTree(Saved.Key(), Target)) return RestoredInPlace();
   const LONG Loaded = RegRestoreKeyW(Target, Hive.c_str(), 0);

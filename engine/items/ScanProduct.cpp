@@ -6,6 +6,7 @@
 #include "backup/BackupsManager.h"
 #include "system/FolderChain.h"
 #include "system/RegistryUtils.h"
+#include "win/RegKey.h"
 
 namespace {
 std::atomic<uint32_t> GObjectIdCounter{0};
@@ -42,6 +43,16 @@ THold HoldFailed(DWORD Error) {
 THold HoldKey(HKEY RootKey, const std::wstring& SubKey, NWindows::CKey& Key) {
   const LONG Error = OpenKeyAsItself(RootKey, SubKey, Key);
   return Error == ERROR_SUCCESS ? THold() : HoldFailed(static_cast<DWORD>(Error));
+}
+
+bool OpenKeyToRestore(HKEY RootKey, const std::wstring& SubKey, NWindows::CKey& Key, TRestoreOutcome& Failure) {
+  const LONG Opened = OpenKeyAsItself(RootKey, SubKey, Key, true);
+  if (Opened == ERROR_SUCCESS) return true;
+  Log(L"Not restored, the key is or lies behind a symbolic link, or cannot be made: " + RootKeyToName(RootKey) + L"\\" +
+      SubKey + L" " + FormatErrorCode(static_cast<DWORD>(Opened)));
+  Failure = RestoreFailed(Opened == kErrorLinkInPath ? TFailReason::Occupied : TFailReason::Refused,
+                          static_cast<DWORD>(Opened));
+  return false;
 }
 
 const THold& TScanProduct::Hold() {

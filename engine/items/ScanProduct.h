@@ -81,6 +81,10 @@ class CKey;
 }
 // Holds RootKey\SubKey as itself (OpenKeyAsItself), for the registry kinds.
 THold HoldKey(HKEY RootKey, const std::wstring& SubKey, NWindows::CKey& Key);
+// The key a registry kind's restore writes into: RootKey\SubKey opened, or made, as itself.
+// False, with Failure set and logged, when a key of its path is a symbolic link
+// (Occupied) or it cannot be made (Refused).
+bool OpenKeyToRestore(HKEY RootKey, const std::wstring& SubKey, NWindows::CKey& Key, TRestoreOutcome& Failure);
 
 // Tag of the constructor that builds an item for reading back from a stream.
 struct TStreamedTag {};

@@ -5,7 +5,7 @@
 #include "backup/BackupsManager.h"
 #include "base/Logger.h"
 #include "base/WholeFile.h"
-#include "system/FolderChain.h"
+#include "items/ScanProduct.h"
 #include "system/RegistryUtils.h"
 #include "win/RegKey.h"
 
@@ -74,13 +74,8 @@ TRestoreOutcome RestoreValueDump(const TBackupEntry& Entry, HKEY Root, const std
   }
   // Written only into the key itself, never through a symbolic link.
   NWindows::CKey Held;
-  const LONG Opened = OpenKeyAsItself(Root, Key, Held, true);
-  if (Opened != ERROR_SUCCESS) {
-    Log(L"Registry value not restored, its key is or lies behind a link, or cannot be made: " + RootKeyToName(Root) +
-        L"\\" + Key + L" " + FormatErrorCode(static_cast<DWORD>(Opened)));
-    return RestoreFailed(Opened == kErrorLinkInPath ? TFailReason::Occupied : TFailReason::Refused,
-                         static_cast<DWORD>(Opened));
-  }
+  TRestoreOutcome Failure;
+  if (!OpenKeyToRestore(Root, Key, Held, Failure)) return Failure;
   DWORD LiveType = 0;
   std::vector<BYTE> Live;
   if (ReadLiveValue(Held, L"", Name, LiveType, Live) == ERROR_SUCCESS && LiveType == Type && Live == Data)

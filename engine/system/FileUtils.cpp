@@ -28,21 +28,6 @@ void ListSubfolders(const std::wstring& Folder, std::vector<std::wstring>& List)
   } while (Find.FindNext(Data));
 }
 
-bool IsFolderEmpty(const std::wstring& Folder) {
-  NWindows::CFindFile Find;
-  WIN32_FIND_DATAW Data;
-  if (!Find.FindFirst(IncludeTrailingBackslash(Folder) + L"*.*", Data)) {
-    // Nothing there at all is empty; a folder we may not list is not, so nobody
-    // removes what they could not look into.
-    DWORD Err = ::GetLastError();
-    return Err == ERROR_FILE_NOT_FOUND || Err == ERROR_PATH_NOT_FOUND;
-  }
-  do {
-    if (!NWindows::CFindFile::IsDots(Data.cFileName)) return false;
-  } while (Find.FindNext(Data));
-  return true;
-}
-
 namespace {
 
 size_t LastSeparator(const std::wstring& S) { return S.find_last_of(L"\\:"); }

@@ -11,10 +11,6 @@ bool FileExistsNoFloppy(const std::wstring& FileName);
 // system ones included, in the file system's order. Nothing when Folder cannot be listed.
 void ListSubfolders(const std::wstring& Folder, std::vector<std::wstring>& List);
 
-// True when Folder holds no file and no subfolder. A missing folder counts as empty,
-// one that cannot be listed as not empty.
-bool IsFolderEmpty(const std::wstring& Folder);
-
 // Shortens Path for display to about MaxLen characters by putting "..." in place of
 // middle folders ("C:\Program Files\...\Data Links\oledb32r.dll"). Empty for MaxLen <= 0.
 std::wstring MinimizePath(const std::wstring& Path, int MaxLen);

@@ -45,6 +45,19 @@ std::map<std::wstring, std::string> Files(const std::wstring& Root, const std::w
   return Found;
 }
 
+// Solves the two items, as the solve pass does: each backed up and removed. Turned and
+// Legit receive their entries' codes.
+void SolveBoth(TScanProduct& First, TScanProduct& Second, int& Turned, int& Legit) {
+  TBackupsManager Store;
+  for (TScanProduct* Item : {&First, &Second}) {
+    ASSERT_TRUE(Item->Backup(Store));
+    Item->Solve();
+    ASSERT_TRUE(Item->Outcome().Solved());
+  }
+  ASSERT_TRUE(Store.GetEntryCode(0, Turned));
+  ASSERT_TRUE(Store.GetEntryCode(1, Legit));
+}
+
 // A kind of item that puts files back into a place: the place (the folder its files go
 // back into) below a folder, and how its trace is laid down and the item made.
 struct TKind {
@@ -82,15 +95,7 @@ struct TRun {
   // Solves the two traces, as the solve pass does.
   void Solve(const TKind& Kind) {
     RegisterScanProductClasses();
-    std::unique_ptr<TScanProduct> Items[] = {Kind.Make(Place(Kind)), Kind.Make(LegitPlace(Kind))};
-    TBackupsManager Store;
-    for (auto& Item : Items) {
-      ASSERT_TRUE(Item->Backup(Store));
-      Item->Solve();
-      ASSERT_TRUE(Item->Outcome().Solved());
-    }
-    ASSERT_TRUE(Store.GetEntryCode(0, Turned));
-    ASSERT_TRUE(Store.GetEntryCode(1, Legit));
+    ASSERT_NO_FATAL_FAILURE(SolveBoth(*Kind.Make(Place(Kind)), *Kind.Make(LegitPlace(Kind)), Turned, Legit));
     MakeFile(Work.Path() + L"sys\\x\\kernel.dll", "the system's own");
     MakeFile(Work.Path() + L"sys\\x\\Toolbar\\driver.sys", "the system's own");
     System = Files(Work.Path() + L"sys\\");
@@ -240,20 +245,9 @@ TEST(UndoPlaces, AnUndoNeverWritesThroughASymbolicLinkKey) {
       TTempDataFolder Data;
       TTempRegKey Reg;
       const std::wstring Base = Reg.Path() + L"\\";
-      std::unique_ptr<TScanProduct> Items[] = {Kind.Make(Reg.Root(), Base + L"zq\\x"),
-                                               Kind.Make(Reg.Root(), Base + L"ok\\x")};
       int Turned = -1, Legit = -1;
-      {
-        TBackupsManager Store;
-        for (auto& Item : Items) {
-          ASSERT_TRUE(Item->Backup(Store));
-          Item->Solve();
-          ASSERT_TRUE(Item->Outcome().Solved());
-        }
-        ASSERT_TRUE(Store.GetEntryCode(0, Turned));
-        ASSERT_TRUE(Store.GetEntryCode(1, Legit));
-      }
-      for (auto& Item : Items) Item.reset();  // the pass has ended
+      ASSERT_NO_FATAL_FAILURE(
+          SolveBoth(*Kind.Make(Reg.Root(), Base + L"zq\\x"), *Kind.Make(Reg.Root(), Base + L"ok\\x"), Turned, Legit));
       NWindows::CKey System;
       ASSERT_EQ(System.Create(Reg.Root(), Base + L"sys\\x"), ERROR_SUCCESS);
       ASSERT_EQ(System.SetString(L"Shell", L"explorer.exe"), ERROR_SUCCESS);

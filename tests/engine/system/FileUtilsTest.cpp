@@ -90,27 +90,6 @@ TEST(ListSubfolders, WindowsFolder) {
   for (const auto& S : List) EXPECT_EQ(S.back(), L'\\');
 }
 
-TEST_F(FolderFixture, IsFolderEmpty) {
-  MakeFolder(L"empty");
-  MakeFolder(L"hiddenfile");
-  MakeFile(L"hiddenfile\\x.dll", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-  MakeFolder(L"subfolder");
-  MakeFolder(L"subfolder\\inner");
-  struct {
-    std::wstring Folder;
-    bool Empty;
-  } Cases[] = {
-      {Dir.Path() + L"empty", true},
-      {Dir.Path() + L"empty\\", true},
-      {Dir.Path() + L"hiddenfile", false},
-      {Dir.Path() + L"subfolder", false},
-      {Dir.Path() + L"missing", true},
-      {Dir.Path() + L"missing\\deeper", true},
-      {L"C:\\", false},
-  };
-  for (auto& C : Cases) EXPECT_EQ(IsFolderEmpty(C.Folder), C.Empty) << Narrow(C.Folder);
-}
-
 TEST(MinimizePath, Cases) {
   const std::wstring Oledb = L"C:\\Program Files\\Common Files\\System\\Ole DB\\Shared Components\\Data Links\\oledb32r.dll";
   const std::wstring Exact = L"C:\\" + std::wstring(65, L'x') + L"\\y.txt";  // 74 = 71 + 3 characters
