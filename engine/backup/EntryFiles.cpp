@@ -165,8 +165,16 @@ bool CopyOpenFile(HANDLE From, HANDLE To, DWORD& Error) {
   }
   FILE_BASIC_INFO Basic{};
   if (!SetEndOfFile(To) || !FlushFileBuffers(To) ||
-      !GetFileInformationByHandleEx(From, FileBasicInfo, &Basic, sizeof(Basic)) ||
-      !SetFileInformationByHandle(To, FileBasicInfo, &Basic, sizeof(Basic))) {
+      !GetFileInformationByHandleEx(From, FileBasicInfo, &Basic, sizeof(Basic))) {
+    Error = GetLastError();
+    return false;
+  }
+  // Only what a file's attributes may be set to: a reparse point, compression and the
+  // like belong to the file system, not to the bytes copied.
+  const DWORD Settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  Basic.FileAttributes = (Basic.FileAttributes & Settable) ? Basic.FileAttributes & Settable : FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(To, FileBasicInfo, &Basic, sizeof(Basic))) {
     Error = GetLastError();
     return false;
   }

@@ -47,6 +47,10 @@ LONG OpenKeyAsItself(HKEY RootKey, const std::wstring& SubKey, NWindows::CKey& K
     if (Part.empty()) continue;
     NWindows::CKey Next;
     LONG Res = Next.Open(At, Part, MAXIMUM_ALLOWED, REG_OPTION_OPEN_LINK);
+    // A key that grants this process nothing is still held, with no access at all: what
+    // is done to it later opens it again with the access it needs (loosened if need be),
+    // and the keys below it open inside it as they would by their path.
+    if (Res == ERROR_ACCESS_DENIED) Res = Next.Open(At, Part, 0, REG_OPTION_OPEN_LINK);
     if (Res == ERROR_FILE_NOT_FOUND && Create) {
       Res = Next.Create(At, Part, MAXIMUM_ALLOWED, nullptr, REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK);
       // A system that takes no such option when it makes a key: what was made or opened
