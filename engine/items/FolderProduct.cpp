@@ -147,6 +147,7 @@ TFolderMove MoveIntoStore(std::deque<THeldEntry>& Entries, const THeldFolder& St
   // The index of the folder entry each entry lies in (Entries.size() for the top).
   std::vector<size_t> Parent(Entries.size(), Entries.size());
   std::unordered_map<std::wstring, size_t> Folders;
+  TSubFolders Into(Store);
   TFolderMove Top = TFolderMove::All;
   for (size_t I = 0; I < Entries.size(); ++I) {
     THeldEntry& Entry = Entries[I];
@@ -155,20 +156,15 @@ TFolderMove MoveIntoStore(std::deque<THeldEntry>& Entries, const THeldFolder& St
     if (Slash != std::wstring::npos) Parent[I] = Folders.at(Rel.substr(0, Slash));
     if (Entry.Line.Kind == L'D') Folders[Rel] = I;
     TFolderMove Result = TFolderMove::All;
-    THeldFolder Into;
+    DWORD Error = ERROR_SUCCESS;
+    const THeldFolder* Folder = nullptr;
     if (Entry.Line.Kind == L'D') {
-      if (OpenSubFolders(Store, Rel, true, Into) != ERROR_SUCCESS) Result = TFolderMove::Partly;
-    } else if (!Entry.Held.Entry.IsOpen()) {
-      Result = TFolderMove::Partly;  // a link the system cannot move as itself
+      if (!Into.Get(Rel, true, Error)) Result = TFolderMove::Partly;
+    } else if (!Entry.Held.Entry.IsOpen() || !(Folder = Into.Holding(Rel, true, Error))) {
+      Result = TFolderMove::Partly;  // a link the system cannot move as itself, or no place for it
     } else {
       const std::wstring Name = Slash == std::wstring::npos ? Rel : Rel.substr(Slash + 1);
-      const THeldFolder* Folder = &Store;
-      DWORD Error = ERROR_SUCCESS;
-      if (Slash != std::wstring::npos) {
-        Error = OpenSubFolders(Store, Rel.substr(0, Slash), true, Into);
-        Folder = &Into;
-      }
-      if (Error == ERROR_SUCCESS) Error = Removable(Entry);
+      Error = Removable(Entry);
       if (Error == ERROR_SUCCESS) Error = MoveEntryInto(Entry.Held.Entry, Entry.Held.FinalPath, *Folder, Name, false);
       if (Error != ERROR_SUCCESS) {
         const std::wstring Src = DosForm(Entry.Held.FinalPath), Dst = DosForm(Folder->FinalPath) + L"\\" + Name;

@@ -1,5 +1,6 @@
 #include "items/ProductFileOps.h"
 
+#include <memory>
 #include <vector>
 
 #include "base/AppFolders.h"
@@ -95,26 +96,14 @@ namespace {
 
 bool IsNotFound(DWORD Error) { return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND; }
 
-// The folder of a relative path of Files inside the held Base: Base itself, or its
-// subfolders opened (or, with Make, made) as themselves into Sub.
-DWORD FolderOf(const THeldFolder& Base, const std::wstring& RelPath, bool Make, THeldFolder& Sub,
-               const THeldFolder*& Folder) {
-  const std::wstring Parent = RelPath.find(L'\\') == std::wstring::npos ? std::wstring() : ExtractFileDir(RelPath);
-  Folder = &Base;
-  if (Parent.empty()) return ERROR_SUCCESS;
-  Folder = &Sub;
-  return OpenSubFolders(Base, Parent, Make, Sub);
-}
-
 // What stands at the place of one line of an entry inside the held place.
 enum class TAt { Nothing, Same, Other };
 
-TAt Look(const THeldFolder& Base, const TEntryFile& Line) {
-  THeldFolder Sub;
-  const THeldFolder* Folder;
-  DWORD Error = FolderOf(Base, Line.Path, false, Sub, Folder);
+TAt Look(TSubFolders& Place, const TEntryFile& Line) {
+  DWORD Error;
+  const THeldFolder* Folder = Place.Holding(Line.Path, false, Error);
   if (IsNotFound(Error)) return TAt::Nothing;
-  if (Error != ERROR_SUCCESS) return TAt::Other;
+  if (!Folder) return TAt::Other;
   CFileEntry Entry;
   Error = OpenAsItself(*Folder, ExtractFileName(Line.Path), FILE_READ_DATA, kShareAll, CFileEntry::AnyKind, Entry);
   if (IsNotFound(Error)) return TAt::Nothing;
@@ -182,44 +171,42 @@ TRestoreOutcome PutBackFiles(const std::wstring& Store, const std::wstring& Plac
   DWORD Error = Target.Open(Place, Expected);
   const bool PlaceWasThere = Error == ERROR_SUCCESS;
   if (!PlaceWasThere && !IsNotFound(Error)) return PlaceRefused(Place, Error);
+  std::unique_ptr<TSubFolders> Inside;
+  if (PlaceWasThere) Inside = std::make_unique<TSubFolders>(Target.Last());
   // Where each file is now; nothing moves before every one is found as saved.
-  std::vector<bool> Stored(Files.size(), false);
+  std::vector<bool> Moving(Files.size(), false);
   bool Moves = false;
   for (size_t I = 0; I < Files.size(); ++I) {
     const TEntryFile& File = Files[I];
     if (File.Kind == L'D') continue;
-    const TAt At = PlaceWasThere ? Look(Target.Last(), File) : TAt::Nothing;
-    if (Holds(From + File.Path, File)) {
-      if (!Replace && At == TAt::Other) {
-        Log(L"Not restored, a file of that name exists: " + IncludeTrailingBackslash(Place) + File.Path);
-        return RestoreFailed(TFailReason::Occupied);
-      }
-      Stored[I] = true;
-      // A copy in the store of a file still in its place (a copy-mode backup never
-      // removed) moves nothing.
-      if (At != TAt::Same) Moves = true;
-    } else if (At != TAt::Same) {
+    const TAt At = PlaceWasThere ? Look(*Inside, File) : TAt::Nothing;
+    if (At == TAt::Same) continue;
+    if (!Holds(From + File.Path, File)) {
       Log(L"Not restored, the backup does not hold " + File.Path + L" as it was saved: " + From);
       return RestoreFailed(TFailReason::Incomplete);
     }
+    if (!Replace && At == TAt::Other) {
+      Log(L"Not restored, a file of that name exists: " + IncludeTrailingBackslash(Place) + File.Path);
+      return RestoreFailed(TFailReason::Occupied);
+    }
+    // A copy in the store of a file still in its place (a copy-mode backup never
+    // removed) moves nothing.
+    Moving[I] = Moves = true;
   }
   if (!PlaceWasThere) {
     Error = Target.Open(Place, Expected, true);
     if (Error != ERROR_SUCCESS) return PlaceRefused(Place, Error);
+    Inside = std::make_unique<TSubFolders>(Target.Last());
   }
   for (size_t I = 0; I < Files.size(); ++I) {
     const TEntryFile& File = Files[I];
-    THeldFolder Sub;
-    const THeldFolder* Folder;
     if (File.Kind == L'D') {
-      Error = OpenSubFolders(Target.Last(), File.Path, true, Sub);
-      if (Error != ERROR_SUCCESS) return PlaceRefused(IncludeTrailingBackslash(Place) + File.Path, Error);
+      if (!Inside->Get(File.Path, true, Error)) return PlaceRefused(IncludeTrailingBackslash(Place) + File.Path, Error);
       continue;
     }
-    if (!Stored[I] || Look(Target.Last(), File) == TAt::Same) continue;
-    Error = FolderOf(Target.Last(), File.Path, true, Sub, Folder);
-    if (Error == ERROR_SUCCESS)
-      Error = PutOneBack(From + File.Path, File, *Folder, ExtractFileName(File.Path), Replace);
+    if (!Moving[I]) continue;
+    const THeldFolder* Folder = Inside->Holding(File.Path, true, Error);
+    if (Folder) Error = PutOneBack(From + File.Path, File, *Folder, ExtractFileName(File.Path), Replace);
     if (Error != ERROR_SUCCESS) {
       Log(L"Restoring " + IncludeTrailingBackslash(Place) + File.Path + L" failed: " + FormatErrorCode(Error));
       return RestoreFailed(Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS || Error == kErrorLinkInPath
@@ -229,7 +216,7 @@ TRestoreOutcome PutBackFiles(const std::wstring& Store, const std::wstring& Plac
     }
   }
   for (const TEntryFile& File : Files)
-    if (Look(Target.Last(), File) != TAt::Same) {
+    if (Look(*Inside, File) != TAt::Same) {
       Log(L"Not all of the backup came back: " + IncludeTrailingBackslash(Place) + File.Path);
       return RestoreFailed(TFailReason::Incomplete);
     }

@@ -1,5 +1,6 @@
 #include "system/FolderChain.h"
 
+#include <atomic>
 #include <cwchar>
 
 #include "system/SpecialFolders.h"
@@ -128,9 +129,15 @@ bool ParseFolderIdentities(const std::wstring& Text, TFolderIdentities& Identiti
   return true;
 }
 
-DWORD OpenAsItself(const THeldFolder& Folder, const std::wstring& Name, ACCESS_MASK Access, DWORD Share,
-                   CFileEntry::TKind Kind, CFileEntry& Entry, std::wstring* Final, CFileEntry::TDisposition Disposition,
-                   bool* Link) {
+namespace {
+
+// OpenAsItself. Without CheckPath only the system's own word is taken (no name surrogate
+// among the entry's reparse points): for the folders on the way to an entry that is then
+// opened with the check, which the path the system gives it fails when any folder on the
+// way was a link that the system followed.
+DWORD OpenChecked(const THeldFolder& Folder, const std::wstring& Name, ACCESS_MASK Access, DWORD Share,
+                  CFileEntry::TKind Kind, CFileEntry& Entry, std::wstring* Final, CFileEntry::TDisposition Disposition,
+                  bool* Link, bool CheckPath) {
   if (Link) *Link = false;
   DWORD Error = Entry.OpenIn(Folder.Entry, Name, Access | FILE_READ_ATTRIBUTES, Share, Disposition, Kind);
   if (Error != ERROR_SUCCESS) return Error;
@@ -160,7 +167,8 @@ DWORD OpenAsItself(const THeldFolder& Folder, const std::wstring& Name, ACCESS_M
     Entry = std::move(Data);
   }
   CFileIdentity Held, Named;
-  if (!SamePath(Entry.FinalPath(), Path) || !Entry.ReadIdentity(Held) || !IdentityOf(Path, Named) || Held != Named) {
+  if (CheckPath &&
+      (!SamePath(Entry.FinalPath(), Path) || !Entry.ReadIdentity(Held) || !IdentityOf(Path, Named) || Held != Named)) {
     Entry.Close();
     return kErrorLinkInPath;
   }
@@ -168,10 +176,23 @@ DWORD OpenAsItself(const THeldFolder& Folder, const std::wstring& Name, ACCESS_M
   return ERROR_SUCCESS;
 }
 
+DWORD OpenFolder(const THeldFolder& Folder, const std::wstring& Name, THeldFolder& Sub,
+                 CFileEntry::TDisposition Disposition, bool CheckPath) {
+  return OpenChecked(Folder, Name, kFolderAccess, kPinned, CFileEntry::FolderKind, Sub.Entry, &Sub.FinalPath,
+                     Disposition, nullptr, CheckPath);
+}
+
+}  // namespace
+
+DWORD OpenAsItself(const THeldFolder& Folder, const std::wstring& Name, ACCESS_MASK Access, DWORD Share,
+                   CFileEntry::TKind Kind, CFileEntry& Entry, std::wstring* Final, CFileEntry::TDisposition Disposition,
+                   bool* Link) {
+  return OpenChecked(Folder, Name, Access, Share, Kind, Entry, Final, Disposition, Link, true);
+}
+
 DWORD OpenFolderAsItself(const THeldFolder& Folder, const std::wstring& Name, THeldFolder& Sub,
                          CFileEntry::TDisposition Disposition) {
-  return OpenAsItself(Folder, Name, kFolderAccess, kPinned, CFileEntry::FolderKind, Sub.Entry, &Sub.FinalPath,
-                      Disposition);
+  return OpenFolder(Folder, Name, Sub, Disposition, true);
 }
 
 DWORD HoldFolderAt(const std::wstring& Path, THeldFolder& Folder) {
@@ -187,32 +208,38 @@ DWORD HoldFolderAt(const std::wstring& Path, THeldFolder& Folder) {
   return Error;
 }
 
-DWORD OpenSubFolders(const THeldFolder& Base, const std::wstring& RelPath, bool Make, THeldFolder& Folder) {
-  const THeldFolder* At = &Base;
-  THeldFolder Next;
-  for (size_t Start = 0; Start < RelPath.size();) {
-    size_t End = RelPath.find(L'\\', Start);
-    if (End == std::wstring::npos) End = RelPath.size();
-    THeldFolder Sub;
-    DWORD Error = OpenFolderAsItself(*At, RelPath.substr(Start, End - Start), Sub);
-    if (Make && IsNotFound(Error))
-      Error = OpenFolderAsItself(*At, RelPath.substr(Start, End - Start), Sub, CFileEntry::CreateNew);
-    if (Error != ERROR_SUCCESS) return Error;
-    Next = std::move(Sub);
-    At = &Next;
-    Start = End + 1;
-  }
-  if (At == &Base) return ERROR_INVALID_NAME;
-  Folder = std::move(Next);
-  return ERROR_SUCCESS;
+const THeldFolder* TSubFolders::Get(const std::wstring& RelPath, bool Make, DWORD& Error) {
+  Error = ERROR_SUCCESS;
+  if (RelPath.empty()) return &FBase;
+  const auto Found = FHeld.find(RelPath);
+  if (Found != FHeld.end()) return &Found->second;
+  const size_t Slash = RelPath.find_last_of(L'\\');
+  const THeldFolder* Parent = Get(Slash == std::wstring::npos ? std::wstring() : RelPath.substr(0, Slash), Make, Error);
+  if (!Parent) return nullptr;
+  const std::wstring Name = RelPath.substr(Slash == std::wstring::npos ? 0 : Slash + 1);
+  THeldFolder Sub;
+  Error = OpenFolderAsItself(*Parent, Name, Sub);
+  if (Make && IsNotFound(Error)) Error = OpenFolderAsItself(*Parent, Name, Sub, CFileEntry::CreateNew);
+  if (Error != ERROR_SUCCESS) return nullptr;
+  return &(FHeld[RelPath] = std::move(Sub));
+}
+
+const THeldFolder* TSubFolders::Holding(const std::wstring& RelPath, bool Make, DWORD& Error) {
+  const size_t Slash = RelPath.find_last_of(L'\\');
+  return Get(Slash == std::wstring::npos ? std::wstring() : RelPath.substr(0, Slash), Make, Error);
 }
 
 DWORD MoveEntryInto(const CFileEntry& Entry, const std::wstring& EntryPath, const THeldFolder& Folder,
                     const std::wstring& Name, bool Replace) {
+  // Set once the system has refused a rename that names its target folder by handle.
+  static std::atomic<bool> NoFolderHandles{false};
   DWORD Error = StillThere(Entry, EntryPath);
   if (Error != ERROR_SUCCESS) return Error;
-  Error = Entry.Rename(&Folder.Entry, Name, Replace);
-  if (Error != ERROR_INVALID_PARAMETER && Error != ERROR_NOT_SUPPORTED) return Error;
+  if (!NoFolderHandles) {
+    Error = Entry.Rename(&Folder.Entry, Name, Replace);
+    if (Error != ERROR_INVALID_PARAMETER && Error != ERROR_NOT_SUPPORTED) return Error;
+    NoFolderHandles = true;
+  }
   // A system that cannot name the target folder by its handle: by its path, checked to
   // lead to the held folder.
   Error = StillThere(Folder.Entry, Folder.FinalPath);
@@ -220,20 +247,18 @@ DWORD MoveEntryInto(const CFileEntry& Entry, const std::wstring& EntryPath, cons
   return Entry.Rename(nullptr, NtForm(Join(Folder.FinalPath, Name)), Replace);
 }
 
-DWORD ReopenForRemoval(const THeldFolder& Folder, CFileEntry& Entry, std::wstring& Final, ACCESS_MASK Access) {
+DWORD ReopenForRemoval(const THeldFolder& Folder, CFileEntry& Entry, const std::wstring& Final, ACCESS_MASK Access) {
   CFileIdentity Held, Now;
   if (!Entry.ReadIdentity(Held)) return GetLastError();
   // Let go first: a folder held without sharing deletion would refuse this very open.
+  // The same identity as the entry checked when it was held proves it is that entry.
   Entry.Close();
   CFileEntry Again;
-  std::wstring Path;
-  bool Link = false;
-  DWORD Error = OpenAsItself(Folder, Final.substr(Final.find_last_of(L'\\') + 1), Access | kRemovalAccess, kShareAll,
-                             CFileEntry::AnyKind, Again, &Path, CFileEntry::OpenExisting, &Link);
+  const DWORD Error = Again.OpenIn(Folder.Entry, Final.substr(Final.find_last_of(L'\\') + 1),
+                                   Access | kRemovalAccess, kShareAll);
   if (Error != ERROR_SUCCESS) return Error;
   if (!Again.ReadIdentity(Now) || Held != Now) return kErrorLinkInPath;
   Entry = std::move(Again);
-  Final = Path;
   return ERROR_SUCCESS;
 }
 
@@ -294,10 +319,12 @@ DWORD TFolderChain::Open(const std::wstring& Folder, const TFolderIdentities* Ex
       if (Id != (*Expected)[Level]) return kErrorNotTheSameFolder;
     }
     if (Level == Names.size()) break;
+    // The deepest folder's check covers the folders on the way to it.
+    const bool Last = Level + 1 == Names.size();
     THeldFolder Sub;
-    Error = Made ? ERROR_FILE_NOT_FOUND : OpenFolderAsItself(Held[Level], Names[Level], Sub);
+    Error = Made ? ERROR_FILE_NOT_FOUND : OpenFolder(Held[Level], Names[Level], Sub, CFileEntry::OpenExisting, Last);
     if (Make && IsNotFound(Error)) {
-      Error = OpenFolderAsItself(Held[Level], Names[Level], Sub, CFileEntry::CreateNew);
+      Error = OpenFolder(Held[Level], Names[Level], Sub, CFileEntry::CreateNew, Last);
       Made = true;
     }
     if (Error == ERROR_FILE_NOT_FOUND) Error = ERROR_PATH_NOT_FOUND;

@@ -16,6 +16,7 @@
 // path of the entry is checked to lead to it right before.
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,20 +56,34 @@ DWORD OpenFolderAsItself(const THeldFolder& Folder, const std::wstring& Name, TH
 // Holds a folder the product itself made and guards (an entry folder of the backup
 // store) by its path, as itself.
 DWORD HoldFolderAt(const std::wstring& Path, THeldFolder& Folder);
-// Opens or makes the folders of RelPath ("sub\deeper", not empty) inside Base, each as
-// itself.
-DWORD OpenSubFolders(const THeldFolder& Base, const std::wstring& RelPath, bool Make, THeldFolder& Folder);
+// The folders inside a held folder by their relative paths ("sub\deeper"), each opened
+// (or made) as itself inside the one above it, once, and held for what is opened in it.
+class TSubFolders {
+public:
+  explicit TSubFolders(const THeldFolder& Base) : FBase(Base) {}
+  TSubFolders(const TSubFolders&) = delete;
+  TSubFolders& operator=(const TSubFolders&) = delete;
+  // The folder RelPath ("" for the base itself); nullptr, with Error set, when one of its
+  // folders is missing (and Make is false), is a link, or cannot be opened or made.
+  const THeldFolder* Get(const std::wstring& RelPath, bool Make, DWORD& Error);
+  // The folder the relative path of a file or folder lies in.
+  const THeldFolder* Holding(const std::wstring& RelPath, bool Make, DWORD& Error);
+
+private:
+  const THeldFolder& FBase;
+  std::map<std::wstring, THeldFolder> FHeld;
+};
 
 // Renames Entry (its path as checked: EntryPath) to Name in Folder, or, with Replace,
 // over what stands there. The entry's handle needs DELETE access.
 DWORD MoveEntryInto(const NWindows::CFileEntry& Entry, const std::wstring& EntryPath, const THeldFolder& Folder,
                     const std::wstring& Name, bool Replace);
 // Opens Entry (held, at the path Final, found inside Folder) again with Access and the
-// access its removal needs, and checks that it is the same entry; Entry and Final are then
-// the new handle and its path (on failure Entry is closed). Entries are held for reading
-// only until then, so that other programs (and the product's own readers) can still open
-// them as they always do.
-DWORD ReopenForRemoval(const THeldFolder& Folder, NWindows::CFileEntry& Entry, std::wstring& Final, ACCESS_MASK Access);
+// access its removal needs, and checks that it is the same entry (on failure Entry is
+// closed). Entries are held for reading only until then, so that other programs (and the
+// product's own readers) can still open them as they always do.
+DWORD ReopenForRemoval(const THeldFolder& Folder, NWindows::CFileEntry& Entry, const std::wstring& Final,
+                       ACCESS_MASK Access);
 // Deletes Entry (a file, a link as the link, or an empty folder) through its handle,
 // read-only or not; the handle needs DELETE and FILE_WRITE_ATTRIBUTES access and is
 // closed.
