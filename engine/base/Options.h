@@ -1,10 +1,21 @@
 #pragma once
 // options.ini in the data folder, section "Options": typed reads that fall back to
 // their default on any failure and typed writes that never fail (a failed write is
-// dropped). Nothing is cached: every call goes to the file.
+// logged and dropped). Nothing is cached: every call goes to the file.
+//
+// The file is read as the system's profile functions read it (ProfileText.h), so
+// earlier versions and every other reader see the same values. A write changes the one
+// key and writes the whole file beside itself, swapped in by one rename (WholeFile.h):
+// a kill or a full drive leaves the old settings or the new ones, never an empty or cut
+// file. A new file is UTF-16LE with a byte-order mark; an existing one keeps its
+// encoding, but an ANSI file takes a character that its code page lacks only by
+// becoming UTF-16LE. Writers of one file take turns (OptionsTurnName).
+#include <windows.h>
+
 #include <string>
 
 #include "base/DateTime.h"
+#include "base/ProfileText.h"
 
 class TOptions {
 public:
@@ -13,6 +24,9 @@ public:
   static std::wstring GetFileName();
 
   bool GetOption(const std::wstring& Name, bool Default) const;
+  // As the Boolean GetOption, but false, with Value untouched, when the file is there
+  // and cannot be read just now; a missing file or key gives Default.
+  bool TryGetOption(const std::wstring& Name, bool Default, bool& Value) const;
   int GetOption(const std::wstring& Name, int Default) const;
   std::wstring GetOption(const std::wstring& Name, const std::wstring& Default) const;
   std::wstring GetOption(const std::wstring& Name, const wchar_t* Default) const;
@@ -31,11 +45,19 @@ public:
   const std::wstring& FileName() const { return FFileName; }
 
 private:
+  enum class TFileState { Read, Missing, Unreadable };
+  TFileState Load(TProfileText& Text, DWORD& Error) const;
+  TFileState ReadRaw(const std::wstring& Name, std::wstring& Value, bool& Found) const;
   bool ReadRaw(const std::wstring& Name, std::wstring& Value) const;
-  void WriteRaw(const std::wstring& Name, const wchar_t* Value);
+  // Sets the key to *Value, or deletes it when Value is null.
+  void WriteRaw(const std::wstring& Name, const std::wstring* Value);
 
   std::wstring FFileName;
 };
+
+// The named mutex whose owner is the one writer of FileName: in the global namespace,
+// so the scanners of every user's session take turns too.
+std::wstring OptionsTurnName(const std::wstring& FileName);
 
 // A whole decimal number, or hexadecimal after "0x", within the 32-bit range.
 bool TryTextToInt(const std::wstring& Text, int& Value);
