@@ -220,7 +220,9 @@ void TOptions::SetOption(const std::wstring& Name, int Value) { SetOption(Name, 
 
 void TOptions::SetOption(const std::wstring& Name, const std::wstring& Value) { WriteRaw(Name, &Value); }
 
-void TOptions::SetOption(const std::wstring& Name, const wchar_t* Value) { SetOption(Name, std::wstring(Value ? Value : L"")); }
+void TOptions::SetOption(const std::wstring& Name, const wchar_t* Value) {
+  SetOption(Name, std::wstring(Value ? Value : L""));
+}
 
 void TOptions::SetOption(const std::wstring& Name, TDateTime Value) {
   // The reads know a full stop and a comma only: a locale with another separator

@@ -33,7 +33,10 @@ bool SameName(const std::wstring& A, const std::wstring& B) {
          CSTR_EQUAL;
 }
 
-bool IsQuote(wchar_t C) { return C == L'"' || C == L'\''; }
+// Enclosed in a pair of the same quotation marks, which the readers take off.
+bool IsQuoted(const std::wstring& Value) {
+  return Value.size() >= 2 && (Value.front() == L'"' || Value.front() == L'\'') && Value.back() == Value.front();
+}
 
 // One line as the profile functions see it.
 struct TParsed {
@@ -61,11 +64,13 @@ TParsed Parse(const std::wstring& Line) {
   return P;
 }
 
-bool HasLineBreakOrNull(const std::wstring& Text) { return Text.find_first_of(std::wstring(L"\r\n\0", 3)) != std::wstring::npos; }
+bool HasLineBreakOrNull(const std::wstring& Text) {
+  return Text.find_first_of(std::wstring(L"\r\n\0", 3)) != std::wstring::npos;
+}
 
 bool IsWritableName(const std::wstring& Name) {
-  return !Name.empty() && Name[0] != L'[' && Name.find(L'=') == std::wstring::npos && !HasLineBreakOrNull(Name) &&
-         Trim(Name) == Name;
+  return !Name.empty() && Name[0] != L'[' && Name[0] != L';' && Name.find(L'=') == std::wstring::npos &&
+         !HasLineBreakOrNull(Name) && Trim(Name) == Name;
 }
 
 // The value as it stands in the line: in quotation marks when a reader would take
@@ -73,8 +78,7 @@ bool IsWritableName(const std::wstring& Name) {
 // pair of quotation marks off it.
 std::wstring StoredValue(const std::wstring& Value) {
   const auto Blank = [](wchar_t C) { return IsBlank(C) || iswspace(C); };
-  const bool Quoted = Value.size() >= 2 && IsQuote(Value.front()) && Value.back() == Value.front();
-  if (!Value.empty() && (Blank(Value.front()) || Blank(Value.back()) || Quoted)) return L"\"" + Value + L"\"";
+  if (!Value.empty() && (Blank(Value.front()) || Blank(Value.back()) || IsQuoted(Value))) return L"\"" + Value + L"\"";
   return Value;
 }
 
@@ -132,7 +136,7 @@ bool TProfileText::Read(const std::wstring& Section, const std::wstring& Key, st
   const TParsed P = Parse(FLines[Found].Text);
   if (!P.HasValue) return false;
   Value = P.Value;
-  if (Value.size() >= 2 && IsQuote(Value.front()) && Value.back() == Value.front()) Value = Value.substr(1, Value.size() - 2);
+  if (IsQuoted(Value)) Value = Value.substr(1, Value.size() - 2);
   return true;
 }
 

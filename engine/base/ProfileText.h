@@ -4,11 +4,11 @@
 // of one key that keep every other line of the file as it stands.
 //
 // Reading: the encoding comes from a UTF-8 or UTF-16 byte-order mark, else the ANSI code
-// page; lines end at LF; blanks around a line, a name and a value do not count; a line
-// "[name]" starts a section (only the first section of a name is read); a key is the
-// first line of its name in the section, compared without regard to case, and a line
-// without "=" names a key that has no value; a value enclosed in a pair of the same
-// quotation marks is read without them.
+// page; a line ends at a CR or an LF; blanks around a line, a name and a value do not
+// count; a line "[name]" starts a section (only the first section of a name is read); a
+// key is the first line of its name in the section, compared without regard to case,
+// and a line without "=" names a key that has no value; a value enclosed in a pair of
+// the same quotation marks is read without them.
 #include <string>
 #include <vector>
 
@@ -29,8 +29,8 @@ public:
   // An ANSI file that cannot hold the text any more in the ANSI code page becomes
   // UTF-16LE, which every reader of the file reads the same. False, with nothing changed,
   // when no line can hold the key and value so that they read back as given: a line
-  // break or a null in either, or a name that is empty, starts with "[", or holds "=" or
-  // blanks at its ends.
+  // break or a null in either, or a name that is empty, starts with "[" or ";" (a
+  // comment to some readers), or holds "=" or blanks at its ends.
   bool Write(const std::wstring& Section, const std::wstring& Key, const std::wstring& Value);
   // Removes every line of the key in the section, so no later line of the same name
   // shows through. False when there was none.

@@ -17,10 +17,6 @@ namespace {
 
 const char kUserSettings[] = "[Options]\r\nFirstRun=0\r\nScanRegion=3\r\nScanIncludePathesCount=1\r\n";
 
-// A file held open by another program that lets nobody else read it.
-NWindows::CHandle HoldUnreadable(const std::wstring& Path) {
-  return NWindows::CHandle(CreateFileW(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-}
 
 }  // namespace
 

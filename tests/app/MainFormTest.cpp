@@ -279,25 +279,25 @@ TEST_F(MainFormTest, TheFirstShowingWritesNothingOverSettingsItCannotRead) {
   struct {
     const char* What;
     DWORD HeldMs;
-    size_t Questions;  // the reminder asks when the settings were read
-  } Cases[] = {{"held for a moment", 500, 1}, {"held throughout", 4000, 0}};
+    bool Reminded;  // the reminder counts as given: the settings were read
+  } Cases[] = {{"held for a moment", 500, true}, {"held throughout", 4000, false}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.What);
-    gQuestions.clear();
     Options.SetOption(L"LastRemind", Now() - 4);
     const std::string Saved = ReadFileBytes(Options.FileName());
-    NWindows::CHandle Held(CreateFileW(Options.FileName().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    Open({L"-update"});  // in the tray: not shown yet
+    NWindows::CHandle Held = HoldUnreadable(Options.FileName());
     ASSERT_TRUE(Held.IsValid());
     std::thread Release([&] {
       Sleep(C.HeldMs);
       Held.Close();
     });
-    Open();
+    Form->TrayIconMouseDown();  // the first showing
     Release.join();
-    EXPECT_EQ(gQuestions.size(), C.Questions);
+    EXPECT_EQ(Options.GetOption(L"LastRemind", 0.0) > Now() - 1, C.Reminded);
     EXPECT_FALSE(Options.GetOption(L"FirstRun", true));
     EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 3) << "the user's scan area stays";
-    if (!C.Questions) {
+    if (!C.Reminded) {
       EXPECT_EQ(ReadFileBytes(Options.FileName()), Saved);
     }
     Form.reset();

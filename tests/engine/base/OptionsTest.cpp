@@ -52,10 +52,6 @@ std::string Utf16(const std::wstring& Text, bool BigEndian) {
   return Bytes;
 }
 
-// A file held open by another program that lets nobody else read it.
-NWindows::CHandle HoldUnreadable(const std::wstring& Path) {
-  return NWindows::CHandle(CreateFileW(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-}
 
 TEST_F(OptionsTest, MissingFileGivesDefaultsAndFirstWriteCreatesIt) {
   TOptions O;
@@ -270,11 +266,10 @@ TEST_F(OptionsTest, EverySavedValueReadsBackAsGiven) {
     Options.SetOption(L"Key", Broken);
     EXPECT_EQ(Options.GetOption(L"Key", L""), L"kept") << Narrow(Broken);
   }
-  Options.SetOption(L"Bad=Name", L"1");
-  Options.SetOption(L" Padded", L"1");
+  for (const wchar_t* Name : {L"Bad=Name", L" Padded", L";Comment", L"[Section]"}) Options.SetOption(Name, L"1");
   EXPECT_EQ(SystemRead(File, L"ScanMode"), L"\x01missing");
   EXPECT_EQ(SystemRead(File, L"Bad"), L"\x01missing");
-  EXPECT_EQ(LogCount("cannot stand in"), 5u) << "each refusal is logged";
+  EXPECT_EQ(LogCount("cannot stand in"), 7u) << "each refusal is logged";
 }
 
 // A save changes its one line: other sections, comments, blank lines, the order and
@@ -345,7 +340,8 @@ TEST_F(OptionsTest, ASaveThatCannotBeMadeLeavesTheOldSettings) {
   Options.SetOption(L"ScanMode", 1);
   ASSERT_TRUE(SetFileAttributesW(Options.FileName().c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(ReadFileBytes(Options.FileName()), Saved);
-  EXPECT_EQ(LogCount("Settings: ScanMode not saved, " + Narrow(Options.FileName()) + " cannot be written: Error 5"), 1u);
+  const std::string File = Narrow(Options.FileName());
+  EXPECT_EQ(LogCount("Settings: ScanMode not saved, " + File + " cannot be written: Error 5"), 1u);
 
   {
     // Another program holds the file and lets nobody read it: nothing is written over
@@ -361,7 +357,7 @@ TEST_F(OptionsTest, ASaveThatCannotBeMadeLeavesTheOldSettings) {
     EXPECT_EQ(Options.GetOption(L"ScanMode", 1), 1) << "the default";
   }
   EXPECT_EQ(ReadFileBytes(Options.FileName()), Saved);
-  EXPECT_EQ(LogCount("Settings: ScanRegion not saved, " + Narrow(Options.FileName()) + " cannot be read: Error 32"), 1u);
+  EXPECT_EQ(LogCount("Settings: ScanRegion not saved, " + File + " cannot be read: Error 32"), 1u);
   bool Value = true;
   EXPECT_TRUE(Options.TryGetOption(L"FirstRun", false, Value));
   EXPECT_FALSE(Value) << "no key: the default";
@@ -382,7 +378,8 @@ TEST_F(OptionsTest, WritersAtOnceLoseNoKey) {
   TOptions Options;
   int Lost = 0;
   for (int W = 0; W < kWriters; ++W)
-    for (int K = 0; K < kKeys; ++K) Lost += Options.GetOption(L"W" + std::to_wstring(W) + L"K" + std::to_wstring(K), -1) != K;
+    for (int K = 0; K < kKeys; ++K)
+      Lost += Options.GetOption(L"W" + std::to_wstring(W) + L"K" + std::to_wstring(K), -1) != K;
   EXPECT_EQ(Lost, 0);
   EXPECT_EQ(LogCount("Settings:"), 0u);
 }
@@ -393,7 +390,8 @@ TEST_F(OptionsTest, ATurnHeldForGoodDelaysNoSaveForLong) {
   const std::wstring Name = OptionsTurnName(TOptions::GetFileName());
   EXPECT_EQ(Name, OptionsTurnName(Data.Path() + L"OPTIONS.INI")) << "one turn whatever the letter case";
   EXPECT_NE(Name, OptionsTurnName(Data.Path() + L"other.ini"));
-  NWindows::CHandle Taken(CreateEventW(nullptr, TRUE, FALSE, nullptr)), Release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  NWindows::CHandle Taken(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  NWindows::CHandle Release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   std::thread Holder([&] {
     NWindows::CMutex Turn;
     if (!Turn.Create(Name) || !Turn.Lock(0)) return;
