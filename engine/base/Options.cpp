@@ -28,6 +28,18 @@ const DWORD kTurnWaitMs = 3000;
 // one is had again: a turn that someone keeps holding must not cost every save seconds.
 const DWORD kHeldTurnWaitMs = 200;
 
+// A file written this long before it was read keeps the time of that write until it is
+// written again, even on a file system that keeps times to two seconds only.
+const ULONGLONG kSettledTicks = 21000000;  // 2.1 s in FILETIME ticks
+
+ULONGLONG Ticks(const FILETIME& Time) { return (static_cast<ULONGLONG>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime; }
+
+ULONGLONG SystemTicks() {
+  FILETIME Now;
+  GetSystemTimeAsFileTime(&Now);
+  return Ticks(Now);
+}
+
 // The window, its elevated copy and the scanners of other users all write the file:
 // every account may wait for the turn and hand it back, and nothing else.
 const wchar_t kTurnSddl[] = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;AU)";
@@ -125,11 +137,28 @@ TOptions::TFileState TOptions::Load(TProfileText& Text, DWORD& Error) const {
   return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND ? TFileState::Missing : TFileState::Unreadable;
 }
 
+TOptions::TFileState TOptions::Refresh(DWORD& Error) const {
+  const ULONGLONG Before = SystemTicks();
+  WIN32_FILE_ATTRIBUTE_DATA Now{};
+  const bool Seen = GetFileAttributesExW(FFileName.c_str(), GetFileExInfoStandard, &Now) != FALSE;
+  if (Seen && FTextValid && Now.nFileSizeLow == FTextOf.nFileSizeLow && Now.nFileSizeHigh == FTextOf.nFileSizeHigh &&
+      CompareFileTime(&Now.ftLastWriteTime, &FTextOf.ftLastWriteTime) == 0 &&
+      FTextReadAt > Ticks(Now.ftLastWriteTime) + kSettledTicks)
+    return TFileState::Read;
+  FTextValid = false;
+  const TFileState State = Load(FText, Error);
+  if (State == TFileState::Read && Seen) {
+    FTextOf = Now;
+    FTextReadAt = Before;
+    FTextValid = true;
+  }
+  return State;
+}
+
 TOptions::TFileState TOptions::ReadRaw(const std::wstring& Name, std::wstring& Value, bool& Found) const {
-  TProfileText Text;
   DWORD Error;
-  const TFileState State = Load(Text, Error);
-  Found = State == TFileState::Read && Text.Read(kSection, Name, Value);
+  const TFileState State = Refresh(Error);
+  Found = State == TFileState::Read && FText.Read(kSection, Name, Value);
   // As much of a value as the profile functions' buffer holds.
   if (Found && Value.size() > kValueChars) Value.resize(kValueChars);
   return State;
@@ -189,6 +218,7 @@ std::wstring TOptions::GetDateTimeStr(const std::wstring& Name, const std::wstri
 
 void TOptions::WriteRaw(const std::wstring& Name, const std::wstring* Value) {
   TWritersTurn Turn(FFileName);
+  FTextValid = false;
   TProfileText Text;
   DWORD Error;
   const TFileState State = Load(Text, Error);

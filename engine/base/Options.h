@@ -1,7 +1,8 @@
 #pragma once
 // options.ini in the data folder, section "Options": typed reads that fall back to
 // their default on any failure and typed writes that never fail (a failed write is
-// logged and dropped). Nothing is cached: every call goes to the file.
+// logged and dropped). Every call goes to the file: a read reuses what the object read
+// last only while the file is still the one it read then.
 //
 // The file is read as the system's profile functions read it (ProfileText.h), so
 // earlier versions and every other reader see the same values. A write changes the one
@@ -47,12 +48,19 @@ public:
 private:
   enum class TFileState { Read, Missing, Unreadable };
   TFileState Load(TProfileText& Text, DWORD& Error) const;
+  // FText as the file holds it now: read again unless the file is still the one read
+  // last, its size and time unchanged and settled when it was read.
+  TFileState Refresh(DWORD& Error) const;
   TFileState ReadRaw(const std::wstring& Name, std::wstring& Value, bool& Found) const;
   bool ReadRaw(const std::wstring& Name, std::wstring& Value) const;
   // Sets the key to *Value, or deletes it when Value is null.
   void WriteRaw(const std::wstring& Name, const std::wstring* Value);
 
   std::wstring FFileName;
+  mutable TProfileText FText;
+  mutable bool FTextValid = false;
+  mutable WIN32_FILE_ATTRIBUTE_DATA FTextOf{};  // the file's attributes when FText was read
+  mutable ULONGLONG FTextReadAt = 0;            // and the time then
 };
 
 // The named mutex whose owner is the one writer of FileName: in the global namespace,

@@ -330,6 +330,24 @@ TEST_F(OptionsTest, AFileKeepsItsEncodingAndNoCharacterIsLost) {
   }
 }
 
+// An object reuses what it read only while the file is the one it read: every change
+// since, a save of another object or an edit by hand of the same size, is read.
+TEST_F(OptionsTest, AReadSeesEveryChangeSinceTheLast) {
+  TOptions Reader, Writer;
+  Writer.SetOption(L"ScanMode", 1);
+  SetFileTimes(Reader.FileName(), kLongAgo);  // long written: what is read of it may be reused
+  EXPECT_EQ(Reader.GetOption(L"ScanMode", 0), 1);
+  Writer.SetOption(L"ScanMode", 2);
+  EXPECT_EQ(Reader.GetOption(L"ScanMode", 0), 2);
+  SetFileTimes(Reader.FileName(), kLongAgo);
+  EXPECT_EQ(Reader.GetOption(L"ScanMode", 0), 2);
+  const std::string Saved = ReadFileBytes(Reader.FileName());
+  std::string Edited = Saved;
+  Edited.replace(Edited.find(std::string("2\0", 2)), 1, "3");
+  WriteFileBytes(Reader.FileName(), Edited);
+  EXPECT_EQ(Reader.GetOption(L"ScanMode", 0), 3);
+}
+
 // A save that cannot be made says so in the log and leaves the file as it was.
 TEST_F(OptionsTest, ASaveThatCannotBeMadeLeavesTheOldSettings) {
   TOptions Options;
