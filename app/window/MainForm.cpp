@@ -551,6 +551,7 @@ void TVarnokelMainForm::FormShow() {
   // reminder from a date that could not be read.
   if (First == TFirstRun::Unknown) return;
   if (First == TFirstRun::Yes) {
+    TOptionsChanges Changes(Options);
     Options.SetOption(L"FirstRun", false);
     Options.SetOption(L"LastRemind", Now());
     Options.SetOption(L"ScanRegion", static_cast<int>(kRegionWholeComputer));

@@ -44,6 +44,18 @@ ULONGLONG SystemTicks() {
 // every account may wait for the turn and hand it back, and nothing else.
 const wchar_t kTurnSddl[] = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;AU)";
 
+}  // namespace
+
+std::wstring OptionsTurnName(const std::wstring& FileName) {
+  // FNV-1a of the path as the file system compares it: a path takes the same turn
+  // whatever its letter case, and the name stays the same from one version to the next.
+  uint64_t Hash = 14695981039346656037ull;
+  for (wchar_t C : FoldCase(FileName)) Hash = (Hash ^ static_cast<uint16_t>(C)) * 1099511628211ull;
+  std::string Bytes;
+  for (int Shift = 56; Shift >= 0; Shift -= 8) Bytes += static_cast<char>(Hash >> Shift);
+  return L"Global\\VarnokelOptions." + HexText(Bytes);
+}
+
 // Writers of one file take turns, so that no read-modify-write of one drops the key
 // another wrote in between. Anyone who can write the file can hold the turn too, so a
 // turn not had in time is logged and the write goes on without it: it then risks what
@@ -72,17 +84,19 @@ private:
   std::unique_ptr<NWindows::CMutexLock> FLock;
 };
 
-}  // namespace
 
-std::wstring OptionsTurnName(const std::wstring& FileName) {
-  // FNV-1a of the path as the file system compares it: a path takes the same turn
-  // whatever its letter case, and the name stays the same from one version to the next.
-  uint64_t Hash = 14695981039346656037ull;
-  for (wchar_t C : FoldCase(FileName)) Hash = (Hash ^ static_cast<uint16_t>(C)) * 1099511628211ull;
-  std::string Bytes;
-  for (int Shift = 56; Shift >= 0; Shift -= 8) Bytes += static_cast<char>(Hash >> Shift);
-  return L"Global\\VarnokelOptions." + HexText(Bytes);
-}
+// What a group of writes has made of the file, saved whole by EndChanges.
+struct TOptions::TPending {
+  explicit TPending(const std::wstring& FileName) : Turn(FileName) {}
+  TWritersTurn Turn;
+  TProfileText Text;
+  TFileState State = TFileState::Missing;
+  DWORD Error = ERROR_SUCCESS;
+  std::string Before;  // the file as read, in its encoding
+  TTextEncoding Encoding = TTextEncoding::UTF16LE;
+  bool Changed = false;
+  std::wstring Names;  // of the keys written, for the log
+};
 
 bool TryTextToInt(const std::wstring& Text, int& Value) {
   size_t i = 0;
@@ -126,6 +140,12 @@ std::wstring DateTimeToLocaleText(TDateTime Value) {
 
 TOptions::TOptions(const std::wstring& FileName) : FFileName(FileName.empty() ? GetFileName() : FileName) {}
 
+TOptions::~TOptions() {
+  if (!FChangesDepth) return;
+  FChangesDepth = 1;
+  EndChanges();
+}
+
 std::wstring TOptions::GetFileName() { return GetDataFolder() + L"options.ini"; }
 
 TOptions::TFileState TOptions::Load(TProfileText& Text, DWORD& Error) const {
@@ -157,8 +177,10 @@ TOptions::TFileState TOptions::Refresh(DWORD& Error) const {
 
 TOptions::TFileState TOptions::ReadRaw(const std::wstring& Name, std::wstring& Value, bool& Found) const {
   DWORD Error;
-  const TFileState State = Refresh(Error);
-  Found = State == TFileState::Read && FText.Read(kSection, Name, Value);
+  // Inside a group of writes, what the group has made of the file.
+  const TFileState State = FPending ? FPending->State : Refresh(Error);
+  const TProfileText& Text = FPending ? FPending->Text : FText;
+  Found = State != TFileState::Unreadable && Text.Read(kSection, Name, Value);
   // As much of a value as the profile functions' buffer holds.
   if (Found && Value.size() > kValueChars) Value.resize(kValueChars);
   return State;
@@ -216,32 +238,48 @@ std::wstring TOptions::GetDateTimeStr(const std::wstring& Name, const std::wstri
   return Text.empty() ? Default : Text;
 }
 
-void TOptions::WriteRaw(const std::wstring& Name, const std::wstring* Value) {
-  TWritersTurn Turn(FFileName);
+void TOptions::BeginChanges() {
+  if (FChangesDepth++) return;
   FTextValid = false;
-  TProfileText Text;
+  FPending = std::make_unique<TPending>(FFileName);
+  TPending& P = *FPending;
+  P.State = Load(P.Text, P.Error);
+  if (P.State == TFileState::Read) P.Before = P.Text.GetBytes();
+  P.Encoding = P.Text.Encoding();
+}
+
+void TOptions::EndChanges() {
+  if (!FChangesDepth || --FChangesDepth) return;
+  const std::unique_ptr<TPending> P = std::move(FPending);
+  FTextValid = false;
+  if (P->State == TFileState::Unreadable) {
+    if (!P->Names.empty())
+      Log(L"Settings: " + P->Names + L" not saved, " + FFileName + L" cannot be read: " + FormatErrorCode(P->Error));
+    return;
+  }
+  const std::string After = P->Text.GetBytes();
+  if (!P->Changed || (P->State == TFileState::Read && After == P->Before)) return;
   DWORD Error;
-  const TFileState State = Load(Text, Error);
-  if (State == TFileState::Unreadable) {
-    Log(L"Settings: " + Name + L" not saved, " + FFileName + L" cannot be read: " + FormatErrorCode(Error));
-    return;
-  }
-  const std::string Before = State == TFileState::Read ? Text.GetBytes() : std::string();
-  const TTextEncoding Encoding = Text.Encoding();
-  if (!Value) {
-    if (!Text.Delete(kSection, Name)) return;
-  } else if (!Text.Write(kSection, Name, *Value)) {
-    Log(L"Settings: " + Name + L" not saved, its name or value cannot stand in " + FFileName);
-    return;
-  }
-  const std::string After = Text.GetBytes();
-  if (State == TFileState::Read && After == Before) return;
   if (!WriteWholeFile(FFileName, After, Error)) {
-    Log(L"Settings: " + Name + L" not saved, " + FFileName + L" cannot be written: " + FormatErrorCode(Error));
+    Log(L"Settings: " + P->Names + L" not saved, " + FFileName + L" cannot be written: " + FormatErrorCode(Error));
     return;
   }
-  if (State == TFileState::Read && Text.Encoding() != Encoding)
-    Log(L"Settings: " + FFileName + L" is UTF-16 from now on: the ANSI code page cannot hold the value of " + Name);
+  if (P->State == TFileState::Read && P->Text.Encoding() != P->Encoding)
+    Log(L"Settings: " + FFileName + L" is UTF-16 from now on: the ANSI code page cannot hold the value of " + P->Names);
+}
+
+void TOptions::WriteRaw(const std::wstring& Name, const std::wstring* Value) {
+  TOptionsChanges Changes(*this);
+  TPending& P = *FPending;
+  P.Names += (P.Names.empty() ? L"" : L", ") + Name;
+  if (P.State == TFileState::Unreadable) return;
+  if (!Value) {
+    P.Changed |= P.Text.Delete(kSection, Name);
+  } else if (P.Text.Write(kSection, Name, *Value)) {
+    P.Changed = true;
+  } else {
+    Log(L"Settings: " + Name + L" not saved, its name or value cannot stand in " + FFileName);
+  }
 }
 
 void TOptions::SetOption(const std::wstring& Name, bool Value) { SetOption(Name, Value ? L"1" : L"0"); }

@@ -13,14 +13,20 @@
 // becoming UTF-16LE. Writers of one file take turns (OptionsTurnName).
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "base/DateTime.h"
 #include "base/ProfileText.h"
 
+class TWritersTurn;
+
 class TOptions {
 public:
   explicit TOptions(const std::wstring& FileName = L"");
+  ~TOptions();  // ends a group of writes left open
+  TOptions(const TOptions&) = delete;
+  TOptions& operator=(const TOptions&) = delete;
 
   static std::wstring GetFileName();
 
@@ -43,6 +49,14 @@ public:
   void SetOption(const std::wstring& Name, TDateTime Value);
   void DeleteKey(const std::wstring& Name);
 
+  // The writes from BeginChanges to EndChanges are saved as one by EndChanges: one read
+  // of the file, one swap, and one writer's turn held throughout, so a group of keys
+  // (a settings page, a list of folders) is saved whole or not at all, and costs one
+  // save. Reads in between see the group's writes. Pairs nest; the outermost one saves.
+  // TOptionsChanges makes a pair of a scope.
+  void BeginChanges();
+  void EndChanges();
+
   const std::wstring& FileName() const { return FFileName; }
 
 private:
@@ -61,6 +75,21 @@ private:
   mutable bool FTextValid = false;
   mutable WIN32_FILE_ATTRIBUTE_DATA FTextOf{};  // the file's attributes when FText was read
   mutable ULONGLONG FTextReadAt = 0;            // and the time then
+  struct TPending;
+  std::unique_ptr<TPending> FPending;  // the open group of writes
+  int FChangesDepth = 0;
+};
+
+// A group of writes of Options for the length of a scope (TOptions::BeginChanges).
+class TOptionsChanges {
+public:
+  explicit TOptionsChanges(TOptions& Options) : FOptions(Options) { FOptions.BeginChanges(); }
+  ~TOptionsChanges() { FOptions.EndChanges(); }
+  TOptionsChanges(const TOptionsChanges&) = delete;
+  TOptionsChanges& operator=(const TOptionsChanges&) = delete;
+
+private:
+  TOptions& FOptions;
 };
 
 // The named mutex whose owner is the one writer of FileName: in the global namespace,

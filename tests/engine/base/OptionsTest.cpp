@@ -382,6 +382,43 @@ TEST_F(OptionsTest, ASaveThatCannotBeMadeLeavesTheOldSettings) {
   EXPECT_EQ(Options.GetOption(L"ScanMode", 1), 2);
 }
 
+// A group of writes is one save: the file holds the old settings until the group ends,
+// the group's reads see its own writes, and a group that cannot be saved leaves all of
+// the old settings.
+TEST_F(OptionsTest, AGroupOfWritesIsSavedAsOne) {
+  TOptions Options;
+  Options.SetOption(L"ScanMode", 1);
+  const std::string Before = ReadFileBytes(Options.FileName());
+  {
+    TOptionsChanges Changes(Options);
+    for (int i = 0; i < 100; ++i) Options.SetOption(L"Path" + std::to_wstring(i), L"C:\\Folder " + std::to_wstring(i));
+    Options.DeleteKey(L"ScanMode");
+    {
+      TOptionsChanges Inner(Options);
+      Options.SetOption(L"ScanRegion", 3);
+    }
+    EXPECT_EQ(ReadFileBytes(Options.FileName()), Before) << "nothing saved before the group ends";
+    EXPECT_EQ(Options.GetOption(L"Path7", L""), L"C:\\Folder 7") << "the group reads its own writes";
+    EXPECT_EQ(Options.GetOption(L"ScanMode", 0), 0);
+    EXPECT_EQ(TOptions().GetOption(L"ScanMode", 0), 1) << "others read the old settings";
+  }
+  TOptions Other;
+  EXPECT_EQ(Other.GetOption(L"Path99", L""), L"C:\\Folder 99");
+  EXPECT_EQ(Other.GetOption(L"ScanRegion", 0), 3);
+  EXPECT_EQ(Other.GetOption(L"ScanMode", 0), 0);
+
+  const std::string Saved = ReadFileBytes(Options.FileName());
+  ASSERT_TRUE(SetFileAttributesW(Options.FileName().c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    TOptionsChanges Changes(Options);
+    Options.SetOption(L"A", 1);
+    Options.SetOption(L"B", 2);
+  }
+  ASSERT_TRUE(SetFileAttributesW(Options.FileName().c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(ReadFileBytes(Options.FileName()), Saved);
+  EXPECT_EQ(LogCount("Settings: A, B not saved, " + Narrow(Options.FileName()) + " cannot be written: Error 5"), 1u);
+}
+
 // Writers at once, each a read of the file, a change and a swap: no one's key is lost
 // to another's write.
 TEST_F(OptionsTest, WritersAtOnceLoseNoKey) {
