@@ -15,6 +15,7 @@ extern const TLangConstant txtScanFailed;
 extern const TLangConstant txtScanStoppedByError;
 extern const TLangConstant txtDatabaseMissing;
 extern const TLangConstant txtDatabaseUnreadable;
+extern const TLangConstant txtMaxFileSizeOutOfRange;
 extern const TLangConstant txtExamineResults;
 extern const TLangConstant txtNever;
 extern const TLangConstant txtUnknown;
