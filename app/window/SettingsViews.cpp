@@ -200,6 +200,7 @@ void ShowPlan(HWND Page, const TPlanIds& Ids, const TSchedulePlan& Plan) {
 
 void TSettingsViews::Create() {
   TranslateCaptions(kCaptions);
+  for (int Page : {IDD_CUSTOMIZE, IDD_SCANSCHEDULE, IDD_UPDATESETTINGS}) AlignWithHeading(Page);
   for (const TListItems& List : kLists)
     FillList(Host.PageControl(List.Page, List.Id),
              Lines(LangCaption(kMainWindowClass, List.Name + std::wstring(L".Items.Text"), List.Items)));

@@ -278,6 +278,39 @@ TEST_F(SettingsWindow, SizeFieldsTakeDigitsAndRefuseSizesOutOfRange) {
   }
 }
 
+// The settings pages line up as the others do: their headings stand over their text
+// and group boxes, as the Scan page's heading stands over its text, and what lies in a
+// group box stays inside it.
+TEST_F(SettingsWindow, SettingsPagesLineUpUnderTheirHeadings) {
+  Open();
+  const auto Place = [this](int Page, int Id) {
+    RECT Rect;
+    GetWindowRect(Control(Page, Id), &Rect);
+    MapWindowPoints(nullptr, Form->Page(Page), reinterpret_cast<POINT*>(&Rect), 2);
+    return Rect;
+  };
+  const LONG Heading = Place(IDD_SCAN, IDC_PAGEHEADING).left;
+  ASSERT_EQ(Place(IDD_SCAN, IDC_SCANDESCLABEL).left, Heading);
+  const struct {
+    int Page;
+    std::vector<int> Lined, Inside;  // Inside: in the group box Lined[1]
+  } Pages[] = {
+      {IDD_CUSTOMIZE, {IDC_PAGEHEADING, IDC_SEARCHGROUPBOX, IDC_CUSTOMIZEDESCLABEL, IDC_SCANMODEGROUPBOX},
+       {IDC_FILESCHECKBOX, IDC_HOSTSCHECKBOX, IDC_CONFIGURESCHEDULERLABEL}},
+      {IDD_SCANSCHEDULE, {IDC_PAGEHEADING, IDC_SCANSCHEDULEGROUPBOX}, {IDC_SCANPERIODLABEL, IDC_GROUPBOX3}},
+      {IDD_UPDATESETTINGS, {IDC_PAGEHEADING, IDC_DBUPDATESGROUPBOX, IDC_SCHEDULEGROUPBOX},
+       {IDC_REMINDLABEL, IDC_UPDATEREMINDPERIODCOMBOBOX}},
+  };
+  for (const auto& P : Pages) {
+    for (int Id : P.Lined) EXPECT_EQ(Place(P.Page, Id).left, Heading) << P.Page << " " << Id;
+    const RECT Box = Place(P.Page, P.Lined[1]);
+    for (int Id : P.Inside) {
+      const RECT Inner = Place(P.Page, Id);
+      EXPECT_TRUE(Inner.left > Box.left && Inner.right < Box.right) << P.Page << " " << Id;
+    }
+  }
+}
+
 TEST_F(SettingsWindow, ScanSchedulePageAndItsCheckBox) {
   Open();
   Form->CustomizeLabelClick();
