@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 #include "base/Logger.h"
 #include "base/OpenedItself.h"
 #include "base/ProcessGone.h"
@@ -112,7 +113,7 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
     Log(L"The list file " + FileName + L" is larger than any list (" + std::to_wstring(Size) + L" bytes); refused");
     return false;
   }
-  const std::wstring Taken = (ListName.empty() ? FileName : ListName) + L"." + std::to_wstring(GetCurrentProcessId()) + L".taken";
+  const std::wstring Taken = PidMadeName(ListName.empty() ? FileName : ListName, kTakenSuffix);
   std::vector<BYTE> Rename(sizeof(FILE_RENAME_INFO) + (Taken.size() + 1) * sizeof(wchar_t), 0);
   auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Rename.data());
   Info->ReplaceIfExists = TRUE;
@@ -154,11 +155,11 @@ std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName) {
   const std::wstring Program = ProgramFileName();
   NWindows::CFindFile Find;
   WIN32_FIND_DATAW Data;
-  if (!Find.FindFirst(ListName + L".*.taken", Data)) return Lists;
+  if (!Find.FindFirst(ListName + L".*." + kTakenSuffix, Data)) return Lists;
   do {
     std::wstring Base;
     DWORD Pid;
-    if (!NWindows::CFindFile::IsFolder(Data) && ParsePidName(Data.cFileName, L"taken", Base, Pid) &&
+    if (!NWindows::CFindFile::IsFolder(Data) && ParsePidName(Data.cFileName, kTakenSuffix, Base, Pid) &&
         _wcsicmp(Base.c_str(), Name.c_str()) == 0 && Pid != GetCurrentProcessId() &&
         IsProcessGone(Pid, nullptr, Program.c_str()))
       Lists.push_back(Folder + Data.cFileName);

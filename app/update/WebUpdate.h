@@ -19,7 +19,10 @@
 // after the other (progress events); then per new file in list order the run-update
 // event and its script; the process-completed event; lastupdate.xml. A failure at any
 // step raises the error event and ends the run; lastupdate.xml records the files only
-// after the whole run succeeded, so what failed is fetched again next time.
+// after the whole run succeeded, so what failed is fetched again next time. A listed
+// file that cannot be taken at all (its name, address, time stamp, digest or size) is
+// refused alone: the files beside it take their course, and then the run ends with the
+// error event for the first one refused, which is not recorded.
 #include <windows.h>
 
 #include <atomic>
@@ -111,8 +114,8 @@ private:
   // The steps of a run, in order; each false when the run ends there (Error says why,
   // unless it was stopped).
   bool FetchUpdateInfo(THttpTransfer& Http, std::vector<TUpdateItem>& Items, TRunError& Error);
-  bool FindNewItems(const std::vector<TUpdateItem>& Items, const TRecord& Record, std::vector<int>& New,
-                    TRunError& Error);
+  void FindNewItems(const std::vector<TUpdateItem>& Items, const TRecord& Record, std::vector<int>& New,
+                    TRunError& Refused);
   bool Download(THttpTransfer& Http, const std::vector<TUpdateItem>& Items, const std::vector<int>& New,
                 TRunError& Error);
   bool RunUpdateScripts(const std::vector<TUpdateItem>& Items, const std::vector<int>& New, TRunError& Error);

@@ -15,11 +15,6 @@
 #include "db/ZipReader.h"
 #include "win/Handle.h"
 
-const wchar_t kDatabaseFileName[] = L"database.db";
-const wchar_t kDownloadedUpdateFileName[] = L"dbaseup.db";
-const wchar_t kPendingUpdateFileName[] = L"dbaseup_run.db";
-const wchar_t kTempDatabaseFileName[] = L"tempfile.db";
-
 sqlite3* DatabaseConnection = nullptr;
 bool DatabaseOpened = false;
 std::recursive_mutex DatabaseLock;

@@ -6,15 +6,10 @@
 #include <mutex>
 #include <string>
 
+#include "base/DataFolderNames.h"  // the names of database.db, dbaseup.db, dbaseup_run.db, tempfile.db
 #include "db/ESQLite3.h"
 #include "db/SQLiteStatement.h"
 #include "sqlite3.h"
-
-// File names in the data folder.
-extern const wchar_t kDatabaseFileName[];        // "database.db"
-extern const wchar_t kDownloadedUpdateFileName[];  // "dbaseup.db"
-extern const wchar_t kPendingUpdateFileName[];    // "dbaseup_run.db"
-extern const wchar_t kTempDatabaseFileName[];     // "tempfile.db"
 
 // The one connection: empty until OpenDatabase succeeds, empty again after a failed
 // open or a successful CloseDatabase. Serialized SQLite: opened on the main thread,
