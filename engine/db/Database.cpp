@@ -2,17 +2,22 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "base/FileExists.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "base/ProcessGone.h"
 #include "base/Trim.h"
 #include "base/WholeFile.h"
 #include "db/EncryptedDatabase.h"
 #include "db/PageCipher.h"
 #include "db/StatementAbort.h"
 #include "db/ZipReader.h"
+#include "win/FindFile.h"
 #include "win/Handle.h"
 
 sqlite3* DatabaseConnection = nullptr;
@@ -137,6 +142,137 @@ void DeleteArchive(const std::wstring& ArchivePath) {
     LogFmt(L"DB update DeleteFile failed %s Name: %s", FormatErrorCode(GetLastError()), ArchivePath);
 }
 
+// How the apply of one archive went: its database is in place (the archive deleted), it
+// can never be applied (deleted as well), or it could not be applied now (it stays).
+enum class TApplyOutcome { Installed, Unusable, NotNow };
+
+TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
+  if (!FileExists(ArchivePath)) {
+    Log(L"Update file not found: " + ArchivePath);
+    return TApplyOutcome::NotNow;
+  }
+  TPassword Password;
+  {
+    TSQLiteConnection Image;
+    std::wstring Error;
+    bool Unusable;
+    if (!OpenUpdateImage(ArchivePath, Password.Text(), Image, Error, Unusable)) {
+      Log(Error);
+      if (!Unusable) return TApplyOutcome::NotNow;
+      DeleteArchive(ArchivePath);
+      return TApplyOutcome::Unusable;
+    }
+    ReachedUpdateStep("extracted");
+    // Indexed before encryption, so the encrypted file is written once, in one piece.
+    CreateIndexes(Image);
+    int rc = EncryptDatabaseInto(Image, DataFile(kTempDatabaseFileName), Password.Text());
+    if (rc != SQLITE_OK) {
+      Log(L"DB tempfile rekey failed " + IntText(rc));
+      return TApplyOutcome::NotNow;
+    }
+    rc = Image.Close();
+    if (rc != SQLITE_OK) Log(L"DB tempfile close failed " + IntText(rc));
+  }
+  ReachedUpdateStep("written");
+  if (!InstallTempDatabase(Password.Text())) return TApplyOutcome::NotNow;
+  ReachedUpdateStep("installed");
+  DeleteArchive(ArchivePath);
+  return TApplyOutcome::Installed;
+}
+
+// ---- the pending archive, claimed before it is applied
+//
+// The window hands a newer archive over onto dbaseup_run.db whenever a download is done,
+// also while a start applies the older one. So the apply first takes the archive under
+// a name of its own, "dbaseup_run.db.<pid>.vnkapply", and removes only that: a hand-over
+// that comes later finds dbaseup_run.db free and waits for the next start. A claim that
+// outlives its process is an apply that was cut short; the next start takes it on.
+
+std::wstring ProgramFileName() {
+  const std::wstring Path = GetModuleFileNameString();
+  return Path.substr(Path.find_last_of(L"\\") + 1);
+}
+
+struct TClaim {
+  std::wstring Path;
+  FILETIME Written;  // the archive's own time: a later download is newer
+};
+
+// The claims of applies that ended before they were done, newest archive first. A claim
+// whose process id another copy of this program has meanwhile counts as still being
+// applied: it waits until that copy ends. One under this process's id is an earlier
+// process's: this one holds a claim only while it applies.
+std::vector<TClaim> EndedClaims() {
+  std::vector<TClaim> Claims;
+  const std::wstring Pending = DataFile(kPendingUpdateFileName);
+  const std::wstring Program = ProgramFileName();
+  NWindows::CFindFile Find;
+  WIN32_FIND_DATAW Data;
+  if (!Find.FindFirst(Pending + L".*." + kClaimedSuffix, Data)) return Claims;
+  do {
+    std::wstring Base;
+    DWORD Pid;
+    if (!NWindows::CFindFile::IsFolder(Data) && ParsePidName(Data.cFileName, kClaimedSuffix, Base, Pid) &&
+        _wcsicmp(Base.c_str(), kPendingUpdateFileName) == 0 &&
+        (Pid == GetCurrentProcessId() || IsProcessGone(Pid, nullptr, Program.c_str())))
+      Claims.push_back({GetDataFolder() + Data.cFileName, Data.ftLastWriteTime});
+  } while (Find.FindNext(Data));
+  std::sort(Claims.begin(), Claims.end(),
+            [](const TClaim& A, const TClaim& B) { return CompareFileTime(&A.Written, &B.Written) > 0; });
+  return Claims;
+}
+
+// The archive the next apply takes: dbaseup_run.db, handed over after every claim was
+// made, else the newest claim of an apply cut short; empty when none waits.
+std::wstring NextArchive() {
+  const std::wstring Pending = DataFile(kPendingUpdateFileName);
+  if (FileExists(Pending)) return Pending;
+  const std::vector<TClaim> Claims = EndedClaims();
+  return Claims.empty() ? std::wstring() : Claims.front().Path;
+}
+
+// An archive that could not be applied now goes back to dbaseup_run.db for the next
+// start, unless a newer one was handed over meanwhile: then it is outdated and goes.
+void ReleaseClaim(const std::wstring& Claim) {
+  const std::wstring Pending = DataFile(kPendingUpdateFileName);
+  if (MoveFileExW(Claim.c_str(), Pending.c_str(), MOVEFILE_WRITE_THROUGH)) return;
+  const DWORD Error = GetLastError();
+  if (Error == ERROR_ALREADY_EXISTS || Error == ERROR_FILE_EXISTS)
+    DeleteArchive(Claim);
+  else
+    LogFmt(L"DB update claim not given back %s Name: %s", FormatErrorCode(Error), Claim);
+}
+
+// Applies the newest archive waiting; one that can never be applied is deleted and the
+// next newest is tried. True when a database was put in place, Count then the number in
+// its archive's comment (-1 when it is no count). The claims of older archives go once a
+// newer one is in place.
+bool ApplyPendingUpdate(int& Count) {
+  const std::wstring Claim = PidMadeName(DataFile(kPendingUpdateFileName), kClaimedSuffix);
+  for (std::wstring Source = NextArchive(); !Source.empty(); Source = NextArchive()) {
+    if (Source != Claim &&
+        !MoveFileExW(Source.c_str(), Claim.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      LogFmt(L"DB update claim failed %s Name: %s", FormatErrorCode(GetLastError()), Source);
+      return false;
+    }
+    ReachedUpdateStep("claimed");
+    if (!ReadUpdateArchiveCount(Claim, Count)) Count = -1;
+    switch (ApplyArchive(Claim)) {
+      case TApplyOutcome::Installed:
+        for (const TClaim& Older : EndedClaims()) DeleteArchive(Older.Path);
+        return true;
+      case TApplyOutcome::NotNow:
+        ReleaseClaim(Claim);
+        return false;
+      case TApplyOutcome::Unusable:
+        // One that could not even be deleted would be taken again and again.
+        if (FileExists(Claim)) return false;
+        break;
+    }
+  }
+  return false;
+}
+
 // A plain database.db is replaced by an encrypted copy made beside it.
 void EncryptPlainDatabase(const std::string& Password) {
   std::wstring Db = DataFile(kDatabaseFileName);
@@ -155,9 +291,9 @@ void EncryptPlainDatabase(const std::string& Password) {
   InstallTempDatabase(Password);
 }
 
-int ReadUpdateCount(const wchar_t* FileName) {
+int ReadUpdateCount(const std::wstring& Path) {
   int Count = 0;
-  return ReadUpdateArchiveCount(DataFile(FileName), Count) ? Count : 0;
+  return ReadUpdateArchiveCount(Path, Count) ? Count : 0;
 }
 
 }  // namespace
@@ -178,14 +314,18 @@ bool ReadUpdateArchiveCount(const std::wstring& Path, int& Count) {
   return true;
 }
 
-bool UpdateRunExists() { return FileExists(DataFile(kPendingUpdateFileName)); }
+bool UpdateRunExists() { return !NextArchive().empty(); }
 
-int GetPendingUpdateCount() { return ReadUpdateCount(kPendingUpdateFileName); }
+int GetPendingUpdateCount() {
+  const std::wstring Next = NextArchive();
+  return ReadUpdateCount(Next.empty() ? DataFile(kPendingUpdateFileName) : Next);
+}
 
-int GetDownloadedUpdateCount() { return ReadUpdateCount(kDownloadedUpdateFileName); }
+int GetDownloadedUpdateCount() { return ReadUpdateCount(DataFile(kDownloadedUpdateFileName)); }
 
-bool OpenDatabase(bool* UpdateInstalled) {
+bool OpenDatabase(bool* UpdateInstalled, int* InstalledCount) {
   if (UpdateInstalled) *UpdateInstalled = false;
+  if (InstalledCount) *InstalledCount = -1;
   bool Pending = UpdateRunExists();
   std::lock_guard<std::recursive_mutex> Guard(DatabaseLock);
   // The open database cannot be replaced under its readers: a pending archive waits
@@ -198,8 +338,10 @@ bool OpenDatabase(bool* UpdateInstalled) {
   // A pending archive makes tempfile.db anew; without one, a tempfile.db left by an
   // earlier start whose swap failed goes in now.
   if (Pending) {
-    const bool Installed = ApplyDatabaseUpdate(DataFile(kPendingUpdateFileName));
+    int Count = -1;
+    const bool Installed = ApplyPendingUpdate(Count);
     if (UpdateInstalled) *UpdateInstalled = Installed;
+    if (InstalledCount && Installed) *InstalledCount = Count;
   } else if (FileExists(DataFile(kTempDatabaseFileName))) {
     InstallTempDatabase(Password.Text());
   }
@@ -243,36 +385,7 @@ bool CheckUpdateArchive(const std::wstring& Path, int& Count, std::wstring& Erro
 }
 
 bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
-  if (!FileExists(ArchivePath)) {
-    Log(L"Update file not found: " + ArchivePath);
-    return false;
-  }
-  TPassword Password;
-  {
-    TSQLiteConnection Image;
-    std::wstring Error;
-    bool Unusable;
-    if (!OpenUpdateImage(ArchivePath, Password.Text(), Image, Error, Unusable)) {
-      Log(Error);
-      if (Unusable) DeleteArchive(ArchivePath);
-      return false;
-    }
-    ReachedUpdateStep("extracted");
-    // Indexed before encryption, so the encrypted file is written once, in one piece.
-    CreateIndexes(Image);
-    int rc = EncryptDatabaseInto(Image, DataFile(kTempDatabaseFileName), Password.Text());
-    if (rc != SQLITE_OK) {
-      Log(L"DB tempfile rekey failed " + IntText(rc));
-      return false;
-    }
-    rc = Image.Close();
-    if (rc != SQLITE_OK) Log(L"DB tempfile close failed " + IntText(rc));
-  }
-  ReachedUpdateStep("written");
-  if (!InstallTempDatabase(Password.Text())) return false;
-  ReachedUpdateStep("installed");
-  DeleteArchive(ArchivePath);
-  return true;
+  return ApplyArchive(ArchivePath) == TApplyOutcome::Installed;
 }
 
 bool MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest) {
