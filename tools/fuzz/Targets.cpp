@@ -288,6 +288,13 @@ std::vector<std::string> ZipSeeds(const TFuzzPlace& Place) {
       Seeds.push_back(Bytes);
     DeleteFileW(Path.c_str());
   }
+  // The first two again, saying their database is larger than any update's, larger than
+  // it is, and smaller than it is.
+  for (size_t Honest = 0, Count = Seeds.size(); Honest < 2 && Honest < Count; ++Honest)
+    for (uint32_t Says : {800u << 20, 200u << 20, 16u}) {
+      std::string Lying = Seeds[Honest];
+      if (SetDeclaredSize(Lying, Says)) Seeds.push_back(Lying);
+    }
   return Seeds;
 }
 

@@ -15,6 +15,8 @@
 #include "db/CryptVfs.h"
 #include "db/Database.h"
 #include "db/EncryptedDatabase.h"
+#include "db/ZipReader.h"
+#include "ZipWriter.h"
 
 using namespace vnktest;
 
@@ -221,6 +223,75 @@ TEST_F(DatabaseTest, BadUpdateLeavesTheOldDatabase) {
     WriteFileBytes(S.File(kPendingUpdateFileName), c.Bytes);
     ExpectOldDatabaseKept(S);
     EXPECT_TRUE(S.LogHas(c.LogText)) << S.Log();
+  }
+}
+
+// The archive with the inflated size its entry says it has set to Size.
+std::string WithDeclaredSize(std::string Zip, uint64_t Size) {
+  EXPECT_TRUE(SetDeclaredSize(Zip, static_cast<uint32_t>(Size)));
+  return Zip;
+}
+
+// A few hundred bytes of archive may say its database is any size: one that says more
+// than an update database may have is refused before anything is inflated, one that
+// says more than it holds costs what it holds, and one that holds more than it says
+// gives no more than that, which then fails its CRC.
+TEST_F(DatabaseTest, AnArchiveWhoseEntrySizeLiesIsRefusedAndTheHonestOneApplies) {
+  const std::string Db = PlainDatabaseBytes(SchemaSql("NEWDB", 300));
+  auto Archive = [&](const char* Password) {
+    TTempFolder Dir;
+    WriteArchive(Dir.Path() + L"a.zip", "database.db", Db, Password, "5");
+    return ReadFileBytes(Dir.Path() + L"a.zip");
+  };
+  const std::string Deflated = Archive(kDefaultKey), Stored = Archive("");
+  ASSERT_LT(Deflated.size(), Db.size() / 4) << "a database compresses well";
+  struct {
+    const char* Name;
+    std::string Bytes;
+    uint64_t Cap;
+    const char* Refusal;  // nullptr: extracted whole
+  } Cases[] = {
+      {"says 800 MB", WithDeclaredSize(Deflated, 800ull << 20), kMaxUpdateEntrySize, "more than the"},
+      {"says one byte past the cap", WithDeclaredSize(Deflated, kMaxUpdateEntrySize + 1), kMaxUpdateEntrySize,
+       "more than the"},
+      {"says 200 MB", WithDeclaredSize(Deflated, 200ull << 20), kMaxUpdateEntrySize, "shorter than announced"},
+      {"says half of what it holds", WithDeclaredSize(Deflated, Db.size() / 2), kMaxUpdateEntrySize, "CRC error"},
+      {"stored, says half of what it holds", WithDeclaredSize(Stored, Db.size() / 2), kMaxUpdateEntrySize,
+       "CRC error"},
+      {"stored, says more than it holds", WithDeclaredSize(Stored, Db.size() * 2), kMaxUpdateEntrySize,
+       "shorter than announced"},
+      {"honest, one byte past a lower cap", Deflated, Db.size() - 1, "more than the"},
+      {"honest, at a lower cap", Deflated, Db.size(), nullptr},
+      {"honest", Deflated, kMaxUpdateEntrySize, nullptr},
+      {"honest, stored", Stored, kMaxUpdateEntrySize, nullptr},
+  };
+  for (auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TTempFolder Dir;
+    WriteFileBytes(Dir.Path() + L"a.zip", c.Bytes);
+    TZipReader Zip;
+    ASSERT_TRUE(Zip.Open(Dir.Path() + L"a.zip"));
+    std::string Data;
+    EXPECT_EQ(Zip.Extract("database.db", kDefaultKey, Data, c.Cap), c.Refusal == nullptr) << Narrow(Zip.Error());
+    if (c.Refusal) {
+      EXPECT_NE(Narrow(Zip.Error()).find(c.Refusal), std::string::npos) << Narrow(Zip.Error());
+      EXPECT_TRUE(Data.empty());
+    } else {
+      EXPECT_EQ(Data, Db);
+    }
+  }
+  // A start throws a lying archive away and keeps the old database; the honest one goes in.
+  for (bool Lies : {true, false}) {
+    SCOPED_TRACE(Lies ? "start with the archive that says 800 MB" : "start with the honest archive");
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteFileBytes(S.File(kPendingUpdateFileName), Lies ? WithDeclaredSize(Deflated, 800ull << 20) : Deflated);
+    bool Installed = Lies;
+    ASSERT_TRUE(OpenDatabase(&Installed));
+    EXPECT_EQ(Installed, !Lies);
+    EXPECT_EQ(GetRowCount(L"MD5"), Lies ? 2 : 300);
+    EXPECT_FALSE(UpdateRunExists());
+    EXPECT_EQ(S.LogHas("more than the"), Lies) << S.Log();
   }
 }
 
