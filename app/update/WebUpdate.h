@@ -8,12 +8,14 @@
 // What is accepted: the update information only when it came over HTTPS with a valid
 // server certificate, or when its detached signature (UpdateURL + ".sig", RSA with
 // SHA-256) verifies with PublicKey; each file only when its SHA-256 is the one the
-// information gives, stored under a plain file name that names no device and none of
-// the data folder's own files (the settings, the backup index, the solve and restore
-// lists, the service's triggers, the database and its hand-over, the record), not even
-// by its short name. A file is downloaded under a temporary name and gets its own name
-// only once it is complete and checked; a cancelled, failed or overlong transfer
-// leaves no file behind.
+// information gives, stored under a plain file name that names no device and is none
+// of the data folder's own names (base/DataFolderNames.h: the settings, the backup
+// store, the solve and restore lists and their taken forms, the service's triggers,
+// the database, its journals and its hand-over, the logs, the record, what a writer
+// makes beside a file), not even by its short name; dbaseup.db, the archive the update
+// brings, is the one exception. A file is downloaded under a temporary name and gets
+// its own name only once it is complete and checked; a cancelled, failed or overlong
+// transfer leaves no file behind.
 //
 // A run, in order: the information; which listed files are new; their downloads, one
 // after the other (progress events); then per new file in list order the run-update
