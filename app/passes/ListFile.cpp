@@ -14,7 +14,6 @@
 #include "base/OpenedItself.h"
 #include "base/ProcessGone.h"
 #include "base/WholeFile.h"
-#include "win/FindFile.h"
 #include "win/Token.h"
 
 namespace {
@@ -76,10 +75,6 @@ void RemoveLinkItself(const std::wstring& FileName) {
   }
 }
 
-std::wstring ProgramFileName() {
-  const std::wstring Path = GetModuleFileNameString();
-  return Path.substr(Path.find_last_of(L"\\") + 1);
-}
 
 }  // namespace
 
@@ -150,20 +145,8 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
 
 std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName) {
   std::vector<std::wstring> Lists;
-  const size_t Slash = ListName.find_last_of(L"\\");
-  const std::wstring Folder = ListName.substr(0, Slash + 1), Name = ListName.substr(Slash + 1);
-  const std::wstring Program = ProgramFileName();
-  NWindows::CFindFile Find;
-  WIN32_FIND_DATAW Data;
-  if (!Find.FindFirst(ListName + L".*." + kTakenSuffix, Data)) return Lists;
-  do {
-    std::wstring Base;
-    DWORD Pid;
-    if (!NWindows::CFindFile::IsFolder(Data) && ParsePidName(Data.cFileName, kTakenSuffix, Base, Pid) &&
-        _wcsicmp(Base.c_str(), Name.c_str()) == 0 && Pid != GetCurrentProcessId() &&
-        IsProcessGone(Pid, nullptr, Program.c_str()))
-      Lists.push_back(Folder + Data.cFileName);
-  } while (Find.FindNext(Data));
+  for (const TPidMadeFile& Taken : PidMadeFilesBeside(ListName, kTakenSuffix))
+    if (Taken.Pid != GetCurrentProcessId() && HasProgramCopyEnded(Taken.Pid)) Lists.push_back(Taken.Path);
   return Lists;
 }
 

@@ -17,7 +17,6 @@
 #include "db/PageCipher.h"
 #include "db/StatementAbort.h"
 #include "db/ZipReader.h"
-#include "win/FindFile.h"
 #include "win/Handle.h"
 
 sqlite3* DatabaseConnection = nullptr;
@@ -188,37 +187,18 @@ TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
 // that comes later finds dbaseup_run.db free and waits for the next start. A claim that
 // outlives its process is an apply that was cut short; the next start takes it on.
 
-std::wstring ProgramFileName() {
-  const std::wstring Path = GetModuleFileNameString();
-  return Path.substr(Path.find_last_of(L"\\") + 1);
-}
-
-struct TClaim {
-  std::wstring Path;
-  FILETIME Written;  // the archive's own time: a later download is newer
-};
-
-// The claims of applies that ended before they were done, newest archive first. A claim
-// whose process id another copy of this program has meanwhile counts as still being
-// applied: it waits until that copy ends. One under this process's id is an earlier
-// process's: this one holds a claim only while it applies.
-std::vector<TClaim> EndedClaims() {
-  std::vector<TClaim> Claims;
-  const std::wstring Pending = DataFile(kPendingUpdateFileName);
-  const std::wstring Program = ProgramFileName();
-  NWindows::CFindFile Find;
-  WIN32_FIND_DATAW Data;
-  if (!Find.FindFirst(Pending + L".*." + kClaimedSuffix, Data)) return Claims;
-  do {
-    std::wstring Base;
-    DWORD Pid;
-    if (!NWindows::CFindFile::IsFolder(Data) && ParsePidName(Data.cFileName, kClaimedSuffix, Base, Pid) &&
-        _wcsicmp(Base.c_str(), kPendingUpdateFileName) == 0 &&
-        (Pid == GetCurrentProcessId() || IsProcessGone(Pid, nullptr, Program.c_str())))
-      Claims.push_back({GetDataFolder() + Data.cFileName, Data.ftLastWriteTime});
-  } while (Find.FindNext(Data));
-  std::sort(Claims.begin(), Claims.end(),
-            [](const TClaim& A, const TClaim& B) { return CompareFileTime(&A.Written, &B.Written) > 0; });
+// The claims of applies that ended before they were done, newest archive (by its own
+// time: a later download is newer) first. A claim whose process id another copy of this
+// program has meanwhile counts as still being applied: it waits until that copy ends.
+// One under this process's id is an earlier process's: this one holds a claim only
+// while it applies.
+std::vector<TPidMadeFile> EndedClaims() {
+  std::vector<TPidMadeFile> Claims;
+  for (const TPidMadeFile& Claim : PidMadeFilesBeside(DataFile(kPendingUpdateFileName), kClaimedSuffix))
+    if (Claim.Pid == GetCurrentProcessId() || HasProgramCopyEnded(Claim.Pid)) Claims.push_back(Claim);
+  std::sort(Claims.begin(), Claims.end(), [](const TPidMadeFile& A, const TPidMadeFile& B) {
+    return CompareFileTime(&A.Written, &B.Written) > 0;
+  });
   return Claims;
 }
 
@@ -227,7 +207,7 @@ std::vector<TClaim> EndedClaims() {
 std::wstring NextArchive() {
   const std::wstring Pending = DataFile(kPendingUpdateFileName);
   if (FileExists(Pending)) return Pending;
-  const std::vector<TClaim> Claims = EndedClaims();
+  const std::vector<TPidMadeFile> Claims = EndedClaims();
   return Claims.empty() ? std::wstring() : Claims.front().Path;
 }
 
@@ -259,7 +239,7 @@ bool ApplyPendingUpdate(int& Count) {
     if (!ReadUpdateArchiveCount(Claim, Count)) Count = -1;
     switch (ApplyArchive(Claim)) {
       case TApplyOutcome::Installed:
-        for (const TClaim& Older : EndedClaims()) DeleteArchive(Older.Path);
+        for (const TPidMadeFile& Older : EndedClaims()) DeleteArchive(Older.Path);
         return true;
       case TApplyOutcome::NotNow:
         ReleaseClaim(Claim);
