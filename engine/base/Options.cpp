@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 #include "base/FoldCase.h"
 #include "base/HexText.h"
 #include "base/Logger.h"
@@ -146,7 +147,7 @@ TOptions::~TOptions() {
   EndChanges();
 }
 
-std::wstring TOptions::GetFileName() { return GetDataFolder() + L"options.ini"; }
+std::wstring TOptions::GetFileName() { return GetDataFolder() + kOptionsFileName; }
 
 TOptions::TFileState TOptions::Load(TProfileText& Text, DWORD& Error) const {
   std::string Bytes;
