@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "app/AppEntry.h"
 #include "ChildProcess.h"
@@ -270,6 +271,39 @@ TEST_F(MainFormTest, TheReminderAsksOncePerPeriodAndNotForAnUpdateStart) {
   EXPECT_GT(Options.GetOption(L"LastRemind", 0.0), Now() - 1) << "but the reminder counts as given";
 }
 
+// Settings that another program keeps from being read as the window first shows: the
+// window waits a moment for them and writes nothing over what it could not read.
+TEST_F(MainFormTest, TheFirstShowingWritesNothingOverSettingsItCannotRead) {
+  TOptions Options;
+  Options.SetOption(L"UpdateRemindPeriod", 0);  // 3 days
+  struct {
+    const char* What;
+    DWORD HeldMs;
+    bool Reminded;  // the reminder counts as given: the settings were read
+  } Cases[] = {{"held for a moment", 500, true}, {"held throughout", 4000, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Options.SetOption(L"LastRemind", Now() - 4);
+    const std::string Saved = ReadFileBytes(Options.FileName());
+    Open({L"-update"});  // in the tray: not shown yet
+    NWindows::CHandle Held = HoldUnreadable(Options.FileName());
+    ASSERT_TRUE(Held.IsValid());
+    std::thread Release([&] {
+      Sleep(C.HeldMs);
+      Held.Close();
+    });
+    Form->TrayIconMouseDown();  // the first showing
+    Release.join();
+    EXPECT_EQ(Options.GetOption(L"LastRemind", 0.0) > Now() - 1, C.Reminded);
+    EXPECT_FALSE(Options.GetOption(L"FirstRun", true));
+    EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 3) << "the user's scan area stays";
+    if (!C.Reminded) {
+      EXPECT_EQ(ReadFileBytes(Options.FileName()), Saved);
+    }
+    Form.reset();
+  }
+}
+
 TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {
   Open();
   Form->ScanLabelClick();
@@ -314,6 +348,54 @@ TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {
   EXPECT_TRUE(Tree().Roots().empty()) << "a new scan starts with an empty tree";
   ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
   EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 4 of 4 items");
+}
+
+// Without its signature database no scan can look for threats: a scan from the scan
+// link, and a scheduled one, end as failed, naming the database and its path, and are
+// logged; never as a clean result. A database put in place then is taken by the next
+// scan, without a new start of the program.
+TEST_F(MainFormTest, WithoutItsDatabaseAScanFailsAndSaysWhy) {
+  ASSERT_TRUE(CloseDatabase());
+  const std::wstring Db = Data.Path() + L"database.db";
+  const struct {
+    const char* Case;
+    const char* Contents;  // nullptr: no file
+    std::wstring Shown;
+  } Cases[] = {
+      {"missing", nullptr, L"No signature database: " + Db + L" is missing"},
+      {"unreadable", "no database at all", L"The signature database " + Db + L" cannot be read"},
+  };
+  Open();
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Case);
+    DeleteFileW(Db.c_str());
+    if (C.Contents) WriteFileBytes(Db, C.Contents);
+    ASSERT_EQ(FileExists(Db), C.Contents != nullptr);
+    for (const bool Scheduled : {false, true}) {
+      Form->LabelStatusClick();
+      if (Scheduled)
+        SendMessageW(Form->Handle(), WM_SCAN_SCHEDULE, 0, 0);
+      else
+        ClickLink(Form->LeftLink(IDC_SCANLABEL));
+      EXPECT_FALSE(gScanManager) << "no scan runs";
+      EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
+      EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan failed");
+      EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), C.Shown);
+      EXPECT_EQ(ScanLabel(), L"Scan your computer");
+      EXPECT_EQ(gResultsController->ResultsCount(), 0);
+    }
+  }
+  int Logged = 0;
+  for (const std::string& Line : SplitLines(ReadFileBytes(GetLogFileName())))
+    if (Line.find(" Scan failed: ") != std::string::npos) ++Logged;
+  EXPECT_EQ(Logged, 4);
+
+  ASSERT_TRUE(CopyFileW((EnvPath(L"VNK_BUILD_DIR") + L"\\data\\database.db").c_str(), Db.c_str(), FALSE));
+  ClickLink(Form->LeftLink(IDC_SCANLABEL));
+  ASSERT_TRUE(gScanManager) << "the scan runs";
+  ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
+  EXPECT_EQ(gResultsController->ResultsCount(), 4);
 }
 
 TEST_F(MainFormTest, TheResultsListLeavesItsPicturesToTheViewThatMadeThem) {
