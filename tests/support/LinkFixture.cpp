@@ -81,7 +81,8 @@ void TTurnedKey::Turn(HKEY Root, const std::wstring& SubKey, const std::wstring&
   const std::wstring TargetName = To.FullName();
   ASSERT_FALSE(TargetName.empty());
   // No link below it yet: the system's own tree deletion is safe here.
-  ASSERT_EQ(RegDeleteTreeW(Root, SubKey.c_str()), ERROR_SUCCESS);
+  const LONG Deleted = RegDeleteTreeW(Root, SubKey.c_str());
+  ASSERT_TRUE(Deleted == ERROR_SUCCESS || Deleted == ERROR_FILE_NOT_FOUND) << Deleted;
   RegDeleteKeyW(Root, SubKey.c_str());
   FRoot = Root;
   FSubKey = SubKey;

@@ -35,7 +35,7 @@ private:
 };
 
 // A key turned into a symbolic link to another key of the same root: the key and what it
-// holds are deleted and a link key takes its name. On destruction the link key goes (as
+// holds, if it is there, are deleted and a link key takes its name. On destruction the link key goes (as
 // the link: what it leads to stays).
 class TTurnedKey {
 public:

@@ -13,6 +13,7 @@
 
 #include "AreaRecorder.h"
 #include "HostsFileGuard.h"
+#include "LinkFixture.h"
 #include "ScanTestSupport.h"
 #include "TestSignatures.h"
 #include "TestSupport.h"
@@ -271,6 +272,12 @@ TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) 
           "data folder");
   Refused("the data folder by its short name", std::make_unique<TFileProduct>(DataShort + L"listed.exe"),
           "data folder");
+  TTurnedKey ViaLink;
+  NWindows::CKey Target;
+  ASSERT_EQ(Target.Create(HKEY_CURRENT_USER, Keys.Path() + L"\\Target\\Spy"), ERROR_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(ViaLink.Turn(HKEY_CURRENT_USER, Keys.Path() + L"\\Via", Keys.Path() + L"\\Target"));
+  Refused("a key through a symbolic-link key",
+          std::make_unique<TRegKeyProduct>(HKEY_CURRENT_USER, Keys.Path() + L"\\Via\\Spy", false), "a link");
   Refused("a file through a link in a listed folder",
           std::make_unique<TFileProduct>(L"C:\\VarnokelTestLinks\\ToolbarX\\link\\precious.doc"), "a link");
   Refused("a listed key of the product's own",
