@@ -75,6 +75,32 @@ void RemoveLinkItself(const std::wstring& FileName) {
   }
 }
 
+// Renames the open file File to Name in its folder; never over a file of that name.
+bool RenameOpenFile(HANDLE File, const std::wstring& Name) {
+  std::vector<BYTE> Rename(sizeof(FILE_RENAME_INFO) + (Name.size() + 1) * sizeof(wchar_t), 0);
+  auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Rename.data());
+  Info->ReplaceIfExists = FALSE;
+  Info->FileNameLength = static_cast<DWORD>(Name.size() * sizeof(wchar_t));
+  memcpy(Info->FileName, Name.c_str(), Info->FileNameLength);
+  return SetFileInformationByHandle(File, FileRenameInfo, Info, static_cast<DWORD>(Rename.size())) != FALSE;
+}
+
+// "<ListName>.<pid of this process>.<Suffix>".
+std::wstring PidName(const std::wstring& ListName, const wchar_t* Suffix) {
+  return ListName + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + Suffix;
+}
+
+// Moves what stands at FileName out of the way of every later start, under a name no
+// start looks at; it is not deleted: a folder there may hold another user's files.
+void SetAside(const std::wstring& FileName, const std::wstring& ListName) {
+  if (GetFileAttributesW(FileName.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  const std::wstring Aside = PidName(ListName, L"refused");
+  if (MoveFileExW(FileName.c_str(), Aside.c_str(), 0))
+    Log(L"Set aside as " + Aside);
+  else
+    Log(L"Cannot set " + FileName + L" aside: " + FormatErrorCode(GetLastError()));
+}
+
 std::wstring ProgramFileName() {
   const std::wstring Path = GetModuleFileNameString();
   return Path.substr(Path.find_last_of(L"\\") + 1);
@@ -83,13 +109,18 @@ std::wstring ProgramFileName() {
 }  // namespace
 
 bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& ListName) {
+  const std::wstring& Name = ListName.empty() ? FileName : ListName;
   // No sharing: while the pass holds the file, no other copy can open it, and no one
   // can write to it. The link itself is opened where the system allows it.
-  FFile.Attach(CreateFileW(FileName.c_str(), GENERIC_READ | DELETE | READ_CONTROL, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FFile.Attach(CreateFileW(FileName.c_str(), GENERIC_READ | DELETE | READ_CONTROL | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!FFile) {
+    const DWORD Error = GetLastError();
     FFile.Attach(nullptr);  // an invalid handle is cleared, so nothing is deleted later
-    Log(L"Cannot take the list file " + FileName + L": " + FormatErrorCode(GetLastError()));
+    Log(L"Cannot take the list file " + FileName + L": " + FormatErrorCode(Error));
+    // The copy that holds it carries it out; anything else that cannot be taken (a
+    // folder, a file this copy may not open) would be met by every start.
+    if (Error != ERROR_SHARING_VIOLATION) SetAside(FileName, Name);
     return false;
   }
   BY_HANDLE_FILE_INFORMATION Attributes{};
@@ -112,16 +143,21 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
     Log(L"The list file " + FileName + L" is larger than any list (" + std::to_wstring(Size) + L" bytes); refused");
     return false;
   }
-  const std::wstring Taken = (ListName.empty() ? FileName : ListName) + L"." + std::to_wstring(GetCurrentProcessId()) + L".taken";
-  std::vector<BYTE> Rename(sizeof(FILE_RENAME_INFO) + (Taken.size() + 1) * sizeof(wchar_t), 0);
-  auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Rename.data());
-  Info->ReplaceIfExists = TRUE;
-  Info->FileNameLength = static_cast<DWORD>(Taken.size() * sizeof(wchar_t));
-  memcpy(Info->FileName, Taken.c_str(), Info->FileNameLength);
-  if (SetFileInformationByHandle(FFile, FileRenameInfo, Info, static_cast<DWORD>(Rename.size())))
+  // Moved to this pass's own name, never over another list of that name (a pass cut
+  // short that had this process's id left it; it is taken in its turn). The list is
+  // carried out all the same where it cannot be moved.
+  const std::wstring Taken = PidName(Name, L"taken");
+  if (CompareStringOrdinal(FileName.c_str(), -1, Taken.c_str(), -1, TRUE) == CSTR_EQUAL ||
+      RenameOpenFile(FFile, Taken)) {
     FClaimedName = Taken;
-  else
+    // The moment of the claim tells this pass from a later process given the same id.
+    FILE_BASIC_INFO Stamp{};
+    GetSystemTimeAsFileTime(reinterpret_cast<FILETIME*>(&Stamp.LastWriteTime));
+    if (!SetFileInformationByHandle(FFile, FileBasicInfo, &Stamp, sizeof(Stamp)))
+      Log(L"Cannot mark the list file " + Taken + L" as taken now: " + FormatErrorCode(GetLastError()));
+  } else {
     Log(L"Cannot move the list file " + FileName + L" aside: " + FormatErrorCode(GetLastError()));
+  }
   if (!OwnerIsTrusted()) {
     Log(L"The list file " + FileName + L" belongs to an owner the pass does not trust; refused");
     return false;
@@ -158,9 +194,10 @@ std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName) {
   do {
     std::wstring Base;
     DWORD Pid;
+    // A process id comes back: the claimer is only a process of this program that was
+    // running when the list was taken (its last write is the moment of the claim).
     if (!NWindows::CFindFile::IsFolder(Data) && ParsePidName(Data.cFileName, L"taken", Base, Pid) &&
-        _wcsicmp(Base.c_str(), Name.c_str()) == 0 && Pid != GetCurrentProcessId() &&
-        IsProcessGone(Pid, nullptr, Program.c_str()))
+        _wcsicmp(Base.c_str(), Name.c_str()) == 0 && IsProcessGone(Pid, &Data.ftLastWriteTime, Program.c_str()))
       Lists.push_back(Folder + Data.cFileName);
   } while (Find.FindNext(Data));
   return Lists;
