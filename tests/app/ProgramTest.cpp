@@ -115,6 +115,16 @@ protected:
   static std::string ListedBytes() {
     return ReadFileBytes(EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\signatures\\vnk-test-adware.bin");
   }
+  // A file the sample database lists, named in a waiting solve list as the window
+  // writes it; its path.
+  std::wstring ListedInSolveList(const std::wstring& Name) {
+    const std::wstring Target = Work.Path() + Name;
+    WriteFileBytes(Target, ListedBytes());
+    std::string List;
+    WriteItemImage(List, TFileProduct(Target));
+    WriteFileBytes(DataFolder + kSolveListName, List);
+    return Target;
+  }
   HWND OpenWindow(const std::wstring& Args) {
     Start(Args);
     HWND Window = nullptr;
@@ -132,11 +142,7 @@ protected:
 }  // namespace
 
 TEST_F(ProgramTest, APlainStartCarriesOutTheSolveListThenTheRestoreListWithoutAWindow) {
-  const std::wstring Target = Work.Path() + L"unwanted.exe";
-  WriteFileBytes(Target, ListedBytes());
-  std::string List;
-  WriteItemImage(List, TFileProduct(Target));
-  WriteFileBytes(DataFolder + kSolveListName, List);
+  const std::wstring Target = ListedInSolveList(L"unwanted.exe");
   WriteFileBytes(DataFolder + kRestoreListName, EncodeRestoreList({0}));
 
   // Both lists wait: the solve list goes first, the restore list waits for the next start.
@@ -464,11 +470,7 @@ TEST_F(ProgramTest, TheRestorePassRefusesEntriesEditedAsAnotherUserWould) {
     DeleteTree(DataFolder + L"backuped");
     DeleteFileW((DataFolder + L"backups.ini").c_str());
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
-    const std::wstring Name = UniqueName() + L".exe", File = Work.Path() + Name;
-    WriteFileBytes(File, ListedBytes());
-    std::string List;
-    WriteItemImage(List, TFileProduct(File));
-    WriteFileBytes(DataFolder + kSolveListName, List);
+    const std::wstring Name = UniqueName() + L".exe", File = ListedInSolveList(Name);
     ASSERT_EQ(Run(L""), 0);
     ASSERT_FALSE(FileExists(File));
     const std::vector<int> Codes = TBackupsManager().EntryCodes();
@@ -642,11 +644,7 @@ TEST_F(ProgramTest, AFolderWhereAListShouldBeKeepsNoStartFromItsWork) {
     DeleteTree(Kept);
   }
 
-  const std::wstring Target = Work.Path() + L"unwanted.exe";
-  WriteFileBytes(Target, ListedBytes());
-  std::string List;
-  WriteItemImage(List, TFileProduct(Target));
-  WriteFileBytes(DataFolder + kSolveListName, List);
+  const std::wstring Target = ListedInSolveList(L"unwanted.exe");
   EXPECT_EQ(Run(L""), 0);
   EXPECT_FALSE(FileExists(Target)) << "the legitimate list is carried out";
 }
@@ -657,11 +655,7 @@ TEST_F(ProgramTest, TheLocksFormerNameHeldByAnotherProcessKeepsNoPassFromRunning
   NWindows::CMutex Former;
   ASSERT_TRUE(Former.Create(L"Global\\VarnokelPass"));
   ASSERT_TRUE(Former.Lock(0));
-  const std::wstring Target = Work.Path() + L"unwanted.exe";
-  WriteFileBytes(Target, ListedBytes());
-  std::string List;
-  WriteItemImage(List, TFileProduct(Target));
-  WriteFileBytes(DataFolder + kSolveListName, List);
+  const std::wstring Target = ListedInSolveList(L"unwanted.exe");
 
   EXPECT_EQ(Run(L""), 0);
   EXPECT_FALSE(FileExists(Target));
@@ -671,11 +665,7 @@ TEST_F(ProgramTest, TheLocksFormerNameHeldByAnotherProcessKeepsNoPassFromRunning
 // A start whose pass cannot run while another pass holds the lock opens its window and
 // says so; the list waits, and a start once the lock is free carries it out.
 TEST_F(ProgramTest, AStartWhosePassCannotRunOpensItsWindowAndSaysSo) {
-  const std::wstring Target = Work.Path() + L"unwanted.exe";
-  WriteFileBytes(Target, ListedBytes());
-  std::string List;
-  WriteItemImage(List, TFileProduct(Target));
-  WriteFileBytes(DataFolder + kSolveListName, List);
+  const std::wstring Target = ListedInSolveList(L"unwanted.exe");
   {
     TPassLock Lock;
     ASSERT_EQ(Lock.Take(Program.substr(0, Program.find_last_of(L'\\') + 1), 0), TPassLock::TTake::Taken);
