@@ -54,18 +54,20 @@ TPassLock::TTake TPassLock::TakeMutex(DWORD TimeoutMs) {
 }
 
 TPassLock::TTake TPassLock::TakeFile(const std::wstring& Path, DWORD TimeoutMs) {
+  // The file stays: a file deleted as its holder lets go could be opened again in that
+  // moment by a second pass, which then holds a file no longer there while a third makes
+  // a new one. No one but administrators and the system may open it, so no one else can
+  // hold it.
+  NWindows::CSddlSecurityDescriptor Descriptor;
+  if (!Descriptor.FromString(kAdministratorsOnly)) return Denied(L"cannot be described", GetLastError());
+  SECURITY_ATTRIBUTES Security{sizeof(Security), Descriptor.Get(), FALSE};
   const ULONGLONG End = GetTickCount64() + TimeoutMs;
   for (;;) {
-    // Held open by this process alone and gone when it lets go, also when it is killed.
-    FFile.Attach(CreateFileW(Path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    FFile.Attach(CreateFileW(Path.c_str(), GENERIC_READ, 0, &Security, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (FFile) return TTake::Taken;
     const DWORD Error = GetLastError();
     FFile.Attach(nullptr);
-    // Held by another pass, or still going with the one that has just let go of it.
-    const bool Held = Error == ERROR_SHARING_VIOLATION ||
-                      (Error == ERROR_ACCESS_DENIED && GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES);
-    if (!Held) return Denied(L"file " + Path + L" cannot be made", Error);
+    if (Error != ERROR_SHARING_VIOLATION) return Denied(L"file " + Path + L" cannot be opened", Error);
     if (GetTickCount64() >= End) return TTake::Busy;
     Sleep(kFileRetryMs);
   }

@@ -4,9 +4,10 @@
 // pass left, which another pass running at the same time would still be working on. No
 // one outside Administrators can take it first or hold it: it is a mutex in a private
 // namespace bounded to Administrators. Where the system makes no boundary descriptor,
-// it is a file held open in the program folder instead, which only administrators write
-// where the program is installed (whoever else can write there could replace the
-// program itself).
+// it is the file "pass.lock" in the program folder instead, held open by the pass alone
+// and open to administrators and the system alone; only administrators write that
+// folder where the program is installed (whoever else can write there could replace
+// the program itself).
 #include <windows.h>
 
 #include <string>

@@ -1,5 +1,5 @@
 // The pass lock between processes: held by one, the others find it busy; free again
-// once its holder ends, also when it is killed half way.
+// once its holder ends, also when it is killed half way, and then for one only.
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
@@ -16,18 +16,6 @@ std::wstring LockFolder() {
   return Program.substr(0, Program.find_last_of(L'\\') + 1);
 }
 
-// How many entries the program folder holds now.
-int FolderEntries() {
-  int Count = 0;
-  WIN32_FIND_DATAW Data;
-  HANDLE Find = FindFirstFileW((LockFolder() + L"*").c_str(), &Data);
-  if (Find == INVALID_HANDLE_VALUE) return 0;
-  do ++Count;
-  while (FindNextFileW(Find, &Data));
-  FindClose(Find);
-  return Count;
-}
-
 }  // namespace
 
 // The pass in another process: takes the lock and holds it until it is ended.
@@ -38,7 +26,6 @@ TEST(PassLockHolder, DISABLED_HoldsTheLock) {
 }
 
 TEST(PassLock, OneHolderAtATimeAndFreeAgainWhenTheHolderIsKilled) {
-  const int Before = FolderEntries();
   NWindows::CHandle Holder = StartSelfTest(L"PassLockHolder.DISABLED_HoldsTheLock");
   ASSERT_TRUE(Holder);
   TPassLock Waiting;
@@ -52,9 +39,7 @@ TEST(PassLock, OneHolderAtATimeAndFreeAgainWhenTheHolderIsKilled) {
 
   ASSERT_TRUE(TerminateProcess(Holder, 9));
   WaitForSingleObject(Holder, 30000);
-  {
-    TPassLock Lock;
-    EXPECT_EQ(Lock.Take(LockFolder(), 10000), TPassLock::TTake::Taken);
-  }
-  EXPECT_EQ(FolderEntries(), Before) << "nothing of the lock stays in the program folder";
+  TPassLock Lock, Second;
+  EXPECT_EQ(Lock.Take(LockFolder(), 10000), TPassLock::TTake::Taken);
+  EXPECT_EQ(Second.Take(LockFolder(), 0), TPassLock::TTake::Busy);
 }
