@@ -231,6 +231,9 @@ bool TClaimedListFile::OwnerIsTrusted() const {
 }
 
 bool WriteListFile(const std::wstring& FileName, const std::string& Data) {
+  // A folder that another user made at the list's name would keep every list out.
+  const DWORD Attributes = GetFileAttributesW(FileName.c_str());
+  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY)) SetAside(FileName, FileName);
   DWORD Error;
   if (WriteWholeFile(FileName, Data, Error)) return true;
   Log(L"Cannot write the list file " + FileName + L": " + FormatErrorCode(Error));

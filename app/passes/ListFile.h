@@ -61,6 +61,6 @@ bool PendingListExists(const std::wstring& ListName);
 bool IsTrustedListOwner(PSID Owner);
 
 // Writes a whole list file for the elevated copy, replacing any file (or link) of that
-// name, never writing through a link. False (logged) when it cannot be written;
-// nothing of it stays then.
+// name, never writing through a link; a folder of that name is set aside first. False
+// (logged) when it cannot be written; nothing of it stays then.
 bool WriteListFile(const std::wstring& FileName, const std::string& Data);

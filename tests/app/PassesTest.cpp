@@ -459,3 +459,15 @@ TEST_F(Passes, ATakenListIsCarriedOutOnlyOnceThePassThatTookItHasEnded) {
   ASSERT_TRUE(Claimer.Running()) << "its pass ran all the time";
   DeleteFileW(TakenLists.back().c_str());
 }
+
+// A folder that another user made where the window writes its list is set aside with
+// what it holds, and the list is written.
+TEST_F(Passes, AFolderWhereTheWindowWritesItsListIsSetAside) {
+  ASSERT_TRUE(CreateDirectoryW(SolveList().c_str(), nullptr));
+  WriteFileBytes(SolveList() + L"\\theirs.txt", "another user's");
+  EXPECT_TRUE(WriteListFile(SolveList(), "the list"));
+  EXPECT_EQ(ReadFileBytes(SolveList()), "the list");
+  const std::wstring Aside = SolveList() + L"." + std::to_wstring(GetCurrentProcessId()) + L".refused";
+  EXPECT_EQ(ReadFileBytes(Aside + L"\\theirs.txt"), "another user's");
+  DeleteTree(Aside);
+}
