@@ -3,9 +3,9 @@
 // start-up, carries it out without a window and ends. Each returns the exit code the
 // window reads when the copy has ended, and puts the outcome of each item or entry of
 // the window's list into the window's report (PassReport.h). One pass runs at a time
-// (TPassLock); each first clears what ended writers left, tidies the store (TBackupsManager::Tidy)
-// and carries out again the lists of passes that were cut short (what those did is found
-// done), then the window's list.
+// (TPassLock); each first clears what ended writers left, tidies the store
+// (TBackupsManager::Tidy) and carries out again the lists of passes that were cut short
+// (what those did is found done), then the window's list.
 #include <windows.h>
 
 // Bits of a pass's exit code.
