@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 #include "base/Logger.h"
 #include "base/OpenedItself.h"
 #include "base/ProcessGone.h"
 #include "base/WholeFile.h"
-#include "win/FindFile.h"
 #include "win/Token.h"
 
 namespace {
@@ -85,25 +85,15 @@ bool RenameOpenFile(HANDLE File, const std::wstring& Name) {
   return SetFileInformationByHandle(File, FileRenameInfo, Info, static_cast<DWORD>(Rename.size())) != FALSE;
 }
 
-// "<ListName>.<pid of this process>.<Suffix>".
-std::wstring PidName(const std::wstring& ListName, const wchar_t* Suffix) {
-  return ListName + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + Suffix;
-}
-
 // Moves what stands at FileName out of the way of every later start, under a name no
 // start looks at; it is not deleted: a folder there may hold another user's files.
 void SetAside(const std::wstring& FileName, const std::wstring& ListName) {
   if (GetFileAttributesW(FileName.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  const std::wstring Aside = PidName(ListName, L"refused");
+  const std::wstring Aside = PidMadeName(ListName, kAsideSuffix);
   if (MoveFileExW(FileName.c_str(), Aside.c_str(), 0))
     Log(L"Set aside as " + Aside);
   else
     Log(L"Cannot set " + FileName + L" aside: " + FormatErrorCode(GetLastError()));
-}
-
-std::wstring ProgramFileName() {
-  const std::wstring Path = GetModuleFileNameString();
-  return Path.substr(Path.find_last_of(L"\\") + 1);
 }
 
 }  // namespace
@@ -146,7 +136,7 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
   // Moved to this pass's own name, never over another list of that name (a pass cut
   // short that had this process's id left it; it is taken in its turn). The list is
   // carried out all the same where it cannot be moved.
-  const std::wstring Taken = PidName(Name, L"taken");
+  const std::wstring Taken = PidMadeName(Name, kTakenSuffix);
   if (CompareStringOrdinal(FileName.c_str(), -1, Taken.c_str(), -1, TRUE) == CSTR_EQUAL ||
       RenameOpenFile(FFile, Taken)) {
     FClaimedName = Taken;
@@ -185,21 +175,10 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
 
 std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName) {
   std::vector<std::wstring> Lists;
-  const size_t Slash = ListName.find_last_of(L"\\");
-  const std::wstring Folder = ListName.substr(0, Slash + 1), Name = ListName.substr(Slash + 1);
-  const std::wstring Program = ProgramFileName();
-  NWindows::CFindFile Find;
-  WIN32_FIND_DATAW Data;
-  if (!Find.FindFirst(ListName + L".*.taken", Data)) return Lists;
-  do {
-    std::wstring Base;
-    DWORD Pid;
-    // A process id comes back: the claimer is only a process of this program that was
-    // running when the list was taken (its last write is the moment of the claim).
-    if (!NWindows::CFindFile::IsFolder(Data) && ParsePidName(Data.cFileName, L"taken", Base, Pid) &&
-        _wcsicmp(Base.c_str(), Name.c_str()) == 0 && IsProcessGone(Pid, &Data.ftLastWriteTime, Program.c_str()))
-      Lists.push_back(Folder + Data.cFileName);
-  } while (Find.FindNext(Data));
+  // A process id comes back: the claimer is only a copy of this program that was
+  // running when the list was taken (its last write is the moment of the claim).
+  for (const TPidMadeFile& Taken : PidMadeFilesBeside(ListName, kTakenSuffix))
+    if (HasProgramCopyEnded(Taken.Pid, &Taken.Written)) Lists.push_back(Taken.Path);
   return Lists;
 }
 

@@ -10,7 +10,7 @@
 // its pass has ended: one whose pass was cut short is taken by the next pass
 // (StaleTakenLists) and carried out again; what was done of it is found done. What
 // stands at a list's name and cannot be taken (a folder, a file the pass may not open)
-// is set aside as "<list>.<pid>.refused", so it does not meet every later start.
+// is set aside as "<list>.<pid>.vnkaside", so it does not meet every later start.
 #include <windows.h>
 
 #include <string>

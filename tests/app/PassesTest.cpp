@@ -413,7 +413,7 @@ TEST_F(Passes, TakingAListMarksTheMoment) {
   const ULONGLONG Before = NowTicks();
   TClaimedListFile Claimed;
   ASSERT_TRUE(Claimed.Claim(SolveList()));
-  const std::wstring Taken = SolveList() + L"." + std::to_wstring(GetCurrentProcessId()) + L".taken";
+  const std::wstring Taken = PidMadeName(SolveList(), kTakenSuffix);
   EXPECT_GE(LastWriteOf(Taken), Before);
 }
 
@@ -467,7 +467,7 @@ TEST_F(Passes, AFolderWhereTheWindowWritesItsListIsSetAside) {
   WriteFileBytes(SolveList() + L"\\theirs.txt", "another user's");
   EXPECT_TRUE(WriteListFile(SolveList(), "the list"));
   EXPECT_EQ(ReadFileBytes(SolveList()), "the list");
-  const std::wstring Aside = SolveList() + L"." + std::to_wstring(GetCurrentProcessId()) + L".refused";
+  const std::wstring Aside = PidMadeName(SolveList(), kAsideSuffix);
   EXPECT_EQ(ReadFileBytes(Aside + L"\\theirs.txt"), "another user's");
   DeleteTree(Aside);
 }
