@@ -29,6 +29,10 @@ const TLangConstant txtChangesNotUndone(L"Changes_not_undone",
                                         L"Changes not undone: %d. They stay listed, each with the reason.");
 const TLangConstant txtBackupsNotDeleted(L"Backups_not_deleted",
                                          L"Backups not deleted: %d. They stay listed, each with the reason.");
+const TLangConstant txtChangesWaiting(
+    L"Changes_waiting",
+    L"Changes you asked for earlier are waiting and could not be carried out now: another copy of Varnokel is "
+    L"carrying out changes, or this copy has no administrator rights. They are carried out at a later start.");
 const TLangConstant txtLocation(L"Location", L"Location");
 const TLangConstant txtSeverity(L"Severity", L"Severity");
 const TLangConstant txtType(L"Type", L"Type");

@@ -26,6 +26,7 @@ extern const TLangConstant txtSolvingIssues;
 extern const TLangConstant txtItemsNotSolved;
 extern const TLangConstant txtChangesNotUndone;
 extern const TLangConstant txtBackupsNotDeleted;
+extern const TLangConstant txtChangesWaiting;
 extern const TLangConstant txtLocation;
 extern const TLangConstant txtSeverity;
 extern const TLangConstant txtType;

@@ -351,6 +351,13 @@ LRESULT TVarnokelMainForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L) {
     case WM_VNK_PASS_ENDED:
       FElevated->Ended(reinterpret_cast<TProcessWatch*>(W));
       return 0;
+    case WM_VNK_NOTICE:
+      if (!FNotice.empty()) {
+        const std::wstring Text = std::move(FNotice);
+        FNotice.clear();
+        AskUser(Text, MB_OK | MB_ICONWARNING);
+      }
+      return 0;
   }
   if (Msg == TTrayIcon::TaskbarCreatedMessage() && FTray) {
     FTray->Readd();
@@ -542,8 +549,14 @@ void TVarnokelMainForm::CloseApp() {
 
 // ---- showing ----
 
+void TVarnokelMainForm::ShowNotice(std::wstring Text) {
+  FNotice = std::move(Text);
+  if (FFormShown) PostMessageW(FHandle, WM_VNK_NOTICE, 0, 0);
+}
+
 void TVarnokelMainForm::FormShow() {
   FFormShown = true;
+  if (!FNotice.empty()) PostMessageW(FHandle, WM_VNK_NOTICE, 0, 0);
   LoadScanScanSettingsToControls();
   TOptions Options;
   const TFirstRun First = ReadFirstRun(Options);

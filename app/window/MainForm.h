@@ -69,6 +69,9 @@ public:
   void FormKeyDown(WORD Key);
   void ShowApplication();
   void HideApplication();
+  // A notice for the user, in a message box once the window shows (at once when it is
+  // shown, else when it is first shown from the tray).
+  void ShowNotice(std::wstring Text);
   bool ApplicationVisible() const { return FApplicationVisible; }
   void TrayIconMouseDown();
   void OpenMenuItemClick() { TrayIconMouseDown(); }
@@ -162,6 +165,7 @@ private:
   // The window's own messages.
   static constexpr UINT WM_VNK_TRAY = WM_APP + 1;
   static constexpr UINT WM_VNK_PASS_ENDED = WM_APP + 2;
+  static constexpr UINT WM_VNK_NOTICE = WM_APP + 3;
 
   TVarnokelMainForm(HINSTANCE Instance, std::vector<std::wstring> Args);
   static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
@@ -232,5 +236,6 @@ private:
   HMENU FTrayMenu = nullptr;
   bool FApplicationVisible = true;
   bool FFormShown = false;
+  std::wstring FNotice;  // waits for the window to show
   std::unique_ptr<TElevatedCopy> FElevated;
 };
