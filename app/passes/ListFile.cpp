@@ -193,9 +193,10 @@ bool TClaimedListFile::OwnerIsTrusted() const {
   return Trusted;
 }
 
-bool WriteListFile(const std::wstring& FileName, const std::string& Data) {
-  DWORD Error;
-  if (WriteWholeFile(FileName, Data, Error)) return true;
-  Log(L"Cannot write the list file " + FileName + L": " + FormatErrorCode(Error));
+bool WriteListFile(const std::wstring& FileName, const std::string& Data, DWORD* Error) {
+  DWORD Why;
+  if (WriteWholeFile(FileName, Data, Why)) return true;
+  Log(L"Cannot write the list file " + FileName + L": " + FormatErrorCode(Why));
+  if (Error) *Error = Why;
   return false;
 }

@@ -57,6 +57,6 @@ bool PendingListExists(const std::wstring& ListName);
 bool IsTrustedListOwner(PSID Owner);
 
 // Writes a whole list file for the elevated copy, replacing any file (or link) of that
-// name, never writing through a link. False (logged) when it cannot be written;
-// nothing of it stays then.
-bool WriteListFile(const std::wstring& FileName, const std::string& Data);
+// name, never writing through a link. False (logged, the system's error in *Error when
+// asked for) when it cannot be written; nothing of it stays then.
+bool WriteListFile(const std::wstring& FileName, const std::string& Data, DWORD* Error = nullptr);

@@ -82,7 +82,7 @@ TResultsController::TSolvePlan TResultsController::PlanSolve() const {
   return Plan;
 }
 
-void TResultsController::CommitSolve(const TSolvePlan& Plan, const std::function<void()>& AfterThreat) {
+void TResultsController::CommitSolve(const TSolvePlan& Plan) {
   StartFixing();
   for (const TSolvePlan::TThreat& Entry : Plan.Threats) {
     TResultsTree::TNode* Threat = FSpywareNodes[Entry.NodeIndex];
@@ -94,7 +94,6 @@ void TResultsController::CommitSolve(const TSolvePlan& Plan, const std::function
       FTree.DeleteNode(Threat);
       FSpywareNodes.erase(FSpywareNodes.begin() + static_cast<std::ptrdiff_t>(Entry.NodeIndex));
     }
-    if (AfterThreat) AfterThreat();
   }
 }
 

@@ -3,7 +3,6 @@
 // order they were first reported. Reports of one threat from several detections are
 // merged under one record; each find becomes a row of the results tree; the two
 // counters feed the result labels and the solve.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,9 +62,9 @@ public:
   };
   TSolvePlan PlanSolve() const;
   // The elevated copy has taken the plan's list: its item rows go, and each threat row
-  // left without items; AfterThreat runs after each threat (the page's progress). The
-  // rows stay until then, so a declined or failed start removes nothing.
-  void CommitSolve(const TSolvePlan& Plan, const std::function<void()>& AfterThreat);
+  // left without items. The rows stay until then, so a declined or failed start removes
+  // nothing.
+  void CommitSolve(const TSolvePlan& Plan);
   void StartFixing() { FFixedCount = 0; }
   // One item was written into the solve list: its row goes.
   void ItemFixed(TResultsTree::TNode* ItemRow);

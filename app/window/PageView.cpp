@@ -2,6 +2,7 @@
 
 #include "WindowText.h"
 #include "app/common/CommandLine.h"
+#include "app/passes/ElevatedCopy.h"
 
 void TPageView::TranslateCaptions(const TCaptionRow* Rows, size_t Count) const {
   for (size_t I = 0; I < Count; ++I)
@@ -17,4 +18,9 @@ void TPageView::PlaceControls(const TPlaceRow* Rows, size_t Count) const {
 
 void TPageView::SetFont(int Template, int Id, HFONT Font) const {
   SendMessageW(Host.PageControl(Template, Id), WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+}
+
+void TPageView::TellWhyNotStarted() const {
+  const std::wstring& Why = Host.ElevatedCopy().WhyNotStarted();
+  if (!Why.empty()) Host.AskUser(Why, MB_OK | MB_ICONWARNING);
 }

@@ -97,6 +97,8 @@ protected:
   void TranslateCaptions(const TCaptionRow* Rows, size_t Count) const;
   void PlaceControls(const TPlaceRow* Rows, size_t Count) const;
   void SetFont(int Template, int Id, HFONT Font) const;
+  // The elevated copy did not start: a message says why, unless the user declined it.
+  void TellWhyNotStarted() const;
 
   TPageHost& Host;
 };

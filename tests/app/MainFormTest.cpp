@@ -145,6 +145,34 @@ protected:
   }
   TResultsTree& Tree() { return gResultsController->Tree(); }
 
+  HWND Restore(int Id) const { return Form->PageControl(IDD_RESTORE, Id); }
+  // The Restore page as the strip's link opens it, once it shows the store.
+  void OpenRestorePage() {
+    ClickLink(Form->LeftLink(IDC_RESTORELABEL));
+    ASSERT_EQ(Form->ActivePage(), IDD_RESTORE);
+    WaitForTheRows();
+  }
+  // The page has read the store and shows its rows.
+  void WaitForTheRows() {
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(Restore(IDC_RESTOREDESCLABEL)) != L"Reading the list of changes..."; }))
+        << "the store is read";
+  }
+  // The texts of the Restore page's rows.
+  std::vector<std::wstring> BackupRows() const {
+    HWND List = Restore(IDC_BACKUPSLISTBOX);
+    std::vector<std::wstring> Texts;
+    for (int I = 0; I < ListView_GetItemCount(List); ++I) {
+      wchar_t Text[512];
+      ListView_GetItemText(List, I, 0, Text, 512);
+      Texts.push_back(Text);
+    }
+    return Texts;
+  }
+  // The system has started the elevated copy, or it was declined.
+  void WaitForTheStart() {
+    ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyStarting(); })) << "the elevated start is through";
+  }
+
 };
 
 }  // namespace
@@ -514,9 +542,12 @@ TEST_F(MainFormTest, SolveWithNothingCheckedWritesAndStartsNothing) {
 TEST_F(MainFormTest, DeclinedElevationPutsEveryRowBack) {
   Open();
   ScanToTheEnd();
-  Form->SolveCheckedItems();
+  ClickLink(Scan(IDC_SOLVELABEL));
+  EXPECT_EQ(gResultsController->ResultsCount(), 4) << "the rows stay until the copy has started";
+  WaitForTheStart();
   EXPECT_EQ(gElevations, 1);
   EXPECT_FALSE(FileExists(Data.Path() + kSolveListName)) << "nothing is removed later without being asked";
+  EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
   EXPECT_EQ(Tree().Roots().size(), 2u);
   EXPECT_EQ(Tree().GetFoundItemsCount(), 4);
   EXPECT_EQ(gResultsController->ResultsCount(), 4);
@@ -535,7 +566,9 @@ TEST_F(MainFormTest, SolveStreamsTheCheckedItemsAndLearnsHowThePassEnded) {
   TScanProduct* Kept = Adware->Children[1]->Data.Product;
   Tree().ToggleCheck(Adware->Children[1].get());
 
-  Form->SolveCheckedItems();
+  ClickLink(Scan(IDC_SOLVELABEL));
+  EXPECT_FALSE(IsWindowEnabled(Scan(IDC_SOLVELABEL))) << "one list at a time, from the click on";
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 1);
   const std::string List = ReadFileBytes(Data.Path() + kSolveListName);
   std::vector<std::wstring> Streamed;
@@ -574,6 +607,7 @@ TEST_F(MainFormTest, ARealPassThatLeavesItemsBringsTheirRowsBackWithTheReason) {
   };
   SetShellExecuteExFunc(StartRealPass);
   ClickLink(Scan(IDC_SOLVELABEL));
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 1);
   EXPECT_EQ(gResultsController->ResultsCount(), 0) << "all four rows went with the list";
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
@@ -619,32 +653,35 @@ TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
 
   Open();
   SetShellExecuteExFunc(StartRealPass);
-  ClickLink(Form->LeftLink(IDC_RESTORELABEL));
-  ASSERT_EQ(Form->ActivePage(), IDD_RESTORE);
-  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
+  OpenRestorePage();
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
   ASSERT_EQ(ListView_GetItemCount(List), 2);
-  ListView_SetCheckState(List, 0, TRUE);
-  ListView_SetCheckState(List, 1, TRUE);
-  SendMessageW(Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+  ClickCheckBox(List, 0);
+  ClickCheckBox(List, 1);
+  SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 1);
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  WaitForTheRows();
 
   EXPECT_TRUE(FileExists(Back));
   EXPECT_FALSE(FileExists(L"C:\\windows\\system32\\vnk-planted.dll"));
-  ASSERT_EQ(ListView_GetItemCount(List), 1);
-  wchar_t Text[512];
-  ListView_GetItemText(List, 0, 0, Text, 512);
-  EXPECT_NE(std::wstring(Text).find(L"(Kept: the backup does not match the record made when it was saved)"),
-            std::wstring::npos)
-      << Narrow(Text);
-  EXPECT_EQ(TextOf(Form->PageControl(IDD_RESTORE, IDC_RESTOREDESCLABEL)),
-            L"Changes not undone: 1. They stay listed, each with the reason.");
+  const std::vector<std::wstring> Rows = BackupRows();
+  ASSERT_EQ(Rows.size(), 1u);
+  EXPECT_NE(Rows[0].find(L"(Kept: the backup does not match the record made when it was saved)"), std::wstring::npos)
+      << Narrow(Rows[0]);
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)), L"Changes not undone: 1. They stay listed, each with the reason.");
 
-  ListView_SetCheckState(List, 0, TRUE);
-  SendMessageW(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  ClickCheckBox(List, 0);
+  SendMessageW(Restore(IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 2);
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  WaitForTheRows();
   EXPECT_EQ(ListView_GetItemCount(List), 0);
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)),
+            L"Here is a list of changes Varnokel has made to your system. You can undo any changes listed here.")
+      << "nothing was kept this time";
   EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
   EXPECT_TRUE(BackupRecordCodes().empty());
   EXPECT_FALSE(FileExists(Kept)) << "a deleted backup gives nothing back";
@@ -659,47 +696,45 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
     }
   }
   Open();
-  Form->RestoreLabelClick();
-  EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
-  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
+  OpenRestorePage();
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
   ASSERT_EQ(ListView_GetItemCount(List), 6);
-  const auto Items = [&] {
-    std::vector<std::wstring> Texts;
-    for (int I = 0; I < ListView_GetItemCount(List); ++I) {
-      wchar_t Text[64];
-      ListView_GetItemText(List, I, 0, Text, 64);
-      Texts.push_back(Text);
-    }
-    return Texts;
-  };
-  EXPECT_EQ(Items()[3], L"entry 3");
+  EXPECT_EQ(BackupRows()[3], L"entry 3");
 
   // Declined: the list file goes, the page stays as it was.
-  ListView_SetCheckState(List, 2, TRUE);
-  ListView_SetCheckState(List, 5, TRUE);
-  Form->UndoButtonClick();
+  ClickCheckBox(List, 2);
+  ClickCheckBox(List, 5);
+  ASSERT_TRUE(ListView_GetCheckState(List, 5));
+  SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+  WaitForTheStart();
   EXPECT_EQ(gElevations, 1);
   EXPECT_FALSE(FileExists(Data.Path() + kRestoreListName));
   EXPECT_EQ(ListView_GetItemCount(List), 6);
+  EXPECT_TRUE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
 
   SetShellExecuteExFunc(StartStandIn);
-  Form->UndoButtonClick();
+  SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
   EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({5, 2})) << "the entries' codes";
-  EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 0", L"entry 1", L"entry 3", L"entry 4"}));
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)))
+  EXPECT_EQ(ListView_GetItemCount(List), 6) << "the rows stay until the copy has started";
+  WaitForTheStart();
+  EXPECT_EQ(BackupRows(), (std::vector<std::wstring>{L"entry 0", L"entry 1", L"entry 3", L"entry 4"}));
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_DELETEBUTTON)))
       << "no further Undo or Delete before the page knows the store again";
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  WaitForTheRows();
   EXPECT_EQ(ListView_GetItemCount(List), 6) << "refilled from the store (the stand-in restored nothing)";
-  EXPECT_TRUE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)));
+  EXPECT_FALSE(ListView_GetCheckState(List, 5)) << "read afresh, every row starts unchecked";
+  EXPECT_TRUE(IsWindowEnabled(Restore(IDC_DELETEBUTTON)));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 
   // Delete goes to the elevated copy too: the store lets only administrators write.
-  ListView_SetCheckState(List, 0, TRUE);
-  ListView_SetCheckState(List, 1, TRUE);
-  SendMessageW(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  ClickCheckBox(List, 0);
+  ClickCheckBox(List, 1);
+  SendMessageW(Restore(IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  WaitForTheStart();
   EXPECT_EQ(gElevations, 3);
   EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({1, 0}, TRestoreAction::Delete));
-  EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 2", L"entry 3", L"entry 4", L"entry 5"}));
+  EXPECT_EQ(BackupRows(), (std::vector<std::wstring>{L"entry 2", L"entry 3", L"entry 4", L"entry 5"}));
   EXPECT_EQ(TBackupsManager().BackupsCount(), 6) << "the window itself deletes nothing";
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
@@ -717,16 +752,17 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
   ScanToTheEnd();
   SetShellExecuteExFunc(StartStandIn);
   HWND Solve = Scan(IDC_SOLVELABEL);
-  HWND Undo = Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON);
-  HWND Delete = Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON);
-  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
+  HWND Undo = Restore(IDC_UNDOBUTTON);
+  HWND Delete = Restore(IDC_DELETEBUTTON);
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
   const auto StoreCount = [] { return TBackupsManager().BackupsCount(); };
 
   // A restore copy runs (its end is not learnt before the messages are pumped): no
   // solve list is written and no entry is deleted by a position it may have moved.
-  Form->RestoreLabelClick();
-  ListView_SetCheckState(List, 0, TRUE);
+  OpenRestorePage();
+  ClickCheckBox(List, 0);
   Form->UndoButtonClick();
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 1);
   ASSERT_TRUE(Form->ElevatedCopyRunning());
   EXPECT_FALSE(IsWindowEnabled(Solve));
@@ -737,11 +773,12 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
   EXPECT_EQ(gElevations, 1);
   EXPECT_FALSE(FileExists(Data.Path() + kSolveListName));
   EXPECT_EQ(gResultsController->ResultsCount(), 4);
-  ListView_SetCheckState(List, 0, TRUE);
-  ASSERT_EQ(ListView_GetCheckState(List, 0), TRUE);
+  ClickCheckBox(List, 0);
+  ASSERT_TRUE(ListView_GetCheckState(List, 0));
   Form->DeleteButtonClick();
   EXPECT_EQ(StoreCount(), 3);
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  WaitForTheRows();
   EXPECT_TRUE(IsWindowEnabled(Solve));
   EXPECT_TRUE(IsWindowEnabled(Undo));
   EXPECT_TRUE(IsWindowEnabled(Delete));
@@ -749,14 +786,16 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
 
   // A solve copy runs: no restore list is written, nothing is deleted.
   Form->SolveCheckedItems();
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 2);
   ASSERT_TRUE(Form->ElevatedCopyRunning());
   EXPECT_FALSE(IsWindowEnabled(Undo));
   EXPECT_FALSE(IsWindowEnabled(Delete));
-  Form->RestoreLabelClick();
+  OpenRestorePage();
   ASSERT_EQ(ListView_GetItemCount(List), 3);
-  ListView_SetCheckState(List, 1, TRUE);
-  ASSERT_EQ(ListView_GetCheckState(List, 1), TRUE);
+  EXPECT_FALSE(IsWindowEnabled(Undo)) << "read while the solve copy runs";
+  ClickCheckBox(List, 1);
+  ASSERT_TRUE(ListView_GetCheckState(List, 1));
   Form->UndoButtonClick();
   EXPECT_EQ(gElevations, 2);
   EXPECT_FALSE(FileExists(Data.Path() + kRestoreListName));
@@ -778,24 +817,25 @@ TEST_F(MainFormTest, AnUnwatchedRestoreLeavesUndoAndDeleteOff) {
   }
   Open();
   SetShellExecuteExFunc(StartUnseen);
-  Form->RestoreLabelClick();
-  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
-  ListView_SetCheckState(List, 0, TRUE);
+  OpenRestorePage();
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
+  ClickCheckBox(List, 0);
   Form->UndoButtonClick();
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 1);
   ASSERT_FALSE(Form->ElevatedCopyRunning()) << "the copy's end cannot be learnt";
   EXPECT_EQ(ListView_GetItemCount(List), 2);
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON)));
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_DELETEBUTTON)));
   EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
   // Shown afresh, the rows still need not name the entries the copy leaves.
-  Form->RestoreLabelClick();
+  OpenRestorePage();
   ASSERT_EQ(ListView_GetItemCount(List), 3);
-  ListView_SetCheckState(List, 1, TRUE);
-  ASSERT_EQ(ListView_GetCheckState(List, 1), TRUE);
+  ClickCheckBox(List, 1);
+  ASSERT_TRUE(ListView_GetCheckState(List, 1));
   Form->DeleteButtonClick();
   EXPECT_EQ(TBackupsManager().BackupsCount(), 3);
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_DELETEBUTTON)));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 }
 
