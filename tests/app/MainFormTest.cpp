@@ -13,6 +13,7 @@
 #include "app/AppEntry.h"
 #include "ChildProcess.h"
 #include "app/passes/ListFile.h"
+#include "app/passes/PassReport.h"
 #include "app/common/CommandLine.h"
 #include "app/window/LinkLabel.h"
 #include "app/window/MainForm.h"
@@ -30,6 +31,7 @@
 #include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "base/WholeFile.h"
 #include "db/Database.h"
 #include "items/FileProduct.h"
 #include "items/ScanProductsList.h"
@@ -78,6 +80,48 @@ BOOL WINAPI StartRealPass(SHELLEXECUTEINFOW* Info) {
   SetEnvironmentVariableW(L"VNK_PASS_DATA", nullptr);
   Info->hProcess = Pass.Detach();
   return Info->hProcess != nullptr;
+}
+
+// Plays an elevated copy that the test holds: it reports the first position of the
+// window's list done, and ends (with gElevatedExitCode) when the test lets it go.
+class THeldPass {
+public:
+  THeldPass() {
+    const std::wstring Names = std::to_wstring(GetCurrentProcessId());
+    FDone.Attach(CreateEventW(nullptr, TRUE, FALSE, (L"Local\\VnkTestPassDone" + Names).c_str()));
+    FGo.Attach(CreateEventW(nullptr, TRUE, FALSE, (L"Local\\VnkTestPassGo" + Names).c_str()));
+    SetEnvironmentVariableW(L"VNK_HELD_PASS", Names.c_str());
+  }
+  ~THeldPass() {
+    Go();
+    SetEnvironmentVariableW(L"VNK_HELD_PASS", nullptr);
+  }
+  void Go() { SetEvent(FGo); }
+
+private:
+  NWindows::CHandle FDone, FGo;
+};
+
+BOOL WINAPI StartHeldPass(SHELLEXECUTEINFOW* Info) {
+  ++gElevations;
+  SetEnvironmentVariableW(L"VNK_HELD_EXIT", std::to_wstring(gElevatedExitCode).c_str());
+  Info->hProcess = StartSelfTest(L"ElevatedCopy.DISABLED_HoldsTheList").Detach();
+  return Info->hProcess != nullptr;
+}
+
+// The elevated copy StartHeldPass starts.
+TEST(ElevatedCopy, DISABLED_HoldsTheList) {
+  wchar_t Names[32], Exit[32];
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_HELD_PASS", Names, 32), 0u);
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_HELD_EXIT", Exit, 32), 0u);
+  NWindows::CHandle Go(OpenEventW(SYNCHRONIZE, FALSE, (L"Local\\VnkTestPassGo" + std::wstring(Names)).c_str()));
+  ASSERT_TRUE(Go);
+  TPassReport Report;
+  ASSERT_TRUE(Report.Open());
+  // Solved and Restored alike.
+  Report.Set(0, {1, 0, 0});
+  WaitForSingleObject(Go, 60000);
+  ExitProcess(static_cast<UINT>(_wtoi(Exit)));
 }
 
 // An elevated copy that started but whose process the shell did not hand over.
@@ -525,6 +569,186 @@ TEST_F(MainFormTest, TheReportListsEveryThreatWithItsItems) {
   EXPECT_NE(Lines[1], "DB size:\t-1");
   EXPECT_EQ(Lines[4], "VnkTest.Adware");
   EXPECT_EQ(Lines[5].substr(0, 1), "\t");
+}
+
+// The list file cannot be written (a read-only file of its name, which the window must
+// not replace): nothing starts, every row stays, and the window says why.
+TEST_F(MainFormTest, AListThatCannotBeWrittenIsNamedAndNothingStarts) {
+  {
+    TBackupsManager Store;
+    for (int I = 0; I < 2; ++I) {
+      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      Store.CommitEntry({});
+    }
+  }
+  Open();
+  ScanToTheEnd();
+  SetShellExecuteExFunc(StartStandIn);
+  OpenRestorePage();
+  const struct {
+    const char* Name;
+    const wchar_t* List;
+    std::function<void()> Click;
+    std::function<int()> Rows;
+  } Cases[] = {
+      {"Undo", kRestoreListName,
+       [&] {
+         ClickCheckBox(Restore(IDC_BACKUPSLISTBOX), 1);
+         SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+       },
+       [&] { return ListView_GetItemCount(Restore(IDC_BACKUPSLISTBOX)); }},
+      {"Solve", kSolveListName, [&] { ClickLink(Scan(IDC_SOLVELABEL)); },
+       [] { return gResultsController->ResultsCount(); }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::wstring File = Data.Path() + C.List;
+    WriteFileBytes(File, "kept by another program");
+    ASSERT_TRUE(SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY));
+    DWORD Error;
+    ASSERT_FALSE(WriteWholeFile(File, "a list", Error)) << "the list cannot be written";
+    ASSERT_EQ(Error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    gQuestions.clear();
+    const int Rows = C.Rows();
+    C.Click();
+    ASSERT_EQ(gQuestions.size(), 1u) << "the window says why";
+    EXPECT_EQ(gQuestions[0],
+              L"Nothing was started: " + File + L" could not be written (" + FormatErrorCode(ERROR_ACCESS_DENIED) + L").");
+    EXPECT_FALSE(Form->ElevatedCopyRunning());
+    EXPECT_EQ(gElevations, 0);
+    EXPECT_EQ(C.Rows(), Rows) << "every row stays";
+    EXPECT_EQ(ReadFileBytes(File), "kept by another program");
+    SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(File.c_str());
+  }
+  EXPECT_TRUE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+  EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
+}
+
+// The page is shown at once and says it reads the store; the rows follow. Clicked
+// again while it reads, it shows the store as the later read found it.
+TEST_F(MainFormTest, TheRestorePageReadsTheStoreWithoutHoldingTheWindow) {
+  {
+    TStrictIni Ini;
+    for (int I = 0; I < 500; ++I) {
+      Ini.WriteString(std::to_wstring(I), L"Type", L"TFileProduct");
+      Ini.WriteString(std::to_wstring(I), L"Desc", L"File: C:\\Bench\\file" + std::to_wstring(I) + L".exe");
+    }
+    DWORD Error;
+    ASSERT_TRUE(Ini.SaveToFile(TBackupsManager::IniFileName(), Error));
+  }
+  Open();
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
+  ClickLink(Form->LeftLink(IDC_RESTORELABEL));
+  EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)), L"Reading the list of changes...");
+  EXPECT_EQ(ListView_GetItemCount(List), 0);
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_DELETEBUTTON)));
+  {
+    TBackupsManager Store;
+    Store.NewEntry(L"TFileProduct", L"the newest");
+    Store.CommitEntry({});
+  }
+  ClickLink(Form->LeftLink(IDC_RESTORELABEL));
+  WaitForTheRows();
+  PumpFor(300);  // the first read's end, too
+  std::vector<std::wstring> Rows = BackupRows();
+  ASSERT_EQ(Rows.size(), 501u) << "the store as the later read found it";
+  EXPECT_EQ(Rows[0], L"File: C:\\Bench\\file0.exe");
+  EXPECT_EQ(Rows[500], L"the newest");
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)),
+            L"Here is a list of changes Varnokel has made to your system. You can undo any changes listed here.");
+  EXPECT_TRUE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+
+  // A row is checked by a click on its box, and by Space on the row that has the focus.
+  ClickCheckBox(List, 499);
+  EXPECT_TRUE(ListView_GetCheckState(List, 499));
+  RECT Text;
+  ASSERT_TRUE(ListView_GetItemRect(List, 498, &Text, LVIR_LABEL));
+  SendMessageW(List, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(Text.left + 20, (Text.top + Text.bottom) / 2));
+  SendMessageW(List, WM_LBUTTONUP, 0, MAKELPARAM(Text.left + 20, (Text.top + Text.bottom) / 2));
+  ASSERT_EQ(ListView_GetNextItem(List, -1, LVNI_FOCUSED), 498);
+  EXPECT_FALSE(ListView_GetCheckState(List, 498)) << "a click on the text checks nothing";
+  SendMessageW(List, WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_TRUE(ListView_GetCheckState(List, 498));
+  SendMessageW(List, WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_FALSE(ListView_GetCheckState(List, 498));
+  ClickCheckBox(List, 499);
+  EXPECT_FALSE(ListView_GetCheckState(List, 499));
+}
+
+// While the copy runs, the page that asked for it shows how far it has come; at its
+// end the line under the title says again what it said before.
+TEST_F(MainFormTest, ThePagesShowHowFarTheCopyHasCome) {
+  {
+    TBackupsManager Store;
+    for (int I = 0; I < 3; ++I) {
+      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      Store.CommitEntry({});
+    }
+  }
+  Open();
+  ScanToTheEnd();
+  SetShellExecuteExFunc(StartHeldPass);
+  const std::wstring Examine = TextOf(Scan(IDC_SCANDESCLABEL));
+  {
+    THeldPass Pass;
+    ClickLink(Scan(IDC_SOLVELABEL));
+    WaitForTheStart();
+    ASSERT_TRUE(Form->ElevatedCopyRunning());
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(Scan(IDC_SCANDESCLABEL)) == L"Solving issues: 1 of 4 done..."; }, nullptr,
+                          10000))
+        << Narrow(TextOf(Scan(IDC_SCANDESCLABEL)));
+    Pass.Go();
+    ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  }
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), Examine);
+  DeleteFileW((Data.Path() + kSolveListName).c_str());
+
+  OpenRestorePage();
+  const std::wstring Description = TextOf(Restore(IDC_RESTOREDESCLABEL));
+  {
+    THeldPass Pass;
+    ClickCheckBox(Restore(IDC_BACKUPSLISTBOX), 0);
+    ClickCheckBox(Restore(IDC_BACKUPSLISTBOX), 2);
+    SendMessageW(Restore(IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+    WaitForTheStart();
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(Restore(IDC_RESTOREDESCLABEL)) == L"Deleting backups: 1 of 2 done..."; },
+                          nullptr, 10000))
+        << Narrow(TextOf(Restore(IDC_RESTOREDESCLABEL)));
+    Pass.Go();
+    ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  }
+  WaitForTheRows();
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)), Description);
+  DeleteFileW((Data.Path() + kRestoreListName).c_str());
+}
+
+// A scan started while a solve copy runs replaces the results: the copy's end brings
+// none of the old rows back, whatever it left.
+TEST_F(MainFormTest, AScanDuringASolveKeepsItsOwnResults) {
+  Open();
+  ScanToTheEnd();
+  SetShellExecuteExFunc(StartHeldPass);
+  gElevatedExitCode = kPassItemsLeft;
+  THeldPass Pass;
+  ClickLink(Scan(IDC_SOLVELABEL));
+  WaitForTheStart();
+  ASSERT_EQ(gResultsController->ResultsCount(), 0);
+  ScanToTheEnd();
+  ASSERT_EQ(gResultsController->ResultsCount(), 4);
+  const std::wstring Examine = TextOf(Scan(IDC_SCANDESCLABEL));
+  Pass.Go();
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  EXPECT_EQ(gResultsController->ResultsCount(), 4) << "three of the old items were left, none comes back";
+  EXPECT_EQ(Tree().GetFoundItemsCount(), 4);
+  for (const auto& Threat : Tree().Roots())
+    for (const auto& Row : Threat->Children) EXPECT_EQ(Row->Data.Note, L"") << Narrow(Row->Data.Caption);
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), Examine);
+  // The old items are gone with their results: a handler that reached for them failed.
+  EXPECT_EQ(ReadFileBytes(GetLogFileName()).find("Exception in the main window"), std::string::npos);
+  DeleteFileW((Data.Path() + kSolveListName).c_str());
 }
 
 TEST_F(MainFormTest, SolveWithNothingCheckedWritesAndStartsNothing) {
