@@ -37,6 +37,18 @@ void TResultsTree::DeleteNode(TNode* Node) {
   Changed();
 }
 
+void TResultsTree::DeleteChildren(TNode* Parent, const std::vector<TNode*>& Rows) {
+  std::vector<const TNode*> Gone(Rows.begin(), Rows.end());
+  std::sort(Gone.begin(), Gone.end());
+  auto& Children = Parent->Children;
+  Children.erase(std::remove_if(Children.begin(), Children.end(),
+                                [&](const std::unique_ptr<TNode>& Child) {
+                                  return std::binary_search(Gone.begin(), Gone.end(), Child.get());
+                                }),
+                 Children.end());
+  Changed();
+}
+
 void TResultsTree::Clear() {
   FRoots.clear();
   Changed();

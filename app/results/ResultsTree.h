@@ -46,6 +46,8 @@ public:
   // Removes a row with its item rows. The threat row's state is not recomputed: the
   // solve sets it itself.
   void DeleteNode(TNode* Node);
+  // Removes these rows of Parent at once, in one pass over its rows however many.
+  void DeleteChildren(TNode* Parent, const std::vector<TNode*>& Rows);
   void Clear();
 
   const std::vector<std::unique_ptr<TNode>>& Roots() const { return FRoots; }

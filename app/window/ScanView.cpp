@@ -398,17 +398,17 @@ void TScanView::ShowItemsLeft(DWORD ExitCode, bool CodeKnown) {
   if (Listed.empty()) return;
   Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL, FDescBeforeSolve);
   if (!MayHaveLeft(ExitCode, CodeKnown)) return;
-  int Left = 0;
+  std::vector<TResultsController::TLeftItem> Left;
   const TPassReport& Report = Host.ElevatedCopy().Report();
   for (uint32_t I = 0; I < Listed.size(); ++I) {
     const TPassSlot Slot = Report.Slot(I);
     const auto State = static_cast<TSolveState>(Slot.State);
     if (State == TSolveState::Solved || State == TSolveState::AtRestart) continue;
-    gResultsController->ItemLeft(Listed[I].Product, Listed[I].Spyware, WhyText(Slot));
-    ++Left;
+    Left.push_back({Listed[I].Product, Listed[I].Spyware, WhyText(Slot)});
   }
-  if (Left == 0) return;
-  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL, Format(LangText(txtItemsNotSolved), Left));
+  if (Left.empty()) return;
+  gResultsController->ItemsLeft(Left);
+  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL, Format(LangText(txtItemsNotSolved), static_cast<int>(Left.size())));
   ShowFoundItems();
   UpdateCheckedCountLabel();
   FResultsView.Refresh();

@@ -4,15 +4,16 @@
 // outcome, with the longest wait anyone had for the window meanwhile:
 //  - open: the Restore page with ENTRIES entries in backups.ini;
 //  - undo: all of them checked and undone, the elevated copy's end, the page again;
-//  - solve: ITEMS found items checked and solved, the elevated copy's end (LEFT percent
-//    of the items left by it, so their rows come back), the Scan page again.
+//  - solve: ITEMS found items (under THREATS threats) checked and solved, the elevated
+//    copy's end (LEFT percent of the items left by it, so their rows come back), the
+//    Scan page again.
 // The elevated copy is this program started again through the real elevated start; it
 // plays the pass (its report filled in over PASS_MS, the undone entries taken out of
 // backups.ini in one rewrite), so the window's side is measured whatever the store's
 // own speed.
 //
-//   vnkwindowbench [--entries N] [--items N] [--left PERCENT] [--pass-ms MS]
-//                  (defaults 5000, 5000, 50, 3000)
+//   vnkwindowbench [--entries N] [--items N] [--threats N] [--left PERCENT] [--pass-ms MS]
+//                  (defaults 5000, 5000 under 50 threats, 50, 3000)
 #include <windows.h>
 #include <commctrl.h>
 
@@ -269,12 +270,13 @@ void WriteStore(int Entries) {
 }  // namespace
 
 int wmain(int Argc, wchar_t** Argv) {
-  int Entries = 5000, Items = 5000, LeftPercent = 50, PassMs = 3000;
+  int Entries = 5000, Items = 5000, Threats = 50, LeftPercent = 50, PassMs = 3000;
   for (int I = 1; I + 1 < Argc; I += 2) {
     const std::wstring Name = Argv[I];
     const int Value = _wtoi(Argv[I + 1]);
     if (Name == L"--entries") Entries = Value;
     else if (Name == L"--items") Items = Value;
+    else if (Name == L"--threats") Threats = std::max(1, Value);
     else if (Name == L"--left") LeftPercent = Value;
     else if (Name == L"--pass-ms") PassMs = Value;
   }
@@ -336,7 +338,7 @@ int wmain(int Argc, wchar_t** Argv) {
   if (Items > 0) {
     // solve
     for (int I = 0; I < Items; ++I) {
-      const std::wstring Threat = std::to_wstring(I % 50);
+      const std::wstring Threat = std::to_wstring(I % Threats);
       const std::wstring Path = L"C:\\Bench\\folder" + Threat + L"\\file" + std::to_wstring(I) + L".exe";
       gResultsController->AddResult(std::make_unique<TFileProduct>(Path),
                                     std::make_shared<TSpyware>(L"VnkBench.Threat" + Threat, L"Adware", 1));
