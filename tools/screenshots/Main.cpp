@@ -340,10 +340,14 @@ int wmain(int Argc, wchar_t** Argv) {
   }
   OpenRestorePage(*Form);
   HWND Backups = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
-  for (int Row = ListView_GetItemCount(Backups) - 2; Row < ListView_GetItemCount(Backups); ++Row)
-    ListView_SetCheckState(Backups, Row, TRUE);
+  // Checked as from the keyboard: the row that has the focus, and Space.
+  for (int Row = ListView_GetItemCount(Backups) - 2; Row < ListView_GetItemCount(Backups); ++Row) {
+    ListView_SetItemState(Backups, Row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    SendMessageW(Backups, WM_KEYDOWN, VK_SPACE, 0);
+  }
   Form->UndoButtonClick();
   PumpUntil([&] { return !Form->ElevatedCopyRunning(); });
+  PumpUntil([&] { return IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON)) != FALSE; });
   Shoot(Window, L"24-restore-kept");
   SetShellExecuteExFunc(nullptr);
 

@@ -224,17 +224,10 @@ void Click(HWND Control) {
   SendMessageW(Control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
 }
 
-// A click on a row's check box, as the mouse makes it.
-void ClickCheckBox(HWND List, int Row) {
-  ListView_EnsureVisible(List, Row, FALSE);
-  RECT Bounds;
-  ListView_GetItemRect(List, Row, &Bounds, LVIR_BOUNDS);
-  LVHITTESTINFO Hit{};
-  Hit.pt = {Bounds.left, (Bounds.top + Bounds.bottom) / 2};
-  while (Hit.pt.x < Bounds.right && !(ListView_HitTest(List, &Hit) >= 0 && (Hit.flags & LVHT_ONITEMSTATEICON)))
-    ++Hit.pt.x;
-  SendMessageW(List, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(Hit.pt.x, Hit.pt.y));
-  SendMessageW(List, WM_LBUTTONUP, 0, MAKELPARAM(Hit.pt.x, Hit.pt.y));
+// A row's check box toggled from the keyboard: the row gets the focus, then Space.
+void CheckRow(HWND List, int Row) {
+  ListView_SetItemState(List, Row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+  SendMessageW(List, WM_KEYDOWN, VK_SPACE, 0);
 }
 
 void Report(TVarnokelMainForm& Form, const wchar_t* Round, double Handler, double Shown, TProbe& Probe,
@@ -324,7 +317,7 @@ int wmain(int Argc, wchar_t** Argv) {
     Report(*Form, L"open", Handler, Ms(Start, Tick()), Probe, Done ? L"all rows shown" : L"NOT all rows shown");
 
     // undo
-    for (int Row = 0; Row < Entries; ++Row) ClickCheckBox(List, Row);
+    for (int Row = 0; Row < Entries; ++Row) CheckRow(List, Row);
     if (ListView_GetCheckState(List, Entries - 1) == 0) wprintf(L"the rows could not be checked\n");
     PumpFor(*Form, 300);
     Probe.StartRound();
