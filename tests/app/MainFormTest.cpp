@@ -212,6 +212,57 @@ protected:
     }
     return Texts;
   }
+  // Entries of the store, "entry 0" on.
+  static void AddEntries(int Count) {
+    TBackupsManager Store;
+    for (int I = 0; I < Count; ++I) {
+      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      Store.CommitEntry({});
+    }
+  }
+  // Undo on the Restore page and Solve on the Scan page while their list files cannot be
+  // written: nothing starts, every row stays, and the window's one message is what
+  // Block, which makes the list File unwritable as it can, says it must be.
+  void ClickUndoAndSolveWithoutTheirLists(const std::function<std::wstring(const std::wstring& File)>& Block) {
+    Open();
+    ScanToTheEnd();
+    SetShellExecuteExFunc(StartStandIn);
+    OpenRestorePage();
+    const struct {
+      const char* Name;
+      const wchar_t* List;
+      std::function<void()> Click;
+      std::function<int()> Rows;
+    } Cases[] = {
+        {"Undo", kRestoreListName,
+         [&] {
+           ClickCheckBox(Restore(IDC_BACKUPSLISTBOX), 1);
+           SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+         },
+         [&] { return ListView_GetItemCount(Restore(IDC_BACKUPSLISTBOX)); }},
+        {"Solve", kSolveListName, [&] { ClickLink(Scan(IDC_SOLVELABEL)); },
+         [] { return gResultsController->ResultsCount(); }},
+    };
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(C.Name);
+      const std::wstring File = GetDataFolder() + C.List;
+      const std::wstring Says = Block(File);
+      ASSERT_FALSE(Says.empty());
+      DWORD Error;
+      ASSERT_FALSE(WriteWholeFile(File, "a list", Error)) << "the list cannot be written";
+      gQuestions.clear();
+      const int Rows = C.Rows();
+      ASSERT_GT(Rows, 0);
+      C.Click();
+      ASSERT_EQ(gQuestions.size(), 1u) << "the window says why";
+      EXPECT_EQ(gQuestions[0], Says);
+      EXPECT_FALSE(Form->ElevatedCopyRunning());
+      EXPECT_EQ(gElevations, 0);
+      EXPECT_EQ(C.Rows(), Rows) << "every row stays";
+    }
+    EXPECT_TRUE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+    EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
+  }
   // The system has started the elevated copy, or it was declined.
   void WaitForTheStart() {
     ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyStarting(); })) << "the elevated start is through";
@@ -574,55 +625,51 @@ TEST_F(MainFormTest, TheReportListsEveryThreatWithItsItems) {
 // The list file cannot be written (a read-only file of its name, which the window must
 // not replace): nothing starts, every row stays, and the window says why.
 TEST_F(MainFormTest, AListThatCannotBeWrittenIsNamedAndNothingStarts) {
-  {
-    TBackupsManager Store;
-    for (int I = 0; I < 2; ++I) {
-      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
-      Store.CommitEntry({});
-    }
-  }
-  Open();
-  ScanToTheEnd();
-  SetShellExecuteExFunc(StartStandIn);
-  OpenRestorePage();
-  const struct {
-    const char* Name;
-    const wchar_t* List;
-    std::function<void()> Click;
-    std::function<int()> Rows;
-  } Cases[] = {
-      {"Undo", kRestoreListName,
-       [&] {
-         ClickCheckBox(Restore(IDC_BACKUPSLISTBOX), 1);
-         SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
-       },
-       [&] { return ListView_GetItemCount(Restore(IDC_BACKUPSLISTBOX)); }},
-      {"Solve", kSolveListName, [&] { ClickLink(Scan(IDC_SOLVELABEL)); },
-       [] { return gResultsController->ResultsCount(); }},
-  };
-  for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    const std::wstring File = Data.Path() + C.List;
+  AddEntries(2);
+  ClickUndoAndSolveWithoutTheirLists([](const std::wstring& File) {
     WriteFileBytes(File, "kept by another program");
-    ASSERT_TRUE(SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY));
-    DWORD Error;
-    ASSERT_FALSE(WriteWholeFile(File, "a list", Error)) << "the list cannot be written";
-    ASSERT_EQ(Error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    gQuestions.clear();
-    const int Rows = C.Rows();
-    C.Click();
-    ASSERT_EQ(gQuestions.size(), 1u) << "the window says why";
-    EXPECT_EQ(gQuestions[0],
-              L"Nothing was started: " + File + L" could not be written (" + FormatErrorCode(ERROR_ACCESS_DENIED) + L").");
-    EXPECT_FALSE(Form->ElevatedCopyRunning());
-    EXPECT_EQ(gElevations, 0);
-    EXPECT_EQ(C.Rows(), Rows) << "every row stays";
+    if (!SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY)) return std::wstring();
+    return L"Nothing was started: " + File + L" could not be written (" + FormatErrorCode(ERROR_ACCESS_DENIED) + L").";
+  });
+  for (const wchar_t* List : {kRestoreListName, kSolveListName}) {
+    const std::wstring File = Data.Path() + List;
     EXPECT_EQ(ReadFileBytes(File), "kept by another program");
     SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(File.c_str());
   }
-  EXPECT_TRUE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
-  EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
+}
+
+// The data folder on a full drive (full-drive-window.sh mounts one and names it in
+// VNK_FULL_DRIVE): the window says that the drive is full.
+TEST_F(MainFormTest, DISABLED_OnAFullDataDriveUndoAndSolveSaySo) {
+  wchar_t Drive[8];
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_FULL_DRIVE", Drive, 8), 0u) << "run by full-drive-window.sh";
+  const std::wstring Folder = std::wstring(Drive) + L"data\\";
+  ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  SetDataFolder(Folder);
+  TOptions Options;
+  Options.SetOption(L"FirstRun", false);
+  Options.SetOption(L"LastRemind", Now());
+  ScanFilesAlone();
+  AddEntries(2);
+  // The rest of the drive taken, to the last byte.
+  NWindows::CHandle Filler(CreateFileW((std::wstring(Drive) + L"filler").c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(Filler);
+  DWORD Error = ERROR_SUCCESS;
+  for (DWORD Block : {65536u, 4096u, 1u}) {
+    const std::string Bytes(Block, 'x');
+    DWORD Written;
+    while (WriteFile(Filler, Bytes.data(), Block, &Written, nullptr) && Written == Block) {
+    }
+    Error = GetLastError();
+  }
+  Filler.Close();
+  ASSERT_EQ(Error, static_cast<DWORD>(ERROR_DISK_FULL)) << "the drive is full";
+  ClickUndoAndSolveWithoutTheirLists([](const std::wstring& File) {
+    return L"Nothing was started: the drive of the data folder is full, so " + File + L" could not be written (" +
+           FormatErrorCode(ERROR_DISK_FULL) + L"). Free some space on it and try again.";
+  });
 }
 
 // The page is shown at once and says it reads the store; the rows follow. Clicked
