@@ -776,13 +776,7 @@ TEST_F(MainFormTest, TheRestorePageReadsTheStoreWithoutHoldingTheWindow) {
 // While the copy runs, the page that asked for it shows how far it has come; at its
 // end the line under the title says again what it said before.
 TEST_F(MainFormTest, ThePagesShowHowFarTheCopyHasCome) {
-  {
-    TBackupsManager Store;
-    for (int I = 0; I < 3; ++I) {
-      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
-      Store.CommitEntry({});
-    }
-  }
+  AddEntries(3);
   Open();
   ScanToTheEnd();
   SetShellExecuteExFunc(StartHeldPass);
@@ -1007,13 +1001,7 @@ TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
 }
 
 TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
-  {
-    TBackupsManager Store;
-    for (int I = 0; I < 6; ++I) {
-      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
-      Store.CommitEntry({});
-    }
-  }
+  AddEntries(6);
   Open();
   OpenRestorePage();
   HWND List = Restore(IDC_BACKUPSLISTBOX);
@@ -1060,13 +1048,7 @@ TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
 }
 
 TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
-  {
-    TBackupsManager Store;
-    for (int I = 0; I < 3; ++I) {
-      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
-      Store.CommitEntry({});
-    }
-  }
+  AddEntries(3);
   Open();
   ScanToTheEnd();
   SetShellExecuteExFunc(StartStandIn);
@@ -1127,13 +1109,7 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
 }
 
 TEST_F(MainFormTest, AnUnwatchedRestoreLeavesUndoAndDeleteOff) {
-  {
-    TBackupsManager Store;
-    for (int I = 0; I < 3; ++I) {
-      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
-      Store.CommitEntry({});
-    }
-  }
+  AddEntries(3);
   Open();
   SetShellExecuteExFunc(StartUnseen);
   OpenRestorePage();

@@ -30,6 +30,7 @@
 
 #include "app/passes/PassReport.h"
 #include "app/passes/SolveList.h"
+#include "BenchClock.h"
 #include "app/results/ResultsController.h"
 #include "app/window/MainForm.h"
 #include "app/window/resource.h"
@@ -45,21 +46,6 @@
 namespace {
 
 const wchar_t kPassVariable[] = L"VNK_WINDOWBENCH_PASS";
-
-double Ms(LARGE_INTEGER From, LARGE_INTEGER To) {
-  static LARGE_INTEGER Frequency = [] {
-    LARGE_INTEGER F;
-    QueryPerformanceFrequency(&F);
-    return F;
-  }();
-  return (To.QuadPart - From.QuadPart) * 1000.0 / Frequency.QuadPart;
-}
-
-LARGE_INTEGER Tick() {
-  LARGE_INTEGER T;
-  QueryPerformanceCounter(&T);
-  return T;
-}
 
 // ---- the elevated copy's stand-in ----
 
@@ -184,12 +170,6 @@ private:
 };
 
 TProbe* gProbe = nullptr;
-
-double Percentile(std::vector<double> Values, double P) {
-  if (Values.empty()) return 0;
-  std::sort(Values.begin(), Values.end());
-  return Values[std::min(Values.size() - 1, static_cast<size_t>(P * Values.size()))];
-}
 
 // Runs the window's messages as the program's loop does until Done; false after
 // TimeoutMs.
