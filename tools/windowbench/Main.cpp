@@ -3,7 +3,9 @@
 // answer. Three rounds, each timed from the click to the moment the page shows the
 // outcome, with the longest wait anyone had for the window meanwhile:
 //  - open: the Restore page with ENTRIES entries in backups.ini;
-//  - undo: all of them checked and undone, the elevated copy's end, the page again;
+//  - undo1: one of them checked and undone, the elevated copy's end, the page with the
+//    rest of the store again;
+//  - undo: all the rest checked and undone, the elevated copy's end, the page again;
 //  - solve: ITEMS found items (under THREATS threats) checked and solved, the elevated
 //    copy's end (LEFT percent of the items left by it, so their rows come back), the
 //    Scan page again.
@@ -218,8 +220,8 @@ void Report(TVarnokelMainForm& Form, const wchar_t* Round, double Handler, doubl
   const auto Longest = [](const std::vector<double>& Waits) {
     return Waits.empty() ? 0.0 : *std::max_element(Waits.begin(), Waits.end());
   };
-  wprintf(L"%-5ls click handled in %.0f ms, %ls after %.0f ms\n", Round, Handler, What, Shown);
-  wprintf(L"      window's answer, sent: %zu asks, median %.1f ms, 99%% %.1f ms, longest %.1f ms; "
+  wprintf(L"%-6ls click handled in %.0f ms, %ls after %.0f ms\n", Round, Handler, What, Shown);
+  wprintf(L"       window's answer, sent: %zu asks, median %.1f ms, 99%% %.1f ms, longest %.1f ms; "
           L"posted: %zu asks, median %.1f ms, 99%% %.1f ms, longest %.1f ms; the longest wait from %.0f ms on\n",
           Sent.size(), Percentile(Sent, 0.5), Percentile(Sent, 0.99), Longest(Sent), Posted.size(),
           Percentile(Posted, 0.5), Percentile(Posted, 0.99), Longest(Posted), Probe.LongestAt());
@@ -296,9 +298,20 @@ int wmain(int Argc, wchar_t** Argv) {
     Done = PumpUntil(*Form, [&] { return Rows() == Entries && IsWindowEnabled(Undo); });
     Report(*Form, L"open", Handler, Ms(Start, Tick()), Probe, Done ? L"all rows shown" : L"NOT all rows shown");
 
-    // undo
-    for (int Row = 0; Row < Entries; ++Row) CheckRow(List, Row);
-    if (ListView_GetCheckState(List, Entries - 1) == 0) wprintf(L"the rows could not be checked\n");
+    // undo one: the page shows the rest of the store again
+    CheckRow(List, 0);
+    PumpFor(*Form, 300);
+    Probe.StartRound();
+    Start = Tick();
+    SendMessageW(Undo, BM_CLICK, 0, 0);
+    Handler = Ms(Start, Tick());
+    Done = PumpUntil(*Form,
+                     [&] { return !Form->ElevatedCopyRunning() && Rows() == Entries - 1 && IsWindowEnabled(Undo); });
+    Report(*Form, L"undo1", Handler, Ms(Start, Tick()), Probe, Done ? L"the rest of the store shown" : L"NOT the rest");
+
+    // undo all the rest
+    for (int Row = 0; Row < Entries - 1; ++Row) CheckRow(List, Row);
+    if (ListView_GetCheckState(List, Entries - 2) == 0) wprintf(L"the rows could not be checked\n");
     PumpFor(*Form, 300);
     Probe.StartRound();
     Start = Tick();
