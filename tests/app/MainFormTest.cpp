@@ -687,13 +687,15 @@ TEST_F(MainFormTest, AListThatCannotBeWrittenIsNamedAndNothingStarts) {
   }
 }
 
-// The data folder on a full drive (full-drive-window.sh mounts one and names it in
-// VNK_FULL_DRIVE): the window says that the drive is full.
-TEST_F(MainFormTest, DISABLED_OnAFullDataDriveUndoAndSolveSaySo) {
-  wchar_t Drive[8];
-  ASSERT_GT(GetEnvironmentVariableW(L"VNK_FULL_DRIVE", Drive, 8), 0u) << "run by full-drive-window.sh";
-  const std::wstring Folder = std::wstring(Drive) + L"data\\";
-  ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+// The data folder on a full drive (the fixture's small drive, filled here): the window
+// says that the drive is full.
+TEST_F(MainFormTest, OnAFullDataDriveUndoAndSolveSaySo) {
+  const std::wstring Drive = EnvPath(L"VNK_BUILD_DIR") + L"\\windowfulldrive\\";
+  ULARGE_INTEGER Total;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(Drive.c_str(), nullptr, &Total, nullptr));
+  ASSERT_LE(Total.QuadPart, 2u << 20) << "the fixture's small drive is mounted";
+  const std::wstring Folder = Drive + UniqueName() + L"\\";
+  ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
   SetDataFolder(Folder);
   TOptions Options;
   Options.SetOption(L"FirstRun", false);
@@ -701,8 +703,9 @@ TEST_F(MainFormTest, DISABLED_OnAFullDataDriveUndoAndSolveSaySo) {
   ScanFilesAlone();
   AddEntries(2);
   // The rest of the drive taken, to the last byte.
-  NWindows::CHandle Filler(CreateFileW((std::wstring(Drive) + L"filler").c_str(), GENERIC_WRITE, 0, nullptr,
-                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const std::wstring FillerName = Folder + L"filler";
+  NWindows::CHandle Filler(
+      CreateFileW(FillerName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(Filler);
   DWORD Error = ERROR_SUCCESS;
   for (DWORD Block : {65536u, 4096u, 1u}) {
@@ -718,6 +721,9 @@ TEST_F(MainFormTest, DISABLED_OnAFullDataDriveUndoAndSolveSaySo) {
     return L"Nothing was started: the drive of the data folder is full, so " + File + L" could not be written (" +
            FormatErrorCode(ERROR_DISK_FULL) + L"). Free some space on it and try again.";
   });
+  Form.reset();
+  SetDataFolder(Data.Path());
+  DeleteTree(Folder);
 }
 
 // The page is shown at once and says it reads the store; the rows follow. Clicked
