@@ -12,9 +12,12 @@ TBackupsListing::~TBackupsListing() {
 void TBackupsListing::Run(const std::shared_ptr<TRead>& Read, HWND Window, UINT Message) {
   {
     TBackupsManager Store;
+    TBackupRows& Rows = Read->Rows;
     for (int Code : Store.EntryCodes()) {
       if (Read->Dropped) break;
-      Read->Rows.push_back({Code, Store.GetEntryString(Code, L"Desc")});
+      const std::wstring Desc = Store.GetEntryString(Code, L"Desc");
+      Rows.Rows.push_back({Code, Rows.Texts.size(), Desc.size()});
+      Rows.Texts += Desc;
     }
   }
   Read->Done = true;
@@ -41,7 +44,7 @@ void TBackupsListing::Start() {
   FThreads.emplace_back(Read, std::thread([Read, Window = FWindow, Message = FMessage] { Run(Read, Window, Message); }));
 }
 
-bool TBackupsListing::Take(WPARAM Read, std::vector<TBackupRow>& Rows) {
+bool TBackupsListing::Take(WPARAM Read, TBackupRows& Rows) {
   if (!FRead || FRead->Number != Read || !FRead->Done) return false;
   Rows = std::move(FRead->Rows);
   FRead.reset();

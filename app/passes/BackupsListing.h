@@ -12,9 +12,19 @@
 #include <thread>
 #include <vector>
 
-struct TBackupRow {
-  int Code;
-  std::wstring Desc;
+// The store's entries in its order: each entry's code, and where its description lies in
+// one text of them all (thousands of texts of their own would take the window a tenth of
+// a second to give back under Wine).
+struct TBackupRows {
+  struct TRow {
+    int Code;
+    size_t Offset;
+    size_t Length;
+  };
+  std::vector<TRow> Rows;
+  std::wstring Texts;
+
+  std::wstring Desc(const TRow& Row) const { return Texts.substr(Row.Offset, Row.Length); }
 };
 
 class TBackupsListing {
@@ -30,16 +40,16 @@ public:
   void Start();
   // Whether the read started last has not been taken yet.
   bool Reading() const { return FRead != nullptr; }
-  // The rows of the read whose end was posted with this number, in the store's order;
-  // False for a read that is not the last one started.
-  bool Take(WPARAM Read, std::vector<TBackupRow>& Rows);
+  // The rows of the read whose end was posted with this number; False for a read that is
+  // not the last one started.
+  bool Take(WPARAM Read, TBackupRows& Rows);
 
 private:
   struct TRead {
     uint64_t Number = 0;
     std::atomic<bool> Dropped{false};
     std::atomic<bool> Done{false};
-    std::vector<TBackupRow> Rows;
+    TBackupRows Rows;
   };
   static void Run(const std::shared_ptr<TRead>& Read, HWND Window, UINT Message);
   // Joins the threads whose reads have ended.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <thread>
 
 using TNode = TResultsTree::TNode;
 
@@ -46,16 +45,14 @@ void TResultsTree::DeleteChildren(TNode* Parent, const std::vector<TNode*>& Rows
   const auto Kept = std::stable_partition(Children.begin(), Children.end(), [&](const std::unique_ptr<TNode>& Child) {
     return !std::binary_search(Gone.begin(), Gone.end(), Child.get());
   });
-  std::vector<std::unique_ptr<TNode>> Removed(std::make_move_iterator(Kept), std::make_move_iterator(Children.end()));
+  FRemoved.insert(FRemoved.end(), std::make_move_iterator(Kept), std::make_move_iterator(Children.end()));
   Children.erase(Kept, Children.end());
-  // Thousands of rows are thousands of small blocks, which take the window tens of
-  // milliseconds to give back under Wine: a thread of their own gives them back.
-  std::thread([Rows = std::move(Removed)] {}).detach();
   Changed();
 }
 
 void TResultsTree::Clear() {
   FRoots.clear();
+  FRemoved.clear();
   Changed();
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <set>
 
 #include "WindowText.h"
 #include "app/common/AppTexts.h"
@@ -90,7 +89,10 @@ void TRestoreView::GetDispInfo(NMLVDISPINFOW& Info) {
   if (Item.iItem < 0 || static_cast<size_t>(Item.iItem) >= FRows.size()) return;
   const TRow& Row = FRows[static_cast<size_t>(Item.iItem)];
   if ((Item.mask & LVIF_TEXT) && Item.pszText && Item.cchTextMax > 0) {
-    FTextBuffer = Row.Text;
+    // A kept entry's row ends in the reason.
+    FTextBuffer = FListed.Desc(Row.Entry);
+    const auto Kept = FKeptReasons.find(Row.Entry.Code);
+    if (Kept != FKeptReasons.end()) FTextBuffer += L" (" + Kept->second + L")";
     wcsncpy(Item.pszText, FTextBuffer.c_str(), static_cast<size_t>(Item.cchTextMax) - 1);
     Item.pszText[Item.cchTextMax - 1] = L'\0';
   }
@@ -153,15 +155,10 @@ void TRestoreView::FillBackupsList() {
 }
 
 void TRestoreView::BackupsListed(WPARAM Read) {
-  std::vector<TBackupRow> Entries;
-  if (!FListing->Take(Read, Entries)) return;
+  if (!FListing->Take(Read, FListed)) return;
   FRows.clear();
-  FRows.reserve(Entries.size());
-  for (TBackupRow& Entry : Entries) {
-    const auto Kept = FKeptReasons.find(Entry.Code);
-    if (Kept != FKeptReasons.end()) Entry.Desc += L" (" + Kept->second + L")";
-    FRows.push_back({Entry.Code, std::move(Entry.Desc), false});
-  }
+  FRows.reserve(FListed.Rows.size());
+  for (const TBackupRows::TRow& Entry : FListed.Rows) FRows.push_back({Entry, false});
   ShowRows();
   ShowDescription();
   EnableElevatedActions();
@@ -191,7 +188,7 @@ void TRestoreView::StartRestoreCopy(TRestoreAction Action) {
   // From the last row up, as the list was always written.
   std::vector<int32_t> Codes;
   for (auto Row = FRows.rbegin(); Row != FRows.rend(); ++Row)
-    if (Row->Checked) Codes.push_back(Row->Code);
+    if (Row->Checked) Codes.push_back(Row->Entry.Code);
   if (Codes.empty()) return;
   FRestoreAction = Action;
   TElevatedCopy::TEvents Events;
@@ -205,8 +202,10 @@ void TRestoreView::StartRestoreCopy(TRestoreAction Action) {
 
 void TRestoreView::TakeOutRows(const std::vector<int32_t>& Codes) {
   FRestoring.assign(Codes.begin(), Codes.end());
-  const std::set<int> Gone(Codes.begin(), Codes.end());
-  FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const TRow& Row) { return Gone.count(Row.Code) != 0; }),
+  std::vector<int32_t> Gone = Codes;
+  std::sort(Gone.begin(), Gone.end());
+  FRows.erase(std::remove_if(FRows.begin(), FRows.end(),
+                             [&](const TRow& Row) { return std::binary_search(Gone.begin(), Gone.end(), Row.Entry.Code); }),
               FRows.end());
   ShowRows();
 }

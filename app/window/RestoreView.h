@@ -38,8 +38,7 @@ public:
 
 private:
   struct TRow {
-    int Code;
-    std::wstring Text;  // the entry's description, and why the last copy kept it
+    TBackupRows::TRow Entry;
     bool Checked;
   };
 
@@ -63,6 +62,7 @@ private:
   void NoteEntriesKept(DWORD ExitCode, bool CodeKnown);
 
   std::unique_ptr<TBackupsListing> FListing;
+  TBackupRows FListed;  // the store as last read: the descriptions of the rows
   std::vector<TRow> FRows;
   std::wstring FTextBuffer;  // keeps the text handed to the list alive
   std::wstring FDescText;  // the line under the title as created
