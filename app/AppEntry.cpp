@@ -92,13 +92,13 @@ void InitApplication() {
   TakePackageData(GetAppFolder() + L"data\\", GetDataFolder());
   TOptions Options;
   LoadLanguage(Options);
-  // The count of a pending archive is read before the open applies (and removes) it,
-  // and recorded again once its database is in place (the update recorded it when it
-  // took the archive over, after the same check).
-  const int PendingCount = UpdateRunExists() ? GetPendingUpdateCount() : -1;
+  // The count of a pending archive is recorded once its database is in place, from the
+  // very archive the open applied (the update recorded it when it took the archive over,
+  // after the same check).
   bool UpdateInstalled = false;
-  OpenDatabase(&UpdateInstalled);
-  if (UpdateInstalled && PendingCount >= 0) Options.SetOption(L"KnownSpywares", PendingCount);
+  int InstalledCount = -1;
+  OpenDatabase(&UpdateInstalled, &InstalledCount);
+  if (UpdateInstalled && InstalledCount >= 0) Options.SetOption(L"KnownSpywares", InstalledCount);
   CreateResultsController();
   InitPathMacros();
   RegisterScanProductClasses();

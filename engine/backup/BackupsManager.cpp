@@ -14,6 +14,7 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/DataFolderNames.h"
 #include "base/FileExists.h"
 #include "base/Logger.h"
 #include "base/OpenedItself.h"
@@ -250,9 +251,9 @@ bool TBackupEntry::ReadFullPath(const std::wstring& Ident, std::wstring& Path) c
 
 // ---- TBackupsManager ----
 
-std::wstring TBackupsManager::IniFileName() { return GetDataFolder() + L"backups.ini"; }
+std::wstring TBackupsManager::IniFileName() { return GetDataFolder() + kBackupsIniName; }
 
-std::wstring TBackupsManager::BackupRoot() { return GetDataFolder() + L"backuped\\"; }
+std::wstring TBackupsManager::BackupRoot() { return GetDataFolder() + kBackupFolderName + L"\\"; }
 
 TBackupsManager::TBackupsManager() {
   DWORD Error;

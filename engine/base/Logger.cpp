@@ -4,6 +4,7 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/DataFolderNames.h"
 #include "win/Handle.h"
 #include "win/RegKey.h"
 
@@ -41,7 +42,7 @@ void InitLogFromRegistry(HKEY RootKey, const std::wstring& Key) {
 }
 
 void InitLog(bool Enabled) {
-  State().FileName = GetDataFolder() + GetModuleFileNameString().substr(GetAppFolder().size()) + L".log";
+  State().FileName = GetDataFolder() + GetModuleFileNameString().substr(GetAppFolder().size()) + kLogSuffix;
   State().Enabled = Enabled;
 }
 
