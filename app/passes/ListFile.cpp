@@ -209,12 +209,13 @@ bool TClaimedListFile::OwnerIsTrusted() const {
   return Trusted;
 }
 
-bool WriteListFile(const std::wstring& FileName, const std::string& Data) {
+bool WriteListFile(const std::wstring& FileName, const std::string& Data, DWORD* Error) {
   // A folder that another user made at the list's name would keep every list out.
   const DWORD Attributes = GetFileAttributesW(FileName.c_str());
   if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY)) SetAside(FileName, FileName);
-  DWORD Error;
-  if (WriteWholeFile(FileName, Data, Error)) return true;
-  Log(L"Cannot write the list file " + FileName + L": " + FormatErrorCode(Error));
+  DWORD Why;
+  if (WriteWholeFile(FileName, Data, Why)) return true;
+  Log(L"Cannot write the list file " + FileName + L": " + FormatErrorCode(Why));
+  if (Error) *Error = Why;
   return false;
 }

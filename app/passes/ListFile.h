@@ -62,5 +62,6 @@ bool IsTrustedListOwner(PSID Owner);
 
 // Writes a whole list file for the elevated copy, replacing any file (or link) of that
 // name, never writing through a link; a folder of that name is set aside first. False
-// (logged) when it cannot be written; nothing of it stays then.
-bool WriteListFile(const std::wstring& FileName, const std::string& Data);
+// (logged, the system's error in *Error when asked for) when it cannot be written;
+// nothing of it stays then.
+bool WriteListFile(const std::wstring& FileName, const std::string& Data, DWORD* Error = nullptr);

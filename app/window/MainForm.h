@@ -130,8 +130,10 @@ public:
   void RestoreLabelClick();
   void UndoButtonClick() { FRestore->UndoButtonClick(); }
   void DeleteButtonClick() { FRestore->DeleteButtonClick(); }
-  // Whether an elevated copy started by this window still runs.
+  // Whether an elevated copy started by this window still runs (or is being started).
   bool ElevatedCopyRunning() const { return FElevated->Running(); }
+  // Whether the system is still asked to start it.
+  bool ElevatedCopyStarting() const { return FElevated->Starting(); }
 
   // ---- settings pages and the custom scan area ----
   // Tells the scheduler service that a schedule page was saved, so that it reads the
@@ -162,10 +164,11 @@ public:
   TSelectAreaForm& SelectAreaForm() { return FSettings->SelectAreaForm(); }
 
 private:
-  // The window's own messages.
+  // The window's own messages (and TRestoreView::kBackupsListedMessage, WM_APP + 3).
   static constexpr UINT WM_VNK_TRAY = WM_APP + 1;
   static constexpr UINT WM_VNK_PASS_ENDED = WM_APP + 2;
-  static constexpr UINT WM_VNK_NOTICE = WM_APP + 3;
+  static constexpr UINT WM_VNK_PASS_STARTED = WM_APP + 4;
+  static constexpr UINT WM_VNK_NOTICE = WM_APP + 5;
 
   TVarnokelMainForm(HINSTANCE Instance, std::vector<std::wstring> Args);
   static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
