@@ -155,6 +155,13 @@ DWORD RunPass(const wchar_t* ListName, TListRunner Run) {
       TPassReport Report;
       Code |= Run(Claimed.Data(), Store, Report.Open() ? &Report : nullptr, false);
     }
+    // The last run of the store's listing. Should it fail, the records hold its entries
+    // and the next pass lists them: every item's outcome stands.
+    try {
+      Store.WriteRun();
+    } catch (const EBackupStoreError&) {
+      Log(L"The store's listing is written by the next pass");
+    }
   } catch (...) {
     Log(L"Pass failed: " + CurrentExceptionText());
     Code |= kPassItemsLeft;
