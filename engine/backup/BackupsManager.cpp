@@ -390,10 +390,7 @@ void TBackupsManager::FinishGoing(int Code) {
         FormatErrorCode(static_cast<DWORD>(Deleted)));
     return;
   }
-  if (MarkBackupGoing(Code, false) == ERROR_SUCCESS) Forget(Code);
-}
-
-void TBackupsManager::Forget(int Code) {
+  if (MarkBackupGoing(Code, false) != ERROR_SUCCESS) return;
   FGoing.erase(Code);
   FCodesMade = false;
 }
@@ -642,10 +639,12 @@ void TBackupsManager::Tidy() {
     return;
   }
   // The file as it is now: nothing is taken for unlisted from a file that cannot be read.
-  if (FIniFile.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed) {
+  TStrictIni Now;
+  if (Now.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed) {
     Log(L"Backup store: cannot read backups.ini, the store is not tidied: " + FormatErrorCode(Error));
     return;
   }
+  FIniFile = std::move(Now);
   FGoing.clear();
   for (int Code : GoingBackupCodes()) FGoing.insert(Code);
   FCodesMade = false;
@@ -656,7 +655,7 @@ void TBackupsManager::Tidy() {
   // Deletes cut short: their folders go now, their sections with the run, then their
   // records and notes.
   for (int Code : FGoing) {
-    Log(L"Backup store: the delete of entry " + std::to_wstring(Code) + L" is finished");
+    Log(L"Backup store: the delete of entry " + std::to_wstring(Code) + L", cut short, is finished");
     DeleteEntryFolder(Code);
     FToErase.push_back(Code);
     Known.insert(Code);

@@ -144,7 +144,7 @@ public:
   // logged and in Why.
   TEntryCheck OpenEntry(int Code, TBackupEntry& Entry, std::wstring& Why) const;
   enum class TEntryDelete {
-    Deleted,   // it is going: its folder is gone, its section goes with the next run
+    Deleted,   // it is going: no more listed, its folder gone (or taken at a later pass), its section goes with the next run
     NotFound,  // neither backups.ini nor a record knows the code, or its delete is decided already
     Refused,   // its folder, or the store's, is a link or no folder: nothing changed
   };
@@ -157,7 +157,7 @@ public:
   TEntryDelete DeleteEntry(int Code);
 
   // The elevated copy's upkeep before a pass. The records, which only administrators
-  //  can change, say which entries exist, not backups.ini, which every user can write:
+  // can change, say which entries exist, not backups.ini, which every user can write:
   //  - an entry whose record is whole and marked but which backups.ini does not list
   //    (emptied, lost, or a run a killed pass never wrote) is listed again from its
   //    record, after the entries it lists, by code; its folder, if it has one, must be
@@ -195,9 +195,8 @@ private:
   // The last steps of a going entry once its section is out of the file: its record and
   // its note, once its folder is gone.
   void FinishGoing(int Code);
-  void Forget(int Code);
 
-  TStrictIni FIniFile;  // backups.ini as this object last read or wrote it, with its run applied
+  TStrictIni FIniFile;  // backups.ini as this object last read or wrote it, with the entries it committed since
   std::set<int> FGoing;  // entries whose delete is decided: not listed
   // The run: entries committed, and entries deleted, since backups.ini was last written.
   std::vector<std::pair<int, TKeys>> FToList;
