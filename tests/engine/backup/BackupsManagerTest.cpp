@@ -801,6 +801,75 @@ TEST_F(BackupsManagerTest, ADeleteTakesFolderSectionAndRecordOfTheCodeOnly) {
   EXPECT_TRUE(GoingBackupCodes().empty());
 }
 
+// ---- a pass killed before its run is written ----
+
+constexpr DWORD kKilled = 0xDEAD;
+
+// The child's part: commits entries of files, or deletes every entry, as a pass does,
+// and is killed before its store object ends, so its run is never written.
+TEST(BackupsKilledPassTest, DISABLED_WorksAndIsKilled) {
+  wchar_t Folder[MAX_PATH], Records[MAX_PATH], Work[16];
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_BACKUP_TEST_DATA", Folder, MAX_PATH), 0u);
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_BACKUP_TEST_RECORDS", Records, MAX_PATH), 0u);
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_BACKUP_TEST_WORK", Work, 16), 0u);
+  SetDataFolder(Folder);
+  SetBackupRecordsKey(Records);
+  TBackupsManager M;
+  if (std::wstring(Work) == L"commit") {
+    for (int I = 0; I < 5; ++I) {
+      M.NewEntry(L"TFileProduct", L"File: C:\\killed\\" + std::to_wstring(I));
+      std::wstring Path, Name;
+      ASSERT_TRUE(M.CreateBackupFolder(Path, Name));
+      M.BackupString(L"FilePath", L"C:\\killed\\" + std::to_wstring(I));
+      M.BackupString(L"BackupFolder", Name);
+      WriteFileBytes(Path + L"f.exe", "moved in by the solve");
+      TEntryFile File;
+      DWORD Error;
+      ASSERT_TRUE(DescribeFile(Path + L"f.exe", L"f.exe", File, Error));
+      M.CommitEntry({File});
+    }
+  } else {
+    for (int Code : M.EntryCodes()) ASSERT_EQ(M.DeleteEntry(Code), TBackupsManager::TEntryDelete::Deleted);
+  }
+  TerminateProcess(GetCurrentProcess(), kKilled);
+}
+
+// A pass killed after its commits or its deletes, before it wrote its run: the records
+// and the going notes carry what it did, so nothing is lost and nothing comes back.
+TEST_F(BackupsManagerTest, APassKilledBeforeItsRunEndsWhole) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_DATA", Data.Path().c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_RECORDS", Data.RecordsKey().c_str()));
+  AddFileEntry(L"C:\\kept.exe");  // code 0
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_WORK", L"commit"));
+  ASSERT_EQ(RunSelfTest(L"BackupsKilledPassTest.DISABLED_WorksAndIsKilled"), static_cast<int>(kKilled));
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 1) << "its run was never written";
+  ASSERT_EQ(BackupRecordCodes().size(), 6u);
+  TBackupsManager().Tidy();
+  {
+    TBackupsManager M;
+    ASSERT_EQ(M.EntryCodes(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "listed again from their records";
+    for (int Code : M.EntryCodes()) {
+      TBackupEntry Entry;
+      std::wstring Why;
+      EXPECT_EQ(M.OpenEntry(Code, Entry, Why), TBackupsManager::TEntryCheck::Trusted) << Code << ": " << Narrow(Why);
+    }
+  }
+
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_WORK", L"delete"));
+  ASSERT_EQ(RunSelfTest(L"BackupsKilledPassTest.DISABLED_WorksAndIsKilled"), static_cast<int>(kKilled));
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0) << "a going entry is not listed";
+  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{});
+  EXPECT_EQ(GoingBackupCodes().size(), 6u);
+  TBackupsManager().Tidy();
+  EXPECT_TRUE(GoingBackupCodes().empty());
+  EXPECT_TRUE(BackupRecordCodes().empty());
+  EXPECT_EQ(Key(L"Count", L"Count"), L"0");
+  EXPECT_EQ(Key(L"Count", L"LastCode"), L"6");
+  for (int Code = 0; Code < 6; ++Code) EXPECT_FALSE(FolderExists(std::to_wstring(Code))) << Code;
+  for (const wchar_t* Name : {L"VNK_BACKUP_TEST_DATA", L"VNK_BACKUP_TEST_RECORDS", L"VNK_BACKUP_TEST_WORK"})
+    SetEnvironmentVariableW(Name, nullptr);
+}
+
 // ---- two processes writing at once ----
 
 const int kEntriesPerProcess = 20;
