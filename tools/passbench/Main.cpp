@@ -41,16 +41,8 @@ struct TArgs {
   int Size = 1024;
 };
 
-double Now() {
-  static const double Frequency = [] {
-    LARGE_INTEGER F;
-    QueryPerformanceFrequency(&F);
-    return static_cast<double>(F.QuadPart);
-  }();
-  LARGE_INTEGER T;
-  QueryPerformanceCounter(&T);
-  return T.QuadPart * 1000.0 / Frequency;
-}
+// Milliseconds; the steps measured take from tens of milliseconds to minutes.
+double Now() { return static_cast<double>(GetTickCount64()); }
 
 [[noreturn]] void Die(const std::wstring& Why) {
   fprintf(stderr, "vnkpassbench: %s\n", ToUtf8(Why).c_str());

@@ -19,6 +19,21 @@ using namespace vnktest;
 
 namespace {
 
+// One backup as a file item makes it: entry, folder, keys, its file, committed; its code.
+std::wstring CommitFileEntry(TBackupsManager& M, const std::wstring& Path) {
+  M.NewEntry(L"TFileProduct", L"File: " + Path);
+  std::wstring BackupPath, BackupFolder;
+  EXPECT_TRUE(M.CreateBackupFolder(BackupPath, BackupFolder));
+  M.BackupString(L"FilePath", Path);
+  M.BackupString(L"BackupFolder", BackupFolder);
+  WriteFileBytes(BackupPath + L"f.exe", "saved");
+  TEntryFile File;
+  DWORD Error;
+  EXPECT_TRUE(DescribeFile(BackupPath + L"f.exe", L"f.exe", File, Error));
+  M.CommitEntry({File});
+  return BackupFolder;
+}
+
 class BackupsManagerTest : public ::testing::Test {
 public:
   std::wstring Ini() const { return Data.Path() + L"backups.ini"; }
@@ -46,20 +61,10 @@ public:
     ASSERT_TRUE(File.SaveToFile(Ini(), Error));
   }
 
-  // One backup as a file item makes it: entry, folder, keys, its file, committed.
-  std::wstring AddFileEntry(const std::wstring& Path) {
+  // A file entry of a store object of its own, listed when it ends.
+  static std::wstring AddFileEntry(const std::wstring& Path) {
     TBackupsManager M;
-    M.NewEntry(L"TFileProduct", L"File: " + Path);
-    std::wstring BackupPath, BackupFolder;
-    EXPECT_TRUE(M.CreateBackupFolder(BackupPath, BackupFolder));
-    M.BackupString(L"FilePath", Path);
-    M.BackupString(L"BackupFolder", BackupFolder);
-    WriteFileBytes(BackupPath + L"f.exe", "saved");
-    TEntryFile File;
-    DWORD Error;
-    EXPECT_TRUE(DescribeFile(BackupPath + L"f.exe", L"f.exe", File, Error));
-    M.CommitEntry({File});
-    return BackupFolder;
+    return CommitFileEntry(M, Path);
   }
   static void AddBareEntry(const std::wstring& Type, const std::wstring& Desc) {
     TBackupsManager M;
@@ -816,18 +821,7 @@ TEST(BackupsKilledPassTest, DISABLED_WorksAndIsKilled) {
   SetBackupRecordsKey(Records);
   TBackupsManager M;
   if (std::wstring(Work) == L"commit") {
-    for (int I = 0; I < 5; ++I) {
-      M.NewEntry(L"TFileProduct", L"File: C:\\killed\\" + std::to_wstring(I));
-      std::wstring Path, Name;
-      ASSERT_TRUE(M.CreateBackupFolder(Path, Name));
-      M.BackupString(L"FilePath", L"C:\\killed\\" + std::to_wstring(I));
-      M.BackupString(L"BackupFolder", Name);
-      WriteFileBytes(Path + L"f.exe", "moved in by the solve");
-      TEntryFile File;
-      DWORD Error;
-      ASSERT_TRUE(DescribeFile(Path + L"f.exe", L"f.exe", File, Error));
-      M.CommitEntry({File});
-    }
+    for (int I = 0; I < 5; ++I) CommitFileEntry(M, L"C:\\killed\\" + std::to_wstring(I));
   } else {
     for (int Code : M.EntryCodes()) ASSERT_EQ(M.DeleteEntry(Code), TBackupsManager::TEntryDelete::Deleted);
   }
