@@ -185,11 +185,7 @@ LONG MarkBackupGoing(int Code, bool Going) {
   LONG Result = OpenGoing(Key, KEY_SET_VALUE, Going);
   if (!Going && Result == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   if (Result != ERROR_SUCCESS) return Result;
-  if (Going) {
-    // The delete must be on disk before the first of the entry's parts goes.
-    Result = Key.SetDword(std::to_wstring(Code), 1);
-    return Result != ERROR_SUCCESS ? Result : RegFlushKey(Key);
-  }
+  if (Going) return Key.SetDword(std::to_wstring(Code), 1);
   Result = Key.DeleteValue(std::to_wstring(Code));
   return Result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : Result;
 }
