@@ -518,6 +518,7 @@ TEST_F(Items, AnUndoOnAFullDriveTakesTheEntriesOfTheItemsThatAreBack) {
         ASSERT_TRUE(Item->Outcome().Solved());
         ASSERT_FALSE(Case.Back(I));
       }
+      EXPECT_EQ(TBackupsManager().BackupsCount(), kItems) << "on a drive this small every commit is listed at once";
     }
     ASSERT_EQ(TBackupsManager().BackupsCount(), kItems);
     const std::wstring Filler = SmallDrive() + L"filler-" + UniqueName();
