@@ -233,6 +233,22 @@ TEST_F(RegDataItems, MultiStringBackupThatFailsKeepsNoEntry) {
   LocalFree(All);
 }
 
+// An entry an older version wrote, of which no record was made: kept, nothing written,
+// and the reason given is that no record was made, not that the entry differs from one.
+TEST_F(RegDataItems, AnOlderVersionsEntryIsKeptForWantOfARecord) {
+  ASSERT_EQ(OpenKey().SetString(L"V", L"new"), ERROR_SUCCESS);
+  WriteFileBytes(TBackupsManager::IniFileName(),
+                 "[Count]\r\nCount=1\r\nLastCode=1\r\n[0]\r\nType=TRegStrDataProduct\r\nDesc=old\r\nRootKey=" +
+                     std::to_string(static_cast<int>(reinterpret_cast<LONG_PTR>(Reg.Root()))) + "\r\nKey=" +
+                     Narrow(Reg.Path()) + "\r\nValue=V\r\nData=old\r\n");
+  TBackupsManager Pass;
+  const TRestoreOutcome Outcome = RestoreOutcomeAt(Pass, 0);
+  EXPECT_EQ(Outcome.Reason, TFailReason::NotRecorded);
+  EXPECT_EQ(FailReasonText(Outcome.Reason), L"Kept: no record of this backup was made when it was saved");
+  EXPECT_EQ(Pass.BackupsCount(), 1) << "the entry stays";
+  EXPECT_EQ(ReadString(L"V"), L"new");
+}
+
 // An item read back from the pending solve list carries no lists.
 TEST_F(RegDataItems, MultiStringFromSolveListBacksUpTheLiveValueAndRefusesToSolve) {
   const std::vector<std::wstring> Live = {L"one", L"two"};
