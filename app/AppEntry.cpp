@@ -9,6 +9,7 @@
 #include "app/results/ScanControl.h"
 #include "app/passes/SolveList.h"
 #include "base/AppFolders.h"
+#include "base/FileExists.h"
 #include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
@@ -19,6 +20,7 @@
 #include "system/FileUtils.h"
 #include "system/PathMacros.h"
 #include "system/SpecialFolders.h"
+#include "win/FindFile.h"
 #include "win/Mutex.h"
 
 namespace {
@@ -63,19 +65,40 @@ int RunMessageLoop(TVarnokelMainForm& Form) {
 
 }  // namespace
 
+void TakePackageData(const std::wstring& PackageData, const std::wstring& DataFolder) {
+  NWindows::CFindFile Find;
+  WIN32_FIND_DATAW Entry;
+  for (bool More = Find.FindFirst(PackageData + L"*", Entry); More; More = Find.FindNext(Entry)) {
+    if (NWindows::CFindFile::IsFolder(Entry)) continue;
+    const std::wstring To = DataFolder + Entry.cFileName;
+    if (FileExists(To)) continue;
+    // Copied beside its place and renamed in: a copy cut short never passes for the file.
+    const std::wstring Copy = CopyBeside(To);
+    if (!CopyFileW((PackageData + Entry.cFileName).c_str(), Copy.c_str(), FALSE) ||
+        !MoveFileExW(Copy.c_str(), To.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      Log(L"Package file not taken into the data folder: " + To + L" " + FormatErrorCode(GetLastError()));
+      DeleteFileW(Copy.c_str());
+      continue;
+    }
+    Log(L"Package file taken into the data folder: " + To);
+  }
+}
+
 void InitApplication() {
   InitAppFolders(GetSharedDataFolder());
   InitLogFromRegistry();
   InitExceptionLog();
+  // A package unzipped and started as it is finds its database all the same.
+  TakePackageData(GetAppFolder() + L"data\\", GetDataFolder());
   TOptions Options;
   LoadLanguage(Options);
-  // The count of a pending archive is read before the open applies (and removes) it,
-  // and recorded again once its database is in place (the update recorded it when it
-  // took the archive over, after the same check).
-  const int PendingCount = UpdateRunExists() ? GetPendingUpdateCount() : -1;
+  // The count of a pending archive is recorded once its database is in place, from the
+  // very archive the open applied (the update recorded it when it took the archive over,
+  // after the same check).
   bool UpdateInstalled = false;
-  OpenDatabase(&UpdateInstalled);
-  if (UpdateInstalled && PendingCount >= 0) Options.SetOption(L"KnownSpywares", PendingCount);
+  int InstalledCount = -1;
+  OpenDatabase(&UpdateInstalled, &InstalledCount);
+  if (UpdateInstalled && InstalledCount >= 0) Options.SetOption(L"KnownSpywares", InstalledCount);
   CreateResultsController();
   InitPathMacros();
   RegisterScanProductClasses();

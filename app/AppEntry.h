@@ -10,9 +10,14 @@
 
 #include "items/ItemClasses.h"
 
-// Data folder, log, settings-driven start values, database, results list, path
-// macros and the item classes.
+// Data folder (filled from the package when it lacks the package's files), log,
+// settings-driven start values, database, results list, path macros and the item
+// classes.
 void InitApplication();
+// The package keeps the sample database and the threat descriptions in data\ beside
+// the program: each file of PackageData that DataFolder lacks is copied there (whole,
+// or not at all); what the data folder has is never replaced. Both end in a backslash.
+void TakePackageData(const std::wstring& PackageData, const std::wstring& DataFolder);
 // Results list, item classes and database are released; a stopped scan still
 // finishing on its own thread is waited for first (a bounded time).
 void FinalizeApplication();

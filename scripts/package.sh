@@ -48,7 +48,11 @@ Varnokel $version for 64-bit Windows (it does not run on 32-bit Windows)
 Keep the files of this folder together in one folder, for example below Program Files.
 Varnokel.exe is the scanner. VarnokelInstaller.exe (run it as administrator) registers and
 starts the scheduler service VarnokelSchedule.exe; "VarnokelInstaller.exe /uninstall" removes it.
-Copy the files of data\\ (data\\database.db is the sample signature database, descs_1033.ini the threat descriptions) into the shared data folder, Varnokel in the common Documents folder (C:\\Users\\Public\\Documents\\Varnokel\\).
+Varnokel keeps its settings, signature database and backups in the shared data folder, Varnokel
+in the common Documents folder (C:\\Users\\Public\\Documents\\Varnokel\\). Each start of Varnokel.exe copies
+the files of data\\ beside it (data\\database.db is the sample signature database, descs_1033.ini the
+threat descriptions) into that folder when it lacks them, and keeps those it has, such as an
+updated database. Without a signature database Varnokel.exe says so and scans nothing.
 EOT
 
 mkdir -p dist

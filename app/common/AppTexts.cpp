@@ -9,6 +9,13 @@ const TLangConstant txtPreparingForScan(L"Preparing_for_scan", L"Preparing for s
 const TLangConstant txtScanTime(L"Scan_time", L"Scanning time:");
 const TLangConstant txtCompletedPercent(L"completed_percent", L"completed. Varnokel");
 const TLangConstant txtScanCompleted(L"Scan_completed", L"Scan completed");
+const TLangConstant txtScanFailed(L"Scan_failed", L"Scan failed");
+const TLangConstant txtScanStoppedByError(L"Scan_stopped_by_error", L"The scan stopped at an error: %s");
+const TLangConstant txtDatabaseMissing(L"Database_missing", L"No signature database: %s is missing");
+const TLangConstant txtDatabaseUnreadable(L"Database_unreadable", L"The signature database %s cannot be read");
+const TLangConstant txtMaxFileSizeOutOfRange(
+    L"Max_file_size_out_of_range",
+    L"The size limit %s is no whole number of megabytes from %d to %d. The limit stays as it was.");
 const TLangConstant txtExamineResults(L"Examine_results", L"Examine results, check necessary ones and click Solve checked problems");
 const TLangConstant txtNever(L"Never", L"Never");
 const TLangConstant txtUnknown(L"Unknown", L"Unknown");

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 #include "base/Logger.h"
 #include "base/OpenedItself.h"
 #include "base/ProcessGone.h"
 #include "base/WholeFile.h"
-#include "win/FindFile.h"
 #include "win/Token.h"
 
 namespace {
@@ -75,10 +75,6 @@ void RemoveLinkItself(const std::wstring& FileName) {
   }
 }
 
-std::wstring ProgramFileName() {
-  const std::wstring Path = GetModuleFileNameString();
-  return Path.substr(Path.find_last_of(L"\\") + 1);
-}
 
 }  // namespace
 
@@ -112,7 +108,7 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
     Log(L"The list file " + FileName + L" is larger than any list (" + std::to_wstring(Size) + L" bytes); refused");
     return false;
   }
-  const std::wstring Taken = (ListName.empty() ? FileName : ListName) + L"." + std::to_wstring(GetCurrentProcessId()) + L".taken";
+  const std::wstring Taken = PidMadeName(ListName.empty() ? FileName : ListName, kTakenSuffix);
   std::vector<BYTE> Rename(sizeof(FILE_RENAME_INFO) + (Taken.size() + 1) * sizeof(wchar_t), 0);
   auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Rename.data());
   Info->ReplaceIfExists = TRUE;
@@ -149,20 +145,8 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
 
 std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName) {
   std::vector<std::wstring> Lists;
-  const size_t Slash = ListName.find_last_of(L"\\");
-  const std::wstring Folder = ListName.substr(0, Slash + 1), Name = ListName.substr(Slash + 1);
-  const std::wstring Program = ProgramFileName();
-  NWindows::CFindFile Find;
-  WIN32_FIND_DATAW Data;
-  if (!Find.FindFirst(ListName + L".*.taken", Data)) return Lists;
-  do {
-    std::wstring Base;
-    DWORD Pid;
-    if (!NWindows::CFindFile::IsFolder(Data) && ParsePidName(Data.cFileName, L"taken", Base, Pid) &&
-        _wcsicmp(Base.c_str(), Name.c_str()) == 0 && Pid != GetCurrentProcessId() &&
-        IsProcessGone(Pid, nullptr, Program.c_str()))
-      Lists.push_back(Folder + Data.cFileName);
-  } while (Find.FindNext(Data));
+  for (const TPidMadeFile& Taken : PidMadeFilesBeside(ListName, kTakenSuffix))
+    if (Taken.Pid != GetCurrentProcessId() && HasProgramCopyEnded(Taken.Pid)) Lists.push_back(Taken.Path);
   return Lists;
 }
 

@@ -3,9 +3,6 @@
 #include "base/CodePage.h"
 #include "items/ScanProductsList.h"
 
-const wchar_t kSolveListName[] = L"solve.dat";
-const wchar_t kRestoreListName[] = L"restore.dat";
-
 namespace {
 
 // Value forms of the component stream.

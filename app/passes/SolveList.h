@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/DataFolderNames.h"  // their names: kSolveListName, kRestoreListName
 #include "items/ScanProduct.h"
-
-extern const wchar_t kSolveListName[];    // "solve.dat"
-extern const wchar_t kRestoreListName[];  // "restore.dat"
 
 // An item image that cannot be read: after it no position in the list can be trusted.
 class ESolveListError : public std::runtime_error {

@@ -3,6 +3,11 @@
 #include <cwchar>
 #include <vector>
 
+#include "app/common/AppTexts.h"
+#include "base/AppFolders.h"
+#include "base/FileExists.h"
+#include "base/Format.h"
+#include "db/Database.h"
 #include "scan/ScanManager.h"
 
 namespace {
@@ -28,6 +33,12 @@ TScanLinkAction ScanLinkAction(bool CaptionIsBackToResults, TScanState State) {
 }
 
 int ShownPercent(int64_t Position) { return static_cast<int>(Position < 0 ? 0 : Position > 100 ? 100 : Position); }
+
+std::wstring DatabaseProblem() {
+  if (OpenDatabase()) return L"";
+  const std::wstring Path = GetDataFolder() + kDatabaseFileName;
+  return Format(LangText(FileExists(Path) ? txtDatabaseUnreadable : txtDatabaseMissing), Path);
+}
 
 std::wstring ElapsedTimeText(double Days) {
   if (Days < 0) Days = 0;

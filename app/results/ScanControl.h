@@ -29,6 +29,12 @@ TScanLinkAction ScanLinkAction(bool CaptionIsBackToResults, TScanState State);
 // or more files than its estimate before the count is done), which no bar can show.
 int ShownPercent(int64_t Position);
 
+// Why no scan can look for threats now: the signature database is missing, or cannot
+// be read (damaged, or made for another key), as a text naming it with its path; empty
+// when it is open. A database the start-up could not open is tried once more first,
+// so one put in place since then is taken.
+std::wstring DatabaseProblem();
+
 // An elapsed time as "hh:mm:ss"; the hours wrap at 24, as a clock shows them.
 std::wstring ElapsedTimeText(double Days);
 

@@ -16,7 +16,7 @@ const wchar_t* ScopeAreaKey(TScopeArea Area) {
 void TScanScope::Load(const TOptions& Options, const std::wstring& Prefix, TOtherMode OtherMode) {
   for (int i = 0; i < kScopeAreaCount; ++i)
     Areas[i] = Options.GetOption(Prefix + ScopeAreaKey(static_cast<TScopeArea>(i)), true);
-  MaxFileSize = Options.GetOption(Prefix + L"MaxFileSize", L"5");
+  LoadMaxFileSize(Options, Prefix);
   Region = ToScanRegion(Options.GetOption(Prefix + L"ScanRegion", 1));
   const int StoredMode = Options.GetOption(Prefix + L"ScanMode", 1);
   if (StoredMode == kModeExpress || StoredMode == kModeDeep)
@@ -32,7 +32,7 @@ void TScanScope::Load(const TOptions& Options, const std::wstring& Prefix, TOthe
 
 void TScanScope::Save(TOptions& Options, const std::wstring& Prefix) const {
   Options.SetOption(Prefix + ScopeAreaKey(kAreaFiles), Areas[kAreaFiles]);
-  Options.SetOption(Prefix + L"MaxFileSize", TrimControls(MaxFileSize));
+  if (MaxFileSizeTaken()) Options.SetOption(Prefix + L"MaxFileSize", TrimControls(MaxFileSize));
   for (int i = kAreaFiles + 1; i < kScopeAreaCount; ++i)
     Options.SetOption(Prefix + ScopeAreaKey(static_cast<TScopeArea>(i)), Areas[i]);
   if (Mode != kModeNone) Options.SetOption(Prefix + L"ScanMode", static_cast<int>(Mode));
@@ -44,4 +44,16 @@ void TScanScope::Save(TOptions& Options, const std::wstring& Prefix) const {
     Custom.AddExcludePathes(CustomArea.ExcludeList());
   }
   RegionPathes(Region, Custom).Save(Options, Prefix);
+}
+
+bool TScanScope::MaxFileSizeTaken() const {
+  const std::wstring Size = TrimControls(MaxFileSize);
+  if (Size.empty()) return true;
+  if (Size.size() > 3 || Size.find_first_not_of(L"0123456789") != std::wstring::npos) return false;
+  const int Megabytes = std::stoi(Size);
+  return Megabytes >= kMinMaxFileSize && Megabytes <= kMaxMaxFileSize;
+}
+
+void TScanScope::LoadMaxFileSize(const TOptions& Options, const std::wstring& Prefix) {
+  MaxFileSize = Options.GetOption(Prefix + L"MaxFileSize", L"5");
 }

@@ -24,6 +24,11 @@ const wchar_t* ScopeAreaKey(TScopeArea Area);
 
 class TScanScope {
 public:
+  // The size limits a page takes, in megabytes: its edit holds three digits, and a limit
+  // of 0 would pass over every file that has contents.
+  static constexpr int kMinMaxFileSize = 1;
+  static constexpr int kMaxMaxFileSize = 999;
+
   std::array<bool, kScopeAreaCount> Areas{true, true, true, true, true, true, true};
   // The size edit's text. A page shows 5 without a stored value, while the scan
   // settings use 12 megabytes: the two defaults are meant to differ.
@@ -38,8 +43,15 @@ public:
   // Every value from its key; the custom area only when the stored region is the
   // custom area (with another region it stays as it is in memory).
   void Load(const TOptions& Options, const std::wstring& Prefix, TOtherMode OtherMode);
-  // Every key; mode and region only when a button of theirs is checked. The folder
-  // lists are always written, so they are empty when no region is checked.
+  // Every key; the size only when it is taken, mode and region only when a button of
+  // theirs is checked. The folder lists are always written, so they are empty when no
+  // region is checked.
   void Save(TOptions& Options, const std::wstring& Prefix) const;
+
+  // The size edit's text, blanks around it aside, is empty (scans then use their
+  // default) or a whole number of megabytes from kMinMaxFileSize to kMaxMaxFileSize.
+  bool MaxFileSizeTaken() const;
+  // The size that options.ini holds, in place of the edit's text.
+  void LoadMaxFileSize(const TOptions& Options, const std::wstring& Prefix);
 
 };

@@ -89,16 +89,19 @@ bool ReadAttributes(IXmlReader* Reader, TUpdateItem& Item) {
   return SUCCEEDED(Hr) && SUCCEEDED(Reader->MoveToElement());
 }
 
-// An attribute keeps its breaks and tabs only as references (a reader turns the
-// characters themselves into blanks there); text keeps them as they are, and only a
-// carriage return, which a reader would turn into a line feed, is a reference.
+// Only what must be a reference is one: a run of references is what the reader cannot
+// cut into chunks (XmlChunkStream.h). An attribute keeps its breaks and tabs only as
+// references (a reader turns the characters themselves into blanks there), and its
+// quote; text keeps them as they are, and only a carriage return, which a reader would
+// turn into a line feed, is a reference, and a ">" that would close "]]>".
 void XmlEscape(const std::wstring& Text, bool Attribute, std::wstring& Out) {
-  for (wchar_t C : Text) {
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const wchar_t C = Text[I];
     switch (C) {
       case L'&': Out += L"&amp;"; break;
       case L'<': Out += L"&lt;"; break;
-      case L'>': Out += L"&gt;"; break;
-      case L'"': Out += L"&quot;"; break;
+      case L'>': Out += I >= 2 && Text[I - 1] == L']' && Text[I - 2] == L']' ? L"&gt;" : L">"; break;
+      case L'"': Out += Attribute ? L"&quot;" : L"\""; break;
       case L'\r': Out += L"&#13;"; break;
       case L'\n': Out += Attribute ? L"&#10;" : L"\n"; break;
       case L'\t': Out += Attribute ? L"&#9;" : L"\t"; break;
@@ -319,6 +322,14 @@ bool ParseUpdateInfo(const std::string& Xml, std::vector<TUpdateItem>& Items, st
   }
   if (!Walk.Complete()) {
     Error = L"update information is incomplete";
+    return false;
+  }
+  // The record of a run is written from what was read (UpdateInfoXml) and must read
+  // back: text that written out would be too large, or hold too long a run of
+  // references (text read from CDATA, a quote between single quotes), is refused here.
+  const std::string Written = UpdateInfoXml(Items);
+  if (Written.size() > kMaxUpdateInfoSize || !CanBeCutIntoChunks(Written)) {
+    Error = L"update information that could not be recorded as it reads";
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include "base/Format.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "base/WholeFile.h"
 #include "db/Database.h"
 
 int UpdateProgressPercent(int64_t Downloaded, int64_t Total) {
@@ -28,8 +29,11 @@ bool TakeOverUpdate(TOptions& Options, std::wstring& Error) {
       return false;
     }
     const std::wstring Pending = GetDataFolder() + kPendingUpdateFileName;
-    if (!MoveFileExW(Downloaded.c_str(), Pending.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      Error = L"cannot rename the downloaded database: " + FormatErrorCode(GetLastError());
+    // A reader that holds the archive waiting (a virus scanner, an indexer) blocks the
+    // rename over it for a moment only.
+    DWORD SwapError;
+    if (!SwapInFile(Downloaded, Pending, SwapError)) {
+      Error = L"cannot rename the downloaded database: " + FormatErrorCode(SwapError);
       return false;
     }
     Options.SetOption(L"KnownSpywares", Count);

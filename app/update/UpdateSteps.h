@@ -15,8 +15,10 @@ std::wstring UpdateProgressText(int Percent);
 // The end of a successful run that brought new files: a downloaded dbaseup.db that
 // opens and checks out as the next start will check it (CheckUpdateArchive) becomes
 // dbaseup_run.db, which the next database open applies; only then do the settings say
-// that an update arrived: KnownSpywares its count, LastUpdate now. True when there was
-// no dbaseup.db or it was handed over; false with Error when it is no such archive (it
-// is then deleted, so it is never applied) or cannot be renamed, and nothing is
-// recorded.
+// that an update arrived: KnownSpywares its count, LastUpdate now. The rename waits out
+// a reader that holds dbaseup_run.db for a moment (SwapInFile); a start applying the
+// archive waiting has claimed it under a name of its own, so this one waits for the
+// next start. True when there was no dbaseup.db or it was handed over; false with
+// Error when it is no such archive (it is then deleted, so it is never applied) or
+// cannot be renamed, and nothing is recorded.
 bool TakeOverUpdate(TOptions& Options, std::wstring& Error);

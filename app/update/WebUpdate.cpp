@@ -7,11 +7,8 @@
 #include "HttpTransfer.h"
 #include "app/common/Links.h"
 #include "UpdateAuthenticity.h"
-#include "app/passes/SolveList.h"
 #include "UpdateScript.h"
-#include "backup/BackupsManager.h"
-#include "base/Options.h"
-#include "base/PipeProtocol.h"
+#include "base/DataFolderNames.h"
 #include "base/Logger.h"
 #include "base/WholeFile.h"
 #include "db/Database.h"
@@ -21,11 +18,6 @@
 
 namespace {
 
-const wchar_t kRecordFileName[] = L"lastupdate.xml";
-const wchar_t kInfoFileName[] = L"webupdate.xml";
-// Downloads in progress; a name no listed file is meant to have.
-const wchar_t kTempPrefix[] = L"~vnkupdate";
-const wchar_t kTempPattern[] = L"~vnkupdate*.tmp";
 const size_t kMaxSignatureSize = 4096;
 // The largest file a list may bring when it does not say the size.
 const uint64_t kMaxFileSize = 512ull * 1024 * 1024;
@@ -36,7 +28,7 @@ class TDownloadFile {
 public:
   explicit TDownloadFile(const std::wstring& Folder) {
     static LONG Counter = 0;
-    FPath = Folder + kTempPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+    FPath = Folder + kUpdateDownloadPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
             std::to_wstring(InterlockedIncrement(&Counter)) + L".tmp";
     // Made new: a file or link another user put under this name beforehand is taken
     // away (a link itself, not what it leads to), never written through.
@@ -91,28 +83,17 @@ bool SameText(const std::wstring& A, const wchar_t* B) {
   return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B, -1, TRUE) == CSTR_EQUAL;
 }
 
-// Files of the data folder that their own code writes, with its own checks: the
-// settings, the backup store's index, the solve and restore lists (carried out with
-// administrator rights at the next start), the service's trigger files, the database
-// and its hand-over, and this component's own record, information copy and downloads
-// in progress. A listed file under one of these names would replace it unchecked, and
-// so would one under the short name of an existing file ("OPTION~1.INI").
-bool IsReservedName(const std::wstring& Name) {
-  const std::wstring Own[] = {ProductFiles::ExtractFileName(TOptions::GetFileName()),
-                              ProductFiles::ExtractFileName(TBackupsManager::IniFileName()),
-                              kSolveListName,        kRestoreListName,       kScanNowFileName,
-                              kUpdateNowFileName,    kDatabaseFileName,      kTempDatabaseFileName,
-                              kPendingUpdateFileName, kRecordFileName,       kInfoFileName};
-  for (const std::wstring& Reserved : Own)
-    if (SameText(Name, Reserved.c_str())) return true;
-  return SameText(Name.substr(0, wcslen(kTempPrefix)), kTempPrefix);
-}
-
+// Files of the data folder that their own code writes, with its own checks, and the
+// names it makes beside them (base/DataFolderNames.h): a listed file under one of these
+// names would replace one unchecked, or be taken for work the product left unfinished
+// (a taken list is carried out with administrator rights), and so would one under the
+// short name of an existing file ("OPTION~1.INI"). The one name of the data folder's
+// that a listed file may have is dbaseup.db, which is checked before it is handed over.
 bool IsReservedLocalFile(const std::wstring& Name, const std::wstring& Path, const std::wstring& RecordFile) {
   wchar_t LongPath[MAX_PATH];
   const DWORD Length = GetLongPathNameW(Path.c_str(), LongPath, MAX_PATH);
   const std::wstring LongName = Length && Length < MAX_PATH ? ProductFiles::ExtractFileName(LongPath) : Name;
-  return IsReservedName(Name) || IsReservedName(LongName) || SameText(Path, RecordFile.c_str());
+  return IsDataFolderOwnName(Name) || IsDataFolderOwnName(LongName) || SameText(Path, RecordFile.c_str());
 }
 
 TRecord ReadRecord(const std::wstring& Path) {
@@ -177,7 +158,7 @@ TWebUpdate::~TWebUpdate() {
 void TWebUpdate::SetUpdateDir(const std::wstring& Folder) {
   UpdateDir = Folder;
   if (!UpdateDir.empty() && UpdateDir.back() != L'\\') UpdateDir += L'\\';
-  ActualUpdateInfoFile = UpdateDir + kRecordFileName;
+  ActualUpdateInfoFile = UpdateDir + kUpdateRecordFileName;
 }
 
 bool TWebUpdate::Start() {
@@ -253,7 +234,7 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     {
       NWindows::CFindFile Find;
       WIN32_FIND_DATAW Data;
-      for (bool Found = Find.FindFirst(UpdateDir + kTempPattern, Data); Found; Found = Find.FindNext(Data))
+      for (bool Found = Find.FindFirst(UpdateDir + kUpdateDownloadPrefix + L"*.tmp", Data); Found; Found = Find.FindNext(Data))
         DeleteFileW((UpdateDir + Data.cFileName).c_str());
     }
 
@@ -262,14 +243,20 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     if (!FetchUpdateInfo(Http, Items, Error)) return false;
     const TRecord Record = ReadRecord(ActualUpdateInfoFile);
     std::vector<int> New;
-    if (!FindNewItems(Items, Record, New, Error)) return false;
-    if (New.empty()) {
+    TRunError Refused;
+    FindNewItems(Items, Record, New, Refused);
+    if (New.empty() && Refused.FailedNo < 0) {
       if (OnNoUpdatesFound) Raise([&] { OnNoUpdatesFound(); });
       return true;
     }
-    if (!Download(Http, Items, New, Error) || !RunUpdateScripts(Items, New, Error) ||
-        !Complete(Items, New, Record, Error))
+    if (!New.empty() && (!Download(Http, Items, New, Error) || !RunUpdateScripts(Items, New, Error) ||
+                         !Complete(Items, New, Record, Error)))
       return false;
+    // The files taken are in; the run still fails for the one refused.
+    if (Refused.FailedNo >= 0) {
+      Error = Refused;
+      return false;
+    }
     TerminateIfAsked(Items, New);
     return true;
   }();
@@ -309,31 +296,41 @@ bool TWebUpdate::FetchUpdateInfo(THttpTransfer& Http, std::vector<TUpdateItem>& 
   // A copy beside the files it lists: what the last run worked from, for whoever looks
   // into the folder. Nothing here reads it back.
   DWORD WriteError = ERROR_SUCCESS;
-  if (!WriteWholeFile(UpdateDir + kInfoFileName, Info, WriteError))
-    Log(L"Update information not stored: " + FormatErrorCode(WriteError) + L" Name: " + UpdateDir + kInfoFileName);
+  if (!WriteWholeFile(UpdateDir + kUpdateInfoFileName, Info, WriteError))
+    Log(L"Update information not stored: " + FormatErrorCode(WriteError) + L" Name: " + UpdateDir + kUpdateInfoFileName);
   return true;
 }
 
-// 2. What is new, and whether each new file can be taken at all.
-bool TWebUpdate::FindNewItems(const std::vector<TUpdateItem>& Items, const TRecord& Record, std::vector<int>& New,
-                              TRunError& Error) {
+// 2. What is new, and whether each new file can be taken at all. One that cannot is
+// refused alone (logged; the first in Refused): it is neither fetched nor recorded, so
+// the next run meets it again, and the files beside it go on.
+void TWebUpdate::FindNewItems(const std::vector<TUpdateItem>& Items, const TRecord& Record, std::vector<int>& New,
+                              TRunError& Refused) {
   for (size_t i = 0; i < Items.size(); ++i) {
     if (!IsNew(Items[i], Record)) continue;
     const TUpdateItem& Item = Items[i];
     const int No = static_cast<int>(i);
     uint64_t Stamp = 0, Size = 0;
+    TRunError Why;
     if (!IsSafeLocalFileName(Item.LocalFile))
-      return Error.Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
-    if (IsReservedLocalFile(Item.LocalFile, UpdateDir + Item.LocalFile, ActualUpdateInfoFile))
-      return Error.Fail(No, L"a file name of the update folder's own: " + Item.LocalFile, ERROR_INVALID_NAME);
-    if (!IsWebAddress(ResolveUrl(UpdateURL, Item.Url)))
-      return Error.Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
-    if (!ParseTimeStamp(Item.Version, Stamp)) return Error.Fail(No, L"no time stamp: " + Item.Version, ERROR_INVALID_DATA);
-    if (Item.Sha256.size() != 64) return Error.Fail(No, L"no SHA-256 for " + Item.LocalFile, ERROR_INVALID_DATA);
-    if (!Item.Size.empty() && !ParseSize(Item, Size)) return Error.Fail(No, L"no size: " + Item.Size, ERROR_INVALID_DATA);
-    New.push_back(No);
+      Why.Fail(No, L"not a plain file name: " + Item.LocalFile, ERROR_INVALID_NAME);
+    else if (IsReservedLocalFile(Item.LocalFile, UpdateDir + Item.LocalFile, ActualUpdateInfoFile))
+      Why.Fail(No, L"a file name of the update folder's own: " + Item.LocalFile, ERROR_INVALID_NAME);
+    else if (!IsWebAddress(ResolveUrl(UpdateURL, Item.Url)))
+      Why.Fail(No, L"not a web address: " + Item.Url, ERROR_INVALID_DATA);
+    else if (!ParseTimeStamp(Item.Version, Stamp))
+      Why.Fail(No, L"no time stamp: " + Item.Version, ERROR_INVALID_DATA);
+    else if (Item.Sha256.size() != 64)
+      Why.Fail(No, L"no SHA-256 for " + Item.LocalFile, ERROR_INVALID_DATA);
+    else if (!Item.Size.empty() && !ParseSize(Item, Size))
+      Why.Fail(No, L"no size: " + Item.Size, ERROR_INVALID_DATA);
+    if (Why.FailedNo < 0) {
+      New.push_back(No);
+      continue;
+    }
+    Log(L"Web update: file " + std::to_wstring(No) + L" refused: " + Why.Text);
+    if (Refused.FailedNo < 0) Refused = Why;
   }
-  return true;
 }
 
 // 3. The downloads, each checked before it takes its name.

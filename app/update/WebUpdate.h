@@ -8,18 +8,23 @@
 // What is accepted: the update information only when it came over HTTPS with a valid
 // server certificate, or when its detached signature (UpdateURL + ".sig", RSA with
 // SHA-256) verifies with PublicKey; each file only when its SHA-256 is the one the
-// information gives, stored under a plain file name that names no device and none of
-// the data folder's own files (the settings, the backup index, the solve and restore
-// lists, the service's triggers, the database and its hand-over, the record), not even
-// by its short name. A file is downloaded under a temporary name and gets its own name
-// only once it is complete and checked; a cancelled, failed or overlong transfer
-// leaves no file behind.
+// information gives, stored under a plain file name that names no device and is none
+// of the data folder's own names (base/DataFolderNames.h: the settings, the backup
+// store, the solve and restore lists and their taken forms, the service's triggers,
+// the database, its journals and its hand-over, the logs, the record, what a writer
+// makes beside a file), not even by its short name; dbaseup.db, the archive the update
+// brings, is the one exception. A file is downloaded under a temporary name and gets
+// its own name only once it is complete and checked; a cancelled, failed or overlong
+// transfer leaves no file behind.
 //
 // A run, in order: the information; which listed files are new; their downloads, one
 // after the other (progress events); then per new file in list order the run-update
 // event and its script; the process-completed event; lastupdate.xml. A failure at any
 // step raises the error event and ends the run; lastupdate.xml records the files only
-// after the whole run succeeded, so what failed is fetched again next time.
+// after the whole run succeeded, so what failed is fetched again next time. A listed
+// file that cannot be taken at all (its name, address, time stamp, digest or size) is
+// refused alone: the files beside it take their course, and then the run ends with the
+// error event for the first one refused, which is not recorded.
 #include <windows.h>
 
 #include <atomic>
@@ -111,8 +116,8 @@ private:
   // The steps of a run, in order; each false when the run ends there (Error says why,
   // unless it was stopped).
   bool FetchUpdateInfo(THttpTransfer& Http, std::vector<TUpdateItem>& Items, TRunError& Error);
-  bool FindNewItems(const std::vector<TUpdateItem>& Items, const TRecord& Record, std::vector<int>& New,
-                    TRunError& Error);
+  void FindNewItems(const std::vector<TUpdateItem>& Items, const TRecord& Record, std::vector<int>& New,
+                    TRunError& Refused);
   bool Download(THttpTransfer& Http, const std::vector<TUpdateItem>& Items, const std::vector<int>& New,
                 TRunError& Error);
   bool RunUpdateScripts(const std::vector<TUpdateItem>& Items, const std::vector<int>& New, TRunError& Error);

@@ -96,6 +96,10 @@ protected:
   }
   void TranslateCaptions(const TCaptionRow* Rows, size_t Count) const;
   void PlaceControls(const TPlaceRow* Rows, size_t Count) const;
+  // Moves the page's controls, its heading aside, sideways as one so that the leftmost
+  // starts under the heading, as on the pages placed in pixels: a page laid out in
+  // dialog units would otherwise start where the font puts it.
+  void AlignWithHeading(int Template) const;
   void SetFont(int Template, int Id, HFONT Font) const;
 
   TPageHost& Host;

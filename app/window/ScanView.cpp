@@ -136,6 +136,12 @@ void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
   PrepareScanPage(Prefix);
   gResultsController->ClearAll();
   FResultsView.Refresh();
+  // Without its signature database a scan can find nothing at all.
+  const std::wstring NoDatabase = DatabaseProblem();
+  if (!NoDatabase.empty()) {
+    ScanManagerCompleted(NoDatabase);
+    return;
+  }
   std::shared_ptr<TScanManager> Manager = TScanManager::Create(ScanAreas());
   gScanManager = Manager;
   // The events name their manager: one that the window has let go of changes nothing.
@@ -146,8 +152,9 @@ void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
   Manager->SetOnStarted([this, Self] {
     if (IsCurrentManager(Self)) ScanManagerStarted();
   });
-  Manager->SetOnCompleted([this, Self](TFilesForReport&, const TScanOutcome&) {
-    if (IsCurrentManager(Self)) ScanManagerCompleted();
+  Manager->SetOnCompleted([this, Self](TFilesForReport&, const TScanOutcome& Outcome) {
+    if (IsCurrentManager(Self))
+      ScanManagerCompleted(Outcome.Failed ? Format(LangText(txtScanStoppedByError), Outcome.FailReason) : L"");
   });
   std::unique_ptr<TScanSettings> Settings;
   {
@@ -197,11 +204,12 @@ void TScanView::ScanManagerFound(std::unique_ptr<TScanProduct> Product, std::sha
   gAdd2ResultsListStrategy->ProcessElement(std::move(Product), std::move(Spyware));
 }
 
-void TScanView::ScanManagerCompleted() {
+void TScanView::ScanManagerCompleted(const std::wstring& FailReason) {
+  if (!FailReason.empty()) Log(L"Scan failed: " + FailReason);
   if (HasSwitch(Host.Args(), L"-scan_exit"))
     Host.CloseApp();
   else
-    FinishScan();
+    FinishScan(FailReason);
 }
 
 void TScanView::ShowProgressTimerTimer() {
@@ -224,17 +232,17 @@ void TScanView::ShowScanProgress() {
   Host.SetText(IDD_SCAN, IDC_DONESCANTIMELABEL, Time);
 }
 
-void TScanView::FinishScan() {
+void TScanView::FinishScan(const std::wstring& FailReason) {
   KillTimer(Host.Handle(), kShowProgressTimer);
   {
     TOptions Options;
     Options.SetOption(L"LastScan", Now());
   }
   if (OnScanFinished) OnScanFinished();
-  Host.SetText(IDD_SCAN, IDC_PAGEHEADING, LangText(txtScanCompleted));
+  Host.SetText(IDD_SCAN, IDC_PAGEHEADING, LangText(FailReason.empty() ? txtScanCompleted : txtScanFailed));
   Host.SetScanLabel(LangText(txtScanYourComputer));
   Host.SetCaption(kApplicationTitle);
-  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL, LangText(txtExamineResults));
+  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL, FailReason.empty() ? LangText(txtExamineResults) : FailReason);
   CheckAll();
   ShowScanNotebookPage(1);
   // Let go of the manager; it frees itself when its thread ends. Its events stay

@@ -43,7 +43,9 @@ public:
   void StartScheduleScan();
   void ShowProgressTimerTimer();
   void StopScan();
-  void FinishScan();
+  // The Scan page shows the results; with a FailReason it says the scan failed and why,
+  // so a failed scan never passes for a clean one.
+  void FinishScan(const std::wstring& FailReason = L"");
   // Starts a scan, or stops the running one.
   void ToggleScan();
   // The strip's scan link: back to the results, or a scan started or stopped.
@@ -76,7 +78,9 @@ private:
   void ShowScanNotebookPage(int Index);
   void ScanManagerStarted();
   void ScanManagerFound(std::unique_ptr<TScanProduct> Product, std::shared_ptr<TSpyware> Spyware);
-  void ScanManagerCompleted();
+  // The scan has ended, or could not start (FailReason): the program closes when asked
+  // to at the end of a scan, else the page shows how it ended.
+  void ScanManagerCompleted(const std::wstring& FailReason);
   void ShowScanProgress();
   bool IsCurrentManager(const TScanManager* Manager) const { return gScanManager.get() == Manager; }
   void UpdateSolveProgress();

@@ -10,6 +10,7 @@
 #include "LinkLabel.h"
 #include "SettingsViews.h"
 #include "SettingsResource.h"
+#include "base/Format.h"
 #include "base/LangTable.h"
 #include "base/Options.h"
 #include "resource.h"
@@ -199,6 +200,7 @@ void ShowPlan(HWND Page, const TPlanIds& Ids, const TSchedulePlan& Plan) {
 
 void TSettingsViews::Create() {
   TranslateCaptions(kCaptions);
+  for (int Page : {IDD_CUSTOMIZE, IDD_SCANSCHEDULE, IDD_UPDATESETTINGS}) AlignWithHeading(Page);
   for (const TListItems& List : kLists)
     FillList(Host.PageControl(List.Page, List.Id),
              Lines(LangCaption(kMainWindowClass, List.Name + std::wstring(L".Items.Text"), List.Items)));
@@ -346,7 +348,20 @@ void TSettingsViews::LoadScanScanSettingsToControls() {
 
 void TSettingsViews::SaveScanScanSettingsFromControls() {
   TOptions Options;
+  const bool SizeTaken = FScanSettingsPage.Scope.MaxFileSizeTaken();
   FScanSettingsPage.Save(Options);
+  if (!SizeTaken) RefuseMaxFileSize(IDD_CUSTOMIZE, IDC_CUSTOMIZEBASE, FScanSettingsPage.Scope, Options, L"");
+}
+
+void TSettingsViews::RefuseMaxFileSize(int Page, int Base, TScanScope& Scope, const TOptions& Options,
+                                       const std::wstring& Prefix) {
+  Host.AskUser(Format(LangText(txtMaxFileSizeOutOfRange), Scope.MaxFileSize, TScanScope::kMinMaxFileSize,
+                      TScanScope::kMaxMaxFileSize),
+               MB_OK | MB_ICONWARNING);
+  Scope.LoadMaxFileSize(Options, Prefix);
+  FShowingSettings = true;
+  SetDlgItemTextW(Host.Page(Page), Base + SCOPE_MAXFILESIZEEDIT, Scope.MaxFileSize.c_str());
+  FShowingSettings = false;
 }
 
 void TSettingsViews::ScanSaveButtonClick() {
@@ -402,7 +417,10 @@ void TSettingsViews::LoadScanScheduleSettingsToControls() {
 
 void TSettingsViews::SaveScanScheduleSettingsFromControls() {
   TOptions Options;
+  const bool SizeTaken = FScanSchedulePage.Scope.MaxFileSizeTaken();
   FScanSchedulePage.Save(Options);
+  if (!SizeTaken)
+    RefuseMaxFileSize(IDD_SCANSCHEDULE, IDC_SCANSCHEDULEBASE, FScanSchedulePage.Scope, Options, L"Schedule");
 }
 
 void TSettingsViews::ScanScheduleSaveButtonClick() {

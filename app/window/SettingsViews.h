@@ -53,6 +53,9 @@ private:
   void EnableScanSchedulePage();
   void ShowUpdateSettingsPage();
   void EnableUpdateSettingsPage();
+  // After a save that did not take the size edit's text (ScanScope.h): the user is told,
+  // and the edit shows the stored size again, which stays.
+  void RefuseMaxFileSize(int Page, int Base, TScanScope& Scope, const TOptions& Options, const std::wstring& Prefix);
 
   TScanSettingsPage FScanSettingsPage;
   TScanSchedulePage FScanSchedulePage{[this] { Host.NotifyScheduleUpdated(); },

@@ -15,6 +15,7 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/DataFolderNames.h"
 #include "base/FileExists.h"
 #include "base/Logger.h"
 #include "base/OpenedItself.h"
@@ -228,6 +229,7 @@ bool TBackupEntry::ReadFullPath(const std::wstring& Ident, std::wstring& Path) c
   Path = Text;
   return true;
 }
+
 // ---- TBackupsManager ----
 
 namespace {
@@ -305,9 +307,9 @@ std::vector<std::pair<std::wstring, std::wstring>> KeysOf(const TBackupRecord& R
 
 }  // namespace
 
-std::wstring TBackupsManager::IniFileName() { return GetDataFolder() + L"backups.ini"; }
+std::wstring TBackupsManager::IniFileName() { return GetDataFolder() + kBackupsIniName; }
 
-std::wstring TBackupsManager::BackupRoot() { return GetDataFolder() + L"backuped\\"; }
+std::wstring TBackupsManager::BackupRoot() { return GetDataFolder() + kBackupFolderName + L"\\"; }
 
 TBackupsManager::TBackupsManager() {
   DWORD Error;

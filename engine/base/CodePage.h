@@ -1,6 +1,6 @@
 #pragma once
-// Text between UTF-16 and the 8-bit code pages: UTF-8 (SQLite, C++ exception texts)
-// and the system's ANSI code page (the debug log, ZIP comments and passwords).
+// Text between UTF-16 and the 8-bit code pages: UTF-8 (SQLite, C++ exception texts, the
+// debug log) and the system's ANSI code page (ZIP comments and passwords).
 #include <windows.h>
 
 #include <string>

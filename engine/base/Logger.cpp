@@ -4,6 +4,7 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/DataFolderNames.h"
 #include "win/Handle.h"
 #include "win/RegKey.h"
 
@@ -41,7 +42,7 @@ void InitLogFromRegistry(HKEY RootKey, const std::wstring& Key) {
 }
 
 void InitLog(bool Enabled) {
-  State().FileName = GetDataFolder() + GetModuleFileNameString().substr(GetAppFolder().size()) + L".log";
+  State().FileName = GetDataFolder() + GetModuleFileNameString().substr(GetAppFolder().size()) + kLogSuffix;
   State().Enabled = Enabled;
 }
 
@@ -87,7 +88,10 @@ std::wstring FormatErrorCode(DWORD Code) {
 void WriteLogLine(const std::wstring& Text) {
   TLogState& Current = State();
   if (Current.FileName.empty()) return;
-  const std::string Ansi = ToCodePage(Text + L"\r\n", CP_ACP);
+  // UTF-8, so every path reads back as it is (the ANSI code page wrote "?" for what it
+  // lacks); a line of ASCII is the same bytes either way, so a log begun by an older
+  // version reads on as before.
+  const std::string Line = ToUtf8(Text + L"\r\n");
 
   std::lock_guard<std::mutex> Guard(Current.WriteLock);
   // Another process (the elevated copy, the service) may hold the file for a moment.
@@ -96,7 +100,7 @@ void WriteLogLine(const std::wstring& Text) {
                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (File) {
       DWORD Written = 0;
-      WriteFile(File, Ansi.data(), static_cast<DWORD>(Ansi.size()), &Written, nullptr);
+      WriteFile(File, Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
       return;
     }
     if (GetLastError() != ERROR_SHARING_VIOLATION) return;

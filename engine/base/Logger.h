@@ -25,7 +25,7 @@ void LogFmt(const std::wstring& Fmt, const TArgs&... Args);
 // "Error %d: %s" with the system's message text for Code.
 std::wstring FormatErrorCode(DWORD Code);
 
-// Appends Text and CR LF to the log file. Lines from several threads are written
+// Appends Text and CR LF to the log file, in UTF-8. Lines from several threads are written
 // whole, one after another; a line is retried briefly while another process holds
 // the file, and is lost only when the file cannot be written at all.
 void WriteLogLine(const std::wstring& Text);

@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 #include "base/FileExists.h"
 #include "win/Handle.h"
 
@@ -55,7 +56,7 @@ std::wstring DateTimeToLocaleText(TDateTime Value) {
 
 TOptions::TOptions(const std::wstring& FileName) : FFileName(FileName.empty() ? GetFileName() : FileName) {}
 
-std::wstring TOptions::GetFileName() { return GetDataFolder() + L"options.ini"; }
+std::wstring TOptions::GetFileName() { return GetDataFolder() + kOptionsFileName; }
 
 bool TOptions::ReadRaw(const std::wstring& Name, std::wstring& Value) const {
   // A sentinel that no real value holds tells a missing key from an empty one.

@@ -5,8 +5,6 @@
 
 const wchar_t kSchedulePipeName[] = L"\\\\.\\PIPE\\VNKSchedule";
 const wchar_t kScheduleStartEventName[] = L"Global\\VNKScheduleCommEvent";
-const wchar_t kUpdateNowFileName[] = L"update.now";
-const wchar_t kScanNowFileName[] = L"scan.now";
 
 bool BuildPipeFrame(BYTE Command, const void* Data, DWORD DataSize, std::vector<BYTE>& Frame) {
   Frame.clear();

@@ -9,12 +9,12 @@
 #include <functional>
 #include <vector>
 
+#include "base/DataFolderNames.h"
+
 extern const wchar_t kSchedulePipeName[];        // \\.\PIPE\VNKSchedule
 extern const wchar_t kScheduleStartEventName[];  // Global\VNKScheduleCommEvent
-// Files in the data folder that make the service start an update or a scan at its
-// next tick (it deletes them first).
-extern const wchar_t kUpdateNowFileName[];  // update.now
-extern const wchar_t kScanNowFileName[];    // scan.now
+// The files in the data folder that make the service start an update or a scan at its
+// next tick (it deletes them first): kUpdateNowFileName and kScanNowFileName.
 
 constexpr DWORD kPipeBufferSize = 10240;  // the largest frame, and the size of every read
 constexpr DWORD kPipeFrameHeaderSize = 5;

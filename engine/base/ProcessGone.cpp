@@ -1,5 +1,7 @@
 #include "base/ProcessGone.h"
 
+#include "base/AppFolders.h"
+#include "win/FindFile.h"
 #include "win/Handle.h"
 
 bool IsProcessGone(DWORD Pid, const FILETIME* Since, const wchar_t* ImageName) {
@@ -37,4 +39,26 @@ bool ParsePidName(const std::wstring& Name, const std::wstring& Suffix, std::wst
   Base = Name.substr(0, PidDot);
   Pid = static_cast<DWORD>(Value);
   return true;
+}
+
+std::vector<TPidMadeFile> PidMadeFilesBeside(const std::wstring& Path, const wchar_t* Suffix) {
+  std::vector<TPidMadeFile> Files;
+  const size_t Slash = Path.find_last_of(L"\\/");
+  const std::wstring Folder = Path.substr(0, Slash + 1), Name = Path.substr(Slash + 1);
+  NWindows::CFindFile Find;
+  WIN32_FIND_DATAW Data;
+  if (!Find.FindFirst(Path + L".*." + Suffix, Data)) return Files;
+  do {
+    std::wstring Base;
+    DWORD Pid;
+    if (!NWindows::CFindFile::IsFolder(Data) && ParsePidName(Data.cFileName, Suffix, Base, Pid) &&
+        _wcsicmp(Base.c_str(), Name.c_str()) == 0)
+      Files.push_back({Folder + Data.cFileName, Pid, Data.ftLastWriteTime});
+  } while (Find.FindNext(Data));
+  return Files;
+}
+
+bool HasProgramCopyEnded(DWORD Pid) {
+  const std::wstring Program = GetModuleFileNameString();
+  return IsProcessGone(Pid, nullptr, Program.substr(Program.find_last_of(L"\\/") + 1).c_str());
 }

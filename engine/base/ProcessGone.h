@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // True when no process with this id runs, or the one that runs started after Since (the
 // id was given again), or runs another program file than one named ImageName (its file
@@ -13,3 +14,15 @@ bool IsProcessGone(DWORD Pid, const FILETIME* Since, const wchar_t* ImageName = 
 // A name "<Base>.<pid>.<Suffix>" (Suffix without its dot, compared without regard to
 // case): True with Base and Pid set when Name has that form.
 bool ParsePidName(const std::wstring& Name, const std::wstring& Suffix, std::wstring& Base, DWORD& Pid);
+
+// A file "<Path>.<pid>.<Suffix>" made beside Path by the process Pid.
+struct TPidMadeFile {
+  std::wstring Path;
+  DWORD Pid;
+  FILETIME Written;
+};
+// The files "<Path>.<pid>.<Suffix>" beside the file Path, whichever process made them.
+std::vector<TPidMadeFile> PidMadeFilesBeside(const std::wstring& Path, const wchar_t* Suffix);
+// Whether the process Pid, which named a file as a copy of this program, has ended: no
+// process of that id runs a program of this one's file name now.
+bool HasProgramCopyEnded(DWORD Pid);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/DataFolderNames.h"
 #include "base/Logger.h"
 #include "base/ProcessGone.h"
 #include "win/FindFile.h"
@@ -15,12 +16,6 @@ namespace {
 // How long a swap waits out a reader that holds the old file: 20 tries 50 ms apart.
 const int kSwapRetries = 20;
 const DWORD kSwapRetryMs = 50;
-
-// The product's own suffixes, so that nothing another program left beside a file is
-// ever taken for one of ours: new contents waiting to be swapped in, and a checked
-// copy (of a backup being put back) that proves nothing until its check is done.
-const wchar_t kNewSuffix[] = L"vnknew";
-const wchar_t kCopySuffix[] = L"vnkcopy";
 
 bool IsPassingBlock(DWORD Error) {
   return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION || Error == ERROR_ACCESS_DENIED;
@@ -49,16 +44,16 @@ void CopyAccessList(const std::wstring& From, const std::wstring& To) {
   LocalFree(Descriptor);
 }
 
-struct TLeftover {
+struct TLeftFile {
   std::wstring Path;
   std::wstring Base;  // the full path of the file it was meant for
   FILETIME Written;
 };
 
 // The "<name>.<pid>.<Suffix>" files in Folder whose writer has ended.
-std::vector<TLeftover> EndedWritersFiles(const std::wstring& Folder, const wchar_t* Suffix,
+std::vector<TLeftFile> EndedWritersFiles(const std::wstring& Folder, const wchar_t* Suffix,
                                          const std::wstring& Name = L"*") {
-  std::vector<TLeftover> Found;
+  std::vector<TLeftFile> Found;
   NWindows::CFindFile Find;
   WIN32_FIND_DATAW Data;
   if (!Find.FindFirst(Folder + Name + L".*." + Suffix, Data)) return Found;
@@ -70,16 +65,6 @@ std::vector<TLeftover> EndedWritersFiles(const std::wstring& Folder, const wchar
     Found.push_back({Folder + Data.cFileName, Folder + Base, Data.ftLastWriteTime});
   } while (Find.FindNext(Data));
   return Found;
-}
-
-// "rf" and up to four hexadecimal digits: the name GetTempFileNameW gives with prefix "rf".
-bool IsReplaceLeftover(const std::wstring& Name) {
-  if (Name.size() < 7 || Name.size() > 10 || _wcsnicmp(Name.c_str(), L"rf", 2) != 0 ||
-      _wcsicmp(Name.c_str() + Name.size() - 4, L".tmp") != 0)
-    return false;
-  for (size_t I = 2; I < Name.size() - 4; ++I)
-    if (!iswxdigit(Name[I])) return false;
-  return true;
 }
 
 // Reads Path into Bytes up to MaxSize bytes; a larger file is cut there when Cut is
@@ -135,23 +120,19 @@ bool ReadFileHead(const std::wstring& Path, std::string& Bytes, DWORD& Error, LO
   return ReadUpTo(Path, Bytes, Error, MaxSize, true, Cut);
 }
 
-std::wstring NewFileBeside(const std::wstring& Path) {
-  return Path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + kNewSuffix;
-}
+std::wstring NewFileBeside(const std::wstring& Path) { return PidMadeName(Path, kNewSuffix); }
 
-std::wstring CopyBeside(const std::wstring& Path) {
-  return Path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + kCopySuffix;
-}
+std::wstring CopyBeside(const std::wstring& Path) { return PidMadeName(Path, kCopySuffix); }
 
 namespace {
 
 // The "<Path>.<pid>.<Suffix>" files beside Path whose writer has ended.
-std::vector<TLeftover> EndedWritersFilesOf(const std::wstring& Path, const wchar_t* Suffix) {
+std::vector<TLeftFile> EndedWritersFilesOf(const std::wstring& Path, const wchar_t* Suffix) {
   const size_t Slash = Path.find_last_of(L"\\/");
   const std::wstring Name = Path.substr(Slash == std::wstring::npos ? 0 : Slash + 1);
-  std::vector<TLeftover> Found = EndedWritersFiles(FolderOf(Path), Suffix, Name);
+  std::vector<TLeftFile> Found = EndedWritersFiles(FolderOf(Path), Suffix, Name);
   Found.erase(std::remove_if(Found.begin(), Found.end(),
-                             [&](const TLeftover& Left) { return _wcsicmp(Left.Base.c_str(), Path.c_str()) != 0; }),
+                             [&](const TLeftFile& Left) { return _wcsicmp(Left.Base.c_str(), Path.c_str()) != 0; }),
               Found.end());
   return Found;
 }
@@ -160,9 +141,9 @@ std::vector<TLeftover> EndedWritersFilesOf(const std::wstring& Path, const wchar
 
 bool RecoverSwappedFile(const std::wstring& Path) {
   if (GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  const TLeftover* Newest = nullptr;
-  const std::vector<TLeftover> Found = EndedWritersFilesOf(Path, kNewSuffix);
-  for (const TLeftover& Candidate : Found)
+  const TLeftFile* Newest = nullptr;
+  const std::vector<TLeftFile> Found = EndedWritersFilesOf(Path, kNewSuffix);
+  for (const TLeftFile& Candidate : Found)
     if (!Newest || CompareFileTime(&Candidate.Written, &Newest->Written) > 0) Newest = &Candidate;
   // Without replacing: a file that another process put there meanwhile is newer.
   if (Newest && MoveFileExW(Newest->Path.c_str(), Path.c_str(), MOVEFILE_WRITE_THROUGH))
@@ -170,27 +151,42 @@ bool RecoverSwappedFile(const std::wstring& Path) {
   return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void ClearCopiesCutShort(const std::wstring& Path) {
-  for (const TLeftover& Left : EndedWritersFilesOf(Path, kCopySuffix)) {
-    SetFileAttributesW(Left.Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!DeleteFileW(Left.Path.c_str()))
-      Log(L"Cannot delete the left-over " + Left.Path + L": " + FormatErrorCode(GetLastError()));
-  }
+namespace {
+
+void DeleteLeftover(const std::wstring& Path) {
+  SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!DeleteFileW(Path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    Log(L"Cannot delete the left-over " + Path + L": " + FormatErrorCode(GetLastError()));
 }
 
-void ClearSwapLeftovers(const std::wstring& Folder) {
-  for (const TLeftover& Left : EndedWritersFiles(Folder, kNewSuffix)) {
-    if (GetFileAttributesW(Left.Base.c_str()) == INVALID_FILE_ATTRIBUTES) RecoverSwappedFile(Left.Base);
-    if (GetFileAttributesW(Left.Path.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(Left.Path.c_str()))
-      Log(L"Cannot delete the left-over " + Left.Path + L": " + FormatErrorCode(GetLastError()));
+// What an ended writer left in Folder under Row's form (a pid-made name or a temporary
+// file name), whose own file, if any, is not missing.
+void ClearRowLeftovers(const std::wstring& Folder, const TOwnName& Row) {
+  if (Row.Form == TNameForm::PidMade) {
+    for (const TLeftFile& Left : EndedWritersFiles(Folder, Row.Text.c_str())) {
+      if (Row.Leftover == TLeftover::Recovered && GetFileAttributesW(Left.Base.c_str()) == INVALID_FILE_ATTRIBUTES)
+        RecoverSwappedFile(Left.Base);
+      if (GetFileAttributesW(Left.Path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteLeftover(Left.Path);
+    }
+    return;
   }
   NWindows::CFindFile Find;
   WIN32_FIND_DATAW Data;
-  if (!Find.FindFirst(Folder + L"rf*.tmp", Data)) return;
+  if (!Find.FindFirst(Folder + L"*", Data)) return;
   do {
-    if (!NWindows::CFindFile::IsFolder(Data) && IsReplaceLeftover(Data.cFileName))
-      DeleteFileW((Folder + Data.cFileName).c_str());
+    if (!NWindows::CFindFile::IsFolder(Data) && FitsOwnName(Row, Data.cFileName)) DeleteLeftover(Folder + Data.cFileName);
   } while (Find.FindNext(Data));
+}
+
+}  // namespace
+
+void ClearCopiesCutShort(const std::wstring& Path) {
+  for (const TLeftFile& Left : EndedWritersFilesOf(Path, kCopySuffix)) DeleteLeftover(Left.Path);
+}
+
+void ClearSwapLeftovers(const std::wstring& Folder) {
+  for (const TOwnName& Row : DataFolderOwnNames())
+    if (Row.Leftover == TLeftover::Recovered || Row.Leftover == TLeftover::Cleared) ClearRowLeftovers(Folder, Row);
 }
 
 bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes, DWORD& Error) {

@@ -61,8 +61,9 @@ bool RecoverSwappedFile(const std::wstring& Path);
 // never renames one in: one cut short proves nothing.
 void ClearCopiesCutShort(const std::wstring& Path);
 
-// Clears what ended writers left in Folder (with its trailing backslash): a
+// Clears what ended writers left in Folder (with its trailing backslash), by the rows
+// of the data folder's names (base/DataFolderNames.h) that say so: a
 // "<name>.<pid>.vnknew" of a process that has ended goes, unless <name> is missing, when it
-// is recovered (RecoverSwappedFile); and the "rf*.tmp" that ReplaceFileW of older
-// versions moved the old file to.
+// is recovered (RecoverSwappedFile); a checked copy of an ended process goes; and the
+// "rf*.tmp" that ReplaceFileW of older versions moved the old file to.
 void ClearSwapLeftovers(const std::wstring& Folder);

@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "base/FileExists.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "base/ProcessGone.h"
 #include "base/Trim.h"
 #include "base/WholeFile.h"
 #include "db/EncryptedDatabase.h"
@@ -14,11 +18,6 @@
 #include "db/StatementAbort.h"
 #include "db/ZipReader.h"
 #include "win/Handle.h"
-
-const wchar_t kDatabaseFileName[] = L"database.db";
-const wchar_t kDownloadedUpdateFileName[] = L"dbaseup.db";
-const wchar_t kPendingUpdateFileName[] = L"dbaseup_run.db";
-const wchar_t kTempDatabaseFileName[] = L"tempfile.db";
 
 sqlite3* DatabaseConnection = nullptr;
 bool DatabaseOpened = false;
@@ -142,6 +141,118 @@ void DeleteArchive(const std::wstring& ArchivePath) {
     LogFmt(L"DB update DeleteFile failed %s Name: %s", FormatErrorCode(GetLastError()), ArchivePath);
 }
 
+// How the apply of one archive went: its database is in place (the archive deleted), it
+// can never be applied (deleted as well), or it could not be applied now (it stays).
+enum class TApplyOutcome { Installed, Unusable, NotNow };
+
+TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
+  if (!FileExists(ArchivePath)) {
+    Log(L"Update file not found: " + ArchivePath);
+    return TApplyOutcome::NotNow;
+  }
+  TPassword Password;
+  {
+    TSQLiteConnection Image;
+    std::wstring Error;
+    bool Unusable;
+    if (!OpenUpdateImage(ArchivePath, Password.Text(), Image, Error, Unusable)) {
+      Log(Error);
+      if (!Unusable) return TApplyOutcome::NotNow;
+      DeleteArchive(ArchivePath);
+      return TApplyOutcome::Unusable;
+    }
+    ReachedUpdateStep("extracted");
+    // Indexed before encryption, so the encrypted file is written once, in one piece.
+    CreateIndexes(Image);
+    int rc = EncryptDatabaseInto(Image, DataFile(kTempDatabaseFileName), Password.Text());
+    if (rc != SQLITE_OK) {
+      Log(L"DB tempfile rekey failed " + IntText(rc));
+      return TApplyOutcome::NotNow;
+    }
+    rc = Image.Close();
+    if (rc != SQLITE_OK) Log(L"DB tempfile close failed " + IntText(rc));
+  }
+  ReachedUpdateStep("written");
+  if (!InstallTempDatabase(Password.Text())) return TApplyOutcome::NotNow;
+  ReachedUpdateStep("installed");
+  DeleteArchive(ArchivePath);
+  return TApplyOutcome::Installed;
+}
+
+// ---- the pending archive, claimed before it is applied
+//
+// The window hands a newer archive over onto dbaseup_run.db whenever a download is done,
+// also while a start applies the older one. So the apply first takes the archive under
+// a name of its own, "dbaseup_run.db.<pid>.vnkapply", and removes only that: a hand-over
+// that comes later finds dbaseup_run.db free and waits for the next start. A claim that
+// outlives its process is an apply that was cut short; the next start takes it on.
+
+// The claims of applies that ended before they were done, newest archive (by its own
+// time: a later download is newer) first. A claim whose process id another copy of this
+// program has meanwhile counts as still being applied: it waits until that copy ends.
+// One under this process's id is an earlier process's: this one holds a claim only
+// while it applies.
+std::vector<TPidMadeFile> EndedClaims() {
+  std::vector<TPidMadeFile> Claims;
+  for (const TPidMadeFile& Claim : PidMadeFilesBeside(DataFile(kPendingUpdateFileName), kClaimedSuffix))
+    if (Claim.Pid == GetCurrentProcessId() || HasProgramCopyEnded(Claim.Pid)) Claims.push_back(Claim);
+  std::sort(Claims.begin(), Claims.end(), [](const TPidMadeFile& A, const TPidMadeFile& B) {
+    return CompareFileTime(&A.Written, &B.Written) > 0;
+  });
+  return Claims;
+}
+
+// The archive the next apply takes: dbaseup_run.db, handed over after every claim was
+// made, else the newest claim of an apply cut short; empty when none waits.
+std::wstring NextArchive() {
+  const std::wstring Pending = DataFile(kPendingUpdateFileName);
+  if (FileExists(Pending)) return Pending;
+  const std::vector<TPidMadeFile> Claims = EndedClaims();
+  return Claims.empty() ? std::wstring() : Claims.front().Path;
+}
+
+// An archive that could not be applied now goes back to dbaseup_run.db for the next
+// start, unless a newer one was handed over meanwhile: then it is outdated and goes.
+void ReleaseClaim(const std::wstring& Claim) {
+  const std::wstring Pending = DataFile(kPendingUpdateFileName);
+  if (MoveFileExW(Claim.c_str(), Pending.c_str(), MOVEFILE_WRITE_THROUGH)) return;
+  const DWORD Error = GetLastError();
+  if (Error == ERROR_ALREADY_EXISTS || Error == ERROR_FILE_EXISTS)
+    DeleteArchive(Claim);
+  else
+    LogFmt(L"DB update claim not given back %s Name: %s", FormatErrorCode(Error), Claim);
+}
+
+// Applies the newest archive waiting; one that can never be applied is deleted and the
+// next newest is tried. True when a database was put in place, Count then the number in
+// its archive's comment (-1 when it is no count). The claims of older archives go once a
+// newer one is in place.
+bool ApplyPendingUpdate(int& Count) {
+  const std::wstring Claim = PidMadeName(DataFile(kPendingUpdateFileName), kClaimedSuffix);
+  for (std::wstring Source = NextArchive(); !Source.empty(); Source = NextArchive()) {
+    if (Source != Claim &&
+        !MoveFileExW(Source.c_str(), Claim.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      LogFmt(L"DB update claim failed %s Name: %s", FormatErrorCode(GetLastError()), Source);
+      return false;
+    }
+    ReachedUpdateStep("claimed");
+    if (!ReadUpdateArchiveCount(Claim, Count)) Count = -1;
+    switch (ApplyArchive(Claim)) {
+      case TApplyOutcome::Installed:
+        for (const TPidMadeFile& Older : EndedClaims()) DeleteArchive(Older.Path);
+        return true;
+      case TApplyOutcome::NotNow:
+        ReleaseClaim(Claim);
+        return false;
+      case TApplyOutcome::Unusable:
+        // One that could not even be deleted would be taken again and again.
+        if (FileExists(Claim)) return false;
+        break;
+    }
+  }
+  return false;
+}
+
 // A plain database.db is replaced by an encrypted copy made beside it.
 void EncryptPlainDatabase(const std::string& Password) {
   std::wstring Db = DataFile(kDatabaseFileName);
@@ -160,9 +271,9 @@ void EncryptPlainDatabase(const std::string& Password) {
   InstallTempDatabase(Password);
 }
 
-int ReadUpdateCount(const wchar_t* FileName) {
+int ReadUpdateCount(const std::wstring& Path) {
   int Count = 0;
-  return ReadUpdateArchiveCount(DataFile(FileName), Count) ? Count : 0;
+  return ReadUpdateArchiveCount(Path, Count) ? Count : 0;
 }
 
 }  // namespace
@@ -183,14 +294,18 @@ bool ReadUpdateArchiveCount(const std::wstring& Path, int& Count) {
   return true;
 }
 
-bool UpdateRunExists() { return FileExists(DataFile(kPendingUpdateFileName)); }
+bool UpdateRunExists() { return !NextArchive().empty(); }
 
-int GetPendingUpdateCount() { return ReadUpdateCount(kPendingUpdateFileName); }
+int GetPendingUpdateCount() {
+  const std::wstring Next = NextArchive();
+  return ReadUpdateCount(Next.empty() ? DataFile(kPendingUpdateFileName) : Next);
+}
 
-int GetDownloadedUpdateCount() { return ReadUpdateCount(kDownloadedUpdateFileName); }
+int GetDownloadedUpdateCount() { return ReadUpdateCount(DataFile(kDownloadedUpdateFileName)); }
 
-bool OpenDatabase(bool* UpdateInstalled) {
+bool OpenDatabase(bool* UpdateInstalled, int* InstalledCount) {
   if (UpdateInstalled) *UpdateInstalled = false;
+  if (InstalledCount) *InstalledCount = -1;
   bool Pending = UpdateRunExists();
   std::lock_guard<std::recursive_mutex> Guard(DatabaseLock);
   // The open database cannot be replaced under its readers: a pending archive waits
@@ -203,8 +318,10 @@ bool OpenDatabase(bool* UpdateInstalled) {
   // A pending archive makes tempfile.db anew; without one, a tempfile.db left by an
   // earlier start whose swap failed goes in now.
   if (Pending) {
-    const bool Installed = ApplyDatabaseUpdate(DataFile(kPendingUpdateFileName));
+    int Count = -1;
+    const bool Installed = ApplyPendingUpdate(Count);
     if (UpdateInstalled) *UpdateInstalled = Installed;
+    if (InstalledCount && Installed) *InstalledCount = Count;
   } else if (FileExists(DataFile(kTempDatabaseFileName))) {
     InstallTempDatabase(Password.Text());
   }
@@ -248,36 +365,7 @@ bool CheckUpdateArchive(const std::wstring& Path, int& Count, std::wstring& Erro
 }
 
 bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
-  if (!FileExists(ArchivePath)) {
-    Log(L"Update file not found: " + ArchivePath);
-    return false;
-  }
-  TPassword Password;
-  {
-    TSQLiteConnection Image;
-    std::wstring Error;
-    bool Unusable;
-    if (!OpenUpdateImage(ArchivePath, Password.Text(), Image, Error, Unusable)) {
-      Log(Error);
-      if (Unusable) DeleteArchive(ArchivePath);
-      return false;
-    }
-    ReachedUpdateStep("extracted");
-    // Indexed before encryption, so the encrypted file is written once, in one piece.
-    CreateIndexes(Image);
-    int rc = EncryptDatabaseInto(Image, DataFile(kTempDatabaseFileName), Password.Text());
-    if (rc != SQLITE_OK) {
-      Log(L"DB tempfile rekey failed " + IntText(rc));
-      return false;
-    }
-    rc = Image.Close();
-    if (rc != SQLITE_OK) Log(L"DB tempfile close failed " + IntText(rc));
-  }
-  ReachedUpdateStep("written");
-  if (!InstallTempDatabase(Password.Text())) return false;
-  ReachedUpdateStep("installed");
-  DeleteArchive(ArchivePath);
-  return true;
+  return ApplyArchive(ArchivePath) == TApplyOutcome::Installed;
 }
 
 bool MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest) {

@@ -6,15 +6,10 @@
 #include <mutex>
 #include <string>
 
+#include "base/DataFolderNames.h"  // the names of database.db, dbaseup.db, dbaseup_run.db, tempfile.db
 #include "db/ESQLite3.h"
 #include "db/SQLiteStatement.h"
 #include "sqlite3.h"
-
-// File names in the data folder.
-extern const wchar_t kDatabaseFileName[];        // "database.db"
-extern const wchar_t kDownloadedUpdateFileName[];  // "dbaseup.db"
-extern const wchar_t kPendingUpdateFileName[];    // "dbaseup_run.db"
-extern const wchar_t kTempDatabaseFileName[];     // "tempfile.db"
 
 // The one connection: empty until OpenDatabase succeeds, empty again after a failed
 // open or a successful CloseDatabase. Serialized SQLite: opened on the main thread,
@@ -25,20 +20,29 @@ extern bool DatabaseOpened;
 // Serializes OpenDatabase (applying an update and opening); nothing else takes it.
 extern std::recursive_mutex DatabaseLock;
 
-// Applies a pending dbaseup_run.db (unless a database is open already: then it waits
-// for the next start), else installs a checked tempfile.db; opens database.db with the
-// database key (a plain database.db is replaced by an encrypted copy first) and proves
-// key and schema. True when DatabaseConnection is ready; its statements then stop when
-// the stepping thread's abort poll says so (db/StatementAbort.h). UpdateInstalled, when
-// given, tells whether a pending archive's database was put in place.
-bool OpenDatabase(bool* UpdateInstalled = nullptr);
+// Applies the pending archive (unless a database is open already: then it waits for the
+// next start), else installs a checked tempfile.db; opens database.db with the database
+// key (a plain database.db is replaced by an encrypted copy first) and proves key and
+// schema. True when DatabaseConnection is ready; its statements then stop when the
+// stepping thread's abort poll says so (db/StatementAbort.h). UpdateInstalled, when
+// given, tells whether a pending archive's database was put in place, InstalledCount
+// the threat count in that archive's comment (-1: none put in place, or no count).
+//
+// The pending archive is the newest waiting: dbaseup_run.db, else one that an apply cut
+// short had claimed. The apply claims it first, under "dbaseup_run.db.<pid>.vnkapply",
+// and removes only that, so an archive handed over meanwhile waits for the next start;
+// one that could not be applied now goes back to dbaseup_run.db, unless a newer one is
+// there; claims of older archives go once a newer one is in place.
+bool OpenDatabase(bool* UpdateInstalled = nullptr, int* InstalledCount = nullptr);
 // Clears DatabaseOpened and closes the connection; True when it closed (or was empty).
 bool CloseDatabase();
 
+// Whether an archive waits for the next database open: dbaseup_run.db, or the claim of
+// an apply that was cut short.
 bool UpdateRunExists();
-// The threat count in the comment of dbaseup_run.db / dbaseup.db; 0 when the archive
-// is missing, is no ZIP file or its comment is no number from 0 to 10,000,000. Never
-// raises.
+// The threat count in the comment of the pending archive (the one the next open takes)
+// / of dbaseup.db; 0 when the archive is missing, is no ZIP file or its comment is no
+// number from 0 to 10,000,000. Never raises.
 int GetPendingUpdateCount();
 int GetDownloadedUpdateCount();
 // The threat count in the comment of the update archive Path; false (logged) when it
@@ -62,10 +66,11 @@ bool ApplyDatabaseUpdate(const std::wstring& ArchivePath);
 // and so removes Source; false (logged) when Source stays for the next start.
 bool MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest);
 
-// Tests that end the process between the steps of ApplyDatabaseUpdate set one: it is
-// called with "extracted" (the archive's database read into memory), "written" (the
-// encrypted tempfile.db complete) and "installed" (database.db replaced, the archive
-// not yet deleted). By default nothing is called.
+// Tests that end the process between the steps of the apply set one: it is called with
+// "claimed" (the pending archive taken under the apply's own name, by OpenDatabase),
+// "extracted" (the archive's database read into memory), "written" (the encrypted
+// tempfile.db complete) and "installed" (database.db replaced, the archive not yet
+// deleted). By default nothing is called.
 using TUpdateStepObserver = void (*)(const char* Step);
 void SetUpdateStepObserver(TUpdateStepObserver Observer);
 

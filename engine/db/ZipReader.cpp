@@ -8,9 +8,15 @@
 #include "base/Format.h"
 #include "iowin32.h"
 
+#include <windows.h>
+
 namespace {
-// An update database is a few megabytes; anything beyond this is no update.
-const uint64_t kMaxEntrySize = 1ull << 30;
+
+// Deflate makes at most 1032 bytes of one compressed byte (258 bytes from a code of two
+// bits); a stored entry is its bytes.
+const uint64_t kMaxDeflateRatio = 1032;
+const size_t kReadChunk = 1 << 20;
+
 }  // namespace
 
 bool TZipReader::Fail(const std::wstring& Message) {
@@ -23,6 +29,10 @@ bool TZipReader::Open(const std::wstring& Path) {
   zlib_filefunc64_def Funcs;
   fill_win32_filefunc64W(&Funcs);  // wide file names
   FZip = unzOpen2_64(Path.c_str(), &Funcs);
+  WIN32_FILE_ATTRIBUTE_DATA Attributes;
+  FArchiveSize = GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &Attributes)
+                     ? (static_cast<uint64_t>(Attributes.nFileSizeHigh) << 32) | Attributes.nFileSizeLow
+                     : 0;
   return FZip ? true : Fail(L"Cannot open archive " + Path);
 }
 
@@ -41,7 +51,7 @@ bool TZipReader::ReadComment(std::string& Comment) {
   return true;
 }
 
-bool TZipReader::Extract(const char* Name, const std::string& Password, std::string& Data) {
+bool TZipReader::Extract(const char* Name, const std::string& Password, std::string& Data, uint64_t MaxSize) {
   Data.clear();
   if (!FZip) return Fail(L"No archive");
   if (unzLocateFile(FZip, Name, 2) != UNZ_OK)  // names compared as Windows compares file names
@@ -49,38 +59,53 @@ bool TZipReader::Extract(const char* Name, const std::string& Password, std::str
   unz_file_info64 Info;
   if (unzGetCurrentFileInfo64(FZip, &Info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     return Fail(L"Cannot read the entry header");
-  if (Info.uncompressed_size > kMaxEntrySize) return Fail(L"Entry too large");
+  const uint64_t Declared = Info.uncompressed_size;
+  if (Declared > MaxSize)
+    return Fail(Format(L"The entry says it holds %s bytes, more than the %s an update database may have",
+                       std::to_wstring(Declared), std::to_wstring(MaxSize)));
+  // Room for what the compressed bytes can hold at most, so a header that claims more
+  // costs nothing; they are no more than the archive holds, whatever the header says.
+  // (Both are below the cap here: the product does not overflow.)
+  const uint64_t Compressed = std::min<uint64_t>(Info.compressed_size, FArchiveSize);
+  const uint64_t CanHold = Compressed >= Declared          ? Declared
+                           : Info.compression_method == 0 ? Compressed
+                                                          : Compressed * kMaxDeflateRatio;
   try {
     // Held whole in memory; a size the process cannot hold fails this update only.
-    Data.resize(static_cast<size_t>(Info.uncompressed_size));
+    Data.reserve(static_cast<size_t>(std::min(Declared, CanHold)));
   } catch (const std::exception&) {
     return Fail(L"Entry too large for memory");
   }
   // A failed extraction hands back no bytes at all.
+  std::string Chunk(kReadChunk, '\0');
   auto Failed = [&](const std::wstring& Message) {
+    SecureZeroMemory(&Chunk[0], Chunk.size());
+    if (!Data.empty()) SecureZeroMemory(&Data[0], Data.size());
     Data.clear();
     return Fail(Message);
   };
   bool Encrypted = (Info.flag & 1) != 0;
   int rc = unzOpenCurrentFilePassword(FZip, Encrypted ? Password.c_str() : nullptr);
   if (rc != UNZ_OK) return Failed(Format(L"Cannot open the entry (%d)", rc));
-  size_t Done = 0;
-  char Extra;
-  for (;;) {
-    // One byte beyond the announced size shows an entry that is longer than it says.
-    char* Dest = Done < Data.size() ? &Data[Done] : &Extra;
-    unsigned Want = Done < Data.size() ? static_cast<unsigned>(std::min<size_t>(Data.size() - Done, 1 << 20)) : 1;
-    rc = unzReadCurrentFile(FZip, Dest, Want);
-    if (rc <= 0) break;
-    if (Done >= Data.size()) {
-      rc = UNZ_BADZIPFILE;
-      break;
+  bool Longer = false;
+  try {
+    while ((rc = unzReadCurrentFile(FZip, &Chunk[0], static_cast<unsigned>(Chunk.size()))) > 0) {
+      // Never past the size it says, whatever the inflated stream holds.
+      if (Data.size() + static_cast<size_t>(rc) > Declared) {
+        Longer = true;
+        break;
+      }
+      Data.append(Chunk, 0, static_cast<size_t>(rc));
     }
-    Done += rc;
+  } catch (const std::exception&) {
+    unzCloseCurrentFile(FZip);
+    return Failed(L"Entry too large for memory");
   }
   int CloseRc = unzCloseCurrentFile(FZip);  // the CRC is checked here
+  SecureZeroMemory(&Chunk[0], Chunk.size());
+  if (Longer) return Failed(L"The entry is longer than it says");
   if (rc < 0) return Failed(Format(L"Cannot read the entry (%d); wrong password or damaged archive", rc));
-  if (Done != Data.size()) return Failed(L"The entry is shorter than announced");
+  if (Data.size() != Declared) return Failed(L"The entry is shorter than announced");
   if (CloseRc == UNZ_CRCERROR) return Failed(L"CRC error in the entry; wrong password or damaged archive");
   if (CloseRc != UNZ_OK) return Failed(Format(L"Cannot close the entry (%d)", CloseRc));
   return true;

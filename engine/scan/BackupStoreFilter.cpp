@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::wstring Upper(std::wstring Text) {
 
 TBackupStoreFilter::TBackupStoreFilter() {
   const std::wstring DataFolder = GetDataFolder();
-  if (!DataFolder.empty()) FStoreUpper = Upper(DataFolder + L"backuped\\");
+  if (!DataFolder.empty()) FStoreUpper = Upper(DataFolder + kBackupFolderName + L"\\");
 }
 
 bool TBackupStoreFilter::Contains(const std::wstring& Path) const {

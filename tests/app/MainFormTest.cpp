@@ -316,6 +316,54 @@ TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {
   EXPECT_EQ(TextOf(Scan(IDC_FOUNDITEMSLABEL)), L"Selected 4 of 4 items");
 }
 
+// Without its signature database no scan can look for threats: a scan from the scan
+// link, and a scheduled one, end as failed, naming the database and its path, and are
+// logged; never as a clean result. A database put in place then is taken by the next
+// scan, without a new start of the program.
+TEST_F(MainFormTest, WithoutItsDatabaseAScanFailsAndSaysWhy) {
+  ASSERT_TRUE(CloseDatabase());
+  const std::wstring Db = Data.Path() + L"database.db";
+  const struct {
+    const char* Case;
+    const char* Contents;  // nullptr: no file
+    std::wstring Shown;
+  } Cases[] = {
+      {"missing", nullptr, L"No signature database: " + Db + L" is missing"},
+      {"unreadable", "no database at all", L"The signature database " + Db + L" cannot be read"},
+  };
+  Open();
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Case);
+    DeleteFileW(Db.c_str());
+    if (C.Contents) WriteFileBytes(Db, C.Contents);
+    ASSERT_EQ(FileExists(Db), C.Contents != nullptr);
+    for (const bool Scheduled : {false, true}) {
+      Form->LabelStatusClick();
+      if (Scheduled)
+        SendMessageW(Form->Handle(), WM_SCAN_SCHEDULE, 0, 0);
+      else
+        ClickLink(Form->LeftLink(IDC_SCANLABEL));
+      EXPECT_FALSE(gScanManager) << "no scan runs";
+      EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
+      EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan failed");
+      EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), C.Shown);
+      EXPECT_EQ(ScanLabel(), L"Scan your computer");
+      EXPECT_EQ(gResultsController->ResultsCount(), 0);
+    }
+  }
+  int Logged = 0;
+  for (const std::string& Line : SplitLines(ReadFileBytes(GetLogFileName())))
+    if (Line.find(" Scan failed: ") != std::string::npos) ++Logged;
+  EXPECT_EQ(Logged, 4);
+
+  ASSERT_TRUE(CopyFileW((EnvPath(L"VNK_BUILD_DIR") + L"\\data\\database.db").c_str(), Db.c_str(), FALSE));
+  ClickLink(Form->LeftLink(IDC_SCANLABEL));
+  ASSERT_TRUE(gScanManager) << "the scan runs";
+  ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
+  EXPECT_EQ(gResultsController->ResultsCount(), 4);
+}
+
 TEST_F(MainFormTest, TheResultsListLeavesItsPicturesToTheViewThatMadeThem) {
   Open();
   HWND List = Scan(IDC_RESULTSTREEVIEW);

@@ -152,24 +152,40 @@ TEST_F(ProgramTest, APlainStartCarriesOutTheSolveListThenTheRestoreListWithoutAW
 }
 
 TEST_F(ProgramTest, AStartRecordsTheCountOfAPendingArchiveOnlyOnceItsDatabaseIsInPlace) {
+  // What a start killed while it applied an archive leaves: the archive claimed under the
+  // killed start's id, and maybe a newer one handed over meanwhile.
+  const DWORD Killed = EndedProcessId();
+  ASSERT_NE(Killed, 0u);
+  const std::wstring Claimed =
+      DataFolder + kPendingUpdateFileName + L"." + std::to_wstring(Killed) + L"." + kClaimedSuffix;
+  const std::string Sound = PlainDatabaseBytes(SchemaSql("NEWDB", 3));
   struct {
     const char* Name;
     std::string Entry;  // the archive's database.db
-    bool Installed;
+    bool ClaimedByAKilledStart;
+    bool NewerHandedOver;  // a newer archive (count 888) waits beside the claim
+    int Count;             // recorded; 5 when nothing went in
   } Cases[] = {
-      {"sound archive", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), true},
-      {"archive of random bytes", std::string(8192, '\x5A'), false},
+      {"sound archive", Sound, false, false, 777},
+      {"archive of random bytes", std::string(8192, '\x5A'), false, false, 5},
+      {"sound archive claimed by a killed start", Sound, true, false, 777},
+      {"archive claimed by a killed start, a newer one waiting", Sound, true, true, 888},
   };
   for (auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     TOptions().SetOption(L"KnownSpywares", 5);
     const std::string Before = ReadFileBytes(DataFolder + kDatabaseFileName);
-    WriteArchive(DataFolder + kPendingUpdateFileName, "database.db", C.Entry, DatabasePassword(), "777");
+    WriteArchive(C.ClaimedByAKilledStart ? Claimed : DataFolder + kPendingUpdateFileName, "database.db", C.Entry,
+                 DatabasePassword(), "777");
+    if (C.NewerHandedOver)
+      WriteArchive(DataFolder + kPendingUpdateFileName, "database.db", PlainDatabaseBytes(SchemaSql("NEWER", 4)),
+                   DatabasePassword(), "888");
     WriteFileBytes(DataFolder + kSolveListName, "");  // an empty solve pass: the program ends by itself
     ASSERT_EQ(Run(L""), 0);
     EXPECT_FALSE(FileExists(DataFolder + kPendingUpdateFileName));
-    EXPECT_EQ(TOptions().GetOption(L"KnownSpywares", 0), C.Installed ? 777 : 5);
-    EXPECT_EQ(ReadFileBytes(DataFolder + kDatabaseFileName) != Before, C.Installed);
+    EXPECT_FALSE(FileExists(Claimed));
+    EXPECT_EQ(TOptions().GetOption(L"KnownSpywares", 0), C.Count);
+    EXPECT_EQ(ReadFileBytes(DataFolder + kDatabaseFileName) != Before, C.Count != 5);
   }
 }
 

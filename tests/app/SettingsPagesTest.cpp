@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "areas/ScanAreas.h"
 #include "base/Options.h"
+#include "base/Trim.h"
 #include "scan/ScanPathes.h"
 #include "scan/ScanSettings.h"
 #include "system/Drives.h"
@@ -161,6 +162,29 @@ TEST(ScanSettingsPage, KeysInTheirOrderAndAnEmptySize) {
     ASSERT_NE(At, std::wstring::npos) << Narrow(Key);
     EXPECT_GT(At, Last) << Narrow(Key);
     Last = At;
+  }
+}
+
+// A size is taken when it is empty (the scans' default) or 1 to 999 megabytes, blanks
+// around it aside; a save keeps the stored size in place of any other text.
+TEST(ScanSettingsPage, SizesTakenAndRefused) {
+  const struct {
+    const wchar_t* Text;
+    bool Taken;
+  } Cases[] = {
+      {L"", true},     {L" 7 ", true},  {L"1", true},    {L"999", true},  {L"012", true},
+      {L"0", false},   {L"000", false}, {L"1000", false}, {L"-7", false}, {L"-7e", false},
+      {L"7 7", false}, {L"1e2", false}, {L"+5", false},  {L"abc", false}, {L"\u0667", false},
+  };
+  for (const auto& C : Cases) {
+    TTempDataFolder Data;
+    TOptions Options;
+    Options.SetOption(L"MaxFileSize", L"40");
+    TScanSettingsPage Page;
+    Page.Scope.MaxFileSize = C.Text;
+    EXPECT_EQ(Page.Scope.MaxFileSizeTaken(), C.Taken) << Narrow(C.Text);
+    Page.Save(Options);
+    EXPECT_EQ(Options.GetOption(L"MaxFileSize", L"?"), C.Taken ? TrimControls(C.Text) : L"40") << Narrow(C.Text);
   }
 }
 

@@ -120,6 +120,7 @@ protected:
 
   void TearDown() override {
     TWindowTest::TearDown();
+    TVarnokelMainForm::SetMessageBoxFunc(nullptr);
     gDialog = nullptr;
   }
 
@@ -218,6 +219,96 @@ TEST_F(SettingsWindow, TheScanLinkStoresWhatTheCustomizePageShows) {
   EXPECT_FALSE(Options.GetOption(ScopeAreaKey(kAreaCookies), true));
   EXPECT_EQ(Options.GetOption(L"ScanIncludePath0", L"?"), Area);
   ASSERT_TRUE(PumpUntil([] { return !gScanManager; })) << "the scan ends";
+}
+
+// Both size fields, typed into as a person types: only digits reach them, and a size
+// out of range is refused on Save with a word to the user; the stored size stays, and
+// the field shows it again.
+TEST_F(SettingsWindow, SizeFieldsTakeDigitsAndRefuseSizesOutOfRange) {
+  TVarnokelMainForm::SetMessageBoxFunc(AnswerBox);
+  ResetStandIns();
+  TOptions Options;
+  Options.SetOption(L"ScheduleMaxFileSize", L"-7e");
+  Open();
+  // A size an older version stored unchecked shows as it is, and a Save keeps it.
+  Form->ConfigureSchedulerLabelClick();
+  EXPECT_EQ(TextOf(Control(IDD_SCANSCHEDULE, IDC_SCANSCHEDULEMAXFILESIZEEDIT)), L"-7e");
+  SendMessageW(Control(IDD_SCANSCHEDULE, IDC_SCANSCHEDULEFILESCHECKBOX), BM_CLICK, 0, 0);
+  SendMessageW(Control(IDD_SCANSCHEDULE, IDC_SCANSCHEDULESAVEBUTTON), BM_CLICK, 0, 0);
+  EXPECT_EQ(gQuestions.size(), 1u);
+  EXPECT_EQ(Options.GetOption(L"ScheduleMaxFileSize", L"?"), L"-7e");
+  EXPECT_FALSE(Options.GetOption(L"ScheduleScanFiles", true)) << "the rest of the page is saved";
+  ResetStandIns();
+
+  const struct {
+    int Page, Edit, Save;
+    const wchar_t* Key;
+    void (TVarnokelMainForm::*Show)();
+  } Fields[] = {
+      {IDD_CUSTOMIZE, IDC_MAXFILESIZEEDIT, IDC_SCANSAVEBUTTON, L"MaxFileSize", &TVarnokelMainForm::CustomizeLabelClick},
+      {IDD_SCANSCHEDULE, IDC_SCANSCHEDULEMAXFILESIZEEDIT, IDC_SCANSCHEDULESAVEBUTTON, L"ScheduleMaxFileSize",
+       &TVarnokelMainForm::ConfigureSchedulerLabelClick},
+  };
+  for (const auto& F : Fields) {
+    SCOPED_TRACE(Narrow(F.Key));
+    (Form.get()->*F.Show)();
+    ASSERT_EQ(Form->ActivePage(), F.Page);
+    HWND Edit = Control(F.Page, F.Edit);
+    const auto TypeAndSave = [&](const std::wstring& Keys) {
+      SendMessageW(Edit, EM_SETSEL, 0, -1);
+      for (wchar_t Key : Keys) SendMessageW(Edit, WM_CHAR, Key, 0);
+      const std::wstring Typed = TextOf(Edit);
+      SendMessageW(Control(F.Page, F.Save), BM_CLICK, 0, 0);
+      return Typed;
+    };
+    EXPECT_EQ(TypeAndSave(L"-7e2 x"), L"72") << "only the digits are taken";
+    EXPECT_TRUE(gQuestions.empty());
+    EXPECT_EQ(Options.GetOption(F.Key, L"?"), L"72");
+    for (const wchar_t* Refused : {L"0", L"000"}) {
+      EXPECT_EQ(TypeAndSave(Refused), Refused);
+      ASSERT_EQ(gQuestions.size(), 1u) << "the user is told";
+      EXPECT_NE(gQuestions[0].find(L"from 1 to 999"), std::wstring::npos) << Narrow(gQuestions[0]);
+      ResetStandIns();
+      EXPECT_EQ(Options.GetOption(F.Key, L"?"), L"72") << "the stored size stays";
+      EXPECT_EQ(TextOf(Edit), L"72") << "and shows again";
+    }
+    EXPECT_EQ(TypeAndSave(L"1000"), L"100") << "three digits at most";
+    EXPECT_TRUE(gQuestions.empty());
+    EXPECT_EQ(Options.GetOption(F.Key, L"?"), L"100");
+  }
+}
+
+// The settings pages line up as the others do: their headings stand over their text
+// and group boxes, as the Scan page's heading stands over its text, and what lies in a
+// group box stays inside it.
+TEST_F(SettingsWindow, SettingsPagesLineUpUnderTheirHeadings) {
+  Open();
+  const auto Place = [this](int Page, int Id) {
+    RECT Rect;
+    GetWindowRect(Control(Page, Id), &Rect);
+    MapWindowPoints(nullptr, Form->Page(Page), reinterpret_cast<POINT*>(&Rect), 2);
+    return Rect;
+  };
+  const LONG Heading = Place(IDD_SCAN, IDC_PAGEHEADING).left;
+  ASSERT_EQ(Place(IDD_SCAN, IDC_SCANDESCLABEL).left, Heading);
+  const struct {
+    int Page;
+    std::vector<int> Lined, Inside;  // Inside: in the group box Lined[1]
+  } Pages[] = {
+      {IDD_CUSTOMIZE, {IDC_PAGEHEADING, IDC_SEARCHGROUPBOX, IDC_CUSTOMIZEDESCLABEL, IDC_SCANMODEGROUPBOX},
+       {IDC_FILESCHECKBOX, IDC_HOSTSCHECKBOX, IDC_CONFIGURESCHEDULERLABEL}},
+      {IDD_SCANSCHEDULE, {IDC_PAGEHEADING, IDC_SCANSCHEDULEGROUPBOX}, {IDC_SCANPERIODLABEL, IDC_GROUPBOX3}},
+      {IDD_UPDATESETTINGS, {IDC_PAGEHEADING, IDC_DBUPDATESGROUPBOX, IDC_SCHEDULEGROUPBOX},
+       {IDC_REMINDLABEL, IDC_UPDATEREMINDPERIODCOMBOBOX}},
+  };
+  for (const auto& P : Pages) {
+    for (int Id : P.Lined) EXPECT_EQ(Place(P.Page, Id).left, Heading) << P.Page << " " << Id;
+    const RECT Box = Place(P.Page, P.Lined[1]);
+    for (int Id : P.Inside) {
+      const RECT Inner = Place(P.Page, Id);
+      EXPECT_TRUE(Inner.left > Box.left && Inner.right < Box.right) << P.Page << " " << Id;
+    }
+  }
 }
 
 TEST_F(SettingsWindow, ScanSchedulePageAndItsCheckBox) {

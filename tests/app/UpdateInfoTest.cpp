@@ -1,6 +1,7 @@
 // The update information as read from the network and written for the record.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "app/update/UpdateInfo.h"
 
 namespace {
@@ -75,6 +76,69 @@ TEST(UpdateInfo, WrittenRecordReadsBackTheSame) {
   EXPECT_EQ(Read[0].Description, Item.Description);
   EXPECT_EQ(Read[0].Script, Item.Script);
   EXPECT_EQ(Read[1].Url, L"");
+}
+
+// Whatever reads is recorded (lastupdate.xml) from the items read, and the record must
+// read back to the very same items: else every file counts as new at every run. Text
+// the record cannot hold as it reads (too large written out, or a run of references
+// the reader cannot take in chunks) is refused when it is read. The inputs named after
+// a seed are what the mutation tool found (vnkfuzz --only update-info --seed N): text
+// with thousands of quotes, which the record used to write as references.
+TEST(UpdateInfo, WhatReadsIsRecordedSoThatItReadsBackTheSame) {
+  auto Fixture = [](const wchar_t* Name) {
+    return vnktest::ReadFileBytes(vnktest::EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\update-info\\" + Name);
+  };
+  auto Times = [](const std::string& Text, int Count) {
+    std::string Out;
+    for (int i = 0; i < Count; ++i) Out += Text;
+    return Out;
+  };
+  const std::string Head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<updateinfo><update url=\"u\" localfile=\"l\">";
+  const std::string Tail = "</update></updateinfo>\n";
+  struct TCase {
+    const char* Name;
+    std::string Xml;
+    bool Read;
+  };
+  const TCase Cases[] = {
+      {"seed 4242: quotes in a script", Fixture(L"quotes-in-a-script-seed4242.xml"), true},
+      {"seed 4343: quotes in CDATA", Fixture(L"quotes-in-cdata-seed4343.xml"), true},
+      {"seed 4444: quotes in a description", Fixture(L"quotes-in-a-description-seed4444.xml"), true},
+      {"6000 quotes in a description", Head + "<description>" + std::string(6000, '"') + "</description>" + Tail, true},
+      {"closing brackets in text", Head + "<description>" + Times("a>", 8000) + "</description>" + Tail, true},
+      {"\"]]>\" in CDATA", Head + "<script><![CDATA[echo ]]]]><![CDATA[> x]]></script>" + Tail, true},
+      // Read, the record would not read back: refused.
+      {"a run of ampersands in CDATA", Head + "<script><![CDATA[" + std::string(1500, '&') + "]]></script>" + Tail,
+       false},
+      {"a run of quotes in an attribute in single quotes",
+       "<updateinfo><update url='" + std::string(1000, '"') + "'/></updateinfo>", false},
+      {"less-than signs that grow past the size", Head + "<script><![CDATA[" + Times("a<", 7000) + "]]></script>" + Tail,
+       false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_FALSE(C.Xml.empty());
+    ASSERT_LE(C.Xml.size(), kMaxUpdateInfoSize) << "a size the reader takes";
+    std::vector<TUpdateItem> Items, Again;
+    std::wstring Error;
+    ASSERT_EQ(ParseUpdateInfo(C.Xml, Items, Error), C.Read) << vnktest::Narrow(Error);
+    if (!C.Read) {
+      EXPECT_NE(Error.find(L"could not be recorded"), std::wstring::npos) << vnktest::Narrow(Error);
+      continue;
+    }
+    ASSERT_TRUE(ParseUpdateInfo(UpdateInfoXml(Items), Again, Error)) << vnktest::Narrow(Error);
+    ASSERT_EQ(Again.size(), Items.size());
+    for (size_t i = 0; i < Items.size(); ++i) {
+      EXPECT_EQ(Again[i].Url, Items[i].Url);
+      EXPECT_EQ(Again[i].LocalFile, Items[i].LocalFile);
+      EXPECT_EQ(Again[i].Size, Items[i].Size);
+      EXPECT_EQ(Again[i].Version, Items[i].Version);
+      EXPECT_EQ(Again[i].Sha256, Items[i].Sha256);
+      EXPECT_EQ(Again[i].Terminate, Items[i].Terminate);
+      EXPECT_EQ(Again[i].Description, Items[i].Description);
+      EXPECT_EQ(Again[i].Script, Items[i].Script);
+    }
+  }
 }
 
 TEST(UpdateInfo, RefusesWhatIsNoCompleteUpdateInformation) {

@@ -494,34 +494,80 @@ TEST_F(WebUpdateTest, HostileLocalFileNamesFailTheirFile) {
   }
 }
 
-TEST_F(WebUpdateTest, FilesOfTheDataFolderCannotBeReplacedByAListedFile) {
-  // The settings, the backup index, the lists the elevated copy carries out, the
-  // service's triggers, the database, its hand-over and the record are written only by
-  // their own code, which checks what it writes; a listed file would bypass that.
-  for (const std::wstring LocalFile :
-       {L"Options.ini", L"backups.INI", L"solve.dat", L"restore.dat", L"scan.now", L"update.now", L"Database.DB",
-        L"tempfile.db", L"DBASEUP_RUN.db", L"lastupdate.xml", L"~VnkUpdate1-1.tmp"}) {
+TEST_F(WebUpdateTest, NoListedFileTakesANameOfTheDataFoldersOwnAndTheFilesBesideItArrive) {
+  // The settings, the backup index and store, the lists the elevated copy carries out,
+  // the service's triggers, the database, its hand-over and the record are written only
+  // by their own code, which checks what it writes; so are the names made beside them
+  // while a process works: a list taken by a pass that ended is carried out by the next
+  // one with administrator rights, an ended writer's new contents are renamed in, a
+  // claimed archive is applied. A listed file under any of them would bypass that.
+  const std::wstring Pid = L"4242";
+  const auto RunWrites = [](const std::wstring& Name) {
+    return _wcsicmp(Name.c_str(), L"options.ini") == 0 || Name == L"lastupdate.xml" || Name == L"webupdate.xml";
+  };
+  const std::wstring Names[] = {L"Options.ini",
+                                L"backups.INI",
+                                L"backuped",
+                                L"solve.dat",
+                                L"restore.dat",
+                                L"solve.dat." + Pid + L".taken",
+                                L"RESTORE.DAT." + Pid + L".Taken",
+                                L"scan.now",
+                                L"update.now",
+                                L"Database.DB",
+                                L"database.db-journal",
+                                L"database.db-wal",
+                                L"tempfile.db",
+                                L"DBASEUP_RUN.db",
+                                L"dbaseup_run.db." + Pid + L".vnkapply",
+                                L"backups.ini." + Pid + L".vnknew",
+                                L"options.ini." + Pid + L".vnknew",
+                                L"hosts." + Pid + L".vnkcopy",
+                                L"rf1A2B.tmp",
+                                L"Varnokel.exe.log",
+                                L"VarnokelSchedule.exe.log",
+                                L"lastupdate.xml",
+                                L"webupdate.xml",
+                                L"~VnkUpdate1-1.tmp"};
+  for (const std::wstring& LocalFile : Names) {
     SCOPED_TRACE(vnktest::Narrow(LocalFile));
     Errors.clear();
+    Progress.clear();
+    RunUpdates = 0;
     const bool Download = LocalFile[0] == L'~';  // the leftover clean-up removes any such file first
     if (!Download) vnktest::WriteFileBytes(DataFile(LocalFile), "own");
-    TUpdateSetFile File;
-    File.LocalFile = LocalFile;
-    File.Url = L"payload.txt";
-    File.Bytes = "payload";
-    Publish({File}, nullptr);
+    TUpdateSetFile Legit;
+    Legit.LocalFile = L"readme.txt";
+    Legit.Bytes = "notes";
+    TUpdateSetFile Hostile;
+    Hostile.LocalFile = LocalFile;
+    Hostile.Url = L"payload.txt";
+    Hostile.Bytes = "the listed file's bytes";
+    Publish({Legit, Hostile}, &Maker);
+    Update->UpdateURL = HttpUrl();  // the maker's signature: every check passes but the name's
     Run();
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0].UpdateNo, 0);
-    EXPECT_EQ(Errors[0].Code, ERROR_INVALID_NAME) << Errors[0].Text;
-    EXPECT_TRUE(Progress.empty());
-    EXPECT_EQ(RunUpdates, 0);
+    EXPECT_EQ(Errors[0].UpdateNo, 1);
+    EXPECT_EQ(Errors[0].Code, ERROR_INVALID_NAME) << vnktest::Narrow(Errors[0].Text);
+    // The file beside it arrived, and only it was fetched.
+    EXPECT_EQ(vnktest::ReadFileBytes(DataFile(L"readme.txt")), "notes");
+    EXPECT_EQ(RunUpdates, 1);
+    for (const TProgress& P : Progress) EXPECT_EQ(P.No, 0);
     if (Download) {
       EXPECT_FALSE(LeftoverDownloads());
     } else {
-      EXPECT_EQ(vnktest::ReadFileBytes(DataFile(LocalFile)), "own");
+      // Its own code's contents: as they were, or what the run itself writes there (the
+      // date in options.ini, the record, the copy of the information).
+      const std::string Bytes = vnktest::ReadFileBytes(DataFile(LocalFile));
+      EXPECT_EQ(Bytes.find(Hostile.Bytes), std::string::npos) << Bytes;
+      if (!RunWrites(LocalFile)) {
+        EXPECT_EQ(Bytes, "own");
+      }
       DeleteFileW(DataFile(LocalFile).c_str());
     }
+    EXPECT_EQ(vnktest::ReadFileBytes(DataFile(L"lastupdate.xml")).find("payload"), std::string::npos);
+    for (const wchar_t* Written : {L"readme.txt", L"lastupdate.xml", L"webupdate.xml", L"options.ini"})
+      DeleteFileW(DataFile(Written).c_str());
   }
 }
 

@@ -3,7 +3,8 @@
 // session): its process found by its program file, its window by its class on the
 // test's desktop, read through its controls, and closed the program's own way. No
 // copy of the program outlives the test: at the end each one still running is closed,
-// and only one that does not end on that (or has no window to close) is terminated.
+// and only one that does not end on that (or has no window to close) is terminated,
+// unless the test leaves them open for the next of its steps (LeaveOpen).
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -25,6 +26,7 @@ class TScannerWindow {
 public:
   explicit TScannerWindow(std::wstring Program) : FProgram(std::move(Program)) {}
   ~TScannerWindow() {
+    if (FLeaveOpen) return;
     for (NWindows::CHandle& Process : Running()) {
       HWND Window = WindowOf(GetProcessId(Process));
       if (Window) PostMessageW(Window, WM_CLOSE, 0, 0);
@@ -83,6 +85,8 @@ public:
     return true;
   }
 
+  void LeaveOpen() { FLeaveOpen = true; }
+
   // Closes it as the system asks a window to close, and waits until the program has
   // ended; false when it did not end.
   bool Close() {
@@ -121,6 +125,7 @@ private:
   std::wstring FProgram;
   HWND FWindow = nullptr;
   NWindows::CHandle FProcess;
+  bool FLeaveOpen = false;
 };
 
 }  // namespace vnktest

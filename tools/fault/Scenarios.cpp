@@ -351,7 +351,8 @@ struct TUpdateState {
 };
 
 TUpdateState UpdateState(const TCampaign& C) {
-  return {Exists(C.World.DataFile(kPendingUpdateFileName)), Exists(C.World.DataFile(kTempDatabaseFileName)),
+  // An archive waits as dbaseup_run.db, or claimed by the start that was killed applying it.
+  return {UpdateRunExists(), Exists(C.World.DataFile(kTempDatabaseFileName)),
           IdentifyDatabase(C.World.DataFile(kDatabaseFileName), C.Work + L"\\scratch.db")};
 }
 

@@ -288,6 +288,13 @@ std::vector<std::string> ZipSeeds(const TFuzzPlace& Place) {
       Seeds.push_back(Bytes);
     DeleteFileW(Path.c_str());
   }
+  // The first two again, saying their database is larger than any update's, larger than
+  // it is, and smaller than it is.
+  for (size_t Honest = 0, Count = Seeds.size(); Honest < 2 && Honest < Count; ++Honest)
+    for (uint32_t Says : {800u << 20, 200u << 20, 16u}) {
+      std::string Lying = Seeds[Honest];
+      if (SetDeclaredSize(Lying, Says)) Seeds.push_back(Lying);
+    }
   return Seeds;
 }
 
@@ -368,7 +375,8 @@ std::string PageFeed(const std::string& Input, const TFuzzPlace&) {
 }
 
 // ---- the update information: what reads is checked as the update checks it and
-// written back as the record is written, which must read back to the same text.
+// written back as the record is written (lastupdate.xml), which must read back to the
+// very items that were written.
 
 std::vector<std::string> UpdateInfoSeeds(const TFuzzPlace&) {
   // Larger than the chunks Wine's XmlLite reads, with references and characters of
@@ -388,6 +396,25 @@ std::vector<std::string> UpdateInfoSeeds(const TFuzzPlace&) {
           "<?xml version=\"1.0\"?><updateinfo><update><script><![CDATA[echo <a> & b]]></script></update></updateinfo>"};
 }
 
+// The first field in which two items differ; empty when they are the same.
+std::string ItemDifference(const TUpdateItem& A, const TUpdateItem& B) {
+  static const std::pair<const char*, std::wstring TUpdateItem::*> kFields[] = {
+      {"url", &TUpdateItem::Url},
+      {"localfile", &TUpdateItem::LocalFile},
+      {"size", &TUpdateItem::Size},
+      {"version", &TUpdateItem::Version},
+      {"updatedate", &TUpdateItem::UpdateDate},
+      {"contenttype", &TUpdateItem::ContentType},
+      {"status", &TUpdateItem::Status},
+      {"terminate", &TUpdateItem::Terminate},
+      {"sha256", &TUpdateItem::Sha256},
+      {"description", &TUpdateItem::Description},
+  };
+  for (const auto& Field : kFields)
+    if (A.*Field.second != B.*Field.second) return Field.first;
+  return A.Script == B.Script ? std::string() : "script";
+}
+
 std::string UpdateInfoFeed(const std::string& Input, const TFuzzPlace&) {
   std::vector<TUpdateItem> Items, Again;
   std::wstring Error;
@@ -400,12 +427,14 @@ std::string UpdateInfoFeed(const std::string& Input, const TFuzzPlace&) {
     IsTerminateSet(Item);
     HasScript(Item);
   }
-  // Written, read and written again gives the same text. (Not the same items: a
-  // reader may turn references to blanks into blanks, as Wine's does.)
   const std::string Written = UpdateInfoXml(Items);
-  if (Written.size() > kMaxUpdateInfoSize) return std::string();  // references made it longer than any reader takes
   if (!ParseUpdateInfo(Written, Again, Error)) return "the written information does not read: " + Text(Error);
-  if (UpdateInfoXml(Again) != Written) return "the written information reads back different";
+  if (Again.size() != Items.size())
+    return "round trip: " + std::to_string(Items.size()) + " items read back as " + std::to_string(Again.size());
+  for (size_t i = 0; i < Items.size(); ++i) {
+    const std::string Field = ItemDifference(Items[i], Again[i]);
+    if (!Field.empty()) return "round trip: the " + Field + " of item " + std::to_string(i + 1) + " reads back different";
+  }
   return std::string();
 }
 

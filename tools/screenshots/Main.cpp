@@ -341,6 +341,12 @@ int wmain(int Argc, wchar_t** Argv) {
   Shoot(Window, L"24-restore-kept");
   SetShellExecuteExFunc(nullptr);
 
+  // A scan without the signature database says so.
+  CloseDatabase();
+  MoveFileW((Data + L"database.db").c_str(), (Data + L"database.db.aside").c_str());
+  Form->ScanLabelClick();
+  Shoot(Window, L"25-scan-no-database");
+
   Form.reset();
   WaitForStoppedScans(5000);
   FinalizeApplication();

@@ -4,6 +4,7 @@
 # win (a Unix path as Wine sees it), and removes $work on exit.
 [ -f "$build/wineprefix/.vnk-ready" ] || "$src/cmake/wine-prefix.sh" up "$build/wineprefix"
 cp -a "$build/wineprefix" "$work/prefix"
+"$src/cmake/wine-prefix.sh" seal "$work/prefix"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINE=/usr/lib/wine/wine64;        [ -x "$WINE" ] || WINE=$(command -v wine64)
 SERVER=/usr/lib/wine/wineserver;  [ -x "$SERVER" ] || SERVER=$(command -v wineserver)

@@ -121,7 +121,7 @@ int Open(const TArgs& Args) {
   SetDataFolder(Args.Get(L"--data-folder"));
   InitLogFromRegistry();
   if (Args.Has(L"--key")) SetDatabasePassword(Key(Args));
-  // The start-up order: the pending count first, then the open that applies it.
+  // The count of the archive waiting, read before the open applies it.
   int Pending = UpdateRunExists() ? GetPendingUpdateCount() : 0;
   bool Opened = OpenDatabase();
   wprintf(L"opened=%d\npending=%d\n", Opened ? 1 : 0, Pending);

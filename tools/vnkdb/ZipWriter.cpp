@@ -1,5 +1,7 @@
 #include "ZipWriter.h"
 
+#include <cstring>
+
 #include "iowin32.h"
 #include "zlib.h"
 
@@ -34,4 +36,20 @@ bool TZipWriter::Close(const std::string& Comment) {
   int rc = zipClose(FZip, Comment.c_str());
   FZip = nullptr;
   return rc == ZIP_OK;
+}
+
+bool SetDeclaredSize(std::string& Archive, uint32_t Size) {
+  // The end record names where the central directory starts.
+  const size_t End = Archive.rfind("PK\x05\x06");
+  uint32_t Central = 0, Old = 0, Local = 0;
+  if (End == std::string::npos || End + 20 > Archive.size()) return false;
+  memcpy(&Central, &Archive[End + 16], 4);
+  if (Central + 28 > Archive.size() || Archive.compare(Central, 4, "PK\x01\x02") != 0 ||
+      Archive.compare(0, 4, "PK\x03\x04") != 0)
+    return false;
+  memcpy(&Old, &Archive[Central + 24], 4);
+  memcpy(&Archive[Central + 24], &Size, 4);
+  memcpy(&Local, &Archive[22], 4);
+  if (Local == Old) memcpy(&Archive[22], &Size, 4);
+  return true;
 }

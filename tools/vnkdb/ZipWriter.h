@@ -1,5 +1,6 @@
 #pragma once
 // Writes update archives: one entry and the archive comment.
+#include <cstdint>
 #include <string>
 
 #include "zip.h"
@@ -19,3 +20,9 @@ public:
 private:
   zipFile FZip = nullptr;
 };
+
+// Archive, the bytes of a written archive of one entry, made to lie about the inflated
+// size of its entry: Size in the central directory, and in the local header where that
+// carries the size too (the tests' and the mutation tool's archives). False when
+// Archive has no such directory.
+bool SetDeclaredSize(std::string& Archive, uint32_t Size);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 #include <stdexcept>
 #include <thread>
 
 #include "base/AppFolders.h"
+#include "base/CodePage.h"
 #include "base/Logger.h"
 #include "TestSupport.h"
 
@@ -67,6 +69,30 @@ TEST_F(LoggerTest, LinesFileNameAndAppending) {
   EXPECT_TRUE(std::regex_match(Lines[0], std::regex(std::string("^") + kStamp + " scan started$"))) << Lines[0];
   EXPECT_TRUE(std::regex_match(Lines[1], std::regex(std::string("^") + kStamp + "  5 files in C:\\\\x$"))) << Lines[1];
   EXPECT_TRUE(std::regex_match(Lines[2], std::regex(std::string("^") + kStamp + " again$"))) << Lines[2];
+}
+
+// Every path reads back from the log as it was, whatever the system's code page lacks.
+// A log that an older version began keeps its lines, and the new ones follow them.
+TEST_F(LoggerTest, EveryPathReadsBackAfterTheOlderLines) {
+  EnableLog();
+  const std::string Older = "1.2.20 10:00:00.000 a line of an older version\r\n";
+  WriteFileBytes(GetLogFileName(), Older);
+  const std::wstring Paths[] = {
+      L"C:\\Users\\J\u00f6rg\\caf\u00e9.exe",                                      // Latin-1
+      L"C:\\\u041f\u0440\u0438\u043c\u0435\u0440\\\u0444\u0430\u0439\u043b.dll",  // Cyrillic
+      L"C:\\\u30c7\u30fc\u30bf\\\u8a66\u9a13.bin",                                   // Japanese
+      L"C:\\pics\\\U0001F600.png",                                               // a surrogate pair
+  };
+  for (const std::wstring& Path : Paths) Log(L"Can't open " + Path);
+  const std::string Bytes = ReadFileBytes(GetLogFileName());
+  ASSERT_EQ(Bytes.compare(0, Older.size(), Older), 0) << Bytes;
+  const std::vector<std::string> Lines = SplitLines(Bytes.substr(Older.size()));
+  ASSERT_EQ(Lines.size(), std::size(Paths));
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_search(Lines[i], std::regex(std::string("^") + kStamp + " Can't open "))) << Lines[i];
+    const std::wstring Line = FromUtf8(Lines[i]);
+    EXPECT_EQ(Line.substr(Line.size() - Paths[i].size()), Paths[i]) << Lines[i];
+  }
 }
 
 TEST_F(LoggerTest, FormatMismatchRaisesToTheCaller) {

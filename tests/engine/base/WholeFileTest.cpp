@@ -204,20 +204,24 @@ TEST(WholeFile, AnEndedWritersCopyIsRecoveredWhenTheFileIsGoneAndClearedOtherwis
   }
 }
 
-TEST(WholeFile, AStartClearsWhatTheSystemsOwnReplaceLeftAndNothingElse) {
+TEST(WholeFile, AStartClearsWhatTheSystemsOwnReplaceAndEndedCopiesLeftAndNothingElse) {
   TTempFolder Dir;
-  const std::pair<const wchar_t*, bool> Files[] = {
+  const DWORD Ended = EndedProcessId();
+  ASSERT_NE(Ended, 0u);
+  const std::wstring Copy = L"hosts." + std::to_wstring(Ended) + L".vnkcopy";
+  const std::wstring RunningCopy = L"hosts." + std::to_wstring(GetCurrentProcessId()) + L".vnkcopy";
+  const std::pair<std::wstring, bool> Files[] = {
       {L"rf1A2B.tmp", false}, {L"RF0.TMP", false},    {L"rfffff.tmp", false}, {L"rf.tmp", true},
       {L"rfzz.tmp", true},    {L"rf12345.tmp", true}, {L"other.tmp", true},  {L"hosts", true},
+      {Copy, false},          {RunningCopy, true},
   };
   for (const auto& F : Files) WriteFileBytes(Dir.Path() + F.first, "x");
   ClearSwapLeftovers(Dir.Path());
   for (const auto& F : Files) EXPECT_EQ(FileExists(Dir.Path() + F.first), F.second) << Narrow(F.first);
+  EXPECT_EQ(ReadFileBytes(Dir.Path() + L"hosts"), "x") << "a copy cut short is never renamed in";
 
   // What another program left beside a file in the same way of naming is not ours: not
   // cleared, and never renamed in for a file that is missing.
-  const DWORD Ended = EndedProcessId();
-  ASSERT_NE(Ended, 0u);
   const std::wstring Foreign = Dir.Path() + L"lost." + std::to_wstring(Ended) + L".tmp";
   WriteFileBytes(Foreign, "theirs");
   ClearSwapLeftovers(Dir.Path());

@@ -9,11 +9,14 @@
 #include "base/AppFolders.h"
 #include "DbFixtures.h"
 #include "base/Logger.h"
+#include "base/WholeFile.h"
 #include "ChildProcess.h"
 #include "TestSupport.h"
 #include "db/CryptVfs.h"
 #include "db/Database.h"
 #include "db/EncryptedDatabase.h"
+#include "db/ZipReader.h"
+#include "ZipWriter.h"
 
 using namespace vnktest;
 
@@ -53,6 +56,21 @@ void ExpectOldDatabaseKept(const TDataFolderScope& S) {
   EXPECT_EQ(GetRowCount(L"MD5"), 2);
   EXPECT_FALSE(FileExists(S.File(kPendingUpdateFileName)));
   EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+}
+
+// Whether an apply's claim of an archive ("dbaseup_run.db.<pid>.vnkapply") is in the
+// data folder.
+bool ClaimLeft(const TDataFolderScope& S) {
+  WIN32_FIND_DATAW Data;
+  HANDLE Find = FindFirstFileW((S.File(kPendingUpdateFileName) + L".*." + kClaimedSuffix).c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return false;
+  FindClose(Find);
+  return true;
+}
+
+// An archive of a database with Rows MD5 rows, as the maker makes it.
+void WriteUpdate(const std::wstring& Path, int Rows, const char* Count = "3") {
+  WriteArchive(Path, "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", Rows)), kDefaultKey, Count);
 }
 
 std::string Md5Hex(const std::string& Bytes) {
@@ -161,6 +179,7 @@ TEST_F(DatabaseTest, UpdateIsAppliedEncryptedAndIndexed) {
     EXPECT_EQ(GetRowCount(L"MD5"), 3);
     EXPECT_EQ(QueryInt(DatabaseConnection, "SELECT count(*) FROM sqlite_master WHERE name = 'MD5_Index'"), 1);
     EXPECT_FALSE(UpdateRunExists());
+    EXPECT_FALSE(ClaimLeft(S));
     EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
     EXPECT_EQ(ReadFileBytes(S.File(kDatabaseFileName)).find("NEWDB"), std::string::npos);
     EXPECT_EQ(S.Log().find(kDefaultKey), std::string::npos);
@@ -204,6 +223,75 @@ TEST_F(DatabaseTest, BadUpdateLeavesTheOldDatabase) {
     WriteFileBytes(S.File(kPendingUpdateFileName), c.Bytes);
     ExpectOldDatabaseKept(S);
     EXPECT_TRUE(S.LogHas(c.LogText)) << S.Log();
+  }
+}
+
+// The archive with the inflated size its entry says it has set to Size.
+std::string WithDeclaredSize(std::string Zip, uint64_t Size) {
+  EXPECT_TRUE(SetDeclaredSize(Zip, static_cast<uint32_t>(Size)));
+  return Zip;
+}
+
+// A few hundred bytes of archive may say its database is any size: one that says more
+// than an update database may have is refused before anything is inflated, one that
+// says more than it holds costs what it holds, and one that holds more than it says
+// gives no more than that, which then fails its CRC.
+TEST_F(DatabaseTest, AnArchiveWhoseEntrySizeLiesIsRefusedAndTheHonestOneApplies) {
+  const std::string Db = PlainDatabaseBytes(SchemaSql("NEWDB", 300));
+  auto Archive = [&](const char* Password) {
+    TTempFolder Dir;
+    WriteArchive(Dir.Path() + L"a.zip", "database.db", Db, Password, "5");
+    return ReadFileBytes(Dir.Path() + L"a.zip");
+  };
+  const std::string Deflated = Archive(kDefaultKey), Stored = Archive("");
+  ASSERT_LT(Deflated.size(), Db.size() / 4) << "a database compresses well";
+  struct {
+    const char* Name;
+    std::string Bytes;
+    uint64_t Cap;
+    const char* Refusal;  // nullptr: extracted whole
+  } Cases[] = {
+      {"says 800 MB", WithDeclaredSize(Deflated, 800ull << 20), kMaxUpdateEntrySize, "more than the"},
+      {"says one byte past the cap", WithDeclaredSize(Deflated, kMaxUpdateEntrySize + 1), kMaxUpdateEntrySize,
+       "more than the"},
+      {"says 200 MB", WithDeclaredSize(Deflated, 200ull << 20), kMaxUpdateEntrySize, "shorter than announced"},
+      {"says half of what it holds", WithDeclaredSize(Deflated, Db.size() / 2), kMaxUpdateEntrySize, "CRC error"},
+      {"stored, says half of what it holds", WithDeclaredSize(Stored, Db.size() / 2), kMaxUpdateEntrySize,
+       "CRC error"},
+      {"stored, says more than it holds", WithDeclaredSize(Stored, Db.size() * 2), kMaxUpdateEntrySize,
+       "shorter than announced"},
+      {"honest, one byte past a lower cap", Deflated, Db.size() - 1, "more than the"},
+      {"honest, at a lower cap", Deflated, Db.size(), nullptr},
+      {"honest", Deflated, kMaxUpdateEntrySize, nullptr},
+      {"honest, stored", Stored, kMaxUpdateEntrySize, nullptr},
+  };
+  for (auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TTempFolder Dir;
+    WriteFileBytes(Dir.Path() + L"a.zip", c.Bytes);
+    TZipReader Zip;
+    ASSERT_TRUE(Zip.Open(Dir.Path() + L"a.zip"));
+    std::string Data;
+    EXPECT_EQ(Zip.Extract("database.db", kDefaultKey, Data, c.Cap), c.Refusal == nullptr) << Narrow(Zip.Error());
+    if (c.Refusal) {
+      EXPECT_NE(Narrow(Zip.Error()).find(c.Refusal), std::string::npos) << Narrow(Zip.Error());
+      EXPECT_TRUE(Data.empty());
+    } else {
+      EXPECT_EQ(Data, Db);
+    }
+  }
+  // A start throws a lying archive away and keeps the old database; the honest one goes in.
+  for (bool Lies : {true, false}) {
+    SCOPED_TRACE(Lies ? "start with the archive that says 800 MB" : "start with the honest archive");
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteFileBytes(S.File(kPendingUpdateFileName), Lies ? WithDeclaredSize(Deflated, 800ull << 20) : Deflated);
+    bool Installed = Lies;
+    ASSERT_TRUE(OpenDatabase(&Installed));
+    EXPECT_EQ(Installed, !Lies);
+    EXPECT_EQ(GetRowCount(L"MD5"), Lies ? 2 : 300);
+    EXPECT_FALSE(UpdateRunExists());
+    EXPECT_EQ(S.LogHas("more than the"), Lies) << S.Log();
   }
 }
 
@@ -388,57 +476,206 @@ TEST_F(DatabaseTest, AnArchiveArrivingWhileTheDatabaseIsOpenWaitsForTheNextStart
   EXPECT_EQ(GetRowCount(L"MD5"), 3);
 }
 
-// The child of the test below: opens the database of the data folder VNK_KILL_DATA and
+// The child of the tests below: opens the database of the data folder VNK_KILL_DATA and
 // ends the process the moment the update reaches the step VNK_KILL_STEP, as a kill
-// from outside would.
+// from outside would; before that, a newer archive VNK_HANDOVER (when set) is handed
+// over onto dbaseup_run.db as the window does. With VNK_KILL_HOLD set it waits at the
+// step instead, for the kill from outside.
 constexpr int kKilledAtStep = 77;
 std::string KillAtStep;
 
+std::wstring Environment(const wchar_t* Name) {
+  wchar_t Value[MAX_PATH];
+  const DWORD Length = GetEnvironmentVariableW(Name, Value, MAX_PATH);
+  return Length && Length < MAX_PATH ? std::wstring(Value, Length) : std::wstring();
+}
+
+// The hand-over of the window (app/update): the downloaded archive swapped onto
+// dbaseup_run.db.
+void HandOver(const std::wstring& Archive) {
+  const std::wstring Copy = GetDataFolder() + kDownloadedUpdateFileName;
+  DWORD Error;
+  if (!CopyFileW(Archive.c_str(), Copy.c_str(), FALSE) ||
+      !SwapInFile(Copy, GetDataFolder() + kPendingUpdateFileName, Error))
+    ADD_FAILURE() << "the hand-over failed";
+}
+
 TEST_F(DatabaseTest, DISABLED_ApplyEndedAtAStep) {
-  wchar_t Folder[MAX_PATH], Step[64];
-  ASSERT_NE(GetEnvironmentVariableW(L"VNK_KILL_DATA", Folder, MAX_PATH), 0u);
-  ASSERT_NE(GetEnvironmentVariableW(L"VNK_KILL_STEP", Step, 64), 0u);
+  const std::wstring Folder = Environment(L"VNK_KILL_DATA");
+  ASSERT_FALSE(Folder.empty());
   SetDataFolder(Folder);
-  KillAtStep = Narrow(Step);
+  KillAtStep = Narrow(Environment(L"VNK_KILL_STEP"));
   SetUpdateStepObserver([](const char* Reached) {
-    if (KillAtStep == Reached) TerminateProcess(GetCurrentProcess(), kKilledAtStep);
+    if (KillAtStep != Reached) return;
+    const std::wstring Newer = Environment(L"VNK_HANDOVER");
+    if (!Newer.empty()) HandOver(Newer);
+    if (!Environment(L"VNK_KILL_HOLD").empty()) Sleep(INFINITE);
+    TerminateProcess(GetCurrentProcess(), kKilledAtStep);
   });
   OpenDatabase();
+}
+
+class TKillChild {
+public:
+  TKillChild(const TDataFolderScope& S, const wchar_t* Step, const std::wstring& HandOver = std::wstring(),
+             bool Hold = false) {
+    SetEnvironmentVariableW(L"VNK_KILL_DATA", S.Data.Path().c_str());
+    SetEnvironmentVariableW(L"VNK_KILL_STEP", Step);
+    SetEnvironmentVariableW(L"VNK_HANDOVER", HandOver.empty() ? nullptr : HandOver.c_str());
+    SetEnvironmentVariableW(L"VNK_KILL_HOLD", Hold ? L"1" : nullptr);
+    Process = StartSelfTest(L"DatabaseTest.DISABLED_ApplyEndedAtAStep");
+  }
+  ~TKillChild() {
+    if (Process) TerminateProcess(Process, 1);
+    for (const wchar_t* Name : {L"VNK_KILL_DATA", L"VNK_KILL_STEP", L"VNK_HANDOVER", L"VNK_KILL_HOLD"})
+      SetEnvironmentVariableW(Name, nullptr);
+  }
+  NWindows::CHandle Process;
+};
+
+// MD5 rows of the encrypted database.db, read without the product's open.
+int InstalledRows(const TDataFolderScope& S) {
+  TSQLiteConnection Db;
+  EXPECT_EQ(OpenEncryptedDatabase(Db, S.File(kDatabaseFileName), kDefaultKey), SQLITE_OK);
+  return QueryInt(Db, "SELECT count(*) FROM MD5");
 }
 
 TEST_F(DatabaseTest, AKillAtAnyStepOfTheUpdateLosesNeitherDatabaseNorUpdate) {
   struct {
     const wchar_t* Step;
     bool NewInPlace;  // database.db is the new one already
-  } Cases[] = {{L"extracted", false}, {L"written", false}, {L"installed", true}};
+  } Cases[] = {{L"claimed", false}, {L"extracted", false}, {L"written", false}, {L"installed", true}};
   for (auto& c : Cases) {
     SCOPED_TRACE(Narrow(c.Step));
     TDataFolderScope S;
     S.InstallOld();
-    WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), kDefaultKey,
-                 "3");
-    SetEnvironmentVariableW(L"VNK_KILL_DATA", S.Data.Path().c_str());
-    SetEnvironmentVariableW(L"VNK_KILL_STEP", c.Step);
-    // The condition: the process really ended at that step.
-    ASSERT_EQ(RunSelfTest(L"DatabaseTest.DISABLED_ApplyEndedAtAStep"), kKilledAtStep);
-    // The new database, or the old one with the archive still waiting.
+    WriteUpdate(S.File(kPendingUpdateFileName), 3);
+    {
+      TKillChild Child(S, c.Step);
+      // The condition: the process really ended at that step.
+      ASSERT_EQ(WaitExitCode(Child.Process), kKilledAtStep);
+    }
+    // The new database, or the old one with the archive still waiting, claimed.
+    EXPECT_TRUE(ClaimLeft(S));
     EXPECT_TRUE(UpdateRunExists());
     EXPECT_TRUE(CheckEncryptedDatabase(S.File(kDatabaseFileName), kDefaultKey));
-    {
-      TSQLiteConnection Db;
-      ASSERT_EQ(OpenEncryptedDatabase(Db, S.File(kDatabaseFileName), kDefaultKey), SQLITE_OK);
-      EXPECT_EQ(QueryInt(Db, "SELECT count(*) FROM MD5"), c.NewInPlace ? 3 : 2);
-    }
+    EXPECT_EQ(InstalledRows(S), c.NewInPlace ? 3 : 2);
     // The next start completes the update.
     bool Installed = false;
-    ASSERT_TRUE(OpenDatabase(&Installed));
+    int Count = -1;
+    ASSERT_TRUE(OpenDatabase(&Installed, &Count));
     EXPECT_TRUE(Installed);
+    EXPECT_EQ(Count, 3);
     EXPECT_EQ(GetRowCount(L"MD5"), 3);
     EXPECT_FALSE(UpdateRunExists());
+    EXPECT_FALSE(ClaimLeft(S));
     EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
   }
-  SetEnvironmentVariableW(L"VNK_KILL_DATA", nullptr);
-  SetEnvironmentVariableW(L"VNK_KILL_STEP", nullptr);
+}
+
+// The window hands a newer archive over while a start applies the older one: the apply
+// removes only the archive it applied, so the newer one waits for the next start, which
+// installs it. Whatever the moment, also when database.db is held so that the older one
+// cannot go in now (then it is outdated and goes), and also when the start is killed
+// right after the hand-over.
+std::wstring NewerArchive;
+
+TEST_F(DatabaseTest, ANewerArchiveHandedOverDuringAnApplyWaitsForTheNextStart) {
+  struct {
+    const char* Step;
+    bool DatabaseHeld;
+    bool OlderInstalled;
+  } Cases[] = {
+      {"claimed", false, true},  {"extracted", false, true}, {"written", false, true},
+      {"installed", false, true}, {"written", true, false},
+  };
+  for (auto& c : Cases) {
+    SCOPED_TRACE(std::string(c.Step) + (c.DatabaseHeld ? ", database.db held" : ""));
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteUpdate(S.File(kPendingUpdateFileName), 3, "3");
+    TTempFolder Server;
+    NewerArchive = Server.Path() + L"newer.zip";
+    WriteUpdate(NewerArchive, 5, "5");
+    KillAtStep = c.Step;
+    SetUpdateStepObserver([](const char* Reached) {
+      if (KillAtStep == Reached) HandOver(NewerArchive);
+    });
+    bool Installed = false;
+    int Count = -1;
+    {
+      // Another reader that does not allow deletion, as a second scanner would hold it.
+      HANDLE Held = c.DatabaseHeld ? CreateFileW(S.File(kDatabaseFileName).c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)
+                                   : INVALID_HANDLE_VALUE;
+      ASSERT_EQ(Held != INVALID_HANDLE_VALUE, c.DatabaseHeld);
+      EXPECT_TRUE(OpenDatabase(&Installed, &Count));
+      if (Held != INVALID_HANDLE_VALUE) CloseHandle(Held);
+    }
+    SetUpdateStepObserver(nullptr);
+    EXPECT_EQ(Installed, c.OlderInstalled);
+    EXPECT_EQ(Count, c.OlderInstalled ? 3 : -1);
+    EXPECT_EQ(GetRowCount(L"MD5"), c.OlderInstalled ? 3 : 2);
+    // The newer archive waits, the older one is gone.
+    EXPECT_EQ(GetPendingUpdateCount(), 5);
+    EXPECT_FALSE(ClaimLeft(S));
+    ASSERT_TRUE(CloseDatabase());
+    ASSERT_TRUE(OpenDatabase(&Installed, &Count));
+    EXPECT_TRUE(Installed);
+    EXPECT_EQ(Count, 5);
+    EXPECT_EQ(GetRowCount(L"MD5"), 5);
+    EXPECT_FALSE(UpdateRunExists());
+  }
+  // Killed right after the hand-over: the older claimed, the newer handed over. The next
+  // start installs the newest and drops the older claim, whichever step was reached.
+  for (const wchar_t* Step : {L"extracted", L"installed"}) {
+    SCOPED_TRACE(Narrow(Step) + " and killed");
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteUpdate(S.File(kPendingUpdateFileName), 3, "3");
+    TTempFolder Server;
+    WriteUpdate(Server.Path() + L"newer.zip", 5, "5");
+    {
+      TKillChild Child(S, Step, Server.Path() + L"newer.zip");
+      ASSERT_EQ(WaitExitCode(Child.Process), kKilledAtStep);
+    }
+    ASSERT_TRUE(ClaimLeft(S));
+    ASSERT_TRUE(FileExists(S.File(kPendingUpdateFileName)));
+    bool Installed = false;
+    int Count = -1;
+    ASSERT_TRUE(OpenDatabase(&Installed, &Count));
+    EXPECT_TRUE(Installed);
+    EXPECT_EQ(Count, 5);
+    EXPECT_EQ(GetRowCount(L"MD5"), 5);
+    EXPECT_FALSE(UpdateRunExists());
+    EXPECT_FALSE(ClaimLeft(S));
+  }
+}
+
+// An archive another start has claimed and is still applying is not taken a second
+// time; once that start is killed, the next one applies it.
+TEST_F(DatabaseTest, AClaimOfAStartStillApplyingIsLeftToIt) {
+  TDataFolderScope S;
+  S.InstallOld();
+  WriteUpdate(S.File(kPendingUpdateFileName), 3);
+  TKillChild Child(S, L"claimed", std::wstring(), true);
+  ASSERT_TRUE(Child.Process);
+  for (int Wait = 0; Wait < 600 && !ClaimLeft(S); ++Wait) Sleep(50);
+  ASSERT_TRUE(ClaimLeft(S)) << "the other start never claimed the archive";
+  bool Installed = true;
+  EXPECT_FALSE(UpdateRunExists());
+  ASSERT_TRUE(OpenDatabase(&Installed));
+  EXPECT_FALSE(Installed);
+  EXPECT_EQ(GetRowCount(L"MD5"), 2);
+  EXPECT_TRUE(ClaimLeft(S));
+  ASSERT_TRUE(CloseDatabase());
+  ASSERT_TRUE(TerminateProcess(Child.Process, 1));
+  ASSERT_EQ(WaitExitCode(Child.Process), 1);
+  ASSERT_TRUE(UpdateRunExists());
+  ASSERT_TRUE(OpenDatabase(&Installed));
+  EXPECT_TRUE(Installed);
+  EXPECT_EQ(GetRowCount(L"MD5"), 3);
+  EXPECT_FALSE(ClaimLeft(S));
 }
 
 TEST_F(DatabaseTest, AHalfWrittenTempfileBesideTheArchiveIsMadeAnew) {
