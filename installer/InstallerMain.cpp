@@ -26,7 +26,7 @@ int wmain(int argc, wchar_t** argv) {
   } else if (FileExists(ServiceExePath)) {
     // The start is tried also when the registration failed: a second run starts the
     // service that is registered already.
-    RegisterSchedulerService(Outcome, ServiceExePath);
+    RegisterSchedulerService(Outcome, ServiceExePath, kSchedulerDisplayName);
     Outcome.Step(StartServiceByName(kSchedulerServiceName), {ERROR_SERVICE_ALREADY_RUNNING});
   } else {
     LogFmt(L"Service file %s doesn't exists", ServiceExePath);

@@ -42,8 +42,9 @@ DWORD WINAPI PipeClientThread(LPVOID Connection) {
   return 0;
 }
 
-TPipeServer::TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients)
-    : FPipeName(PipeName), FStartEventName(StartEventName), FMaxClients(MaxClients),
+TPipeServer::TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients,
+                         DWORD IdleClientMs)
+    : FPipeName(PipeName), FStartEventName(StartEventName), FMaxClients(MaxClients), FIdleClientMs(IdleClientMs),
       FStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       FIdleEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
 
@@ -127,11 +128,7 @@ void TPipeServer::Listen() {
 }
 
 void TPipeServer::Accept(NWindows::CHandle& Pipe) {
-  if (InterlockedIncrement(&FServing) > FMaxClients) {
-    InterlockedDecrement(&FServing);
-    Refuse(Pipe, L"PipeServer: client refused, " + std::to_wstring(FMaxClients) + L" clients are served already");
-    return;
-  }
+  MakeRoom();
   auto Connection = std::make_unique<TConnection>();
   Connection->Server = this;
   Connection->Pipe.Attach(Pipe.Detach());
@@ -141,9 +138,28 @@ void TPipeServer::Accept(NWindows::CHandle& Pipe) {
     return;
   }
   // A thread that could not start costs this one client, not the listening.
-  InterlockedDecrement(&FServing);
+  {
+    std::lock_guard<std::mutex> Guard(FLock);
+    --FServing;
+  }
   Pipe.Attach(Connection->Pipe.Detach());
   Refuse(Pipe, L"PipeServer: client refused, no thread for it");
+}
+
+void TPipeServer::MakeRoom() {
+  std::lock_guard<std::mutex> Guard(FLock);
+  if (++FServing - FDropping <= FMaxClients) return;
+  TClientInfo* Idlest = nullptr;
+  for (size_t i = 0; i < ClientsList.Count(); ++i) {
+    TClientInfo& Client = ClientsList[i];
+    if (!Client.Dropping && (!Idlest || Client.LastFrame < Idlest->LastFrame)) Idlest = &Client;
+  }
+  // None yet when every served client's thread is still starting: the next new client
+  // makes room then.
+  if (!Idlest) return;
+  Idlest->Dropping = true;
+  ++FDropping;
+  SetEvent(Idlest->hDrop);
 }
 
 void TPipeServer::Refuse(NWindows::CHandle& Pipe, const std::wstring& Why) {
@@ -153,13 +169,27 @@ void TPipeServer::Refuse(NWindows::CHandle& Pipe, const std::wstring& Why) {
   Pipe.Close();
 }
 
+TPipeServer::TWaitEnd TPipeServer::WaitForMessage(HANDLE ReadEvent, const TClientInfo& Client) {
+  const ULONGLONG Now = GetTickCount64(), Deadline = Client.LastFrame + FIdleClientMs;
+  HANDLE Events[3] = {ReadEvent, FStopEvent, Client.hDrop};
+  switch (WaitForMultipleObjects(3, Events, FALSE, Now >= Deadline ? 0 : static_cast<DWORD>(Deadline - Now))) {
+    case WAIT_OBJECT_0: return TWaitEnd::Read;
+    case WAIT_OBJECT_0 + 1: return TWaitEnd::Stop;
+    case WAIT_OBJECT_0 + 2: return TWaitEnd::Drop;
+    default: return TWaitEnd::Idle;
+  }
+}
+
 void TPipeServer::Serve(HANDLE Pipe) {
   NWindows::CHandle WriteEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   NWindows::CHandle ReadEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  NWindows::CHandle DropEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   TClientInfo Client;
   Client.hPipe = Pipe;
   Client.hEvent = WriteEvent;
   Client.Overlap.hEvent = WriteEvent;
+  Client.hDrop = DropEvent;
+  Client.LastFrame = GetTickCount64();
   OVERLAPPED Read{};
   Read.hEvent = ReadEvent;
 
@@ -177,17 +207,27 @@ void TPipeServer::Serve(HANDLE Pipe) {
     DWORD Count = 0;
     DWORD Err = ReadFile(Pipe, Buffer.data(), kPipeBufferSize, &Count, &Read) ? ERROR_SUCCESS : GetLastError();
     if (Err == ERROR_IO_PENDING) {
-      if (!WaitOrStop(ReadEvent)) {
+      const TWaitEnd End = WaitForMessage(ReadEvent, Client);
+      if (End != TWaitEnd::Read) {
         CancelIoEx(Pipe, &Read);
-        GetOverlappedResult(Pipe, &Read, &Count, TRUE);
-        break;
-      }
-      Err = GetOverlappedResult(Pipe, &Read, &Count, FALSE) ? ERROR_SUCCESS : GetLastError();
-      // A read that did not complete ends the connection here: the client is gone or
-      // the pipe is broken, and a thread that tried again could wait for ever.
-      if (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA) {
-        Log(L"PipeServer: GetOverlappedResult failed " + FormatErrorCode(Err) + L" Name: " + FPipeName);
-        break;
+        // A message that arrived as the wait ended is read all the same: the client is
+        // dropped at the next wait, once nothing it sent is left.
+        Err = GetOverlappedResult(Pipe, &Read, &Count, TRUE) ? ERROR_SUCCESS : GetLastError();
+        if (End == TWaitEnd::Stop || (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA)) {
+          if (End == TWaitEnd::Idle)
+            Log(L"PipeServer: client dropped, no whole frame within " + std::to_wstring(FIdleClientMs) + L" ms");
+          else if (End == TWaitEnd::Drop)
+            Log(L"PipeServer: client dropped for a new one, " + std::to_wstring(FMaxClients) + L" clients are served");
+          break;
+        }
+      } else {
+        Err = GetOverlappedResult(Pipe, &Read, &Count, FALSE) ? ERROR_SUCCESS : GetLastError();
+        // A read that did not complete ends the connection here: the client is gone or
+        // the pipe is broken, and a thread that tried again could wait for ever.
+        if (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA) {
+          Log(L"PipeServer: GetOverlappedResult failed " + FormatErrorCode(Err) + L" Name: " + FPipeName);
+          break;
+        }
       }
     } else if (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA) {
       Log(L"PipeServer: ReadFile failed: " + FormatErrorCode(Err) + L" Name: " + FPipeName);
@@ -205,6 +245,12 @@ void TPipeServer::Serve(HANDLE Pipe) {
       InLongMessage = false;
       continue;
     }
+    bool WholeFrame = false;
+    WalkPipeFrames(Buffer.data(), Count, [&](BYTE, const BYTE*, DWORD) { WholeFrame = true; });
+    if (WholeFrame) {
+      std::lock_guard<std::mutex> Guard(FLock);
+      Client.LastFrame = GetTickCount64();
+    }
     if (Count > 0 && OnResponse) {
       try {
         OnResponse(Buffer.data(), Count);
@@ -214,15 +260,17 @@ void TPipeServer::Serve(HANDLE Pipe) {
   }
 
   // The place is free for the next client before this one leaves the list, so a client
-  // that is not in the list any more is never refused for it.
-  InterlockedDecrement(&FServing);
+  // that is not in the list any more is never counted for it.
   {
     std::lock_guard<std::mutex> Guard(FLock);
+    --FServing;
+    if (Client.Dropping) --FDropping;
     int Index = ClientsList.IndexOf(Pipe);
     if (Index >= 0) ClientsList.Delete(Index);
   }
   DisconnectNamedPipe(Pipe);
 }
+
 bool TPipeServer::SendToClients(BYTE Command, const void* Data, DWORD DataSize) {
   std::vector<BYTE> Frame;
   if (!BuildPipeFrame(Command, Data, DataSize, Frame)) return false;

@@ -1,9 +1,10 @@
 #pragma once
 // The service's end of the scheduler pipe. One listening thread keeps an instance
 // waiting for a client; each connected client is served on a thread of its own, and
-// every block read from a client goes to OnResponse on that thread. At most a set
-// number of clients are served at once; the listener refuses the rest and goes on
-// listening, whatever clients send and however many come.
+// every block read from a client goes to OnResponse on that thread. A client that sends
+// no whole frame for a few seconds is dropped, and at most a set number of clients are
+// served at once: a new one takes the place of the one that has been idle longest. So
+// however many clients connect and send nothing, a client with a frame is read at once.
 #include <windows.h>
 
 #include <functional>
@@ -18,6 +19,10 @@ using TResponseEvent = std::function<void(const BYTE* Data, DWORD DataSize)>;
 
 // The only real client is the scanner, one per logged-on user: a few dozen is plenty.
 constexpr LONG kMaxPipeClients = 32;
+// The scanner writes its frame right after it connects; a client that has sent no whole
+// frame this long after it connected or sent its last one is dropped. The scanner
+// connects again for its next frame.
+constexpr DWORD kPipeIdleClientMs = 5000;
 
 // One connected pipe instance: its handle, and the event and overlapped record the
 // server's writes to it use. The instance's thread owns it; the list only points to
@@ -26,6 +31,11 @@ struct TClientInfo {
   HANDLE hPipe = nullptr;
   HANDLE hEvent = nullptr;
   OVERLAPPED Overlap{};
+  // Set when the client is to make room for a new one; its thread then drops it.
+  HANDLE hDrop = nullptr;
+  bool Dropping = false;
+  // When it connected or last sent a whole frame (GetTickCount64).
+  ULONGLONG LastFrame = 0;
 };
 
 // The connected instances in the order they connected.
@@ -44,7 +54,8 @@ private:
 
 class TPipeServer {
 public:
-  TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients = kMaxPipeClients);
+  TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients = kMaxPipeClients,
+              DWORD IdleClientMs = kPipeIdleClientMs);
   ~TPipeServer();  // stops first
   TPipeServer(const TPipeServer&) = delete;
   TPipeServer& operator=(const TPipeServer&) = delete;
@@ -73,23 +84,31 @@ private:
   bool StartThread(LPTHREAD_START_ROUTINE Routine, LPVOID Parameter);
   void ThreadEnded();
   void Listen();
-  // Hands a connected instance to a thread of its own, or refuses the client.
+  // Hands a connected instance to a thread of its own (making room first), or refuses
+  // the client when no thread can be had.
   void Accept(NWindows::CHandle& Pipe);
+  // Tells the served client that has been idle longest to make room.
+  void MakeRoom();
   void Refuse(NWindows::CHandle& Pipe, const std::wstring& Why);
   void Serve(HANDLE Pipe);
+  // What ended the wait for the client's next message.
+  enum class TWaitEnd { Read, Stop, Drop, Idle };
+  TWaitEnd WaitForMessage(HANDLE ReadEvent, const TClientInfo& Client);
   // Waits for Event; false when the server is told to stop first.
   bool WaitOrStop(HANDLE Event);
 
   std::wstring FPipeName;
   std::wstring FStartEventName;
   const LONG FMaxClients;
+  const DWORD FIdleClientMs;
   TSecurityAttributes FPipeSecurity, FEventSecurity;
   TClientsList ClientsList;
-  std::mutex FLock;  // guards ClientsList
+  std::mutex FLock;  // guards ClientsList, FServing and FDropping
   NWindows::CHandle FStopEvent;  // set by Stop
   NWindows::CHandle FIdleEvent;  // set while no thread of the server runs
   LONG FThreads = 0;
-  LONG FServing = 0;       // clients being served; changed with Interlocked calls
+  LONG FServing = 0;   // clients handed to a thread that has not ended yet
+  LONG FDropping = 0;  // of them, those told to make room
   bool FRefusing = false;  // the listener's: a refusal is logged once until a client is served again
   bool FStarted = false;
 };

@@ -40,7 +40,7 @@ int RunServiceSwitches(const TServiceSwitches& Switches) {
   InitLogFromRegistry();
   TSetupOutcome Outcome;
   if (Switches.Install)
-    RegisterSchedulerService(Outcome, GetModuleFileNameString());
+    RegisterSchedulerService(Outcome, GetModuleFileNameString(), kSchedulerModuleDisplayName);
   else
     UnregisterSchedulerService(Outcome);
   if (!Switches.Silent) {

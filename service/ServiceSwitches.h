@@ -1,8 +1,9 @@
 #pragma once
 // The service program's own switches, as a service framework offers them, for setting
 // the service up by hand: "/install" registers it with the settings the installer uses,
-// "/uninstall" stops and removes it, "/silent" keeps the outcome off the screen. A minus
-// sign does instead of the slash, and the letter case does not matter.
+// but under the service module's own display name, "/uninstall" stops and removes it,
+// "/silent" keeps the outcome off the screen. A minus sign does instead of the slash,
+// and the letter case does not matter.
 #include <windows.h>
 
 struct TServiceSwitches {

@@ -31,6 +31,7 @@ void TScanScope::Load(const TOptions& Options, const std::wstring& Prefix, TOthe
 }
 
 void TScanScope::Save(TOptions& Options, const std::wstring& Prefix) const {
+  TOptionsChanges Changes(Options);
   Options.SetOption(Prefix + ScopeAreaKey(kAreaFiles), Areas[kAreaFiles]);
   if (MaxFileSizeTaken()) Options.SetOption(Prefix + L"MaxFileSize", TrimControls(MaxFileSize));
   for (int i = kAreaFiles + 1; i < kScopeAreaCount; ++i)

@@ -132,9 +132,13 @@ void TScanSchedulePage::Load(const TOptions& Options) {
 }
 
 void TScanSchedulePage::Save(TOptions& Options) const {
-  Options.SetOption(L"Schedule", Schedule);
-  Plan.Save(Options, FDays);
-  Scope.Save(Options, L"Schedule");
+  // The page's keys in one save, which the service is told of once it is made.
+  {
+    TOptionsChanges Changes(Options);
+    Options.SetOption(L"Schedule", Schedule);
+    Plan.Save(Options, FDays);
+    Scope.Save(Options, L"Schedule");
+  }
   if (FNotify) FNotify();
 }
 
@@ -165,9 +169,12 @@ void TUpdateSettingsPage::Load(const TOptions& Options, const std::wstring& Neve
 }
 
 void TUpdateSettingsPage::Save(TOptions& Options) const {
-  Options.SetOption(L"UpdateRemindPeriod", RemindPeriod);
-  Options.SetOption(L"UpdateSchedule", Schedule);
-  Plan.Save(Options, FDays);
+  {
+    TOptionsChanges Changes(Options);
+    Options.SetOption(L"UpdateRemindPeriod", RemindPeriod);
+    Options.SetOption(L"UpdateSchedule", Schedule);
+    Plan.Save(Options, FDays);
+  }
   if (FNotify) FNotify();
 }
 

@@ -13,6 +13,7 @@
 #include "app/common/AppTitle.h"
 #include "app/common/CommandLine.h"
 #include "app/common/CoreIni.h"
+#include "app/settings/FirstRun.h"
 #include "app/settings/PipeClient.h"
 #include "app/results/ScanControl.h"
 #include "app/settings/Reminder.h"
@@ -545,7 +546,12 @@ void TVarnokelMainForm::FormShow() {
   FFormShown = true;
   LoadScanScanSettingsToControls();
   TOptions Options;
-  if (Options.GetOption(L"FirstRun", true)) {
+  const TFirstRun First = ReadFirstRun(Options);
+  // Settings that cannot be read now are left alone: no defaults over them, and no
+  // reminder from a date that could not be read.
+  if (First == TFirstRun::Unknown) return;
+  if (First == TFirstRun::Yes) {
+    TOptionsChanges Changes(Options);
     Options.SetOption(L"FirstRun", false);
     Options.SetOption(L"LastRemind", Now());
     Options.SetOption(L"ScanRegion", static_cast<int>(kRegionWholeComputer));

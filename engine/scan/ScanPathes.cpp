@@ -53,6 +53,8 @@ void TScanPathes::Load(const TOptions& Options, const std::wstring& Prefix) {
 }
 
 void TScanPathes::Save(TOptions& Options, const std::wstring& Prefix) const {
+  // The old numbered keys go and the new ones come in one save: never half a list.
+  TOptionsChanges Changes(Options);
   SaveList(Options, TListKeys(Prefix, L"ScanInclude"), FPathes);
   SaveList(Options, TListKeys(Prefix, L"ScanExclude"), FExcludePathes);
 }

@@ -4,6 +4,7 @@
 
 const wchar_t kSchedulerServiceName[] = L"VarnokelSchedulerService";
 const wchar_t kSchedulerDisplayName[] = L"Varnokel Scheduler";
+const wchar_t kSchedulerModuleDisplayName[] = L"VarnokelScheduleeService";
 const wchar_t kSchedulerProgramName[] = L"VarnokelSchedule.exe";
 
 void TSetupOutcome::Step(DWORD Result, std::initializer_list<DWORD> GoalHolds) {
@@ -13,8 +14,8 @@ void TSetupOutcome::Step(DWORD Result, std::initializer_list<DWORD> GoalHolds) {
   FError = Result;
 }
 
-void RegisterSchedulerService(TSetupOutcome& Outcome, const std::wstring& ProgramPath) {
-  Outcome.Step(InstallService(ProgramPath, kSchedulerServiceName, kSchedulerDisplayName, SERVICE_AUTO_START,
+void RegisterSchedulerService(TSetupOutcome& Outcome, const std::wstring& ProgramPath, const wchar_t* DisplayName) {
+  Outcome.Step(InstallService(ProgramPath, kSchedulerServiceName, DisplayName, SERVICE_AUTO_START,
                               SERVICE_WIN32_OWN_PROCESS),
                {ERROR_SERVICE_EXISTS});
 }

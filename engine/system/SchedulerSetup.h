@@ -8,7 +8,10 @@
 #include <string>
 
 extern const wchar_t kSchedulerServiceName[];  // VarnokelSchedulerService, which serves the pipe
-extern const wchar_t kSchedulerDisplayName[];  // Varnokel Scheduler
+// The installer registers the service under this display name; the service program's
+// own "/install" keeps the name its service module has always had.
+extern const wchar_t kSchedulerDisplayName[];         // Varnokel Scheduler
+extern const wchar_t kSchedulerModuleDisplayName[];  // VarnokelScheduleeService
 extern const wchar_t kSchedulerProgramName[];  // VarnokelSchedule.exe
 
 // The first failure of a run of steps. A step whose error means that its goal holds
@@ -23,9 +26,9 @@ private:
 };
 
 // Registers the scheduler service for ProgramPath (in double quotes, so blanks in it
-// are safe): started with the computer, in a process of its own, as LocalSystem. A
-// service registered already counts as done.
-void RegisterSchedulerService(TSetupOutcome& Outcome, const std::wstring& ProgramPath);
+// are safe) under DisplayName: started with the computer, in a process of its own, as
+// LocalSystem. A service registered already counts as done.
+void RegisterSchedulerService(TSetupOutcome& Outcome, const std::wstring& ProgramPath, const wchar_t* DisplayName);
 // Asks the scheduler service to stop and deletes it; the service manager removes it
 // once it has stopped. A service that does not run or is not there counts as done.
 void UnregisterSchedulerService(TSetupOutcome& Outcome);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "app/AppEntry.h"
 #include "ChildProcess.h"
@@ -268,6 +269,39 @@ TEST_F(MainFormTest, TheReminderAsksOncePerPeriodAndNotForAnUpdateStart) {
   EXPECT_TRUE(IsWindowVisible(Form->Handle()));
   EXPECT_EQ(gQuestions.size(), 1u) << "no question for a start with -update";
   EXPECT_GT(Options.GetOption(L"LastRemind", 0.0), Now() - 1) << "but the reminder counts as given";
+}
+
+// Settings that another program keeps from being read as the window first shows: the
+// window waits a moment for them and writes nothing over what it could not read.
+TEST_F(MainFormTest, TheFirstShowingWritesNothingOverSettingsItCannotRead) {
+  TOptions Options;
+  Options.SetOption(L"UpdateRemindPeriod", 0);  // 3 days
+  struct {
+    const char* What;
+    DWORD HeldMs;
+    bool Reminded;  // the reminder counts as given: the settings were read
+  } Cases[] = {{"held for a moment", 500, true}, {"held throughout", 4000, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Options.SetOption(L"LastRemind", Now() - 4);
+    const std::string Saved = ReadFileBytes(Options.FileName());
+    Open({L"-update"});  // in the tray: not shown yet
+    NWindows::CHandle Held = HoldUnreadable(Options.FileName());
+    ASSERT_TRUE(Held.IsValid());
+    std::thread Release([&] {
+      Sleep(C.HeldMs);
+      Held.Close();
+    });
+    Form->TrayIconMouseDown();  // the first showing
+    Release.join();
+    EXPECT_EQ(Options.GetOption(L"LastRemind", 0.0) > Now() - 1, C.Reminded);
+    EXPECT_FALSE(Options.GetOption(L"FirstRun", true));
+    EXPECT_EQ(Options.GetOption(L"ScanRegion", 0), 3) << "the user's scan area stays";
+    if (!C.Reminded) {
+      EXPECT_EQ(ReadFileBytes(Options.FileName()), Saved);
+    }
+    Form.reset();
+  }
 }
 
 TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {

@@ -36,8 +36,8 @@ protected:
     InitLog(false);
   }
 
-  void StartServer() {
-    Server = std::make_unique<TPipeServer>(PipeName, EventName);
+  void StartServer(DWORD IdleClientMs = kPipeIdleClientMs) {
+    Server = std::make_unique<TPipeServer>(PipeName, EventName, kMaxPipeClients, IdleClientMs);
     Server->OnResponse = [this](const BYTE* Data, DWORD Size) {
       std::lock_guard<std::mutex> Guard(Lock);
       ServerReads.emplace_back(Data, Data + Size);
@@ -140,6 +140,18 @@ TEST_F(PipeClientTest, ASendAfterTheServiceRestartedConnectsAgain) {
   ASSERT_TRUE(WaitUntil([&] { return Reads(ClientReads).size() == 1; }));
   ASSERT_TRUE(NotifyScheduleUpdated(Client));
   ASSERT_TRUE(WaitUntil([&] { return Reads(ServerReads).size() == 2; }));
+  EXPECT_EQ(LogCount("PipeClient connected again"), 1u);
+}
+
+// The scanner's client stays connected for hours without a word; the service drops it
+// after a few seconds, and the next save connects again.
+TEST_F(PipeClientTest, ASendAfterTheServiceDroppedTheIdleClientConnectsAgain) {
+  StartServer(1000);
+  Client.Start();
+  ASSERT_TRUE(WaitUntil([&] { return Connected.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return LogCount("PipeServer: client dropped, no whole frame within 1000 ms") == 1; }));
+  EXPECT_TRUE(NotifyScheduleUpdated(Client));
+  ASSERT_TRUE(WaitUntil([&] { return Reads(ServerReads).size() == 1; }));
   EXPECT_EQ(LogCount("PipeClient connected again"), 1u);
 }
 

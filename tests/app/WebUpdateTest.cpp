@@ -502,8 +502,12 @@ TEST_F(WebUpdateTest, NoListedFileTakesANameOfTheDataFoldersOwnAndTheFilesBeside
   // one with administrator rights, an ended writer's new contents are renamed in, a
   // claimed archive is applied. A listed file under any of them would bypass that.
   const std::wstring Pid = L"4242";
-  const auto RunWrites = [](const std::wstring& Name) {
-    return _wcsicmp(Name.c_str(), L"options.ini") == 0 || Name == L"lastupdate.xml" || Name == L"webupdate.xml";
+  // What the run writes itself: the date in options.ini (whose save, with no options.ini
+  // there, takes in the new contents an ended writer left beside it), the record and the
+  // copy of the information.
+  const auto RunWrites = [&Pid](const std::wstring& Name) {
+    return _wcsicmp(Name.c_str(), L"options.ini") == 0 || Name == L"options.ini." + Pid + L".vnknew" ||
+           Name == L"lastupdate.xml" || Name == L"webupdate.xml";
   };
   const std::wstring Names[] = {L"Options.ini",
                                 L"backups.INI",
@@ -556,8 +560,7 @@ TEST_F(WebUpdateTest, NoListedFileTakesANameOfTheDataFoldersOwnAndTheFilesBeside
     if (Download) {
       EXPECT_FALSE(LeftoverDownloads());
     } else {
-      // Its own code's contents: as they were, or what the run itself writes there (the
-      // date in options.ini, the record, the copy of the information).
+      // Its own code's contents: as they were, or what the run itself writes there.
       const std::string Bytes = vnktest::ReadFileBytes(DataFile(LocalFile));
       EXPECT_EQ(Bytes.find(Hostile.Bytes), std::string::npos) << Bytes;
       if (!RunWrites(LocalFile)) {

@@ -76,8 +76,8 @@ protected:
   int Run(const std::wstring& Arguments = L"") { return ExitCode(Start(Installer(), Arguments)); }
 
   // The service is registered as the installer registers it, for the service program
-  // beside the installer.
-  void ExpectRegistration() {
+  // beside the installer, under DisplayName.
+  void ExpectRegistration(const std::wstring& DisplayName) {
     CServiceHandle Service(OpenServiceW(Manager, kSchedulerServiceName, SERVICE_QUERY_CONFIG));
     ASSERT_TRUE(Service.IsValid());
     DWORD Size = 0;
@@ -89,7 +89,7 @@ protected:
     EXPECT_EQ(Config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
     EXPECT_EQ(Config->dwErrorControl, static_cast<DWORD>(SERVICE_ERROR_NORMAL));
     EXPECT_EQ(std::wstring(Config->lpBinaryPathName), L"\"" + ServiceProgram() + L"\"");
-    EXPECT_EQ(std::wstring(Config->lpDisplayName), L"Varnokel Scheduler");
+    EXPECT_EQ(std::wstring(Config->lpDisplayName), DisplayName);
     EXPECT_EQ(std::wstring(Config->lpServiceStartName), L"LocalSystem");
   }
 
@@ -163,7 +163,7 @@ TEST_F(InstallerTest, InstallsStartsAndRemovesTheService) {
     Process = ServiceProcess(Service);
   }
   ASSERT_TRUE(Process.IsValid());
-  ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
+  ASSERT_NO_FATAL_FAILURE(ExpectRegistration(L"Varnokel Scheduler"));
 
   {
     TDebugLog Debug;
@@ -224,11 +224,12 @@ TEST_F(InstallerTest, AServiceThatCannotStartIsAFailure) {
 }
 
 // The service program's own switches, as a service framework offers them: the same
-// registration as the installer's, in any letter case and with either sign.
+// registration as the installer's, but for the service module's display name, in any
+// letter case and with either sign.
 TEST_F(InstallerTest, TheServiceProgramInstallsAndRemovesItself) {
   ASSERT_TRUE(AddServiceProgram());
   EXPECT_EQ(ExitCode(Start(ServiceProgram(), L"-INSTALL /Silent")), 0);
-  ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
+  ASSERT_NO_FATAL_FAILURE(ExpectRegistration(L"VarnokelScheduleeService"));
   EXPECT_TRUE(WaitForState(SERVICE_STOPPED)) << "registered, not started";
 
   // Without "/silent" a message box says how it went; its OK ends the program.
@@ -251,7 +252,7 @@ TEST_F(InstallerTest, TheServiceProgramInstallsAndRemovesItself) {
   EXPECT_EQ(ExitCode(Start(ServiceProgram(), L"/uninstall /silent")), 0);
   EXPECT_EQ(ExitCode(Start(ServiceProgram(), L"/install /silent")), 0);
   EXPECT_EQ(ExitCode(Start(ServiceProgram(), L"/install /silent")), 0);
-  ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
+  ASSERT_NO_FATAL_FAILURE(ExpectRegistration(L"VarnokelScheduleeService"));
   // Without a switch of its own it is no service program started by hand.
   EXPECT_EQ(ExitCode(Start(ServiceProgram(), L"/instal")), ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
 }

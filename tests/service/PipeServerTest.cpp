@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,13 +21,14 @@ using NWindows::CHandle;
 namespace {
 
 // A server on a pipe and start event of the test's own, with what it read. It serves
-// three clients at once.
+// three clients at once and drops one after three seconds without a whole frame.
 class PipeServerTest : public ::testing::Test {
 protected:
   static constexpr LONG kMaxClients = 3;
+  static constexpr DWORD kIdleMs = 3000;
   PipeServerTest()
       : PipeName(L"\\\\.\\pipe\\" + UniqueName()), EventName(L"Global\\" + UniqueName()),
-        Server(PipeName, EventName, kMaxClients) {
+        Server(PipeName, EventName, kMaxClients, kIdleMs) {
     Server.OnResponse = [this](const BYTE* Data, DWORD Size) {
       std::lock_guard<std::mutex> Guard(Lock);
       Reads.emplace_back(Data, Data + Size);
@@ -141,35 +143,82 @@ TEST_F(PipeServerTest, EachClientHasItsOwnInstance) {
   EXPECT_TRUE(WaitForClients(0));
 }
 
-TEST_F(PipeServerTest, ClientsBeyondTheLimitAreRefusedAndListeningGoesOn) {
+// Beyond the limit a new client takes the place of the one that has sent no frame for
+// the longest time, so a client with a frame is always read at once.
+TEST_F(PipeServerTest, ANewClientTakesThePlaceOfTheLongestIdle) {
   Server.Start();
   std::vector<CHandle> Served;
   for (LONG i = 1; i <= kMaxClients; ++i) {
     Served.push_back(Connect());
     ASSERT_TRUE(WaitForClients(i));
   }
-  // Two more: the system connects them, the server closes them at once.
-  for (int i = 0; i < 2; ++i) {
-    CHandle Refused = Connect();
-    ASSERT_TRUE(Refused.IsValid());
-    DWORD Available = 0;
-    EXPECT_TRUE(WaitUntil([&] { return !PeekNamedPipe(Refused, nullptr, 0, nullptr, &Available, nullptr); }))
-        << "closed by the server";
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_NOT_CONNECTED));
-  }
-  EXPECT_EQ(Server.ClientsCount(), static_cast<size_t>(kMaxClients));
-  EXPECT_EQ(LogCount("PipeServer: client refused, 3 clients are served already"), 1u) << "once until one is served";
-  for (HANDLE Client : {Served.front().Get(), Served.back().Get()})
-    EXPECT_TRUE(PeekNamedPipe(Client, nullptr, 0, nullptr, nullptr, nullptr)) << "the served ones stay";
-
-  // One leaves: the next is served, and what it writes is read.
-  Served.front().Close();
-  ASSERT_TRUE(WaitForClients(kMaxClients - 1));
-  CHandle Next = Connect();
-  ASSERT_TRUE(WaitForClients(kMaxClients));
-  ASSERT_TRUE(Write(Next, kUpdated));
+  // The first one sends a frame: now the second has been idle longest.
+  ASSERT_TRUE(Write(Served[0], kUpdated));
   ASSERT_TRUE(WaitForReads(1));
-  EXPECT_EQ(ReadsSoFar()[0], kUpdated);
+  CHandle Next = Connect();
+  ASSERT_TRUE(Write(Next, kUpdated));
+  ASSERT_TRUE(WaitForReads(2)) << "the new client is read";
+  DWORD Available = 0;
+  EXPECT_TRUE(WaitUntil([&] { return !PeekNamedPipe(Served[1], nullptr, 0, nullptr, &Available, nullptr); }))
+      << "the longest idle one is dropped";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_NOT_CONNECTED));
+  for (HANDLE Client : {Served[0].Get(), Served[2].Get(), Next.Get()})
+    EXPECT_TRUE(PeekNamedPipe(Client, nullptr, 0, nullptr, nullptr, nullptr)) << "the others stay";
+  EXPECT_EQ(Server.ClientsCount(), static_cast<size_t>(kMaxClients));
+  EXPECT_EQ(LogCount("PipeServer: client dropped for a new one, 3 clients are served"), 1u);
+
+  // Many that connect and send nothing: a client with a frame is still read at once,
+  // long before any of them would be dropped for being idle.
+  std::vector<CHandle> Idle;
+  for (int i = 0; i < 20; ++i) {
+    Idle.push_back(Connect());
+    ASSERT_TRUE(Idle.back().IsValid()) << i;
+  }
+  const ULONGLONG Start = GetTickCount64();
+  CHandle Scanner = Connect();
+  ASSERT_TRUE(Write(Scanner, kUpdated));
+  ASSERT_TRUE(WaitForReads(3));
+  EXPECT_LT(GetTickCount64() - Start, kIdleMs / 2);
+  EXPECT_TRUE(WaitUntil([&] { return Server.ClientsCount() <= static_cast<size_t>(kMaxClients); }))
+      << "those that made room are gone";
+}
+
+// A client that sends no whole frame for the idle time is dropped; one that takes its
+// time but sends its frames within it is served for as long as it does.
+TEST_F(PipeServerTest, AClientWithoutAWholeFrameInTimeIsDropped) {
+  Server.Start();
+  struct {
+    const char* What;
+    std::vector<BYTE> Bytes;
+  } Idle[] = {{"nothing", {}}, {"a frame's head without its data", {2, 0, 0, 0, 0x7A}}};
+  std::vector<CHandle> Clients;
+  for (const auto& C : Idle) {
+    Clients.push_back(Connect());
+    ASSERT_TRUE(Clients.back().IsValid()) << C.What;
+    if (!C.Bytes.empty()) {
+      ASSERT_TRUE(Write(Clients.back(), C.Bytes)) << C.What;
+    }
+  }
+  CHandle Slow = Connect();
+  ASSERT_TRUE(WaitForClients(kMaxClients)) << "no one takes another's place";
+  const auto Frames = [&] {
+    const auto R = ReadsSoFar();
+    return static_cast<int>(std::count(R.begin(), R.end(), kUpdated));
+  };
+  for (int Frame = 1; Frame <= 2; ++Frame) {
+    Sleep(kIdleMs * 2 / 3);
+    ASSERT_TRUE(Write(Slow, kUpdated)) << "frame " << Frame << " in time";
+    ASSERT_TRUE(WaitUntil([&] { return Frames() == Frame; }));
+  }
+  for (size_t i = 0; i < Clients.size(); ++i) {
+    DWORD Available = 0;
+    EXPECT_FALSE(PeekNamedPipe(Clients[i], nullptr, 0, nullptr, &Available, nullptr)) << Idle[i].What;
+  }
+  EXPECT_TRUE(PeekNamedPipe(Slow, nullptr, 0, nullptr, nullptr, nullptr)) << "the slow one stays";
+  EXPECT_EQ(LogCount("PipeServer: client dropped, no whole frame within 3000 ms"), 2u);
+  EXPECT_EQ(LogCount("dropped for a new one"), 0u);
+  // Then it too falls silent.
+  EXPECT_TRUE(WaitForClients(0));
 }
 
 TEST_F(PipeServerTest, StopEndsListeningAndConnections) {

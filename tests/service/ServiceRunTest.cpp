@@ -294,6 +294,10 @@ TEST_F(ServiceRunTest, NoClientStopsTheSchedule) {
       {"10,235 zero bytes", WritesAndLeaves(std::vector<BYTE>(10235))},
       {"20,000 zero bytes", WritesAndLeaves(std::vector<BYTE>(20000))},
       {"connects and never writes", [](std::vector<NWindows::CHandle>& Held) { Held.push_back(OpenPipe()); }},
+      {"40 clients that connect and never write",
+       [](std::vector<NWindows::CHandle>& Held) {
+         for (int i = 0; i < 40; ++i) Held.push_back(OpenPipe());
+       }},
       {"half a frame, then waits",
        [](std::vector<NWindows::CHandle>& Held) {
          Held.push_back(OpenPipe());
@@ -313,6 +317,31 @@ TEST_F(ServiceRunTest, NoClientStopsTheSchedule) {
     }
     ASSERT_TRUE(StopTheService());
   }
+}
+
+// More clients than the service serves at once connect and send nothing: the scanner's
+// own client gets its frame through at once, a client that takes a moment before its
+// frame is served too, and the idle ones are dropped.
+TEST_F(ServiceRunTest, IdleClientsKeepNoScheduleOut) {
+  ASSERT_TRUE(StartTheService());
+  std::vector<NWindows::CHandle> Idle;
+  for (int i = 0; i < 40; ++i) {
+    Idle.push_back(OpenPipe());
+    ASSERT_TRUE(Idle.back().IsValid()) << i;
+  }
+  TPipeClient Client(kSchedulePipeName, kScheduleStartEventName);
+  Client.Start();
+  ASSERT_TRUE(WaitUntil([&] { return NotifyScheduleUpdated(Client); }, 5000)) << "connected and sent";
+  EXPECT_TRUE(WaitUntil([&] { return LogCount("SCHEDULE_UPDATED") == 1; }, 2000)) << "read at once";
+
+  NWindows::CHandle Slow = OpenPipe();
+  ASSERT_TRUE(Slow.IsValid());
+  Sleep(2000);
+  ASSERT_TRUE(Write(Slow, kScheduleUpdated));
+  EXPECT_TRUE(WaitUntil([&] { return LogCount("SCHEDULE_UPDATED") == 2; }, 2000)) << "the slow client is read";
+  EXPECT_TRUE(WaitUntil([&] { return LogCount("PipeServer: client dropped, no whole frame within 5000 ms") > 0; }))
+      << "idle clients are dropped";
+  EXPECT_EQ(LogCount("SCHEDULE_UPDATED"), 2u);
 }
 
 // The scanner's window stays open while the service restarts: a schedule saved

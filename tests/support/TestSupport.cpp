@@ -113,6 +113,10 @@ void DeleteTree(const std::wstring& Path) {
   RemoveDirectoryW(Dir.c_str());
 }
 
+NWindows::CHandle HoldUnreadable(const std::wstring& Path) {
+  return NWindows::CHandle(CreateFileW(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
 std::vector<std::string> SplitLines(const std::string& Text) {
   std::vector<std::string> Lines;
   size_t Start = 0;

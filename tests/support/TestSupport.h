@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "win/Handle.h"
+
 namespace vnktest {
 
 // A fresh folder under %TEMP%; deleted with everything in it at the end.
@@ -64,6 +66,9 @@ void SetFileTimes(const std::wstring& Path, ULONGLONG Ticks);
 // 2019-04-01: before any process of a test run.
 constexpr ULONGLONG kLongAgo = 132000000000000000ull;
 bool FileExists(const std::wstring& Path);
+// Path held open as a program that lets nobody else read it holds it (a backup tool, a
+// virus scanner): no one can open it until the handle is closed.
+NWindows::CHandle HoldUnreadable(const std::wstring& Path);
 void DeleteTree(const std::wstring& Path);
 std::vector<std::string> SplitLines(const std::string& Text);  // on CR LF
 std::string Narrow(const std::wstring& Text);                   // UTF-8

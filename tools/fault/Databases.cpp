@@ -18,6 +18,9 @@ const char kUpdateRows[] =
     "INSERT INTO SPYWARE_NAME_CATEGORY (id, name, category, severity) VALUES (9000, 'VnkFault.Update', 'Adware', 0);\n"
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000)\n"
     "INSERT INTO MD5 (checksum, not_include, spyware_id) SELECT printf('%032X', i), 0, 9000 FROM n;\n";
+// The newer one still: one more threat record.
+const char kNewerRows[] =
+    "INSERT INTO SPYWARE_NAME_CATEGORY (id, name, category, severity) VALUES (9001, 'VnkFault.Newer', 'Adware', 0);\n";
 const wchar_t kUpdateVersion[] = L"2031-05-06T07:08:09";
 const wchar_t kArchiveName[] = L"dbaseup.db";
 const wchar_t kRecordName[] = L"lastupdate.xml";
@@ -66,30 +69,55 @@ std::string RecordOf(const std::string& Archive) {
 
 }  // namespace
 
-bool BuildDatabases(const std::wstring& Vnkdb, const std::wstring& Schema, const std::wstring& Work,
-                    const TPlantedSet& Set, TDatabases& Out, std::wstring& Error) {
+namespace {
+
+// The SQL of the sample database with the planted set's rows and Rows.
+bool WriteSql(const std::wstring& Schema, const TPlantedSet& Set, const std::string& Rows, const std::wstring& Path,
+              std::wstring& Error) {
   std::string Sql;
   DWORD Code;
   if (!ReadWholeFile(Schema, Sql, Code)) {
     Error = L"cannot read " + Schema;
     return false;
   }
-  Sql += "\n" + Set.SignatureSql();
+  return Write(Path, Sql + "\n" + Set.SignatureSql() + Rows, Error);
+}
+
+// An update archive made by vnkdb from the SQL file Sql.
+bool BuildArchive(const std::wstring& Vnkdb, const std::wstring& Sql, const std::wstring& Plain,
+                  const std::wstring& Archive, std::wstring& Error) {
+  return RunVnkdb(Vnkdb, L"plain --sql \"" + Sql + L"\" --out \"" + Plain + L"\"", Error) &&
+         RunVnkdb(Vnkdb, L"archive --db \"" + Plain + L"\" --count 8 --out \"" + Archive + L"\"", Error);
+}
+
+}  // namespace
+
+bool BuildDatabases(const std::wstring& Vnkdb, const std::wstring& Schema, const std::wstring& Work,
+                    const TPlantedSet& Set, TDatabases& Out, std::wstring& Error) {
   const std::wstring CurrentSql = Work + L"\\planted.sql", UpdateSql = Work + L"\\update.sql";
-  const std::wstring UpdatePlain = Work + L"\\update-plain.db";
   Out.Current = Work + L"\\planted.db";
   Out.Archive = Work + L"\\dbaseup.db";
-  if (!Write(CurrentSql, Sql, Error) || !Write(UpdateSql, Sql + kUpdateRows, Error) ||
+  if (!WriteSql(Schema, Set, "", CurrentSql, Error) || !WriteSql(Schema, Set, kUpdateRows, UpdateSql, Error) ||
       !RunVnkdb(Vnkdb, L"build --sql \"" + CurrentSql + L"\" --out \"" + Out.Current + L"\"", Error) ||
-      !RunVnkdb(Vnkdb, L"plain --sql \"" + UpdateSql + L"\" --out \"" + UpdatePlain + L"\"", Error) ||
-      !RunVnkdb(Vnkdb, L"archive --db \"" + UpdatePlain + L"\" --count 8 --out \"" + Out.Archive + L"\"", Error))
+      !BuildArchive(Vnkdb, UpdateSql, Work + L"\\update-plain.db", Out.Archive, Error))
     return false;
   std::string Archive;
+  DWORD Code;
   if (!ReadWholeFile(Out.Archive, Archive, Code)) {
     Error = L"cannot read " + Out.Archive;
     return false;
   }
   Out.Record = RecordOf(Archive);
+  return true;
+}
+
+bool BuildNewerArchive(const std::wstring& Vnkdb, const std::wstring& Schema, const std::wstring& Work,
+                       const TPlantedSet& Set, TDatabases& Out, std::wstring& Error) {
+  const std::wstring Sql = Work + L"\\newer.sql", Archive = Work + L"\\dbaseup-newer.db";
+  if (!WriteSql(Schema, Set, std::string(kUpdateRows) + kNewerRows, Sql, Error) ||
+      !BuildArchive(Vnkdb, Sql, Work + L"\\newer-plain.db", Archive, Error))
+    return false;
+  Out.Newer = Archive;
   return true;
 }
 
@@ -101,11 +129,14 @@ TDatabaseState IdentifyDatabase(const std::wstring& Path, const std::wstring& Sc
   if (CheckEncryptedDatabase(Scratch, Key)) {
     TSQLiteConnection Db;
     sqlite3_stmt* Query = nullptr;
+    // The highest of the update's records it holds tells which one it is.
     if (OpenEncryptedDatabase(Db, Scratch, Key) == SQLITE_OK &&
-        sqlite3_prepare_v2(Db, "SELECT count(*) FROM SPYWARE_NAME_CATEGORY WHERE id = 9000", -1, &Query, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(Query) == SQLITE_ROW)
-      State = sqlite3_column_int(Query, 0) ? TDatabaseState::New : TDatabaseState::Old;
+        sqlite3_prepare_v2(Db, "SELECT max(id) FROM SPYWARE_NAME_CATEGORY WHERE id IN (9000, 9001)", -1, &Query,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(Query) == SQLITE_ROW) {
+      const int Highest = sqlite3_column_int(Query, 0);
+      State = Highest == 9001 ? TDatabaseState::Newer : Highest == 9000 ? TDatabaseState::New : TDatabaseState::Old;
+    }
     sqlite3_finalize(Query);
   }
   DeleteFileW(Scratch.c_str());
@@ -118,6 +149,7 @@ const wchar_t* DatabaseStateText(TDatabaseState State) {
     case TDatabaseState::Broken: return L"broken";
     case TDatabaseState::Old: return L"the old database";
     case TDatabaseState::New: return L"the new database";
+    case TDatabaseState::Newer: return L"the newer database";
   }
   return L"";
 }

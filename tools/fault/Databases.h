@@ -2,7 +2,8 @@
 // The signature databases of the fault runs, made by vnkdb from SQL: the database that
 // lists every planted item (installed in each run), and an update archive of a newer
 // one that waits as dbaseup_run.db, with the online update's record of it, as a
-// finished web update leaves them for the next start.
+// finished web update leaves them for the next start; on demand, the archive of a
+// newer one still, which a later web update hands over.
 #include <string>
 
 class TPlantedSet;
@@ -12,6 +13,7 @@ struct TDatabases {
   std::wstring Current;  // encrypted database.db listing every planted item
   std::wstring Archive;  // update archive of the newer database
   std::string Record;    // lastupdate.xml after the archive was downloaded
+  std::wstring Newer;    // update archive of a database newer than Archive's, once built
 };
 
 // Builds both in Work with Vnkdb from Schema (the sample database's SQL: its tables
@@ -19,9 +21,13 @@ struct TDatabases {
 bool BuildDatabases(const std::wstring& Vnkdb, const std::wstring& Schema, const std::wstring& Work,
                     const TPlantedSet& Set, TDatabases& Out, std::wstring& Error);
 
+// Builds Out.Newer in Work, as BuildDatabases builds the others.
+bool BuildNewerArchive(const std::wstring& Vnkdb, const std::wstring& Schema, const std::wstring& Work,
+                       const TPlantedSet& Set, TDatabases& Out, std::wstring& Error);
+
 // Which database a file is: opened through a copy in Scratch, so nothing of the
 // check touches it.
-enum class TDatabaseState { Missing, Broken, Old, New };
+enum class TDatabaseState { Missing, Broken, Old, New, Newer };
 TDatabaseState IdentifyDatabase(const std::wstring& Path, const std::wstring& Scratch);
 const wchar_t* DatabaseStateText(TDatabaseState State);
 

@@ -1,6 +1,6 @@
-// vnkfault: the fault runs of the solve, the undo and the database update. A developer
-// tool and a short bounded check in CI; Windows console program, driven by
-// tools/fault/fault.sh in a Wine prefix of its own.
+// vnkfault: the fault runs of the solve, the undo, the database update and the settings
+// file. A developer tool and a short bounded check in CI; Windows console program,
+// driven by tools/fault/fault.sh in a Wine prefix of its own.
 //
 //   vnkfault --program EXE --vnkdb EXE --schema SQL [--small-drive D:] [--seed N]
 //            [--short] [--runs N] [--only NAME,...] [--step K] [--kill-ms MS]
@@ -10,17 +10,21 @@
 // them, lists the items in solve.dat as the window does, runs the real program's
 // passes and strikes them with a fault (Scenarios.h): a kill at a random moment of the
 // solve or the undo pass, the data folder on a nearly full drive, a kill while the
-// pending database update is applied. Then the user's recovery (start the program
-// again, undo everything it lists) and the check: every planted thing exactly as
-// planted, the update neither lost nor broken. Per scenario it prints the runs, how
-// many faults struck where they were aimed (mid-pass, a full drive, mid-apply), the
-// runs with losses and every loss with its seed and step; --only NAME --seed N --step
-// K --kill-ms MS replays one run (the same order of items and the kill at the same
-// moment, MS after the pass took its list or, for the update, after the start; how far
-// the program got by then is the machine's own timing). The long run (without --short) goes on until 100 kills per pass landed
-// mid-pass, every fill level met the drive twice and 30 kills landed mid-apply (the
-// counts of kScenarios); --short is the few runs CI makes; --runs N sets the number of
-// runs of each scenario.
+// pending database update is applied, a newer update handed over while an older one is
+// applied, a kill or a full drive while the window's start saves options.ini (a file of
+// some 300 keys, PlantedSettings.h). Then the user's recovery (start the program again,
+// undo everything it lists) and the check: every planted thing exactly as planted,
+// every update neither lost nor broken, every key of the settings as planted (the one
+// the start saves old or new). Per scenario it prints the runs, how many faults struck
+// where they were aimed (mid-pass, a full drive, mid-apply, mid-save), the runs with
+// losses and every loss with its seed and step; --only NAME --seed N --step K
+// --kill-ms MS replays one run (the same order of items and the kill at the same
+// moment, MS after the pass took its list or, for the update and the settings, after
+// the start; how far the program got by then is the machine's own timing). The long
+// run (without --short) goes on until each scenario's count of faults struck (the
+// counts of kScenarios: 100 kills per pass landed mid-pass, every fill level met the
+// drive twice, 30 kills mid-apply, 30 mid-save); --short is the few runs CI makes;
+// --runs N sets the number of runs of each scenario.
 // Exit code 0 when nothing was lost, 1 after a loss, 2 on a setup error, 77 when
 // every chosen scenario had to be skipped.
 #include <windows.h>
@@ -48,6 +52,8 @@
 namespace {
 
 constexpr int kSkipped = 77;
+// The lines of a run's losses or left-overs that are printed.
+constexpr size_t kShownLines = 10;
 
 // Output is UTF-8 whatever the console's code page: paths of the planted set are not
 // all ASCII.
@@ -238,7 +244,10 @@ void RunScenario(const TOptions& O, TCampaign& C, size_t Index, TTally& T) {
     if (Lost || (O.Verbose && !R.Leftovers.empty())) {
       Print(L"%ls %ls step %d (seed %llu): %ls\n", Lost ? L"LOSS" : L"LEFT", S.Name, Step,
             static_cast<unsigned long long>(O.Seed), R.Note.c_str());
-      for (const std::wstring& Line : Lost ? R.Losses : R.Leftovers) Print(L"  - %ls\n", Line.c_str());
+      // A lost settings file is hundreds of lines alike: the first few say enough.
+      const std::vector<std::wstring>& Lines = Lost ? R.Losses : R.Leftovers;
+      for (size_t i = 0; i < Lines.size() && i < kShownLines; ++i) Print(L"  - %ls\n", Lines[i].c_str());
+      if (Lines.size() > kShownLines) Print(L"  - and %zu more\n", Lines.size() - kShownLines);
       Print(L"  replay: tools/fault/fault.sh --only %ls --seed %llu --step %d%ls\n", S.Name,
             static_cast<unsigned long long>(O.Seed), Step,
             R.KillMs < 0 ? L"" : (L" --kill-ms " + std::to_wstring(static_cast<long long>(R.KillMs + 0.5))).c_str());
@@ -292,6 +301,8 @@ int wmain(int argc, wchar_t** argv) {
   TWorld World(O.Program, Set);
   TCampaign Campaign{World};
   Campaign.SmallDrive = O.SmallDrive;
+  Campaign.Vnkdb = O.Vnkdb;
+  Campaign.Schema = O.Schema;
   Campaign.KillMs = O.KillMs;
   Campaign.Work = L"C:\\VnkFaultWork";
   Campaign.Evidence = Campaign.Work + L"\\evidence";

@@ -7,11 +7,15 @@
 
 #include "FileShape.h"
 #include "PlantedKinds.h"
+#include "PlantedSettings.h"
 #include "ScannerProcess.h"
 #include "app/passes/ListFile.h"
 #include "app/passes/SolveList.h"
+#include "app/update/UpdateSteps.h"
 #include "base/CodePage.h"
 #include "base/Logger.h"
+#include "base/Options.h"
+#include "base/WholeFile.h"
 #include "db/Database.h"
 #include "win/Handle.h"
 
@@ -423,6 +427,212 @@ TRunResult UpdateKill(TCampaign& C, std::mt19937_64& Rng, int) {
   return R;
 }
 
+// ---- a newer update handed over while an older one is applied ----
+
+bool PrepareHandover(TCampaign& C, std::wstring& Why) {
+  if (C.Databases.Newer.empty() &&
+      !BuildNewerArchive(C.Vnkdb, C.Schema, C.Work, C.World.Set(), C.Databases, Why))
+    return false;
+  return PrepareUpdate(C, Why);
+}
+
+bool SameBytes(const std::wstring& A, const std::wstring& B) {
+  std::string BytesA, BytesB;
+  DWORD Error;
+  return ReadWholeFile(A, BytesA, Error) && ReadWholeFile(B, BytesB, Error) && BytesA == BytesB;
+}
+
+// The older update waits for the start, the newer one is downloaded; while the start
+// applies the older one, the window's hand-over makes the newer one the next to apply:
+// on odd steps the moment the start writes the older one's database (tempfile.db), on
+// even ones at a moment drawn over the start.
+TRunResult UpdateHandover(TCampaign& C, std::mt19937_64& Rng, int Step) {
+  TRunResult R;
+  PlaceUpdateRun(C);
+  const std::wstring Downloaded = C.World.DataFile(kDownloadedUpdateFileName);
+  const std::wstring Temp = C.World.DataFile(kTempDatabaseFileName);
+  if (!CopyFileW(C.Databases.Newer.c_str(), Downloaded.c_str(), FALSE))
+    throw std::runtime_error("cannot place dbaseup.db");
+  const bool AtWrite = Step % 2 == 1;
+  const double Drawn = AtWrite ? -1 : KillMoment(C, Rng, C.ApplyFromMs * 0.8, C.ApplyToMs * 1.05, R);
+  bool Running, Writing, HandedOver;
+  double At;
+  std::wstring Error;
+  {
+    TScannerProcess Copy(C.World.Program());
+    Start(Copy);
+    if (AtWrite) {
+      while (Copy.Running() && !Exists(Temp) && Copy.Elapsed() < kPassTimeoutMs) {
+      }
+    } else {
+      while (Copy.Running() && Copy.Elapsed() < Drawn) Sleep(1);
+    }
+    At = Copy.Elapsed();
+    Running = Copy.Running();
+    Writing = Exists(Temp);
+    TOptions Options;
+    HandedOver = TakeOverUpdate(Options, Error);
+    if (!Copy.Wait(kPassTimeoutMs)) R.Losses.push_back(L"the start that applied the older update did not end");
+  }
+  const TUpdateState Then = UpdateState(C);
+  C.World.SaveEvidence(C.Evidence, L"after-hand-over");
+  R.Struck = Running && Writing;
+  R.Note = L"handed over " + Ms(At) + L" after the start" + (Running ? L"" : L", which had ended") +
+           (Writing ? L" while it wrote the older update's database" : L"") +
+           (HandedOver ? L"" : L"; the hand-over failed: " + Error) + L" (then: " + StateText(Then) + L")";
+  if (!C.World.StartAgain()) R.Losses.push_back(L"the program started again did not end");
+  // Applied, or waiting for the next start; a download that was never handed over
+  // waits for no start.
+  const TDatabaseState Database = IdentifyDatabase(C.World.DataFile(kDatabaseFileName), C.Work + L"\\scratch.db");
+  const bool Waits = SameBytes(C.World.DataFile(kPendingUpdateFileName), C.Databases.Newer);
+  if (Database != TDatabaseState::Newer && !Waits)
+    R.Losses.push_back(L"newer update lost: after the start again database.db is " +
+                       std::wstring(DatabaseStateText(Database)) + L" and no start will apply the newer archive" +
+                       (SameBytes(Downloaded, C.Databases.Newer) ? L" (it is still the download dbaseup.db)" : L""));
+  else if (Database != TDatabaseState::Newer)
+    R.Note += L"; after the start again the newer update still waits";
+  R.Leftovers = C.World.Leftovers();
+  return R;
+}
+
+// ---- options.ini saved as the window starts ----
+
+// Custom scan folders of each scan in the planted settings: some 300 keys in all.
+constexpr size_t kSettingsPaths = 130;
+// How far the settings planted for a full drive end short of a block: the start's save
+// makes the file longer by more than that.
+constexpr size_t kSettingsShortOfBlock = 8;
+constexpr DWORD kSettingsTimeoutMs = 30000;
+// A kill this soon after the first sign of the save counts as one that struck it.
+constexpr double kSaveStruckMs = 20;
+// Once its window shows and the settings stay as they are this long, a start is done
+// with them: a kill then strikes no save.
+constexpr double kQuietMs = 1500;
+
+std::wstring SettingsFile(const TCampaign& C) { return C.World.DataFile(L"options.ini"); }
+
+// Odd steps plant UTF-16LE, as the product writes a new file, even ones ANSI, as
+// earlier versions did.
+TPlantedSettings RunSettings(int Step, size_t ShortOfBlock = 0) {
+  return TPlantedSettings(Step % 2 == 0, kSettingsPaths, ShortOfBlock);
+}
+
+void PlantSettings(const TCampaign& C, const TPlantedSettings& Settings) {
+  C.World.ResetDataFolder(C.Databases.Current);
+  Settings.Plant(SettingsFile(C));
+}
+
+// Lets a start of the window run until its window is visible and options.ini has been
+// left alone for a while, then ends it; true when it was still running then.
+bool RunUntilQuiet(const TCampaign& C, TScannerProcess& Copy) {
+  TSettingsWatch Watch(SettingsFile(C));
+  double Since = 0;
+  while (Copy.Running() && Copy.Elapsed() < kSettingsTimeoutMs) {
+    if (Watch.Changed()) {
+      Watch = TSettingsWatch(SettingsFile(C));
+      Since = Copy.Elapsed();
+    }
+    const HWND Window = Copy.MainWindow();
+    if (!Window || !IsWindowVisible(Window)) Since = Copy.Elapsed();
+    if (Copy.Elapsed() - Since > kQuietMs) break;
+    Sleep(10);
+  }
+  return Copy.Kill();
+}
+
+// The user's start after the fault: the window again, which reads the settings (and
+// would write a first start's over them).
+std::vector<std::wstring> StartAgainAndCheck(const TCampaign& C, const TPlantedSettings& Settings) {
+  TScannerProcess Copy(C.World.Program());
+  Start(Copy);
+  RunUntilQuiet(C, Copy);
+  return Settings.Check(SettingsFile(C), C.Work);
+}
+
+std::wstring LostText(const std::vector<std::wstring>& Lost, const TPlantedSettings& Settings) {
+  return std::to_wstring(Lost.size()) + L" of " + std::to_wstring(Settings.KeyCount()) + L" keys lost";
+}
+
+bool PrepareSettings(TCampaign& C, std::wstring& Why) {
+  if (C.SaveMeasured) return true;
+  const TPlantedSettings Settings = RunSettings(1);
+  PlantSettings(C, Settings);
+  TScannerProcess Copy(C.World.Program());
+  const TSettingsWatch Watch(SettingsFile(C));
+  Start(Copy);
+  C.SaveAtMs = Copy.WaitFor([&] { return Watch.Changed(); }, kSettingsTimeoutMs);
+  RunUntilQuiet(C, Copy);
+  if (C.SaveAtMs < 0) {
+    Why = L"the window's start was never seen to save options.ini";
+    return false;
+  }
+  C.SaveMeasured = true;
+  return true;
+}
+
+// A kill while the start saves: on odd pairs of steps the moment the file or a file
+// beside it first changes, on even pairs at a moment drawn over the start.
+TRunResult SettingsKill(TCampaign& C, std::mt19937_64& Rng, int Step) {
+  TRunResult R;
+  const TPlantedSettings Settings = RunSettings(Step);
+  PlantSettings(C, Settings);
+  const bool AtChange = (Step - 1) / 2 % 2 == 0;
+  const double At = AtChange ? -1 : KillMoment(C, Rng, 0, C.SaveAtMs * kPastEnd, R);
+  TScannerProcess Copy(C.World.Program());
+  const TSettingsWatch Watch(SettingsFile(C));
+  Start(Copy);
+  double Seen = -1;
+  // No pause between looks: the old way of saving empties the file for a moment only.
+  while (Copy.Running() && Copy.Elapsed() < (AtChange ? kSettingsTimeoutMs : At)) {
+    if (Seen < 0 && Watch.Changed()) Seen = Copy.Elapsed();
+    if (AtChange && Seen >= 0) break;
+  }
+  const double KilledAt = Copy.Elapsed();
+  const bool Killed = Copy.Kill();
+  R.Struck = Killed && Seen >= 0 && KilledAt - Seen <= kSaveStruckMs;
+  const std::vector<std::wstring> AfterKill = Settings.Check(SettingsFile(C), C.Work);
+  C.World.SaveEvidence(C.Evidence, L"after-kill");
+  R.Note = std::wstring(Step % 2 ? L"UTF-16LE" : L"ANSI") + L" settings, killed " + Ms(KilledAt) + L" after the start" +
+           (Seen < 0 ? L" before the save began" : L", " + Ms(KilledAt - Seen) + L" after the save began") +
+           L"; then " + LostText(AfterKill, Settings);
+  R.Losses = StartAgainAndCheck(C, Settings);
+  R.Note += L", after the start again " + LostText(R.Losses, Settings);
+  R.Leftovers = C.World.Leftovers();
+  return R;
+}
+
+// The data folder on the small drive, with the settings planted so that the start's save
+// needs one more block, filled to a level around the size of the file.
+TRunResult SettingsFull(TCampaign& C, std::mt19937_64&, int Step) {
+  TRunResult R;
+  const TPlantedSettings Settings = RunSettings(Step, kSettingsShortOfBlock);
+  PlantSettings(C, Settings);
+  const uint64_t Size = Settings.Bytes().size();
+  const uint64_t Levels[] = {0, 4096, Size / 2, Size - 4096, Size + (64 << 10)};
+  const uint64_t Level = Levels[static_cast<size_t>(Step - 1) % (sizeof(Levels) / sizeof(Levels[0]))];
+  const uint64_t Free = FillDrive(C, Level);
+  if (Free > Level + 8192 || Free + 8192 < Level)
+    throw std::runtime_error(ToUtf8(L"the small drive has " + SizeText(Free) + L" free, not " + SizeText(Level)));
+  {
+    TScannerProcess Copy(C.World.Program());
+    Start(Copy);
+    RunUntilQuiet(C, Copy);
+  }
+  // Room for a whole new copy of the file there was not.
+  R.Struck = Free < Size + 4096;
+  const std::vector<std::wstring> AfterSave = Settings.Check(SettingsFile(C), C.Work);
+  C.World.SaveEvidence(C.Evidence, L"after-save");
+  R.Note = std::wstring(Step % 2 ? L"UTF-16LE" : L"ANSI") + L" settings of " + SizeText(Size) + L", " +
+           SizeText(Free) + L" free; the save was " + (Settings.Saved(SettingsFile(C), C.Work) ? L"" : L"not ") +
+           L"made, " + LostText(AfterSave, Settings);
+  // The user makes room and starts again.
+  DeleteFileW(FillerPath(C).c_str());
+  R.Losses = StartAgainAndCheck(C, Settings);
+  R.Note += L", after the start again " + LostText(R.Losses, Settings);
+  R.Leftovers = C.World.Leftovers();
+  return R;
+}
+
 }  // namespace
 
 bool TCampaign::PlaceDataFolder(bool ToFar) {
@@ -445,5 +655,10 @@ const TScenario kScenarios[] = {
     // Eleven fill levels, each twice; the drive is full (struck) at ten of them.
     {L"full-drive", L"drive full", true, 2, 20, PrepareSmallDrive, FullDrive},
     {L"update-kill", L"mid-apply", false, 3, 30, PrepareUpdate, UpdateKill},
+    {L"update-handover", L"mid-apply", false, 2, 20, PrepareHandover, UpdateHandover},
+    // Half the kills the moment the save shows, half at a moment drawn over the start.
+    {L"settings-kill", L"mid-save", false, 2, 30, PrepareSettings, SettingsKill},
+    // Five fill levels, each twice; the drive has no room for a new copy at four of them.
+    {L"settings-full", L"drive full", true, 2, 8, PrepareFar, SettingsFull},
 };
 const size_t kScenarioCount = sizeof(kScenarios) / sizeof(kScenarios[0]);

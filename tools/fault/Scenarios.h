@@ -38,6 +38,7 @@ private:
 struct TCampaign {
   TWorld& World;
   TDatabases Databases;
+  std::wstring Vnkdb, Schema;  // what makes the databases (Databases.h)
   std::wstring Work;        // the tool's own folder for scratch files
   std::wstring Evidence;    // what a run keeps for its report, emptied before each run
   double KillMs = -1;       // a replay's kill moment (--kill-ms), in place of the drawn one
@@ -67,6 +68,9 @@ struct TCampaign {
   bool DriveMeasured = false;
   uint64_t StoreBytes = 0;
   std::vector<uint64_t> FreeLevels;
+  // The window's start: when it first changed options.ini (the reminder's save).
+  bool SaveMeasured = false;
+  double SaveAtMs = 0;
 };
 
 struct TScenario {

@@ -257,6 +257,7 @@ std::wstring TWorld::DataFolderState() const {
 void TWorld::SaveEvidence(const std::wstring& Folder, const std::wstring& Moment) const {
   MakeFolders(Folder);
   CopyFileW(DataFile(L"backups.ini").c_str(), (Folder + L"\\" + Moment + L"-backups.ini").c_str(), FALSE);
+  CopyFileW(DataFile(L"options.ini").c_str(), (Folder + L"\\" + Moment + L"-options.ini").c_str(), FALSE);
   CopyFileW(DataFile(L"Varnokel.exe.log").c_str(), (Folder + L"\\" + Moment + L"-Varnokel.exe.log").c_str(), FALSE);
   std::map<std::wstring, uint64_t> Files;
   std::set<std::wstring> Folders;

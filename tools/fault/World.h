@@ -64,8 +64,8 @@ public:
   // The data folder right after a fault: whether backups.ini is there, and the files
   // of the programs that a finished program does not keep.
   std::wstring DataFolderState() const;
-  // Keeps what tells how a run went into Folder: backups.ini, the program's log and a
-  // list of the data folder's files with their sizes, each named after Moment.
+  // Keeps what tells how a run went into Folder: backups.ini, options.ini, the program's
+  // log and a list of the data folder's files with their sizes, each named after Moment.
   void SaveEvidence(const std::wstring& Folder, const std::wstring& Moment) const;
 
 private:

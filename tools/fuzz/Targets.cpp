@@ -20,6 +20,7 @@
 #include "base/CodePage.h"
 #include "base/Format.h"
 #include "base/LangTable.h"
+#include "base/Options.h"
 #include "base/PipeProtocol.h"
 #include "base/TextLines.h"
 #include "base/WholeFile.h"
@@ -129,6 +130,48 @@ std::string BackupsIniFeed(const std::string& Input, const TFuzzPlace& Place) {
     if (A[i].Name != B[i].Name) return "round trip: section [" + Text(A[i].Name) + "] became [" + Text(B[i].Name) + "]";
     if (A[i].Keys != B[i].Keys) return "round trip: the keys of section [" + Text(A[i].Name) + "] changed";
   }
+  return std::string();
+}
+
+// ---- options.ini: every key reads as the system's profile functions read it; a key
+// saved reads back as given through them, and every other key as before.
+
+std::vector<std::string> OptionsSeeds(const TFuzzPlace&) {
+  std::string Utf16("\xFF\xFE");
+  for (wchar_t C : std::wstring(L"[Options]\r\nA=\x0416\r\nB = 'x' \r\n"))
+    Utf16 += {static_cast<char>(C & 0xFF), static_cast<char>(C >> 8)};
+  return {"[Options]\r\nScanMode=2\r\nA=\"  x  \"\r\nB=1\r\n",
+          "; note\r\n[Other]\r\nA=9\r\n\r\n[ options ]\r\n  a = b=c \r\nb\r\nB=2\r\n[Options]\r\nLastScan=1,5",
+          "\xEF\xBB\xBF[Options]\nA=caf\xC3\xA9\rB='\x1A\n", Utf16};
+}
+
+std::string OptionsFeed(const std::string& Input, const TFuzzPlace& Place) {
+  static const wchar_t* const kKeys[] = {L"ScanMode", L"A", L"B", L"LastScan"};
+  static const wchar_t kMissing[] = L"\x01missing";
+  static const std::wstring kSaved = L" a \"saved\" value ";
+  TInputFile File(Place, L".ini", Input);
+  if (!File.Written()) return "cannot write the input file";
+  const auto SystemRead = [&](const wchar_t* Key) {
+    std::vector<wchar_t> Buffer(2048);
+    const DWORD Length = GetPrivateProfileStringW(L"Options", Key, kMissing, Buffer.data(), 2048, File.Path().c_str());
+    return std::wstring(Buffer.data(), Length);
+  };
+  TOptions Options(File.Path());
+  // Wine's reader takes a UTF-16 file's odd last byte, and one past it, for one more
+  // character; and past some 2000 characters it cuts values of its own accord.
+  const bool Utf16 = Input.size() >= 2 && (Input.compare(0, 2, "\xFF\xFE") == 0 || Input.compare(0, 2, "\xFE\xFF") == 0);
+  const bool Comparable = !(Utf16 && Input.size() % 2);
+  std::vector<std::wstring> Before;
+  for (const wchar_t* Key : kKeys) {
+    Before.push_back(SystemRead(Key));
+    if (Comparable && Before.back().size() < 2000 && Options.GetOption(Key, kMissing) != Before.back())
+      return "the key " + Text(Key) + " reads otherwise than the system reads it";
+  }
+  Options.SetOption(L"A", kSaved);
+  if (SystemRead(L"A") != kSaved) return "the saved key reads back otherwise";
+  for (size_t i = 0; i < Before.size() && Comparable; ++i)
+    if (std::wstring(kKeys[i]) != L"A" && SystemRead(kKeys[i]) != Before[i])
+      return "the key " + Text(kKeys[i]) + " changed with the save of another";
   return std::string();
 }
 
@@ -531,6 +574,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
       {"autorun.inf", 256 << 10, AutorunSeeds, AutorunFeed},
       {"backups.ini", 1 << 20, BackupsIniSeeds, BackupsIniFeed},
       {"list.dat", 1 << 20, ListDatSeeds, ListDatFeed},
+      {"options.ini", 64 << 10, OptionsSeeds, OptionsFeed},
       {"row-checks", 64 << 10, RowCheckSeeds, RowCheckFeed},
       {"zip", 256 << 10, ZipSeeds, ZipFeed},
       {"page", 70000, PageSeeds, PageFeed},
