@@ -125,6 +125,20 @@ DWORD RestoreList(const std::string& Data, TBackupsManager& Store, TPassReport* 
 
 using TListRunner = DWORD (*)(const std::string&, TBackupsManager&, TPassReport*, bool);
 
+// Carries out one list, and writes the store's run while the list is still taken: a pass
+// killed before its entries reached backups.ini leaves its list, and the next pass lists
+// them from their records and carries the list out again. Should the run fail, the
+// records hold its entries for the next pass, and every item's outcome stands.
+DWORD CarryOut(TListRunner Run, const std::string& Data, TBackupsManager& Store, TPassReport* Report, bool Again) {
+  const DWORD Code = Run(Data, Store, Report, Again);
+  try {
+    Store.WriteRun();
+  } catch (const EBackupStoreError&) {
+    Log(L"The store's listing is written by the next pass");
+  }
+  return Code;
+}
+
 // The lists that passes cut short left first, then the window's list, if any.
 DWORD RunPass(const wchar_t* ListName, TListRunner Run) {
   TPassLock Lock;
@@ -141,13 +155,13 @@ DWORD RunPass(const wchar_t* ListName, TListRunner Run) {
     for (const std::wstring& Left : StaleTakenLists(List)) {
       Log(L"Carrying out the list of a pass that was cut short: " + Left);
       TClaimedListFile Taken;
-      if (Taken.Claim(Left, List)) Code |= Run(Taken.Data(), Store, nullptr, true);
+      if (Taken.Claim(Left, List)) Code |= CarryOut(Run, Taken.Data(), Store, nullptr, true);
     }
     if (GetFileAttributesW(List.c_str()) != INVALID_FILE_ATTRIBUTES) {
       TClaimedListFile Claimed;
       if (!Claimed.Claim(List)) return WithRestart(Code | kPassRefused);
       TPassReport Report;
-      Code |= Run(Claimed.Data(), Store, Report.Open() ? &Report : nullptr, false);
+      Code |= CarryOut(Run, Claimed.Data(), Store, Report.Open() ? &Report : nullptr, false);
     }
   } catch (...) {
     Log(L"Pass failed: " + CurrentExceptionText());

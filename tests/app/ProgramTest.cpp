@@ -379,6 +379,8 @@ TEST_F(ProgramTest, WhatEndedWritersLeftIsClearedOrCarriedOutAtTheNextStart) {
   WriteFileBytes(Taken, List);
   WriteFileBytes(HostsLeftover, "old hosts");
   ASSERT_TRUE(CreateDirectoryW((DataFolder + L"backuped").c_str(), nullptr));
+  // A commit cut short: its code claimed and its folder made.
+  ASSERT_EQ(ClaimBackupRecord(9), ERROR_SUCCESS);
   ASSERT_TRUE(CreateDirectoryW(Half.c_str(), nullptr));
   WriteFileBytes(Half + L"\\half.dat", "half a copy");
 
