@@ -1,5 +1,6 @@
 #include "AppEntry.h"
 
+#include "app/common/AppTexts.h"
 #include "app/common/CommandLine.h"
 #include "app/passes/ListFile.h"
 #include "app/window/HTMLHelp.h"
@@ -50,6 +51,13 @@ HWND WaitForMainWindow() {
   Log(L"No scanner window appeared; the switches are dropped");
   return nullptr;
 }
+
+// The passes, in the order a start looks for their lists.
+struct TPassRoad {
+  const wchar_t* List;
+  DWORD (*Run)();
+};
+const TPassRoad kPassRoads[] = {{kSolveListName, &RunSolvePass}, {kRestoreListName, &RunRestorePass}};
 
 int RunMessageLoop(TVarnokelMainForm& Form) {
   MSG Msg;
@@ -114,15 +122,21 @@ void FinalizeApplication() {
 
 int RunVarnokel(HINSTANCE Instance, const std::vector<std::wstring>& Args) {
   InitApplication();
-  if (PendingListExists(GetDataFolder() + kSolveListName)) {
-    const DWORD Code = RunSolvePass();
-    FinalizeApplication();
-    return static_cast<int>(Code);
-  }
-  if (PendingListExists(GetDataFolder() + kRestoreListName)) {
-    const DWORD Code = RunRestorePass();
-    FinalizeApplication();
-    return static_cast<int>(Code);
+  // A waiting list is carried out first, whatever the arguments, and its pass ends the
+  // start. What stands at a list's name and was not taken, and a pass that could not
+  // run, do not stop the start: it goes on to the next list, or to its window, so
+  // another user cannot keep the program from opening or a scheduled job from running.
+  // The exit code keeps what the passes say, for a window that started this copy.
+  DWORD PassCode = 0;
+  for (const TPassRoad& Road : kPassRoads) {
+    if (!PendingListExists(GetDataFolder() + Road.List)) continue;
+    const DWORD Code = Road.Run();
+    PassCode |= Code;
+    if (!(Code & (kPassRefused | kPassNotRun))) {
+      FinalizeApplication();
+      return static_cast<int>(PassCode);
+    }
+    if (Code & kPassNotRun) break;  // the next list's pass cannot run either
   }
   // What writers that ended half way left in the data folder goes (a pass clears the
   // hosts folder as well).
@@ -132,7 +146,7 @@ int RunVarnokel(HINSTANCE Instance, const std::vector<std::wstring>& Args) {
   NWindows::CMutex WindowName;
   if (!TakeWindowName(WindowName)) {
     if (HWND Open = WaitForMainWindow()) ForwardToWindow(Open, Args);
-    return 0;
+    return static_cast<int>(PassCode);
   }
   int Code = 0;
   {
@@ -141,6 +155,7 @@ int RunVarnokel(HINSTANCE Instance, const std::vector<std::wstring>& Args) {
       Log(L"The main window could not be created: " + FormatErrorCode(GetLastError()));
       Code = 1;
     } else {
+      if (PassCode & kPassNotRun) Form->ShowNotice(LangText(txtChangesWaiting));
       Code = RunMessageLoop(*Form);
     }
   }

@@ -2,7 +2,8 @@
 // The scanner program's entry: the start-up steps every start runs, then exactly one
 // road: the solve pass when solve.dat waits in the data folder, else the restore pass
 // when restore.dat waits, else forwarding of the switches to an open scanner window,
-// else the window.
+// else the window. A list that is not taken, or a pass that cannot run, lets the start
+// go on to the next of these.
 #include <windows.h>
 
 #include <string>

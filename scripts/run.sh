@@ -86,10 +86,11 @@ status=0
 "$WINE" 'C:\Program Files\Varnokel\Varnokel.exe' "$@" || status=$?
 # Wine's own processes of the prefix end a few seconds after its last program; the
 # display they draw on goes after them, or they complain of its loss. It stays while
-# another run uses it; after 15 s with none, processes still left are not waited for.
+# another run uses it; after VNK_RUN_GRACE seconds (15) with none, processes still left
+# (the scheduler service stays for good) are not waited for.
 if [ -n "$xvfb" ]; then
   while :; do
-    timeout 15 "$SERVER" -w || true
+    timeout "${VNK_RUN_GRACE:-15}" "$SERVER" -w || true
     lock
     other_displays | grep -qxF "$DISPLAY" || break
     unlock

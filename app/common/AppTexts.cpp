@@ -29,6 +29,21 @@ const TLangConstant txtChangesNotUndone(L"Changes_not_undone",
                                         L"Changes not undone: %d. They stay listed, each with the reason.");
 const TLangConstant txtBackupsNotDeleted(L"Backups_not_deleted",
                                          L"Backups not deleted: %d. They stay listed, each with the reason.");
+const TLangConstant txtChangesWaiting(
+    L"Changes_waiting",
+    L"Changes you asked for earlier are waiting and could not be carried out now: another copy of Varnokel is "
+    L"carrying out changes, or this copy has no administrator rights. They are carried out at a later start.");
+const TLangConstant txtSolvingDOfD(L"Solving_d_of_d", L"Solving issues: %d of %d done...");
+const TLangConstant txtUndoingDOfD(L"Undoing_d_of_d", L"Undoing changes: %d of %d done...");
+const TLangConstant txtDeletingDOfD(L"Deleting_d_of_d", L"Deleting backups: %d of %d done...");
+const TLangConstant txtReadingChanges(L"Reading_changes", L"Reading the list of changes...");
+const TLangConstant txtListNotWritten(L"List_not_written", L"Nothing was started: %s could not be written (%s).");
+const TLangConstant txtListNotWrittenDiskFull(
+    L"List_not_written_disk_full",
+    L"Nothing was started: the drive of the data folder is full, so %s could not be written (%s). "
+    L"Free some space on it and try again.");
+const TLangConstant txtPassReportNotMade(L"Pass_report_not_made",
+                                         L"Nothing was started: the elevated copy's report could not be made (%s).");
 const TLangConstant txtLocation(L"Location", L"Location");
 const TLangConstant txtSeverity(L"Severity", L"Severity");
 const TLangConstant txtType(L"Type", L"Type");

@@ -75,17 +75,42 @@ void RemoveLinkItself(const std::wstring& FileName) {
   }
 }
 
+// Renames the open file File to Name in its folder; never over a file of that name.
+bool RenameOpenFile(HANDLE File, const std::wstring& Name) {
+  std::vector<BYTE> Rename(sizeof(FILE_RENAME_INFO) + (Name.size() + 1) * sizeof(wchar_t), 0);
+  auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Rename.data());
+  Info->ReplaceIfExists = FALSE;
+  Info->FileNameLength = static_cast<DWORD>(Name.size() * sizeof(wchar_t));
+  memcpy(Info->FileName, Name.c_str(), Info->FileNameLength);
+  return SetFileInformationByHandle(File, FileRenameInfo, Info, static_cast<DWORD>(Rename.size())) != FALSE;
+}
+
+// Moves what stands at FileName out of the way of every later start, under a name no
+// start looks at; it is not deleted: a folder there may hold another user's files.
+void SetAside(const std::wstring& FileName, const std::wstring& ListName) {
+  if (GetFileAttributesW(FileName.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  const std::wstring Aside = PidMadeName(ListName, kAsideSuffix);
+  if (MoveFileExW(FileName.c_str(), Aside.c_str(), 0))
+    Log(L"Set aside as " + Aside);
+  else
+    Log(L"Cannot set " + FileName + L" aside: " + FormatErrorCode(GetLastError()));
+}
 
 }  // namespace
 
 bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& ListName) {
+  const std::wstring& Name = ListName.empty() ? FileName : ListName;
   // No sharing: while the pass holds the file, no other copy can open it, and no one
   // can write to it. The link itself is opened where the system allows it.
-  FFile.Attach(CreateFileW(FileName.c_str(), GENERIC_READ | DELETE | READ_CONTROL, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FFile.Attach(CreateFileW(FileName.c_str(), GENERIC_READ | DELETE | READ_CONTROL | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!FFile) {
+    const DWORD Error = GetLastError();
     FFile.Attach(nullptr);  // an invalid handle is cleared, so nothing is deleted later
-    Log(L"Cannot take the list file " + FileName + L": " + FormatErrorCode(GetLastError()));
+    Log(L"Cannot take the list file " + FileName + L": " + FormatErrorCode(Error));
+    // The copy that holds it carries it out; anything else that cannot be taken (a
+    // folder, a file this copy may not open) would be met by every start.
+    if (Error != ERROR_SHARING_VIOLATION) SetAside(FileName, Name);
     return false;
   }
   BY_HANDLE_FILE_INFORMATION Attributes{};
@@ -108,16 +133,21 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
     Log(L"The list file " + FileName + L" is larger than any list (" + std::to_wstring(Size) + L" bytes); refused");
     return false;
   }
-  const std::wstring Taken = PidMadeName(ListName.empty() ? FileName : ListName, kTakenSuffix);
-  std::vector<BYTE> Rename(sizeof(FILE_RENAME_INFO) + (Taken.size() + 1) * sizeof(wchar_t), 0);
-  auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Rename.data());
-  Info->ReplaceIfExists = TRUE;
-  Info->FileNameLength = static_cast<DWORD>(Taken.size() * sizeof(wchar_t));
-  memcpy(Info->FileName, Taken.c_str(), Info->FileNameLength);
-  if (SetFileInformationByHandle(FFile, FileRenameInfo, Info, static_cast<DWORD>(Rename.size())))
+  // Moved to this pass's own name, never over another list of that name (a pass cut
+  // short that had this process's id left it; it is taken in its turn). The list is
+  // carried out all the same where it cannot be moved.
+  const std::wstring Taken = PidMadeName(Name, kTakenSuffix);
+  if (CompareStringOrdinal(FileName.c_str(), -1, Taken.c_str(), -1, TRUE) == CSTR_EQUAL ||
+      RenameOpenFile(FFile, Taken)) {
     FClaimedName = Taken;
-  else
+    // The moment of the claim tells this pass from a later process given the same id.
+    FILE_BASIC_INFO Stamp{};
+    GetSystemTimeAsFileTime(reinterpret_cast<FILETIME*>(&Stamp.LastWriteTime));
+    if (!SetFileInformationByHandle(FFile, FileBasicInfo, &Stamp, sizeof(Stamp)))
+      Log(L"Cannot mark the list file " + Taken + L" as taken now: " + FormatErrorCode(GetLastError()));
+  } else {
     Log(L"Cannot move the list file " + FileName + L" aside: " + FormatErrorCode(GetLastError()));
+  }
   if (!OwnerIsTrusted()) {
     Log(L"The list file " + FileName + L" belongs to an owner the pass does not trust; refused");
     return false;
@@ -145,8 +175,10 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
 
 std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName) {
   std::vector<std::wstring> Lists;
+  // A process id comes back: the claimer is only a copy of this program that was
+  // running when the list was taken (its last write is the moment of the claim).
   for (const TPidMadeFile& Taken : PidMadeFilesBeside(ListName, kTakenSuffix))
-    if (Taken.Pid != GetCurrentProcessId() && HasProgramCopyEnded(Taken.Pid)) Lists.push_back(Taken.Path);
+    if (HasProgramCopyEnded(Taken.Pid, &Taken.Written)) Lists.push_back(Taken.Path);
   return Lists;
 }
 
@@ -177,9 +209,13 @@ bool TClaimedListFile::OwnerIsTrusted() const {
   return Trusted;
 }
 
-bool WriteListFile(const std::wstring& FileName, const std::string& Data) {
-  DWORD Error;
-  if (WriteWholeFile(FileName, Data, Error)) return true;
-  Log(L"Cannot write the list file " + FileName + L": " + FormatErrorCode(Error));
+bool WriteListFile(const std::wstring& FileName, const std::string& Data, DWORD* Error) {
+  // A folder that another user made at the list's name would keep every list out.
+  const DWORD Attributes = GetFileAttributesW(FileName.c_str());
+  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY)) SetAside(FileName, FileName);
+  DWORD Why;
+  if (WriteWholeFile(FileName, Data, Why)) return true;
+  Log(L"Cannot write the list file " + FileName + L": " + FormatErrorCode(Why));
+  if (Error) *Error = Why;
   return false;
 }

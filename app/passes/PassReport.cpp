@@ -24,19 +24,25 @@ void TPassReport::Close() {
   FMapping.Close();
 }
 
-bool TPassReport::Create(uint32_t Count) {
+bool TPassReport::Create(uint32_t Count, DWORD& Error) {
   Close();
-  if (Count > kMaxSlots) return false;
+  if (Count > kMaxSlots) {
+    Error = ERROR_NOT_ENOUGH_MEMORY;
+    return false;
+  }
   const ULONGLONG Size = sizeof(THeader) + static_cast<ULONGLONG>(Count) * sizeof(TPassSlot);
   FMapping.Attach(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(Size),
                                      kReportName));
   if (!FMapping) {
+    Error = GetLastError();
     FMapping.Attach(nullptr);
-    Log(L"Pass report: cannot be made: " + FormatErrorCode(GetLastError()));
+    Log(L"Pass report: cannot be made: " + FormatErrorCode(Error));
     return false;
   }
   FView = MapViewOfFile(FMapping, FILE_MAP_WRITE, 0, 0, static_cast<SIZE_T>(Size));
   if (!FView) {
+    Error = GetLastError();
+    Log(L"Pass report: cannot be seen: " + FormatErrorCode(Error));
     Close();
     return false;
   }
@@ -71,6 +77,13 @@ uint32_t TPassReport::Count() const { return FView ? static_cast<const THeader*>
 TPassSlot TPassReport::Slot(uint32_t Index) const {
   if (Index >= Count()) return TPassSlot();
   return reinterpret_cast<const TPassSlot*>(static_cast<const THeader*>(FView) + 1)[Index];
+}
+
+uint32_t TPassReport::Filled() const {
+  uint32_t Filled = 0;
+  for (uint32_t I = 0; I < Count(); ++I)
+    if (Slot(I).State != 0) ++Filled;
+  return Filled;
 }
 
 void TPassReport::Set(uint32_t Index, const TPassSlot& Slot) {

@@ -24,16 +24,18 @@ public:
   TPassReport(const TPassReport&) = delete;
   TPassReport& operator=(const TPassReport&) = delete;
 
-  // The window's side: a fresh report of Count slots. False (logged) when it cannot be
-  // made, and then no copy is started: without it the window could not tell which
-  // items the copy carried out.
-  bool Create(uint32_t Count);
+  // The window's side: a fresh report of Count slots. False (logged, the system's
+  // error in Error) when it cannot be made, and then no copy is started: without it the
+  // window could not tell which items the copy carried out.
+  bool Create(uint32_t Count, DWORD& Error);
   // The pass's side: the report the window made, if one is there.
   bool Open();
   void Close();
 
   uint32_t Count() const;
   TPassSlot Slot(uint32_t Index) const;
+  // How many slots the pass has filled in so far: its progress while it runs.
+  uint32_t Filled() const;
   void Set(uint32_t Index, const TPassSlot& Slot);
 
 private:

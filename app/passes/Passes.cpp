@@ -19,16 +19,14 @@
 #include "items/BackupEntryRestore.h"
 #include "items/HostsScanProduct.h"
 #include "items/ScanProductsList.h"
+#include "system/PassLock.h"
 #include "system/Restart.h"
-#include "win/Mutex.h"
 
 namespace {
 
-// One pass at a time on this computer, whoever started it: a pass tidies the store at
-// its start and takes the lists an ended pass left, which another pass running at the
-// same time would still be working on.
-const wchar_t kPassMutexName[] = L"Global\\VarnokelPass";
-const DWORD kPassWaitMs = 60000;
+// How long a pass waits for another one to end. Not for long: the start that waits
+// shows nothing meanwhile, and one that cannot run its pass opens its window instead.
+const DWORD kPassWaitMs = 10000;
 
 DWORD WithRestart(DWORD Code) { return NeedRestart() ? Code | kPassNeedRestart : Code; }
 
@@ -127,17 +125,27 @@ DWORD RestoreList(const std::string& Data, TBackupsManager& Store, TPassReport* 
 
 using TListRunner = DWORD (*)(const std::string&, TBackupsManager&, TPassReport*, bool);
 
+// Carries out one list, and writes the store's run while the list is still taken: a pass
+// killed before its entries reached backups.ini leaves its list, and the next pass lists
+// them from their records and carries the list out again. Should the run fail, the
+// records hold its entries for the next pass, and every item's outcome stands.
+DWORD CarryOut(TListRunner Run, const std::string& Data, TBackupsManager& Store, TPassReport* Report, bool Again) {
+  const DWORD Code = Run(Data, Store, Report, Again);
+  try {
+    Store.WriteRun();
+  } catch (const EBackupStoreError&) {
+    Log(L"The store's listing is written by the next pass");
+  }
+  return Code;
+}
+
 // The lists that passes cut short left first, then the window's list, if any.
 DWORD RunPass(const wchar_t* ListName, TListRunner Run) {
-  NWindows::CMutex Mutex;
-  if (!Mutex.Create(kPassMutexName) && !Mutex.Open(kPassMutexName)) {
-    Log(L"Pass refused: no pass lock: " + FormatErrorCode(GetLastError()));
-    return kPassRefused;
-  }
-  NWindows::CMutexLock Lock(Mutex, kPassWaitMs);
-  if (!Lock.Locked()) {
-    Log(L"Pass refused: another pass runs");
-    return kPassRefused;
+  TPassLock Lock;
+  switch (Lock.Take(GetAppFolder(), kPassWaitMs)) {
+    case TPassLock::TTake::Taken: break;
+    case TPassLock::TTake::Busy: Log(L"Pass not run: another pass runs"); return kPassNotRun;
+    case TPassLock::TTake::Denied: Log(L"Pass not run: the pass lock cannot be taken"); return kPassNotRun;
   }
   const std::wstring List = GetDataFolder() + ListName;
   DWORD Code = 0;
@@ -147,13 +155,13 @@ DWORD RunPass(const wchar_t* ListName, TListRunner Run) {
     for (const std::wstring& Left : StaleTakenLists(List)) {
       Log(L"Carrying out the list of a pass that was cut short: " + Left);
       TClaimedListFile Taken;
-      if (Taken.Claim(Left, List)) Code |= Run(Taken.Data(), Store, nullptr, true);
+      if (Taken.Claim(Left, List)) Code |= CarryOut(Run, Taken.Data(), Store, nullptr, true);
     }
     if (GetFileAttributesW(List.c_str()) != INVALID_FILE_ATTRIBUTES) {
       TClaimedListFile Claimed;
       if (!Claimed.Claim(List)) return WithRestart(Code | kPassRefused);
       TPassReport Report;
-      Code |= Run(Claimed.Data(), Store, Report.Open() ? &Report : nullptr, false);
+      Code |= CarryOut(Run, Claimed.Data(), Store, Report.Open() ? &Report : nullptr, false);
     }
   } catch (...) {
     Log(L"Pass failed: " + CurrentExceptionText());

@@ -2,16 +2,17 @@
 // The two passes of the elevated copy: it finds a pending list in the data folder at
 // start-up, carries it out without a window and ends. Each returns the exit code the
 // window reads when the copy has ended, and puts the outcome of each item or entry of
-// the window's list into the window's report (PassReport.h). One pass runs at a time;
-// each first clears what ended writers left, tidies the store (TBackupsManager::Tidy)
-// and carries out again the lists of passes that were cut short (what those did is found
-// done), then the window's list.
+// the window's list into the window's report (PassReport.h). One pass runs at a time
+// (TPassLock); each first clears what ended writers left, tidies the store
+// (TBackupsManager::Tidy) and carries out again the lists of passes that were cut short
+// (what those did is found done), then the window's list.
 #include <windows.h>
 
 // Bits of a pass's exit code.
 constexpr DWORD kPassItemsLeft = 1;    // at least one item or entry was left as it was
 constexpr DWORD kPassNeedRestart = 2;  // a removal completes at the next start of Windows
-constexpr DWORD kPassRefused = 4;      // the list was not taken: another copy has it, or it is not trusted
+constexpr DWORD kPassRefused = 4;      // the list was not taken: another copy has it, it is not trusted or is no list
+constexpr DWORD kPassNotRun = 8;       // no list was touched: another pass runs, or this copy may not run one
 
 // solve.dat: backs up and removes each listed item that this computer's scan would
 // report and that names nothing the product or the system stands on (TSolveGuard); a

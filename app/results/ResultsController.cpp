@@ -1,6 +1,7 @@
 #include "ResultsController.h"
 
 #include <algorithm>
+#include <map>
 
 #include "base/AppFolders.h"
 #include "base/Options.h"
@@ -60,12 +61,6 @@ void TResultsController::ClearAll() {
   FFixedCount = 0;
 }
 
-void TResultsController::ItemFixed(TResultsTree::TNode* ItemRow) {
-  ++FFixedCount;
-  --FResultsCount;
-  FTree.DeleteNode(ItemRow);
-}
-
 TResultsController::TSolvePlan TResultsController::PlanSolve() const {
   TSolvePlan Plan;
   for (size_t I = FSpywareNodes.size(); I-- > 0;) {
@@ -82,44 +77,53 @@ TResultsController::TSolvePlan TResultsController::PlanSolve() const {
   return Plan;
 }
 
-void TResultsController::CommitSolve(const TSolvePlan& Plan, const std::function<void()>& AfterThreat) {
-  StartFixing();
+void TResultsController::CommitSolve(const TSolvePlan& Plan) {
+  FFixedCount = 0;
   for (const TSolvePlan::TThreat& Entry : Plan.Threats) {
     TResultsTree::TNode* Threat = FSpywareNodes[Entry.NodeIndex];
     Threat->Data.Spyware->BeforeSolve();
-    for (TResultsTree::TNode* Item : Entry.Items) ItemFixed(Item);
+    FTree.DeleteChildren(Threat, Entry.Items);
+    FFixedCount += static_cast<int>(Entry.Items.size());
+    FResultsCount -= static_cast<int>(Entry.Items.size());
     Threat->Data.Spyware->AfterSolve();
     Threat->CheckState = TCheckState::Unchecked;
     if (Threat->Children.empty()) {
       FTree.DeleteNode(Threat);
       FSpywareNodes.erase(FSpywareNodes.begin() + static_cast<std::ptrdiff_t>(Entry.NodeIndex));
     }
-    if (AfterThreat) AfterThreat();
   }
 }
 
-void TResultsController::ItemLeft(TScanProduct* Product, TSpyware* Spyware, const std::wstring& Why) {
-  TResultsTree::TNode* Threat = nullptr;
-  for (TResultsTree::TNode* Node : FSpywareNodes)
-    if (Node->Data.Spyware == Spyware) Threat = Node;
-  if (!Threat) {
+void TResultsController::ItemsLeft(const std::vector<TLeftItem>& Items) {
+  // The threat row of each record; the last one listed, as a search from the first would
+  // have found it last.
+  std::map<TSpyware*, TResultsTree::TNode*> Threats;
+  for (TResultsTree::TNode* Node : FSpywareNodes) Threats[Node->Data.Spyware] = Node;
+  std::map<TResultsTree::TNode*, TResultsTree::TNode*> LastRow;  // per threat row
+  for (const TLeftItem& Item : Items) {
+    TResultsTree::TNode*& Threat = Threats[Item.Spyware];
+    if (!Threat) {
+      TResultNodeData Data;
+      Data.Caption = Item.Spyware->Name();
+      Data.TypeText = Item.Spyware->Category();
+      Data.Spyware = Item.Spyware;
+      Threat = FTree.AddRoot(std::move(Data));
+      FSpywareNodes.push_back(Threat);
+    }
     TResultNodeData Data;
-    Data.Caption = Spyware->Name();
-    Data.TypeText = Spyware->Category();
-    Data.Spyware = Spyware;
-    Threat = FTree.AddRoot(std::move(Data));
-    FSpywareNodes.push_back(Threat);
+    Data.Caption = Item.Product->GetDescription();
+    Data.Note = Item.Why;
+    Data.ImageIndex = Item.Product->GetIcon();
+    Data.TypeText = Item.Product->GetType();
+    Data.Spyware = Item.Spyware;
+    Data.Product = Item.Product;
+    TResultsTree::TNode* Row = FTree.AddChild(Threat, std::move(Data));
+    Row->CheckState = TCheckState::Unchecked;
+    LastRow[Threat] = Row;
+    --FFixedCount;
+    ++FResultsCount;
   }
-  TResultNodeData Data;
-  Data.Caption = Product->GetDescription();
-  Data.Note = Why;
-  Data.ImageIndex = Product->GetIcon();
-  Data.TypeText = Product->GetType();
-  Data.Spyware = Spyware;
-  Data.Product = Product;
-  FTree.SetCheckState(FTree.AddChild(Threat, std::move(Data)), TCheckState::Unchecked);
-  --FFixedCount;
-  ++FResultsCount;
+  for (const auto& Threat : LastRow) FTree.SetCheckState(Threat.second, TCheckState::Unchecked);
 }
 
 TSpyware* TResultsController::FindSpyware(const std::wstring& SpywareName) const {

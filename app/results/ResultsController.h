@@ -3,7 +3,6 @@
 // order they were first reported. Reports of one threat from several detections are
 // merged under one record; each find becomes a row of the results tree; the two
 // counters feed the result labels and the solve.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,16 +62,19 @@ public:
   };
   TSolvePlan PlanSolve() const;
   // The elevated copy has taken the plan's list: its item rows go, and each threat row
-  // left without items; AfterThreat runs after each threat (the page's progress). The
-  // rows stay until then, so a declined or failed start removes nothing.
-  void CommitSolve(const TSolvePlan& Plan, const std::function<void()>& AfterThreat);
-  void StartFixing() { FFixedCount = 0; }
-  // One item was written into the solve list: its row goes.
-  void ItemFixed(TResultsTree::TNode* ItemRow);
-  // An item of the solve list that the elevated copy did not solve: its row comes back,
-  // unchecked, with Why as its note, under its threat's row (made again when
-  // the solve took it out), and it counts as found again, not as fixed.
-  void ItemLeft(TScanProduct* Product, TSpyware* Spyware, const std::wstring& Why);
+  // left without items. The rows stay until then, so a declined or failed start removes
+  // nothing.
+  void CommitSolve(const TSolvePlan& Plan);
+  // An item of the solve list that the elevated copy did not solve, and why.
+  struct TLeftItem {
+    TScanProduct* Product;
+    TSpyware* Spyware;
+    std::wstring Why;
+  };
+  // Their rows come back, unchecked, with Why as their note, under their threat's row
+  // (made again when the solve took it out), and they count as found again, not as
+  // fixed. Each threat row's state is worked out once, however many rows come back.
+  void ItemsLeft(const std::vector<TLeftItem>& Items);
 
 private:
   void ShowResult(TScanProduct* ScanProduct, TSpyware* Spyware);

@@ -1,6 +1,7 @@
 #include "ResultsTree.h"
 
 #include <algorithm>
+#include <iterator>
 
 using TNode = TResultsTree::TNode;
 
@@ -37,8 +38,21 @@ void TResultsTree::DeleteNode(TNode* Node) {
   Changed();
 }
 
+void TResultsTree::DeleteChildren(TNode* Parent, const std::vector<TNode*>& Rows) {
+  std::vector<const TNode*> Gone(Rows.begin(), Rows.end());
+  std::sort(Gone.begin(), Gone.end());
+  auto& Children = Parent->Children;
+  const auto Kept = std::stable_partition(Children.begin(), Children.end(), [&](const std::unique_ptr<TNode>& Child) {
+    return !std::binary_search(Gone.begin(), Gone.end(), Child.get());
+  });
+  FRemoved.insert(FRemoved.end(), std::make_move_iterator(Kept), std::make_move_iterator(Children.end()));
+  Children.erase(Kept, Children.end());
+  Changed();
+}
+
 void TResultsTree::Clear() {
   FRoots.clear();
+  FRemoved.clear();
   Changed();
 }
 

@@ -46,6 +46,10 @@ public:
   // Removes a row with its item rows. The threat row's state is not recomputed: the
   // solve sets it itself.
   void DeleteNode(TNode* Node);
+  // Removes these rows of Parent at once, in one pass over its rows however many. Their
+  // memory is given back with the rest of the tree's (Clear): thousands of small blocks
+  // freed at once took the window up to a tenth of a second under Wine.
+  void DeleteChildren(TNode* Parent, const std::vector<TNode*>& Rows);
   void Clear();
 
   const std::vector<std::unique_ptr<TNode>>& Roots() const { return FRoots; }
@@ -80,6 +84,7 @@ private:
   static void UpdateThreatState(TNode* Threat);
 
   std::vector<std::unique_ptr<TNode>> FRoots;
+  std::vector<std::unique_ptr<TNode>> FRemoved;  // rows DeleteChildren took out
   mutable std::vector<TNode*> FVisible;
   mutable bool FVisibleValid = false;
 };

@@ -203,7 +203,7 @@ void TVarnokelMainForm::CreateControls() {
   FBanner = static_cast<HBITMAP>(LoadImageW(FInstance, MAKEINTRESOURCEW(IDB_BANNER), IMAGE_BITMAP, 0, 0, 0));
   FStripBrush = CreatePatternBrush(FStrip);
   FLook.WhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
-  FElevated = std::make_unique<TElevatedCopy>(FHandle, WM_VNK_PASS_ENDED);
+  FElevated = std::make_unique<TElevatedCopy>(FHandle, WM_VNK_PASS_STARTED, WM_VNK_PASS_ENDED);
   CreateLeftLinks();
   CreatePages();
   CreateTrayMenu();
@@ -328,6 +328,7 @@ LRESULT TVarnokelMainForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L) {
       return 0;
     case WM_TIMER:
       if (W == TScanView::kShowProgressTimer) ShowProgressTimerTimer();
+      if (W == TElevatedCopy::kProgressTimer) FElevated->ShowProgress();
       return 0;
     case WM_CLOSE:
       CloseApp();
@@ -348,8 +349,21 @@ LRESULT TVarnokelMainForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L) {
     case WM_VNK_TRAY:
       OnTrayMessage(L);
       return 0;
+    case WM_VNK_PASS_STARTED:
+      FElevated->Started(W);
+      return 0;
     case WM_VNK_PASS_ENDED:
       FElevated->Ended(reinterpret_cast<TProcessWatch*>(W));
+      return 0;
+    case WM_VNK_NOTICE:
+      if (!FNotice.empty()) {
+        const std::wstring Text = std::move(FNotice);
+        FNotice.clear();
+        AskUser(Text, MB_OK | MB_ICONWARNING);
+      }
+      return 0;
+    case TRestoreView::kBackupsListedMessage:
+      FRestore->BackupsListed(W);
       return 0;
   }
   if (Msg == TTrayIcon::TaskbarCreatedMessage() && FTray) {
@@ -542,8 +556,14 @@ void TVarnokelMainForm::CloseApp() {
 
 // ---- showing ----
 
+void TVarnokelMainForm::ShowNotice(std::wstring Text) {
+  FNotice = std::move(Text);
+  if (FFormShown) PostMessageW(FHandle, WM_VNK_NOTICE, 0, 0);
+}
+
 void TVarnokelMainForm::FormShow() {
   FFormShown = true;
+  if (!FNotice.empty()) PostMessageW(FHandle, WM_VNK_NOTICE, 0, 0);
   LoadScanScanSettingsToControls();
   TOptions Options;
   const TFirstRun First = ReadFirstRun(Options);

@@ -69,6 +69,9 @@ public:
   void FormKeyDown(WORD Key);
   void ShowApplication();
   void HideApplication();
+  // A notice for the user, in a message box once the window shows (at once when it is
+  // shown, else when it is first shown from the tray).
+  void ShowNotice(std::wstring Text);
   bool ApplicationVisible() const { return FApplicationVisible; }
   void TrayIconMouseDown();
   void OpenMenuItemClick() { TrayIconMouseDown(); }
@@ -127,8 +130,10 @@ public:
   void RestoreLabelClick();
   void UndoButtonClick() { FRestore->UndoButtonClick(); }
   void DeleteButtonClick() { FRestore->DeleteButtonClick(); }
-  // Whether an elevated copy started by this window still runs.
+  // Whether an elevated copy started by this window still runs (or is being started).
   bool ElevatedCopyRunning() const { return FElevated->Running(); }
+  // Whether the system is still asked to start it.
+  bool ElevatedCopyStarting() const { return FElevated->Starting(); }
 
   // ---- settings pages and the custom scan area ----
   // Tells the scheduler service that a schedule page was saved, so that it reads the
@@ -159,9 +164,11 @@ public:
   TSelectAreaForm& SelectAreaForm() { return FSettings->SelectAreaForm(); }
 
 private:
-  // The window's own messages.
+  // The window's own messages (and TRestoreView::kBackupsListedMessage, WM_APP + 3).
   static constexpr UINT WM_VNK_TRAY = WM_APP + 1;
   static constexpr UINT WM_VNK_PASS_ENDED = WM_APP + 2;
+  static constexpr UINT WM_VNK_PASS_STARTED = WM_APP + 4;
+  static constexpr UINT WM_VNK_NOTICE = WM_APP + 5;
 
   TVarnokelMainForm(HINSTANCE Instance, std::vector<std::wstring> Args);
   static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
@@ -232,5 +239,6 @@ private:
   HMENU FTrayMenu = nullptr;
   bool FApplicationVisible = true;
   bool FFormShown = false;
+  std::wstring FNotice;  // waits for the window to show
   std::unique_ptr<TElevatedCopy> FElevated;
 };

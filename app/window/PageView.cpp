@@ -5,6 +5,7 @@
 
 #include "WindowText.h"
 #include "app/common/CommandLine.h"
+#include "app/passes/ElevatedCopy.h"
 #include "resource.h"
 
 void TPageView::TranslateCaptions(const TCaptionRow* Rows, size_t Count) const {
@@ -42,4 +43,9 @@ void TPageView::AlignWithHeading(int Template) const {
 
 void TPageView::SetFont(int Template, int Id, HFONT Font) const {
   SendMessageW(Host.PageControl(Template, Id), WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+}
+
+void TPageView::TellWhyNotStarted() const {
+  const std::wstring& Why = Host.ElevatedCopy().WhyNotStarted();
+  if (!Why.empty()) Host.AskUser(Why, MB_OK | MB_ICONWARNING);
 }

@@ -101,6 +101,8 @@ protected:
   // dialog units would otherwise start where the font puts it.
   void AlignWithHeading(int Template) const;
   void SetFont(int Template, int Id, HFONT Font) const;
+  // The elevated copy did not start: a message says why, unless the user declined it.
+  void TellWhyNotStarted() const;
 
   TPageHost& Host;
 };

@@ -134,6 +134,10 @@ void TScanView::StartScheduleScan() { StartScanWithPrefix(L"Schedule"); }
 void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
   if (SafeGetScanActive()) return;
   PrepareScanPage(Prefix);
+  // The items of a solve list still being started or carried out go with the results;
+  // its end brings none of them back.
+  FPlanned.reset();
+  FSolving.clear();
   gResultsController->ClearAll();
   FResultsView.Refresh();
   // Without its signature database a scan can find nothing at all.
@@ -346,52 +350,49 @@ void TScanView::ExportResults() {
 
 // ---- solve ----
 
-void TScanView::SolveLabelClick() {
-  HCURSOR Old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  UpdateWindow(Host.Handle());
-  try {
-    SolveCheckedItems();
-  } catch (...) {
-    SetCursor(Old);
-    throw;
-  }
-  SetCursor(Old);
-}
+// Nothing here waits: the list is written at once and the elevated copy started on a
+// thread of its own, so the window needs no hourglass and no repaint first.
+void TScanView::SolveLabelClick() { SolveCheckedItems(); }
 
 void TScanView::SolveCheckedItems() {
   TElevatedCopy& Copy = Host.ElevatedCopy();
   if (Copy.Running()) return;
-  ShowScanNotebookPage(0);
-  ShowWindow(Host.PageControl(IDD_SCAN, IDC_SCANNINGTIMELABEL), SW_HIDE);
-  Host.SetText(IDD_SCAN, IDC_CURRENTITEMLABEL, LangText(txtSolvingIssues));
-
   // The rows are taken out only once the elevated copy has started: when the user
   // declines elevation or the start fails, the list file goes and every row stays,
   // so nothing is removed later without being asked again.
-  TResultsController& Results = *gResultsController;
-  const TResultsController::TSolvePlan Plan = Results.PlanSolve();
+  auto Plan = std::make_shared<const TResultsController::TSolvePlan>(gResultsController->PlanSolve());
   std::string List;
-  for (const TResultsController::TListedItem& Item : Plan.Items) WriteItemImage(List, *Item.Product);
-  const bool Started =
-      !List.empty() && Copy.Start(kSolveListName, List, static_cast<uint32_t>(Plan.Items.size()), false,
-                                  [this](DWORD Code, bool Known) { ShowItemsLeft(Code, Known); });
-  if (Started) {
-    FSolving = Plan.Items;
-    Results.CommitSolve(Plan, [this] { UpdateSolveProgress(); });
+  for (const TResultsController::TListedItem& Item : Plan->Items) WriteItemImage(List, *Item.Product);
+  if (List.empty()) return;
+  TElevatedCopy::TEvents Events;
+  Events.OnStarted = [this, Plan] { CommitSolve(*Plan); };
+  Events.OnProgress = [this](uint32_t Done) { ShowSolveProgress(Done); };
+  Events.OnEnded = [this](DWORD Code, bool Known) { ShowItemsLeft(Code, Known); };
+  if (!Copy.Start(kSolveListName, List, static_cast<uint32_t>(Plan->Items.size()), false, std::move(Events))) {
+    TellWhyNotStarted();
+    return;
   }
-  ShowScanNotebookPage(1);
-  if (!Started) UpdateCheckedCountLabel();
+  FPlanned = Plan;
+}
+
+void TScanView::CommitSolve(const TResultsController::TSolvePlan& Plan) {
+  // A scan started since has replaced the rows the plan names.
+  if (FPlanned.get() != &Plan) return;
+  FPlanned.reset();
+  FSolving = Plan.Items;
+  FDescBeforeSolve = WindowText(Host.PageControl(IDD_SCAN, IDC_SCANDESCLABEL));
+  gResultsController->CommitSolve(Plan);
+  ShowSolveProgress(0);
+  ShowFoundItems();
   FResultsView.Refresh();
 }
 
-void TScanView::UpdateSolveProgress() {
-  const TResultsController& Results = *gResultsController;
-  const int Total = Results.FixedCount() + Results.ResultsCount();
-  const int Percent = Results.ResultsCount() == 0 || Total == 0 ? 0 : Results.FixedCount() * 100 / Total;
-  SendMessageW(Host.PageControl(IDD_SCAN, IDC_PROGRESSBAR), PBM_SETPOS, static_cast<WPARAM>(Percent), 0);
-  ShowFoundItems();
-  FResultsView.Refresh();
-  UpdateWindow(Host.Page(IDD_SCAN));
+void TScanView::ShowSolveProgress(uint32_t Done) {
+  // A scan started since has the page; the copy's items are no longer listed.
+  if (FSolving.empty()) return;
+  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL,
+               Done == 0 ? LangText(txtSolvingIssues)
+                         : Format(LangText(txtSolvingDOfD), static_cast<int>(Done), static_cast<int>(FSolving.size())));
 }
 
 void TScanView::EnableElevatedActions() {
@@ -401,18 +402,21 @@ void TScanView::EnableElevatedActions() {
 void TScanView::ShowItemsLeft(DWORD ExitCode, bool CodeKnown) {
   std::vector<TResultsController::TListedItem> Listed = std::move(FSolving);
   FSolving.clear();
+  // A scan started since: its results have replaced the items of the list.
+  if (Listed.empty()) return;
+  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL, FDescBeforeSolve);
   if (!MayHaveLeft(ExitCode, CodeKnown)) return;
-  int Left = 0;
+  std::vector<TResultsController::TLeftItem> Left;
   const TPassReport& Report = Host.ElevatedCopy().Report();
   for (uint32_t I = 0; I < Listed.size(); ++I) {
     const TPassSlot Slot = Report.Slot(I);
     const auto State = static_cast<TSolveState>(Slot.State);
     if (State == TSolveState::Solved || State == TSolveState::AtRestart) continue;
-    gResultsController->ItemLeft(Listed[I].Product, Listed[I].Spyware, WhyText(Slot));
-    ++Left;
+    Left.push_back({Listed[I].Product, Listed[I].Spyware, WhyText(Slot)});
   }
-  if (Left == 0) return;
-  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL, Format(LangText(txtItemsNotSolved), Left));
+  if (Left.empty()) return;
+  gResultsController->ItemsLeft(Left);
+  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL, Format(LangText(txtItemsNotSolved), static_cast<int>(Left.size())));
   ShowFoundItems();
   UpdateCheckedCountLabel();
   FResultsView.Refresh();

@@ -83,7 +83,10 @@ private:
   void ScanManagerCompleted(const std::wstring& FailReason);
   void ShowScanProgress();
   bool IsCurrentManager(const TScanManager* Manager) const { return gScanManager.get() == Manager; }
-  void UpdateSolveProgress();
+  // The copy has started: the rows of the plan's items go.
+  void CommitSolve(const TResultsController::TSolvePlan& Plan);
+  // How far the running copy has come with the solve list.
+  void ShowSolveProgress(uint32_t Done);
   // Rows of the solve list's items that the copy left, shown again with the reason.
   void ShowItemsLeft(DWORD ExitCode, bool CodeKnown);
 
@@ -92,6 +95,9 @@ private:
   TDateTime FScanStartTime = 0;
   std::wstring FProgressScanMode;
   std::wstring FScanDescText;  // the line under the page's title as created
+  // The plan of the solve list whose copy is being started.
+  std::shared_ptr<const TResultsController::TSolvePlan> FPlanned;
   // The items of the solve list the running copy carries out, by list position.
   std::vector<TResultsController::TListedItem> FSolving;
+  std::wstring FDescBeforeSolve;  // the line under the title when the copy started
 };

@@ -1,6 +1,7 @@
 #include "areas/SignatureRowChecks.h"
 
 #include <winsock2.h>
+#include <winternl.h>
 #include <ws2ipdef.h>
 // The address parsers of ntdll are declared there without C linkage.
 extern "C" {
@@ -125,6 +126,22 @@ bool IdentityOf(HANDLE Folder, TProtectedFolders::TIdentity& Id) {
   Id = {Info.dwVolumeSerialNumber, Info.nFileIndexHigh, Info.nFileIndexLow};
   return true;
 }
+
+// The file index of an identity, alone. GetFileInformationByHandle also asks for the
+// volume's serial number, which Wine fetches from its mount manager at every call (about
+// a millisecond, more under load, for each folder of each item a solve pass checks): the
+// index is compared first, and the whole identity only when it matches one. False when
+// the index cannot be had; the whole identity is compared then.
+bool IndexOf(HANDLE Handle, ULONGLONG& Index) {
+  IO_STATUS_BLOCK Io{};
+  LARGE_INTEGER Internal{};  // FILE_INTERNAL_INFORMATION: the index alone
+  if (!NT_SUCCESS(NtQueryInformationFile(Handle, &Io, &Internal, sizeof(Internal), FileInternalInformation)))
+    return false;
+  Index = static_cast<ULONGLONG>(Internal.QuadPart);
+  return true;
+}
+
+ULONGLONG IndexPart(const TProtectedFolders::TIdentity& Id) { return static_cast<ULONGLONG>(Id.High) << 32 | Id.Low; }
 
 // The parent folder in the normal form; empty above a drive root or a share.
 std::wstring ParentFolder(const std::wstring& Folder) {
@@ -361,8 +378,10 @@ bool TProtectedFolders::TOwnFolder::Holds(const std::wstring& Path) const {
   // letter): the folders of the path are opened and compared by identity.
   for (std::wstring P = Path; !P.empty(); P = ParentFolder(P)) {
     NWindows::CHandle Handle = OpenFolder(P);
+    ULONGLONG Index;
+    if (!Handle || (IndexOf(Handle, Index) && Index != IndexPart(Identity))) continue;
     TIdentity Id;
-    if (Handle && IdentityOf(Handle, Id) && Id == Identity) return true;
+    if (IdentityOf(Handle, Id) && Id == Identity) return true;
   }
   return false;
 }
@@ -371,9 +390,15 @@ bool TProtectedFolders::Covers(const std::wstring& Folder) const {
   for (const std::wstring& F : FFolders)
     if (IsSameOrAncestor(Folder, F)) return true;
   NWindows::CHandle Handle = OpenFolder(Folder);
+  if (!Handle) return false;
+  ULONGLONG Index;
+  const bool Indexed = IndexOf(Handle, Index);
   TIdentity Id;
-  if (!Handle || !IdentityOf(Handle, Id)) return false;
-  for (const TIdentity& P : FIdentities)
+  bool Read = false;
+  for (const TIdentity& P : FIdentities) {
+    if (Indexed && IndexPart(P) != Index) continue;
+    if (!Read && !(Read = IdentityOf(Handle, Id))) return false;
     if (P == Id) return true;
+  }
   return false;
 }

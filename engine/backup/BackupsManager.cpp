@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <set>
 #include <memory>
+#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "base/AppFolders.h"
@@ -35,33 +36,19 @@ const wchar_t kCountSection[] = L"Count";
 const wchar_t kCountKey[] = L"Count";
 const wchar_t kLastCodeKey[] = L"LastCode";
 const wchar_t kMutexName[] = L"Local\\VarnokelBackupStore";
-// A change holds the lock for one read and one write of a small file.
+// A run holds the lock for one read and one write of backups.ini.
 const DWORD kLockTimeout = 30000;
 
 const HKEY kRealRoots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS,
                            HKEY_CURRENT_CONFIG};
 
-// An entry's code: a decimal number from 0 to INT_MAX written without sign or
-// leading zeros, as the store writes it. Anything else is not an entry.
-bool ParseCode(const std::wstring& Text, int& Code) {
-  if (Text.empty() || Text.size() > 10 || (Text.size() > 1 && Text[0] == L'0')) return false;
-  long long V = 0;
-  for (wchar_t c : Text) {
-    if (c < L'0' || c > L'9') return false;
-    V = V * 10 + (c - L'0');
-  }
-  if (V > INT_MAX) return false;
-  Code = static_cast<int>(V);
-  return true;
-}
-
-// The entry sections of Ini in file order.
-std::vector<std::wstring> EntrySections(const TStrictIni& Ini) {
-  std::vector<std::wstring> Names;
+// The codes of the entry sections of Ini.
+std::vector<int> SectionCodes(const TStrictIni& Ini) {
+  std::vector<int> Codes;
   int Code;
-  for (auto& S : Ini.Sections())
-    if (ParseCode(S.Name, Code)) Names.push_back(S.Name);
-  return Names;
+  for (const auto& S : Ini.Sections())
+    if (ParseEntryCode(S.Name, Code)) Codes.push_back(Code);
+  return Codes;
 }
 
 // The highest code among the numbered folders under "backuped\", or -1.
@@ -72,7 +59,7 @@ long long HighestFolderCode() {
   if (!Find.FindFirst(TBackupsManager::BackupRoot() + L"*", Data)) return Highest;
   do {
     int Code;
-    if (NWindows::CFindFile::IsFolder(Data) && ParseCode(Data.cFileName, Code) && Code > Highest) Highest = Code;
+    if (NWindows::CFindFile::IsFolder(Data) && ParseEntryCode(Data.cFileName, Code) && Code > Highest) Highest = Code;
   } while (Find.FindNext(Data));
   return Highest;
 }
@@ -120,12 +107,6 @@ TStoreLock& StoreLock() {
 }
 
 
-// The highest code that has a record, or -1.
-long long HighestRecordCode() {
-  long long Highest = -1;
-  for (int Code : BackupRecordCodes()) Highest = std::max<long long>(Highest, Code);
-  return Highest;
-}
 
 // The store's lock, held for one read and one write of backups.ini.
 class TStoreLockScope {
@@ -251,6 +232,81 @@ bool TBackupEntry::ReadFullPath(const std::wstring& Ident, std::wstring& Path) c
 
 // ---- TBackupsManager ----
 
+namespace {
+
+// A run is written once it holds this many changes, or a quarter of the entries the
+// file lists, whichever is more: the bytes a pass writes then stay a small multiple of
+// the file's final size, whatever the number of entries.
+constexpr size_t kMinRun = 16;
+// Near a full drive every commit writes its run at once, so an entry is never left
+// unlisted by a full drive after its item was removed: the run needs room for the new
+// backups.ini beside the old one.
+constexpr ULONGLONG kRunRoom = 1 << 20;
+// The free space is asked at every commit below this much room (a commit's items may
+// fill the drive), else at every kRoomCheckEvery-th commit: the question costs about a
+// millisecond under Wine.
+constexpr ULONGLONG kRoomWatched = 1ull << 30;
+constexpr int kRoomCheckEvery = 16;
+
+// The room on the data folder's drive beyond what the next run of backups.ini needs;
+// 0 when there is none or it cannot be told.
+ULONGLONG RunRoom() {
+  ULARGE_INTEGER Free{};
+  if (!GetDiskFreeSpaceExW(GetDataFolder().c_str(), &Free, nullptr, nullptr)) return 0;
+  WIN32_FILE_ATTRIBUTE_DATA Info{};
+  ULONGLONG Size = 0;
+  if (GetFileAttributesExW(TBackupsManager::IniFileName().c_str(), GetFileExInfoStandard, &Info))
+    Size = (static_cast<ULONGLONG>(Info.nFileSizeHigh) << 32) | Info.nFileSizeLow;
+  const ULONGLONG Needed = 2 * Size + kRunRoom;
+  return Free.QuadPart > Needed ? Free.QuadPart - Needed : 0;
+}
+
+// Deletes an entry's folder that IsOwnFolder found its own; true when it is gone.
+bool DeleteOwnFolder(int Code) {
+  const std::wstring Folder = TBackupsManager::BackupRoot() + std::to_wstring(Code);
+  unsigned long Error;
+  if (DeleteFolderTree(Folder, Error)) return true;
+  Log(L"Backup store: the folder of entry " + std::to_wstring(Code) +
+      L" cannot be deleted whole now; a later pass takes the rest: " + FormatErrorCode(Error));
+  return false;
+}
+
+// Deletes an entry's folder, never what a link there leads to; true when it is gone.
+bool DeleteEntryFolder(int Code) {
+  if (IsOwnFolder(TBackupsManager::BackupRoot() + std::to_wstring(Code))) return DeleteOwnFolder(Code);
+  Log(L"Backup store: the folder of entry " + std::to_wstring(Code) + L" is a link or no folder; it is left");
+  return false;
+}
+
+// A claim, or a commit cut short: its item was never touched. The record goes only once
+// its folder has, so a folder left (a file in use) stays provably half-made.
+void DropRecordAndFolder(int Code, const wchar_t* Why) {
+  Log(L"Backup store: entry " + std::to_wstring(Code) + L" " + Why + L"; its record and folder go");
+  if (DeleteEntryFolder(Code)) DeleteBackupRecord(Code);
+}
+
+// A record the store could have written: its type first, then keys a section can hold.
+bool IsWellFormed(const TBackupRecord& Record) {
+  if (Record.Keys.empty() || Record.Keys[0] != L"Type=" + Record.Type) return false;
+  for (const std::wstring& Line : Record.Keys) {
+    const size_t Eq = Line.find(L'=');
+    if (Eq == std::wstring::npos || !TStrictIni::IsValidKeyName(Line.substr(0, Eq))) return false;
+  }
+  TEntryFiles Files;
+  return ParseEntryFileLines(Record.Files, Files);
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> KeysOf(const TBackupRecord& Record) {
+  std::vector<std::pair<std::wstring, std::wstring>> Keys;
+  for (const std::wstring& Line : Record.Keys) {
+    const size_t Eq = Line.find(L'=');
+    Keys.emplace_back(Line.substr(0, Eq), Line.substr(Eq + 1));
+  }
+  return Keys;
+}
+
+}  // namespace
+
 std::wstring TBackupsManager::IniFileName() { return GetDataFolder() + kBackupsIniName; }
 
 std::wstring TBackupsManager::BackupRoot() { return GetDataFolder() + kBackupFolderName + L"\\"; }
@@ -259,9 +315,17 @@ TBackupsManager::TBackupsManager() {
   DWORD Error;
   if (FIniFile.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed)
     Log(L"Backup store: cannot read backups.ini: " + FormatErrorCode(Error));
+  for (int Code : GoingBackupCodes()) FGoing.insert(Code);
 }
 
-TBackupsManager::~TBackupsManager() { DiscardEntry(); }
+TBackupsManager::~TBackupsManager() {
+  DiscardEntry();
+  try {
+    WriteRun();
+  } catch (const EBackupStoreError&) {
+    // Logged; the records and the going notes keep the run for the next pass's Tidy.
+  }
+}
 
 template <typename TApply>
 void TBackupsManager::Change(TApply Apply) {
@@ -271,32 +335,102 @@ void TBackupsManager::Change(TApply Apply) {
   TStrictIni Ini;
   DWORD Error;
   if (Ini.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed) Fail(L"cannot read backups.ini", Error);
-  if (!Apply(Ini)) {
-    FIniFile = std::move(Ini);
-    return;
-  }
+  Apply(Ini);
   // "Count" stays the first section and always tells the real number of entries.
   Ini.MoveSectionToFront(kCountSection);
-  Ini.WriteString(kCountSection, kCountKey, std::to_wstring(EntrySections(Ini).size()));
+  Ini.WriteString(kCountSection, kCountKey, std::to_wstring(SectionCodes(Ini).size()));
   if (!Ini.SaveToFile(IniFileName(), Error)) Fail(L"cannot write backups.ini", Error);
   FIniFile = std::move(Ini);
+  FCodesMade = false;
 }
 
-int TBackupsManager::NextCode(const TStrictIni& Ini) const {
-  // Above LastCode, above every entry, every entry folder and every record, so neither
-  // deletes nor a lost backups.ini make a code come back.
-  long long Code = 0;
-  std::wstring Text;
-  int LastCode;
-  if (Ini.ReadString(kCountSection, kLastCodeKey, Text) && TryTextToInt(Text, LastCode) && LastCode > 0) Code = LastCode;
-  for (const std::wstring& Name : EntrySections(Ini)) {
-    int Entry = 0;
-    ParseCode(Name, Entry);
-    Code = std::max(Code, Entry + 1LL);
+void TBackupsManager::WriteRun() {
+  if (FToList.empty() && FToErase.empty()) return;
+  Change([&](TStrictIni& Ini) {
+    for (const auto& Entry : FToList) {
+      const std::wstring Section = std::to_wstring(Entry.first);
+      if (Ini.SectionExists(Section)) continue;
+      for (const auto& Key : Entry.second) Ini.WriteString(Section, Key.first, Key.second);
+      RaiseLastCode(Ini, Entry.first);
+    }
+    std::unordered_set<std::wstring> Erased;
+    for (int Code : FToErase) Erased.insert(std::to_wstring(Code));
+    Ini.EraseSections(Erased);
+  });
+  FToList.clear();
+  const std::vector<int> Erased = std::move(FToErase);
+  FToErase.clear();
+  for (int Code : Erased) FinishGoing(Code);
+}
+
+bool TBackupsManager::RoomShort() {
+  if (FRoom >= kRoomWatched && ++FCommitsSinceRoom < kRoomCheckEvery) return false;
+  FCommitsSinceRoom = 0;
+  FRoom = RunRoom();
+  return FRoom == 0;
+}
+
+bool TBackupsManager::RunDue() const {
+  return FToList.size() + FToErase.size() >= std::max(kMinRun, FIniFile.Sections().size() / 4);
+}
+
+void TBackupsManager::WriteRunWhenDue() {
+  if (!RunDue()) return;
+  try {
+    WriteRun();
+  } catch (const EBackupStoreError&) {
+    // Logged; the run waits for the next write.
   }
-  Code = std::max({Code, HighestFolderCode() + 1, HighestRecordCode() + 1});
-  if (Code > INT_MAX - 1) Fail(L"no entry code left", ERROR_INVALID_DATA);
-  return static_cast<int>(Code);
+}
+
+void TBackupsManager::FinishGoing(int Code) {
+  // A folder left (a file in use) keeps the note: the next Tidy takes the rest.
+  if (GetFileAttributesW((BackupRoot() + std::to_wstring(Code)).c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  const LONG Deleted = DeleteBackupRecord(Code);
+  if (Deleted != ERROR_SUCCESS) {
+    Log(L"Backup store: the record of entry " + std::to_wstring(Code) + L" cannot be deleted now; a later pass takes it: " +
+        FormatErrorCode(static_cast<DWORD>(Deleted)));
+    return;
+  }
+  if (MarkBackupGoing(Code, false) != ERROR_SUCCESS) return;
+  FGoing.erase(Code);
+  FCodesMade = false;
+}
+
+bool TBackupsManager::ClaimCode(bool Folder) {
+  if (FNextCode < 0) {
+    // Above LastCode, above every entry, every entry folder and every record, so neither
+    // deletes nor a lost backups.ini make a code come back. Found once: from then on the
+    // claims themselves, made exclusively, keep two passes (or two store objects) apart.
+    long long Code = 0;
+    std::wstring Text;
+    int LastCode;
+    if (FIniFile.ReadString(kCountSection, kLastCodeKey, Text) && TryTextToInt(Text, LastCode) && LastCode > 0)
+      Code = LastCode;
+    for (int Listed : SectionCodes(FIniFile)) Code = std::max(Code, Listed + 1LL);
+    for (int Recorded : BackupRecordCodes()) Code = std::max(Code, Recorded + 1LL);
+    FNextCode = std::max(Code, HighestFolderCode() + 1);
+  }
+  for (int Tries = 0; Tries < 100 && FNextCode < INT_MAX; ++Tries) {
+    const int Code = static_cast<int>(FNextCode++);
+    const LONG Claimed = ClaimBackupRecord(Code);
+    if (Claimed == ERROR_ALREADY_EXISTS) continue;
+    if (Claimed != ERROR_SUCCESS) {
+      SetLastError(static_cast<DWORD>(Claimed));
+      return false;
+    }
+    if (Folder && !CreateDirectoryW((BackupRoot() + std::to_wstring(Code)).c_str(), nullptr)) {
+      const DWORD Error = GetLastError();
+      DeleteBackupRecord(Code);
+      if (Error == ERROR_ALREADY_EXISTS) continue;
+      SetLastError(Error);
+      return false;
+    }
+    FPendingCode = Code;
+    return true;
+  }
+  SetLastError(ERROR_INVALID_DATA);
+  return false;
 }
 
 void TBackupsManager::NewEntry(const std::wstring& BackupItemType, const std::wstring& Description) {
@@ -322,21 +456,9 @@ bool TBackupsManager::CreateBackupFolder(std::wstring& BackupPath, std::wstring&
     Log(L"Failed create folder for backup: the store's folder is a link: " + Root);
     return false;
   }
-  if (FPendingCode < 0) {
-    TStrictIni Ini;
-    DWORD Error;
-    Ini.LoadFromFile(IniFileName(), Error);
-    // The folder is the code's claim: made exclusively, it is never one an earlier
-    // entry (or another pass) holds.
-    for (int Code = NextCode(Ini), Tries = 0; Tries < 100 && Code < INT_MAX - 1; ++Code, ++Tries) {
-      if (CreateDirectoryW((Root + std::to_wstring(Code)).c_str(), nullptr)) {
-        FPendingCode = Code;
-        break;
-      }
-      if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-    }
-  }
-  if (FPendingCode < 0) {
+  // The record is claimed before the folder is made: a folder of this code is then ours
+  // and half-made until the commit, and only such a folder is ever taken away.
+  if (FPendingCode < 0 && !ClaimCode(true)) {
     const DWORD Error = GetLastError();
     Log(L"Failed create folder for backup: " + FormatErrorCode(Error));
     Log(L" BackupPath: " + Root);
@@ -365,34 +487,38 @@ void TBackupsManager::BackupInteger(const std::wstring& Ident, int Value) { Back
 
 void TBackupsManager::CommitEntry(const TEntryFiles& Files) {
   if (!FPending) Fail(L"no entry was started", ERROR_INVALID_FUNCTION);
-  bool Recorded = false;
-  int Code = FPendingCode;
-  try {
-    Change([&](TStrictIni& Ini) {
-      if (Code < 0) Code = NextCode(Ini);
-      const std::wstring Section = std::to_wstring(Code);
-      if (Ini.SectionExists(Section)) Fail(L"entry " + Section + L" exists already", ERROR_ALREADY_EXISTS);
-      // The record first: an entry in backups.ini is never without one.
-      TBackupRecord Record{FPendingKeys[0].second, {}, EntryFileLines(Files)};
-      for (const auto& Key : FPendingKeys) Record.Keys.push_back(KeyLine(Key));
-      const LONG Written = WriteBackupRecord(Code, Record);
-      if (Written != ERROR_SUCCESS) Fail(L"cannot write the record of entry " + Section, static_cast<DWORD>(Written));
-      Recorded = true;
-      for (const auto& Key : FPendingKeys) Ini.WriteString(Section, Key.first, Key.second);
-      RaiseLastCode(Ini, Code);
-      return true;
-    });
-  } catch (...) {
-    if (Recorded) DeleteBackupRecord(Code);
+  if (FPendingCode < 0 && !ClaimCode(false)) {
+    const DWORD Error = GetLastError();
     DiscardEntry();
-    throw;
+    Fail(L"no code could be claimed for an entry", Error);
   }
-  // The mark tells the next Tidy that this record's entry reached backups.ini; without
-  // it, a record without section is a commit cut short. Should it fail, Tidy marks it.
-  const LONG Marked = MarkBackupRecordListed(Code);
-  if (Marked != ERROR_SUCCESS)
-    Log(L"Backup store: cannot mark the record of entry " + std::to_wstring(Code) + L": " +
-        FormatErrorCode(static_cast<DWORD>(Marked)));
+  const int Code = FPendingCode;
+  const std::wstring Section = std::to_wstring(Code);
+  // The record first, whole and on disk: once this returns the item is touched.
+  TBackupRecord Record{FPendingKeys[0].second, {}, EntryFileLines(Files), true};
+  for (const auto& Key : FPendingKeys) Record.Keys.push_back(KeyLine(Key));
+  const LONG Written = WriteBackupRecord(Code, Record);
+  if (Written != ERROR_SUCCESS) {
+    MarkBackupRecordListed(Code, false);
+    DiscardEntry();
+    Fail(L"cannot write the record of entry " + Section, static_cast<DWORD>(Written));
+  }
+  for (const auto& Key : FPendingKeys) FIniFile.WriteString(Section, Key.first, Key.second);
+  FToList.emplace_back(Code, FPendingKeys);
+  FCodesMade = false;
+  if (RunDue() || RoomShort()) {
+    try {
+      WriteRun();
+    } catch (...) {
+      // Its item is not touched: the entry goes again, record and all. The entries before
+      // it in the run are recorded and stay so; they are written with the next run.
+      FToList.pop_back();
+      FIniFile.EraseSection(Section);
+      MarkBackupRecordListed(Code, false);
+      DiscardEntry();
+      throw;
+    }
+  }
   FCommittedCode = Code;
   FPending = false;
   FPendingCode = -1;
@@ -402,36 +528,40 @@ void TBackupsManager::CommitEntry(const TEntryFiles& Files) {
 void TBackupsManager::DiscardEntry() {
   if (FPendingCode >= 0) {
     unsigned long Error;
-    if (!DeleteFolderTree(BackupRoot() + std::to_wstring(FPendingCode), Error))
-      Log(L"Backup store: cannot delete the folder of the dropped entry " + std::to_wstring(FPendingCode) + L": " +
-          FormatErrorCode(Error));
+    if (DeleteFolderTree(BackupRoot() + std::to_wstring(FPendingCode), Error))
+      DeleteBackupRecord(FPendingCode);
+    else
+      Log(L"Backup store: cannot delete the folder of the dropped entry " + std::to_wstring(FPendingCode) +
+          L"; the next pass takes it: " + FormatErrorCode(Error));
   }
   FPending = false;
   FPendingCode = -1;
   FPendingKeys.clear();
 }
 
-std::wstring TBackupsManager::GetSectionName(int Index) const {
-  std::vector<std::wstring> Names = EntrySections(FIniFile);
-  if (Index < 0 || static_cast<size_t>(Index) >= Names.size()) return L"";
-  return Names[static_cast<size_t>(Index)];
+const std::vector<int>& TBackupsManager::Codes() const {
+  if (!FCodesMade) {
+    FCodes.clear();
+    for (int Code : SectionCodes(FIniFile))
+      if (!FGoing.count(Code)) FCodes.push_back(Code);
+    FCodesMade = true;
+  }
+  return FCodes;
 }
 
-int TBackupsManager::BackupsCount() const { return static_cast<int>(EntrySections(FIniFile).size()); }
+int TBackupsManager::BackupsCount() const { return static_cast<int>(Codes().size()); }
 
-std::vector<int> TBackupsManager::EntryCodes() const {
-  std::vector<int> Codes;
-  for (const std::wstring& Name : EntrySections(FIniFile)) {
-    int Code;
-    if (ParseCode(Name, Code)) Codes.push_back(Code);
-  }
-  return Codes;
+std::vector<int> TBackupsManager::EntryCodes() const { return Codes(); }
+
+bool TBackupsManager::GetEntryCode(int Index, int& Code) const {
+  if (Index < 0 || static_cast<size_t>(Index) >= Codes().size()) return false;
+  Code = Codes()[static_cast<size_t>(Index)];
+  return true;
 }
 
 std::wstring TBackupsManager::GetBackupedString(int Index, const std::wstring& Ident) const {
-  std::wstring Value;
-  const std::wstring Section = GetSectionName(Index);
-  return !Section.empty() && FIniFile.ReadString(Section, Ident, Value) ? Value : L"";
+  int Code;
+  return GetEntryCode(Index, Code) ? GetEntryString(Code, Ident) : L"";
 }
 
 int TBackupsManager::GetBackupedInteger(int Index, const std::wstring& Ident) const {
@@ -444,8 +574,6 @@ std::wstring TBackupsManager::GetEntryString(int Code, const std::wstring& Ident
   return FIniFile.ReadString(std::to_wstring(Code), Ident, Value) ? Value : L"";
 }
 
-bool TBackupsManager::GetEntryCode(int Index, int& Code) const { return ParseCode(GetSectionName(Index), Code); }
-
 TBackupsManager::TEntryCheck TBackupsManager::OpenEntry(int Code, TBackupEntry& Entry, std::wstring& Why) const {
   const std::wstring Section = std::to_wstring(Code);
   auto Refused = [&](const std::wstring& Reason, TEntryCheck Check = TEntryCheck::Untrusted) {
@@ -453,15 +581,14 @@ TBackupsManager::TEntryCheck TBackupsManager::OpenEntry(int Code, TBackupEntry& 
     Log(L"Backup store: entry " + Section + L" not restored: " + Reason);
     return Check;
   };
-  TStrictIni Ini;
-  DWORD Error;
-  if (Ini.LoadFromFile(IniFileName(), Error) != TStrictIni::TLoad::Loaded) return Refused(L"backups.ini cannot be read");
-  const TStrictIni::TSection* Listed = nullptr;
-  for (const auto& S : Ini.Sections())
-    if (S.Name == Section) Listed = &S;
+  if (FGoing.count(Code)) return Refused(L"its delete was decided", TEntryCheck::NotListed);
+  const TStrictIni::TSection* Listed = FIniFile.Section(Section);
   if (!Listed) return Refused(L"backups.ini does not list it", TEntryCheck::NotListed);
   TBackupRecord Record;
-  if (!ReadBackupRecord(Code, Record)) return Refused(L"no record of this backup was made by the elevated copy");
+  if (!ReadBackupRecord(Code, Record)) {
+    if (!BackupRecordExists(Code)) return Refused(L"no record of this backup was made", TEntryCheck::NotRecorded);
+    return Refused(L"the record of the backup is damaged");
+  }
   std::vector<std::wstring> Lines;
   for (const auto& Key : Listed->Keys) Lines.push_back(KeyLine(Key));
   if (Lines != Record.Keys || Record.Keys.empty() || Record.Keys[0] != L"Type=" + Record.Type)
@@ -477,65 +604,27 @@ TBackupsManager::TEntryCheck TBackupsManager::OpenEntry(int Code, TBackupEntry& 
 
 TBackupsManager::TEntryDelete TBackupsManager::DeleteEntry(int Code) {
   if (Code < 0) return TEntryDelete::NotFound;
-  const std::wstring Section = std::to_wstring(Code), Folder = BackupRoot() + Section;
-  {
-    TStrictIni Ini;
-    DWORD LoadError;
-    if (Ini.LoadFromFile(IniFileName(), LoadError) == TStrictIni::TLoad::Failed) Fail(L"cannot read backups.ini", LoadError);
-    if (!Ini.SectionExists(Section) && !BackupRecordExists(Code)) return TEntryDelete::NotFound;
-  }
+  const std::wstring Section = std::to_wstring(Code);
+  // One going already is gone for the user; what is left of it Tidy finishes.
+  if (FGoing.count(Code) || (!FIniFile.SectionExists(Section) && !BackupRecordExists(Code))) return TEntryDelete::NotFound;
   // What a link leads to is never deleted.
-  if (!IsOwnFolder(BackupRoot()) || !IsOwnFolder(Folder)) {
+  if (!IsOwnFolder(BackupRoot()) || !IsOwnFolder(BackupRoot() + Section)) {
     Log(L"Backup store: entry " + Section + L" not deleted: its folder or the store's is a link or no folder");
     return TEntryDelete::Refused;
   }
-  // The record's mark first, then the section, then the record. A delete cut short after
-  // the section went leaves a record without mark, which the next Tidy drops with its
-  // folder. One whose section stays (a backups.ini that cannot be rewritten on a full
-  // drive) keeps its record: Tidy marks it again, and the next restore of an item already
-  // back finds it in place and deletes the entry then.
-  const LONG Unmarked = MarkBackupRecordListed(Code, false);
-  if (Unmarked != ERROR_SUCCESS && Unmarked != ERROR_FILE_NOT_FOUND)
-    Fail(L"cannot unmark the record of entry " + Section, static_cast<DWORD>(Unmarked));
-  Change([&](TStrictIni& Ini) {
-    if (!Ini.SectionExists(Section)) return false;
-    Ini.EraseSection(Section);
-    return true;
-  });
-  // The entry is gone once its section is: a record left without its mark is Tidy's.
-  const LONG Deleted = DeleteBackupRecord(Code);
-  if (Deleted != ERROR_SUCCESS && Deleted != ERROR_FILE_NOT_FOUND)
-    Log(L"Backup store: the record of entry " + Section + L" cannot be deleted now; a later pass takes it: " +
-        FormatErrorCode(static_cast<DWORD>(Deleted)));
-  unsigned long FolderError;
-  if (!DeleteFolderTree(Folder, FolderError))
-    Log(L"Backup store: the folder of entry " + Section + L" cannot be deleted whole now; a later pass takes the rest: " +
-        FormatErrorCode(FolderError));
+  // The note first: from then on the delete is decided, and whatever of the entry is
+  // left when the pass ends (a kill, a file in use, a full drive) the next pass takes.
+  const LONG Noted = MarkBackupGoing(Code);
+  if (Noted != ERROR_SUCCESS) Fail(L"cannot note the delete of entry " + Section, static_cast<DWORD>(Noted));
+  FGoing.insert(Code);
+  FCodesMade = false;
+  // Its folder before its section: on a full drive the room it frees lets the run be
+  // written.
+  DeleteOwnFolder(Code);
+  FToErase.push_back(Code);
+  WriteRunWhenDue();
   return TEntryDelete::Deleted;
 }
-
-namespace {
-
-// A record the store could have written: its type first, then keys a section can hold.
-bool IsWellFormed(const TBackupRecord& Record) {
-  if (Record.Keys.empty() || Record.Keys[0] != L"Type=" + Record.Type) return false;
-  for (const std::wstring& Line : Record.Keys) {
-    const size_t Eq = Line.find(L'=');
-    if (Eq == std::wstring::npos || !TStrictIni::IsValidKeyName(Line.substr(0, Eq))) return false;
-  }
-  TEntryFiles Files;
-  return ParseEntryFileLines(Record.Files, Files);
-}
-
-void DropRecordAndFolder(int Code, const wchar_t* Why) {
-  Log(L"Backup store: entry " + std::to_wstring(Code) + L" " + Why + L"; its record and folder go");
-  DeleteBackupRecord(Code);
-  const std::wstring Folder = TBackupsManager::BackupRoot() + std::to_wstring(Code);
-  unsigned long Gone;
-  if (IsOwnFolder(Folder)) DeleteFolderTree(Folder, Gone);
-}
-
-}  // namespace
 
 void TBackupsManager::Tidy() {
   TStoreLockScope Lock;
@@ -544,78 +633,76 @@ void TBackupsManager::Tidy() {
     return;
   }
   if (DirectoryExists(BackupRoot())) SecureStoreFolder();
-  TStrictIni Ini;
   DWORD Error;
-  if (Ini.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed) {
+  try {
+    WriteRun();
+  } catch (const EBackupStoreError&) {
+    Log(L"Backup store: the store is not tidied");
+    return;
+  }
+  // The file as it is now: nothing is taken for unlisted from a file that cannot be read.
+  TStrictIni Now;
+  if (Now.LoadFromFile(IniFileName(), Error) == TStrictIni::TLoad::Failed) {
     Log(L"Backup store: cannot read backups.ini, the store is not tidied: " + FormatErrorCode(Error));
     return;
   }
-  std::set<int> Known;
-  for (const std::wstring& Name : EntrySections(Ini)) {
-    int Code;
-    if (ParseCode(Name, Code)) Known.insert(Code);
+  FIniFile = std::move(Now);
+  FGoing.clear();
+  for (int Code : GoingBackupCodes()) FGoing.insert(Code);
+  FCodesMade = false;
+  const std::vector<int> Listed = SectionCodes(FIniFile);
+  std::set<int> Known(Listed.begin(), Listed.end());
+  std::vector<int> Records = BackupRecordCodes();
+  std::sort(Records.begin(), Records.end());
+  // Deletes cut short: their folders go now, their sections with the run, then their
+  // records and notes.
+  for (int Code : FGoing) {
+    Log(L"Backup store: the delete of entry " + std::to_wstring(Code) + L", cut short, is finished");
+    DeleteEntryFolder(Code);
+    FToErase.push_back(Code);
+    Known.insert(Code);
   }
-  std::vector<int> RecordCodes = BackupRecordCodes();
-  std::sort(RecordCodes.begin(), RecordCodes.end());
-  std::vector<std::pair<int, TBackupRecord>> Relist;
-  for (int Code : RecordCodes) {
+  for (int Code : Records) {
+    if (!Known.insert(Code).second) continue;
     TBackupRecord Record;
     const bool Whole = ReadBackupRecord(Code, Record);
-    if (Known.count(Code)) {
-      // Its section went in but the mark did not, or a delete stopped before the section
-      // went: the entry stays, as listed.
-      if (Whole && !Record.Listed) MarkBackupRecordListed(Code);
-      continue;
-    }
-    if (Whole && !Record.Listed) {
+    if (!Record.Listed) {
       DropRecordAndFolder(Code, L"was never committed whole, or its delete was cut short");
-      continue;
-    }
-    Known.insert(Code);
-    const std::wstring Folder = BackupRoot() + std::to_wstring(Code);
-    if (!Whole || !IsWellFormed(Record)) {
+    } else if (!Whole || !IsWellFormed(Record)) {
       Log(L"Backup store: the record of entry " + std::to_wstring(Code) + L" is damaged; it is left as it is");
-    } else if (!IsOwnFolder(Folder)) {
+    } else if (!IsOwnFolder(BackupRoot() + std::to_wstring(Code))) {
       Log(L"Backup store: the folder of entry " + std::to_wstring(Code) + L" is a link or no folder; it is not listed");
     } else {
-      Relist.push_back({Code, std::move(Record)});
+      Log(L"Backup store: entry " + std::to_wstring(Code) + L" is listed again from its record");
+      FToList.emplace_back(Code, KeysOf(Record));
     }
   }
-  if (!Relist.empty()) {
-    try {
-      Change([&](TStrictIni& File) {
-        bool Changed = false;
-        for (const auto& Entry : Relist) {
-          const std::wstring Section = std::to_wstring(Entry.first);
-          if (File.SectionExists(Section)) continue;
-          Log(L"Backup store: entry " + Section + L" is listed again from its record");
-          for (const std::wstring& Line : Entry.second.Keys) {
-            const size_t Eq = Line.find(L'=');
-            File.WriteString(Section, Line.substr(0, Eq), Line.substr(Eq + 1));
-          }
-          RaiseLastCode(File, Entry.first);
-          Changed = true;
-        }
-        return Changed;
-      });
-    } catch (const EBackupStoreError&) {
-      // Logged; the records stay, and the next pass lists them.
-    }
+  try {
+    WriteRun();
+  } catch (const EBackupStoreError&) {
+    // Logged; the records and notes stay, and the next pass finishes them.
   }
-  // A folder without entry or record: one whose entry was never committed.
+  // A folder that no section, record or note names is kept: an older version may have
+  // left the only copy of a removed item in it. The log tells of each once.
+  std::vector<std::wstring> Unknown;
   NWindows::CFindFile Find;
   WIN32_FIND_DATAW Data;
-  if (!Find.FindFirst(BackupRoot() + L"*", Data)) return;
-  std::vector<std::wstring> Half;
-  do {
-    int Code;
-    if (NWindows::CFindFile::IsFolder(Data) && ParseCode(Data.cFileName, Code) && !Known.count(Code)) Half.push_back(Data.cFileName);
-  } while (Find.FindNext(Data));
-  Find.Close();
-  for (const std::wstring& Name : Half) {
-    unsigned long Gone;
-    if (IsOwnFolder(BackupRoot() + Name) && DeleteFolderTree(BackupRoot() + Name, Gone)) Log(L"Backup store: the half-made entry folder " + Name + L" went");
+  if (Find.FindFirst(BackupRoot() + L"*", Data)) {
+    do {
+      int Code;
+      if (NWindows::CFindFile::IsFolder(Data) && ParseEntryCode(Data.cFileName, Code) && !Known.count(Code))
+        Unknown.push_back(Data.cFileName);
+    } while (Find.FindNext(Data));
   }
+  Find.Close();
+  std::sort(Unknown.begin(), Unknown.end());
+  std::vector<std::wstring> Noted = NotedUnknownFolders();
+  std::sort(Noted.begin(), Noted.end());
+  for (const std::wstring& Name : Unknown)
+    if (!std::binary_search(Noted.begin(), Noted.end(), Name))
+      Log(L"Backup store: the folder " + BackupRoot() + Name +
+          L" belongs to no entry and no record; it is kept, as an older version may have left a removed item in it");
+  if (Unknown != Noted) NoteUnknownFolders(Unknown);
 }
 
 bool TBackupsManager::IsRealRootKey(HKEY RootKey) {

@@ -80,9 +80,9 @@ bool TStrictIni::IsValidKeyName(const std::wstring& Key) {
 
 void TStrictIni::SetText(const std::wstring& Text) {
   FSections.clear();
+  FIndex.clear();
   // Names already seen, so a file of many sections or keys reads in time linear in
   // its size.
-  std::unordered_map<std::wstring, size_t> SectionIndex;
   std::vector<std::unordered_set<std::wstring>> KeysSeen;
   TSection* Current = nullptr;
   std::unordered_set<std::wstring>* CurrentKeys = nullptr;
@@ -97,8 +97,8 @@ void TStrictIni::SetText(const std::wstring& Text) {
     std::wstring Trimmed = Trim(Line);
     if (Trimmed.size() >= 2 && Trimmed.front() == L'[' && Trimmed.back() == L']') {
       std::wstring Name = Trim(Trimmed.substr(1, Trimmed.size() - 2));
-      // A repeated section adds to the first one; names are case-blind, as SameName.
-      auto Seen = SectionIndex.emplace(FoldCase(Name), FSections.size());
+      // A repeated section adds to the first one; names are case-blind, as key names.
+      auto Seen = FIndex.emplace(FoldCase(Name), FSections.size());
       if (Seen.second) {
         FSections.push_back({Name, {}});
         KeysSeen.emplace_back();
@@ -128,9 +128,13 @@ std::wstring TStrictIni::GetText() const {
 }
 
 const TStrictIni::TSection* TStrictIni::Find(const std::wstring& Section) const {
-  for (auto& S : FSections)
-    if (SameName(S.Name, Section)) return &S;
-  return nullptr;
+  const auto Found = FIndex.find(FoldCase(Section));
+  return Found == FIndex.end() ? nullptr : &FSections[Found->second];
+}
+
+void TStrictIni::Reindex() {
+  FIndex.clear();
+  for (size_t i = 0; i < FSections.size(); ++i) FIndex.emplace(FoldCase(FSections[i].Name), i);
 }
 
 TStrictIni::TSection* TStrictIni::Find(const std::wstring& Section) {
@@ -152,6 +156,7 @@ bool TStrictIni::ReadString(const std::wstring& Section, const std::wstring& Key
 void TStrictIni::WriteString(const std::wstring& Section, const std::wstring& Key, const std::wstring& Value) {
   TSection* S = Find(Section);
   if (!S) {
+    FIndex.emplace(FoldCase(Section), FSections.size());
     FSections.push_back({Section, {}});
     S = &FSections.back();
   }
@@ -164,29 +169,35 @@ void TStrictIni::WriteString(const std::wstring& Section, const std::wstring& Ke
   S->Keys.emplace_back(Key, Value);
 }
 
-void TStrictIni::EraseSection(const std::wstring& Section) {
-  for (auto It = FSections.begin(); It != FSections.end(); ++It) {
-    if (SameName(It->Name, Section)) {
-      FSections.erase(It);
-      return;
-    }
+void TStrictIni::EraseSection(const std::wstring& Section) { EraseSections({FoldCase(Section)}); }
+
+void TStrictIni::EraseSections(const std::unordered_set<std::wstring>& Folded) {
+  if (Folded.empty()) return;
+  size_t Kept = 0;
+  for (size_t i = 0; i < FSections.size(); ++i) {
+    if (Folded.count(FoldCase(FSections[i].Name))) continue;
+    if (Kept != i) FSections[Kept] = std::move(FSections[i]);
+    ++Kept;
   }
+  FSections.resize(Kept);
+  Reindex();
 }
 
 void TStrictIni::MoveSectionToFront(const std::wstring& Section) {
   TSection Moved{Section, {}};
-  for (auto It = FSections.begin(); It != FSections.end(); ++It) {
-    if (SameName(It->Name, Section)) {
-      Moved = std::move(*It);
-      FSections.erase(It);
-      break;
-    }
+  if (const TSection* S = Find(Section)) {
+    const size_t At = static_cast<size_t>(S - FSections.data());
+    if (At == 0) return;
+    Moved = std::move(FSections[At]);
+    FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(At));
   }
   FSections.insert(FSections.begin(), std::move(Moved));
+  Reindex();
 }
 
 TStrictIni::TLoad TStrictIni::LoadFromFile(const std::wstring& FileName, DWORD& Error) {
   FSections.clear();
+  FIndex.clear();
   std::wstring Text;
   TTextEncoding Encoding;
   if (!ReadTextFile(FileName, TUnmarkedText::Utf8OrAnsi, Text, Encoding, Error, kMaxFileSize))

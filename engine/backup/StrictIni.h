@@ -6,9 +6,13 @@
 // digits, so no value can ever start a new line, key or section in the file.
 // Files are written as UTF-16LE with a byte-order mark, to a temporary file that then
 // replaces the old one in one step: a crash leaves the old or the new file, whole.
+// A section is found by its name in constant time, so a store of thousands of entries
+// is read, looked up and changed in time linear in its size.
 #include <windows.h>
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,10 +35,15 @@ public:
 
   const std::vector<TSection>& Sections() const { return FSections; }
   bool SectionExists(const std::wstring& Section) const { return Find(Section) != nullptr; }
+  // The section of that name, or null.
+  const TSection* Section(const std::wstring& Name) const { return Find(Name); }
   bool ReadString(const std::wstring& Section, const std::wstring& Key, std::wstring& Value) const;
   // Creates the section at the end and the key at the end of its section as needed.
   void WriteString(const std::wstring& Section, const std::wstring& Key, const std::wstring& Value);
   void EraseSection(const std::wstring& Section);
+  // Erases every section whose name is in Folded (names as FoldCase gives them), in one
+  // sweep of the file.
+  void EraseSections(const std::unordered_set<std::wstring>& Folded);
   // Moves the section (created empty when missing) to the top of the file.
   void MoveSectionToFront(const std::wstring& Section);
 
@@ -45,5 +54,7 @@ public:
 private:
   const TSection* Find(const std::wstring& Section) const;
   TSection* Find(const std::wstring& Section);
+  void Reindex();
   std::vector<TSection> FSections;
+  std::unordered_map<std::wstring, size_t> FIndex;  // folded name -> position in FSections
 };

@@ -27,6 +27,7 @@ const wchar_t kNewSuffix[] = L"vnknew";
 const wchar_t kCopySuffix[] = L"vnkcopy";
 const wchar_t kTakenSuffix[] = L"taken";
 const wchar_t kClaimedSuffix[] = L"vnkapply";
+const wchar_t kAsideSuffix[] = L"vnkaside";
 const wchar_t kUpdateDownloadPrefix[] = L"~vnkupdate";
 const wchar_t kLogSuffix[] = L".log";
 
@@ -58,6 +59,9 @@ const std::vector<TOwnName>& DataFolderOwnNames() {
       {kCopySuffix, F::PidMade, L::Cleared},
       {kTakenSuffix, F::PidMade, L::CarriedOut},
       {kClaimedSuffix, F::PidMade, L::CarriedOut},
+      // Set aside by the elevated copy or the window: it may hold another user's files,
+      // so nothing of the product takes or removes it.
+      {kAsideSuffix, F::PidMade, L::Kept},
       // Where ReplaceFileW of older versions moved the old file.
       {L"rf", F::TempFile, L::Cleared},
   };

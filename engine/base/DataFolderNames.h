@@ -33,6 +33,7 @@ extern const wchar_t kNewSuffix[];      // "vnknew": new contents, swapped in by
 extern const wchar_t kCopySuffix[];     // "vnkcopy": a copy checked before it is swapped in
 extern const wchar_t kTakenSuffix[];    // "taken": a list the elevated copy took
 extern const wchar_t kClaimedSuffix[];  // "vnkapply": an update archive being applied
+extern const wchar_t kAsideSuffix[];    // "vnkaside": what stood at a list's name and was no list
 // A download of the web update in progress: "<prefix><pid>-<number>.tmp".
 extern const wchar_t kUpdateDownloadPrefix[];  // "~vnkupdate"
 // A program's log: "<program file name>.log".

@@ -58,7 +58,7 @@ std::vector<TPidMadeFile> PidMadeFilesBeside(const std::wstring& Path, const wch
   return Files;
 }
 
-bool HasProgramCopyEnded(DWORD Pid) {
+bool HasProgramCopyEnded(DWORD Pid, const FILETIME* Since) {
   const std::wstring Program = GetModuleFileNameString();
-  return IsProcessGone(Pid, nullptr, Program.substr(Program.find_last_of(L"\\/") + 1).c_str());
+  return IsProcessGone(Pid, Since, Program.substr(Program.find_last_of(L"\\/") + 1).c_str());
 }

@@ -24,5 +24,6 @@ struct TPidMadeFile {
 // The files "<Path>.<pid>.<Suffix>" beside the file Path, whichever process made them.
 std::vector<TPidMadeFile> PidMadeFilesBeside(const std::wstring& Path, const wchar_t* Suffix);
 // Whether the process Pid, which named a file as a copy of this program, has ended: no
-// process of that id runs a program of this one's file name now.
-bool HasProgramCopyEnded(DWORD Pid);
+// process of that id runs a program of this one's file name now, or none that was
+// already running at Since (the id was given again since), when that moment is known.
+bool HasProgramCopyEnded(DWORD Pid, const FILETIME* Since = nullptr);

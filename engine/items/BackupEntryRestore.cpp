@@ -10,6 +10,7 @@ TRestoreOutcome RestoreBackupEntry(TBackupsManager& Store, int Code) {
   std::wstring Why;
   switch (Store.OpenEntry(Code, Entry, Why)) {
     case TBackupsManager::TEntryCheck::NotListed: return RestoreFailed(TFailReason::Gone);
+    case TBackupsManager::TEntryCheck::NotRecorded: return RestoreFailed(TFailReason::NotRecorded);
     case TBackupsManager::TEntryCheck::Untrusted: return RestoreFailed(TFailReason::Untrusted);
     case TBackupsManager::TEntryCheck::Trusted: break;
   }

@@ -19,6 +19,7 @@ const struct {
     {TFailReason::Incomplete, txtOutcomeIncomplete},
     {TFailReason::Occupied, txtOutcomeOccupied},
     {TFailReason::Stopped, txtOutcomeStopped},
+    {TFailReason::NotRecorded, txtOutcomeNotRecorded},
 };
 
 }  // namespace

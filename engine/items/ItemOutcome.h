@@ -36,6 +36,7 @@ enum class TFailReason {
   Incomplete,        // a backup entry whose files are not all there as they were saved
   Occupied,          // something else stands where the item would come back
   Stopped,           // the pass ended before it came to this item (it waits for the next start)
+  NotRecorded,       // a backup entry of which the elevated copy made no record (an older version's)
 };
 
 enum class TRestoreState {

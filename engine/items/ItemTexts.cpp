@@ -33,3 +33,5 @@ const TLangConstant txtOutcomeUntrusted(L"Outcome_untrusted",
 const TLangConstant txtOutcomeIncomplete(L"Outcome_incomplete", L"Kept: the backup is not complete");
 const TLangConstant txtOutcomeOccupied(L"Outcome_occupied", L"Kept: something else stands where it would come back");
 const TLangConstant txtOutcomeStopped(L"Outcome_stopped", L"Not done yet: it is done at the next start of Varnokel");
+const TLangConstant txtOutcomeNotRecorded(L"Outcome_not_recorded",
+                                          L"Kept: no record of this backup was made when it was saved");

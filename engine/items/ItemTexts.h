@@ -35,3 +35,4 @@ extern const TLangConstant txtOutcomeUntrusted;
 extern const TLangConstant txtOutcomeIncomplete;
 extern const TLangConstant txtOutcomeOccupied;
 extern const TLangConstant txtOutcomeStopped;
+extern const TLangConstant txtOutcomeNotRecorded;

@@ -273,6 +273,8 @@ protected:
 
   void ShowsBackups(int Count) {
     HWND List = Control(IDD_RESTORE, IDC_BACKUPSLISTBOX);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(Control(IDD_RESTORE, IDC_UNDOBUTTON)) != FALSE; }))
+        << "the store is read";
     ASSERT_EQ(ListView_GetItemCount(List), Count);
     TBackupsManager Store;
     ASSERT_EQ(Store.BackupsCount(), Count);
@@ -395,14 +397,17 @@ TEST_F(ClickTable, EveryWayToAPageShowsWhatIsStored) {
   // The Restore page's buttons act on the checked entries, both through the elevated
   // copy (the store lets only administrators write); declined, the page stays whole.
   Click({kStrip, IDC_RESTORELABEL});
+  ShowsBackups(2);
   HWND List = Control(IDD_RESTORE, IDC_BACKUPSLISTBOX);
-  ListView_SetCheckState(List, 1, TRUE);
+  ClickCheckBox(List, 1);
   Click({IDD_RESTORE, IDC_DELETEBUTTON});
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
   EXPECT_EQ(gElevations, 1) << "Delete starts the elevated copy";
   EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
   ShowsBackups(2);
-  ListView_SetCheckState(List, 0, TRUE);
+  ClickCheckBox(List, 0);
   Click({IDD_RESTORE, IDC_UNDOBUTTON});
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
   EXPECT_EQ(gElevations, 2) << "Undo starts the elevated copy";
   EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
 

@@ -14,6 +14,7 @@
 #include "app/AppEntry.h"
 #include "ChildProcess.h"
 #include "app/passes/ListFile.h"
+#include "app/passes/PassReport.h"
 #include "app/common/CommandLine.h"
 #include "app/window/LinkLabel.h"
 #include "app/window/MainForm.h"
@@ -31,6 +32,7 @@
 #include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
+#include "base/WholeFile.h"
 #include "db/Database.h"
 #include "items/FileProduct.h"
 #include "items/ScanProductsList.h"
@@ -79,6 +81,48 @@ BOOL WINAPI StartRealPass(SHELLEXECUTEINFOW* Info) {
   SetEnvironmentVariableW(L"VNK_PASS_DATA", nullptr);
   Info->hProcess = Pass.Detach();
   return Info->hProcess != nullptr;
+}
+
+// Plays an elevated copy that the test holds: it reports the first position of the
+// window's list done, and ends (with gElevatedExitCode) when the test lets it go.
+class THeldPass {
+public:
+  THeldPass() {
+    const std::wstring Names = std::to_wstring(GetCurrentProcessId());
+    FDone.Attach(CreateEventW(nullptr, TRUE, FALSE, (L"Local\\VnkTestPassDone" + Names).c_str()));
+    FGo.Attach(CreateEventW(nullptr, TRUE, FALSE, (L"Local\\VnkTestPassGo" + Names).c_str()));
+    SetEnvironmentVariableW(L"VNK_HELD_PASS", Names.c_str());
+  }
+  ~THeldPass() {
+    Go();
+    SetEnvironmentVariableW(L"VNK_HELD_PASS", nullptr);
+  }
+  void Go() { SetEvent(FGo); }
+
+private:
+  NWindows::CHandle FDone, FGo;
+};
+
+BOOL WINAPI StartHeldPass(SHELLEXECUTEINFOW* Info) {
+  ++gElevations;
+  SetEnvironmentVariableW(L"VNK_HELD_EXIT", std::to_wstring(gElevatedExitCode).c_str());
+  Info->hProcess = StartSelfTest(L"ElevatedCopy.DISABLED_HoldsTheList").Detach();
+  return Info->hProcess != nullptr;
+}
+
+// The elevated copy StartHeldPass starts.
+TEST(ElevatedCopy, DISABLED_HoldsTheList) {
+  wchar_t Names[32], Exit[32];
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_HELD_PASS", Names, 32), 0u);
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_HELD_EXIT", Exit, 32), 0u);
+  NWindows::CHandle Go(OpenEventW(SYNCHRONIZE, FALSE, (L"Local\\VnkTestPassGo" + std::wstring(Names)).c_str()));
+  ASSERT_TRUE(Go);
+  TPassReport Report;
+  ASSERT_TRUE(Report.Open());
+  // Solved and Restored alike.
+  Report.Set(0, {1, 0, 0});
+  WaitForSingleObject(Go, 60000);
+  ExitProcess(static_cast<UINT>(_wtoi(Exit)));
 }
 
 // An elevated copy that started but whose process the shell did not hand over.
@@ -145,6 +189,85 @@ protected:
     ASSERT_TRUE(PumpUntil([] { return !gScanManager; })) << "the scan ends";
   }
   TResultsTree& Tree() { return gResultsController->Tree(); }
+
+  HWND Restore(int Id) const { return Form->PageControl(IDD_RESTORE, Id); }
+  // The Restore page as the strip's link opens it, once it shows the store.
+  void OpenRestorePage() {
+    ClickLink(Form->LeftLink(IDC_RESTORELABEL));
+    ASSERT_EQ(Form->ActivePage(), IDD_RESTORE);
+    WaitForTheRows();
+  }
+  // The page has read the store and shows its rows.
+  void WaitForTheRows() {
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(Restore(IDC_RESTOREDESCLABEL)) != L"Reading the list of changes..."; }))
+        << "the store is read";
+  }
+  // The texts of the Restore page's rows.
+  std::vector<std::wstring> BackupRows() const {
+    HWND List = Restore(IDC_BACKUPSLISTBOX);
+    std::vector<std::wstring> Texts;
+    for (int I = 0; I < ListView_GetItemCount(List); ++I) {
+      wchar_t Text[512];
+      ListView_GetItemText(List, I, 0, Text, 512);
+      Texts.push_back(Text);
+    }
+    return Texts;
+  }
+  // Entries of the store, "entry 0" on.
+  static void AddEntries(int Count) {
+    TBackupsManager Store;
+    for (int I = 0; I < Count; ++I) {
+      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      Store.CommitEntry({});
+    }
+  }
+  // Undo on the Restore page and Solve on the Scan page while their list files cannot be
+  // written: nothing starts, every row stays, and the window's one message is what
+  // Block, which makes the list File unwritable as it can, says it must be.
+  void ClickUndoAndSolveWithoutTheirLists(const std::function<std::wstring(const std::wstring& File)>& Block) {
+    Open();
+    ScanToTheEnd();
+    SetShellExecuteExFunc(StartStandIn);
+    OpenRestorePage();
+    const struct {
+      const char* Name;
+      const wchar_t* List;
+      std::function<void()> Click;
+      std::function<int()> Rows;
+    } Cases[] = {
+        {"Undo", kRestoreListName,
+         [&] {
+           ClickCheckBox(Restore(IDC_BACKUPSLISTBOX), 1);
+           SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+         },
+         [&] { return ListView_GetItemCount(Restore(IDC_BACKUPSLISTBOX)); }},
+        {"Solve", kSolveListName, [&] { ClickLink(Scan(IDC_SOLVELABEL)); },
+         [] { return gResultsController->ResultsCount(); }},
+    };
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(C.Name);
+      const std::wstring File = GetDataFolder() + C.List;
+      const std::wstring Says = Block(File);
+      ASSERT_FALSE(Says.empty());
+      DWORD Error;
+      ASSERT_FALSE(WriteWholeFile(File, "a list", Error)) << "the list cannot be written";
+      gQuestions.clear();
+      const int Rows = C.Rows();
+      ASSERT_GT(Rows, 0);
+      C.Click();
+      ASSERT_EQ(gQuestions.size(), 1u) << "the window says why";
+      EXPECT_EQ(gQuestions[0], Says);
+      EXPECT_FALSE(Form->ElevatedCopyRunning());
+      EXPECT_EQ(gElevations, 0);
+      EXPECT_EQ(C.Rows(), Rows) << "every row stays";
+    }
+    EXPECT_TRUE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+    EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
+  }
+  // The system has started the elevated copy, or it was declined.
+  void WaitForTheStart() {
+    ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyStarting(); })) << "the elevated start is through";
+  }
 
 };
 
@@ -581,6 +704,182 @@ TEST_F(MainFormTest, TheReportListsEveryThreatWithItsItems) {
   EXPECT_EQ(Lines[5].substr(0, 1), "\t");
 }
 
+// The list file cannot be written (a read-only file of its name, which the window must
+// not replace): nothing starts, every row stays, and the window says why.
+TEST_F(MainFormTest, AListThatCannotBeWrittenIsNamedAndNothingStarts) {
+  AddEntries(2);
+  ClickUndoAndSolveWithoutTheirLists([](const std::wstring& File) {
+    WriteFileBytes(File, "kept by another program");
+    if (!SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_READONLY)) return std::wstring();
+    return L"Nothing was started: " + File + L" could not be written (" + FormatErrorCode(ERROR_ACCESS_DENIED) + L").";
+  });
+  for (const wchar_t* List : {kRestoreListName, kSolveListName}) {
+    const std::wstring File = Data.Path() + List;
+    EXPECT_EQ(ReadFileBytes(File), "kept by another program");
+    SetFileAttributesW(File.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(File.c_str());
+  }
+}
+
+// The data folder on a full drive (the fixture's small drive, filled here): the window
+// says that the drive is full.
+TEST_F(MainFormTest, OnAFullDataDriveUndoAndSolveSaySo) {
+  const std::wstring Drive = EnvPath(L"VNK_BUILD_DIR") + L"\\windowfulldrive\\";
+  ULARGE_INTEGER Total;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(Drive.c_str(), nullptr, &Total, nullptr));
+  ASSERT_LE(Total.QuadPart, 2u << 20) << "the fixture's small drive is mounted";
+  const std::wstring Folder = Drive + UniqueName() + L"\\";
+  ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+  SetDataFolder(Folder);
+  TOptions Options;
+  Options.SetOption(L"FirstRun", false);
+  Options.SetOption(L"LastRemind", Now());
+  ScanFilesAlone();
+  AddEntries(2);
+  // The rest of the drive taken, to the last byte.
+  const std::wstring FillerName = Folder + L"filler";
+  NWindows::CHandle Filler(
+      CreateFileW(FillerName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(Filler);
+  DWORD Error = ERROR_SUCCESS;
+  for (DWORD Block : {65536u, 4096u, 1u}) {
+    const std::string Bytes(Block, 'x');
+    DWORD Written;
+    while (WriteFile(Filler, Bytes.data(), Block, &Written, nullptr) && Written == Block) {
+    }
+    Error = GetLastError();
+  }
+  Filler.Close();
+  ASSERT_EQ(Error, static_cast<DWORD>(ERROR_DISK_FULL)) << "the drive is full";
+  ClickUndoAndSolveWithoutTheirLists([](const std::wstring& File) {
+    return L"Nothing was started: the drive of the data folder is full, so " + File + L" could not be written (" +
+           FormatErrorCode(ERROR_DISK_FULL) + L"). Free some space on it and try again.";
+  });
+  Form.reset();
+  SetDataFolder(Data.Path());
+  DeleteTree(Folder);
+}
+
+// The page is shown at once and says it reads the store; the rows follow. Clicked
+// again while it reads, it shows the store as the later read found it.
+TEST_F(MainFormTest, TheRestorePageReadsTheStoreWithoutHoldingTheWindow) {
+  {
+    TStrictIni Ini;
+    for (int I = 0; I < 500; ++I) {
+      Ini.WriteString(std::to_wstring(I), L"Type", L"TFileProduct");
+      Ini.WriteString(std::to_wstring(I), L"Desc", L"File: C:\\Bench\\file" + std::to_wstring(I) + L".exe");
+    }
+    DWORD Error;
+    ASSERT_TRUE(Ini.SaveToFile(TBackupsManager::IniFileName(), Error));
+  }
+  Open();
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
+  ClickLink(Form->LeftLink(IDC_RESTORELABEL));
+  EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)), L"Reading the list of changes...");
+  EXPECT_EQ(ListView_GetItemCount(List), 0);
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_DELETEBUTTON)));
+  {
+    TBackupsManager Store;
+    Store.NewEntry(L"TFileProduct", L"the newest");
+    Store.CommitEntry({});
+  }
+  ClickLink(Form->LeftLink(IDC_RESTORELABEL));
+  WaitForTheRows();
+  PumpFor(300);  // the first read's end, too
+  std::vector<std::wstring> Rows = BackupRows();
+  ASSERT_EQ(Rows.size(), 501u) << "the store as the later read found it";
+  EXPECT_EQ(Rows[0], L"File: C:\\Bench\\file0.exe");
+  EXPECT_EQ(Rows[500], L"the newest");
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)),
+            L"Here is a list of changes Varnokel has made to your system. You can undo any changes listed here.");
+  EXPECT_TRUE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+
+  // A row is checked by a click on its box, and by Space on the row that has the focus.
+  ClickCheckBox(List, 499);
+  EXPECT_TRUE(ListView_GetCheckState(List, 499));
+  RECT Text;
+  ASSERT_TRUE(ListView_GetItemRect(List, 498, &Text, LVIR_LABEL));
+  SendMessageW(List, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(Text.left + 20, (Text.top + Text.bottom) / 2));
+  SendMessageW(List, WM_LBUTTONUP, 0, MAKELPARAM(Text.left + 20, (Text.top + Text.bottom) / 2));
+  ASSERT_EQ(ListView_GetNextItem(List, -1, LVNI_FOCUSED), 498);
+  EXPECT_FALSE(ListView_GetCheckState(List, 498)) << "a click on the text checks nothing";
+  SendMessageW(List, WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_TRUE(ListView_GetCheckState(List, 498));
+  SendMessageW(List, WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_FALSE(ListView_GetCheckState(List, 498));
+  ClickCheckBox(List, 499);
+  EXPECT_FALSE(ListView_GetCheckState(List, 499));
+}
+
+// While the copy runs, the page that asked for it shows how far it has come; at its
+// end the line under the title says again what it said before.
+TEST_F(MainFormTest, ThePagesShowHowFarTheCopyHasCome) {
+  AddEntries(3);
+  Open();
+  ScanToTheEnd();
+  SetShellExecuteExFunc(StartHeldPass);
+  const std::wstring Examine = TextOf(Scan(IDC_SCANDESCLABEL));
+  {
+    THeldPass Pass;
+    ClickLink(Scan(IDC_SOLVELABEL));
+    WaitForTheStart();
+    ASSERT_TRUE(Form->ElevatedCopyRunning());
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(Scan(IDC_SCANDESCLABEL)) == L"Solving issues: 1 of 4 done..."; }, nullptr,
+                          10000))
+        << Narrow(TextOf(Scan(IDC_SCANDESCLABEL)));
+    Pass.Go();
+    ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  }
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), Examine);
+  DeleteFileW((Data.Path() + kSolveListName).c_str());
+
+  OpenRestorePage();
+  const std::wstring Description = TextOf(Restore(IDC_RESTOREDESCLABEL));
+  {
+    THeldPass Pass;
+    ClickCheckBox(Restore(IDC_BACKUPSLISTBOX), 0);
+    ClickCheckBox(Restore(IDC_BACKUPSLISTBOX), 2);
+    SendMessageW(Restore(IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+    WaitForTheStart();
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(Restore(IDC_RESTOREDESCLABEL)) == L"Deleting backups: 1 of 2 done..."; },
+                          nullptr, 10000))
+        << Narrow(TextOf(Restore(IDC_RESTOREDESCLABEL)));
+    Pass.Go();
+    ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  }
+  WaitForTheRows();
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)), Description);
+  DeleteFileW((Data.Path() + kRestoreListName).c_str());
+}
+
+// A scan started while a solve copy runs replaces the results: the copy's end brings
+// none of the old rows back, whatever it left.
+TEST_F(MainFormTest, AScanDuringASolveKeepsItsOwnResults) {
+  Open();
+  ScanToTheEnd();
+  SetShellExecuteExFunc(StartHeldPass);
+  gElevatedExitCode = kPassItemsLeft;
+  THeldPass Pass;
+  ClickLink(Scan(IDC_SOLVELABEL));
+  WaitForTheStart();
+  ASSERT_EQ(gResultsController->ResultsCount(), 0);
+  ScanToTheEnd();
+  ASSERT_EQ(gResultsController->ResultsCount(), 4);
+  const std::wstring Examine = TextOf(Scan(IDC_SCANDESCLABEL));
+  Pass.Go();
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  EXPECT_EQ(gResultsController->ResultsCount(), 4) << "three of the old items were left, none comes back";
+  EXPECT_EQ(Tree().GetFoundItemsCount(), 4);
+  for (const auto& Threat : Tree().Roots())
+    for (const auto& Row : Threat->Children) EXPECT_EQ(Row->Data.Note, L"") << Narrow(Row->Data.Caption);
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), Examine);
+  // The old items are gone with their results: a handler that reached for them failed.
+  EXPECT_EQ(ReadFileBytes(GetLogFileName()).find("Exception in the main window"), std::string::npos);
+  DeleteFileW((Data.Path() + kSolveListName).c_str());
+}
+
 TEST_F(MainFormTest, SolveWithNothingCheckedWritesAndStartsNothing) {
   Open();
   ScanToTheEnd();
@@ -596,9 +895,12 @@ TEST_F(MainFormTest, SolveWithNothingCheckedWritesAndStartsNothing) {
 TEST_F(MainFormTest, DeclinedElevationPutsEveryRowBack) {
   Open();
   ScanToTheEnd();
-  Form->SolveCheckedItems();
+  ClickLink(Scan(IDC_SOLVELABEL));
+  EXPECT_EQ(gResultsController->ResultsCount(), 4) << "the rows stay until the copy has started";
+  WaitForTheStart();
   EXPECT_EQ(gElevations, 1);
   EXPECT_FALSE(FileExists(Data.Path() + kSolveListName)) << "nothing is removed later without being asked";
+  EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
   EXPECT_EQ(Tree().Roots().size(), 2u);
   EXPECT_EQ(Tree().GetFoundItemsCount(), 4);
   EXPECT_EQ(gResultsController->ResultsCount(), 4);
@@ -617,7 +919,9 @@ TEST_F(MainFormTest, SolveStreamsTheCheckedItemsAndLearnsHowThePassEnded) {
   TScanProduct* Kept = Adware->Children[1]->Data.Product;
   Tree().ToggleCheck(Adware->Children[1].get());
 
-  Form->SolveCheckedItems();
+  ClickLink(Scan(IDC_SOLVELABEL));
+  EXPECT_FALSE(IsWindowEnabled(Scan(IDC_SOLVELABEL))) << "one list at a time, from the click on";
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 1);
   const std::string List = ReadFileBytes(Data.Path() + kSolveListName);
   std::vector<std::wstring> Streamed;
@@ -656,6 +960,7 @@ TEST_F(MainFormTest, ARealPassThatLeavesItemsBringsTheirRowsBackWithTheReason) {
   };
   SetShellExecuteExFunc(StartRealPass);
   ClickLink(Scan(IDC_SOLVELABEL));
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 1);
   EXPECT_EQ(gResultsController->ResultsCount(), 0) << "all four rows went with the list";
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
@@ -701,114 +1006,104 @@ TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
 
   Open();
   SetShellExecuteExFunc(StartRealPass);
-  ClickLink(Form->LeftLink(IDC_RESTORELABEL));
-  ASSERT_EQ(Form->ActivePage(), IDD_RESTORE);
-  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
+  OpenRestorePage();
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
   ASSERT_EQ(ListView_GetItemCount(List), 2);
-  ListView_SetCheckState(List, 0, TRUE);
-  ListView_SetCheckState(List, 1, TRUE);
-  SendMessageW(Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+  ClickCheckBox(List, 0);
+  ClickCheckBox(List, 1);
+  SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 1);
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  WaitForTheRows();
 
   EXPECT_TRUE(FileExists(Back));
   EXPECT_FALSE(FileExists(L"C:\\windows\\system32\\vnk-planted.dll"));
-  ASSERT_EQ(ListView_GetItemCount(List), 1);
-  wchar_t Text[512];
-  ListView_GetItemText(List, 0, 0, Text, 512);
-  EXPECT_NE(std::wstring(Text).find(L"(Kept: the backup does not match the record made when it was saved)"),
-            std::wstring::npos)
-      << Narrow(Text);
-  EXPECT_EQ(TextOf(Form->PageControl(IDD_RESTORE, IDC_RESTOREDESCLABEL)),
-            L"Changes not undone: 1. They stay listed, each with the reason.");
+  const std::vector<std::wstring> Rows = BackupRows();
+  ASSERT_EQ(Rows.size(), 1u);
+  EXPECT_NE(Rows[0].find(L"(Kept: the backup does not match the record made when it was saved)"), std::wstring::npos)
+      << Narrow(Rows[0]);
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)), L"Changes not undone: 1. They stay listed, each with the reason.");
 
-  ListView_SetCheckState(List, 0, TRUE);
-  SendMessageW(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  ClickCheckBox(List, 0);
+  SendMessageW(Restore(IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 2);
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  WaitForTheRows();
   EXPECT_EQ(ListView_GetItemCount(List), 0);
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)),
+            L"Here is a list of changes Varnokel has made to your system. You can undo any changes listed here.")
+      << "nothing was kept this time";
   EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
   EXPECT_TRUE(BackupRecordCodes().empty());
   EXPECT_FALSE(FileExists(Kept)) << "a deleted backup gives nothing back";
 }
 
 TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {
-  {
-    TBackupsManager Store;
-    for (int I = 0; I < 6; ++I) {
-      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
-      Store.CommitEntry({});
-    }
-  }
+  AddEntries(6);
   Open();
-  Form->RestoreLabelClick();
-  EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
-  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
+  OpenRestorePage();
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
   ASSERT_EQ(ListView_GetItemCount(List), 6);
-  const auto Items = [&] {
-    std::vector<std::wstring> Texts;
-    for (int I = 0; I < ListView_GetItemCount(List); ++I) {
-      wchar_t Text[64];
-      ListView_GetItemText(List, I, 0, Text, 64);
-      Texts.push_back(Text);
-    }
-    return Texts;
-  };
-  EXPECT_EQ(Items()[3], L"entry 3");
+  EXPECT_EQ(BackupRows()[3], L"entry 3");
 
   // Declined: the list file goes, the page stays as it was.
-  ListView_SetCheckState(List, 2, TRUE);
-  ListView_SetCheckState(List, 5, TRUE);
-  Form->UndoButtonClick();
+  ClickCheckBox(List, 2);
+  ClickCheckBox(List, 5);
+  ASSERT_TRUE(ListView_GetCheckState(List, 5));
+  SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+  WaitForTheStart();
   EXPECT_EQ(gElevations, 1);
   EXPECT_FALSE(FileExists(Data.Path() + kRestoreListName));
   EXPECT_EQ(ListView_GetItemCount(List), 6);
+  EXPECT_TRUE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
 
   SetShellExecuteExFunc(StartStandIn);
-  Form->UndoButtonClick();
+  SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
   EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({5, 2})) << "the entries' codes";
-  EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 0", L"entry 1", L"entry 3", L"entry 4"}));
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)))
+  EXPECT_EQ(ListView_GetItemCount(List), 6) << "the rows stay until the copy has started";
+  WaitForTheStart();
+  EXPECT_EQ(BackupRows(), (std::vector<std::wstring>{L"entry 0", L"entry 1", L"entry 3", L"entry 4"}));
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_DELETEBUTTON)))
       << "no further Undo or Delete before the page knows the store again";
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  WaitForTheRows();
   EXPECT_EQ(ListView_GetItemCount(List), 6) << "refilled from the store (the stand-in restored nothing)";
-  EXPECT_TRUE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)));
+  EXPECT_FALSE(ListView_GetCheckState(List, 5)) << "read afresh, every row starts unchecked";
+  EXPECT_TRUE(IsWindowEnabled(Restore(IDC_DELETEBUTTON)));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 
   // Delete goes to the elevated copy too: the store lets only administrators write.
-  ListView_SetCheckState(List, 0, TRUE);
-  ListView_SetCheckState(List, 1, TRUE);
-  SendMessageW(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  ClickCheckBox(List, 0);
+  ClickCheckBox(List, 1);
+  SendMessageW(Restore(IDC_DELETEBUTTON), BM_CLICK, 0, 0);
+  WaitForTheStart();
   EXPECT_EQ(gElevations, 3);
   EXPECT_EQ(ReadFileBytes(Data.Path() + kRestoreListName), EncodeRestoreList({1, 0}, TRestoreAction::Delete));
-  EXPECT_EQ(Items(), (std::vector<std::wstring>{L"entry 2", L"entry 3", L"entry 4", L"entry 5"}));
+  EXPECT_EQ(BackupRows(), (std::vector<std::wstring>{L"entry 2", L"entry 3", L"entry 4", L"entry 5"}));
   EXPECT_EQ(TBackupsManager().BackupsCount(), 6) << "the window itself deletes nothing";
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 }
 
 TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
-  {
-    TBackupsManager Store;
-    for (int I = 0; I < 3; ++I) {
-      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
-      Store.CommitEntry({});
-    }
-  }
+  AddEntries(3);
   Open();
   ScanToTheEnd();
   SetShellExecuteExFunc(StartStandIn);
   HWND Solve = Scan(IDC_SOLVELABEL);
-  HWND Undo = Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON);
-  HWND Delete = Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON);
-  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
+  HWND Undo = Restore(IDC_UNDOBUTTON);
+  HWND Delete = Restore(IDC_DELETEBUTTON);
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
   const auto StoreCount = [] { return TBackupsManager().BackupsCount(); };
 
   // A restore copy runs (its end is not learnt before the messages are pumped): no
   // solve list is written and no entry is deleted by a position it may have moved.
-  Form->RestoreLabelClick();
-  ListView_SetCheckState(List, 0, TRUE);
+  OpenRestorePage();
+  ClickCheckBox(List, 0);
   Form->UndoButtonClick();
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 1);
   ASSERT_TRUE(Form->ElevatedCopyRunning());
   EXPECT_FALSE(IsWindowEnabled(Solve));
@@ -819,11 +1114,12 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
   EXPECT_EQ(gElevations, 1);
   EXPECT_FALSE(FileExists(Data.Path() + kSolveListName));
   EXPECT_EQ(gResultsController->ResultsCount(), 4);
-  ListView_SetCheckState(List, 0, TRUE);
-  ASSERT_EQ(ListView_GetCheckState(List, 0), TRUE);
+  ClickCheckBox(List, 0);
+  ASSERT_TRUE(ListView_GetCheckState(List, 0));
   Form->DeleteButtonClick();
   EXPECT_EQ(StoreCount(), 3);
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  WaitForTheRows();
   EXPECT_TRUE(IsWindowEnabled(Solve));
   EXPECT_TRUE(IsWindowEnabled(Undo));
   EXPECT_TRUE(IsWindowEnabled(Delete));
@@ -831,14 +1127,16 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
 
   // A solve copy runs: no restore list is written, nothing is deleted.
   Form->SolveCheckedItems();
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 2);
   ASSERT_TRUE(Form->ElevatedCopyRunning());
   EXPECT_FALSE(IsWindowEnabled(Undo));
   EXPECT_FALSE(IsWindowEnabled(Delete));
-  Form->RestoreLabelClick();
+  OpenRestorePage();
   ASSERT_EQ(ListView_GetItemCount(List), 3);
-  ListView_SetCheckState(List, 1, TRUE);
-  ASSERT_EQ(ListView_GetCheckState(List, 1), TRUE);
+  EXPECT_FALSE(IsWindowEnabled(Undo)) << "read while the solve copy runs";
+  ClickCheckBox(List, 1);
+  ASSERT_TRUE(ListView_GetCheckState(List, 1));
   Form->UndoButtonClick();
   EXPECT_EQ(gElevations, 2);
   EXPECT_FALSE(FileExists(Data.Path() + kRestoreListName));
@@ -851,33 +1149,28 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
 }
 
 TEST_F(MainFormTest, AnUnwatchedRestoreLeavesUndoAndDeleteOff) {
-  {
-    TBackupsManager Store;
-    for (int I = 0; I < 3; ++I) {
-      Store.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
-      Store.CommitEntry({});
-    }
-  }
+  AddEntries(3);
   Open();
   SetShellExecuteExFunc(StartUnseen);
-  Form->RestoreLabelClick();
-  HWND List = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
-  ListView_SetCheckState(List, 0, TRUE);
+  OpenRestorePage();
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
+  ClickCheckBox(List, 0);
   Form->UndoButtonClick();
+  WaitForTheStart();
   ASSERT_EQ(gElevations, 1);
   ASSERT_FALSE(Form->ElevatedCopyRunning()) << "the copy's end cannot be learnt";
   EXPECT_EQ(ListView_GetItemCount(List), 2);
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON)));
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_DELETEBUTTON)));
   EXPECT_TRUE(IsWindowEnabled(Scan(IDC_SOLVELABEL)));
   // Shown afresh, the rows still need not name the entries the copy leaves.
-  Form->RestoreLabelClick();
+  OpenRestorePage();
   ASSERT_EQ(ListView_GetItemCount(List), 3);
-  ListView_SetCheckState(List, 1, TRUE);
-  ASSERT_EQ(ListView_GetCheckState(List, 1), TRUE);
+  ClickCheckBox(List, 1);
+  ASSERT_TRUE(ListView_GetCheckState(List, 1));
   Form->DeleteButtonClick();
   EXPECT_EQ(TBackupsManager().BackupsCount(), 3);
-  EXPECT_FALSE(IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_DELETEBUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(Restore(IDC_DELETEBUTTON)));
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "AreaRecorder.h"
+#include "ChildProcess.h"
 #include "HostsFileGuard.h"
 #include "ScanTestSupport.h"
 #include "TestSignatures.h"
@@ -375,4 +376,98 @@ TEST_F(Passes, AFileInUseGoesAtTheNextStartAndThePassSaysSo) {
   CloseHandle(Busy);
   EXPECT_EQ(Code & kPassNeedRestart, kPassNeedRestart);
   EXPECT_EQ(Code & kPassItemsLeft, 0u) << "registered to go at the next start counts as solved";
+}
+
+namespace {
+
+ULONGLONG NowTicks() {
+  FILETIME Now;
+  GetSystemTimeAsFileTime(&Now);
+  return static_cast<ULONGLONG>(Now.dwHighDateTime) << 32 | Now.dwLowDateTime;
+}
+
+ULONGLONG LastWriteOf(const std::wstring& Path) {
+  WIN32_FILE_ATTRIBUTE_DATA Info{};
+  if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &Info)) return 0;
+  return static_cast<ULONGLONG>(Info.ftLastWriteTime.dwHighDateTime) << 32 | Info.ftLastWriteTime.dwLowDateTime;
+}
+
+// A process of this test program that runs until it is ended, ended when the test ends.
+struct TStandIn {
+  TStandIn() : Process(StartSelfTest(L"PassStandIn.DISABLED_RunsUntilEnded")) {}
+  ~TStandIn() {
+    if (Process) TerminateProcess(Process, 0);
+  }
+  bool Running() const { return Process && WaitForSingleObject(Process, 0) == WAIT_TIMEOUT; }
+  NWindows::CHandle Process;
+};
+
+}  // namespace
+
+TEST(PassStandIn, DISABLED_RunsUntilEnded) { Sleep(120000); }
+
+// A pass marks the moment it takes a list in the list's last write.
+TEST_F(Passes, TakingAListMarksTheMoment) {
+  WriteFileBytes(SolveList(), "");
+  SetFileTimes(SolveList(), kLongAgo);
+  const ULONGLONG Before = NowTicks();
+  TClaimedListFile Claimed;
+  ASSERT_TRUE(Claimed.Claim(SolveList()));
+  const std::wstring Taken = PidMadeName(SolveList(), kTakenSuffix);
+  EXPECT_GE(LastWriteOf(Taken), Before);
+}
+
+// The list of a pass that was cut short is carried out again only once that pass has
+// ended. A process id is given again, to any later process, the start that looks
+// included: the moment the list was taken tells the pass from such a process.
+TEST_F(Passes, ATakenListIsCarriedOutOnlyOnceThePassThatTookItHasEnded) {
+  TStandIn Later, Claimer;
+  ASSERT_TRUE(Later.Running() && Claimer.Running());
+  const DWORD Ended = EndedProcessId();  // not the id of one that runs
+  ASSERT_NE(Ended, 0u);
+  Sleep(50);  // both started before the moments of the lists below
+  const struct {
+    const char* Name;
+    DWORD Pid;
+    ULONGLONG TakenAt;
+    bool CarriedOut;
+  } Cases[] = {
+      {"its pass has ended", Ended, NowTicks(), true},
+      {"its id now belongs to a later process of this program", GetProcessId(Later.Process), kLongAgo, true},
+      {"its id now belongs to the start that looks", GetCurrentProcessId(), kLongAgo, true},
+      {"its pass still runs", GetProcessId(Claimer.Process), NowTicks(), false},
+  };
+  std::vector<std::wstring> Files, TakenLists;
+  for (const auto& C : Cases) {
+    Files.push_back(MakeFile(std::to_wstring(C.Pid) + L".exe"));
+    TakenLists.push_back(SolveList() + L"." + std::to_wstring(C.Pid) + L".taken");
+    WriteFileBytes(TakenLists.back(), Images({std::make_unique<TFileProduct>(Files.back()).get()}));
+    SetFileTimes(TakenLists.back(), C.TakenAt);
+  }
+  const std::wstring Legitimate = MakeFile(L"legitimate.exe");
+  WriteFileBytes(SolveList(), Images({std::make_unique<TFileProduct>(Legitimate).get()}));
+  ListAsSpyware();
+
+  EXPECT_EQ(RunSolvePass() & ~kPassNeedRestart, 0u);  // a file in use earlier in this process asked for a restart
+  EXPECT_FALSE(FileExists(Legitimate));
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    SCOPED_TRACE(Cases[I].Name);
+    EXPECT_EQ(FileExists(Files[I]), !Cases[I].CarriedOut);
+    EXPECT_EQ(FileExists(TakenLists[I]), !Cases[I].CarriedOut);
+  }
+  EXPECT_FALSE(PendingListExists(SolveList())) << "the list of a pass that runs is not waiting";
+  ASSERT_TRUE(Claimer.Running()) << "its pass ran all the time";
+  DeleteFileW(TakenLists.back().c_str());
+}
+
+// A folder that another user made where the window writes its list is set aside with
+// what it holds, and the list is written.
+TEST_F(Passes, AFolderWhereTheWindowWritesItsListIsSetAside) {
+  ASSERT_TRUE(CreateDirectoryW(SolveList().c_str(), nullptr));
+  WriteFileBytes(SolveList() + L"\\theirs.txt", "another user's");
+  EXPECT_TRUE(WriteListFile(SolveList(), "the list"));
+  EXPECT_EQ(ReadFileBytes(SolveList()), "the list");
+  const std::wstring Aside = PidMadeName(SolveList(), kAsideSuffix);
+  EXPECT_EQ(ReadFileBytes(Aside + L"\\theirs.txt"), "another user's");
+  DeleteTree(Aside);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "app/common/AppTexts.h"
 #include "app/common/CommandLine.h"
 #include "app/window/MainForm.h"
 #include "app/passes/Passes.h"
@@ -15,6 +16,7 @@
 #include "backup/BackupsManager.h"
 #include "backup/StrictIni.h"
 #include "base/AppFolders.h"
+#include "base/LangTable.h"
 #include "base/Options.h"
 #include "db/Database.h"
 #include "items/FileProduct.h"
@@ -25,7 +27,9 @@
 #include "items/ItemClasses.h"
 #include "items/ScanProductsList.h"
 #include "app/window/resource.h"
+#include "system/PassLock.h"
 #include "system/SpecialFolders.h"
+#include "win/FindFile.h"
 #include "win/Handle.h"
 #include "win/Mutex.h"
 #include "win/RegKey.h"
@@ -111,6 +115,16 @@ protected:
   static std::string ListedBytes() {
     return ReadFileBytes(EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\signatures\\vnk-test-adware.bin");
   }
+  // A file the sample database lists, named in a waiting solve list as the window
+  // writes it; its path.
+  std::wstring ListedInSolveList(const std::wstring& Name) {
+    const std::wstring Target = Work.Path() + Name;
+    WriteFileBytes(Target, ListedBytes());
+    std::string List;
+    WriteItemImage(List, TFileProduct(Target));
+    WriteFileBytes(DataFolder + kSolveListName, List);
+    return Target;
+  }
   HWND OpenWindow(const std::wstring& Args) {
     Start(Args);
     HWND Window = nullptr;
@@ -128,11 +142,7 @@ protected:
 }  // namespace
 
 TEST_F(ProgramTest, APlainStartCarriesOutTheSolveListThenTheRestoreListWithoutAWindow) {
-  const std::wstring Target = Work.Path() + L"unwanted.exe";
-  WriteFileBytes(Target, ListedBytes());
-  std::string List;
-  WriteItemImage(List, TFileProduct(Target));
-  WriteFileBytes(DataFolder + kSolveListName, List);
+  const std::wstring Target = ListedInSolveList(L"unwanted.exe");
   WriteFileBytes(DataFolder + kRestoreListName, EncodeRestoreList({0}));
 
   // Both lists wait: the solve list goes first, the restore list waits for the next start.
@@ -369,6 +379,8 @@ TEST_F(ProgramTest, WhatEndedWritersLeftIsClearedOrCarriedOutAtTheNextStart) {
   WriteFileBytes(Taken, List);
   WriteFileBytes(HostsLeftover, "old hosts");
   ASSERT_TRUE(CreateDirectoryW((DataFolder + L"backuped").c_str(), nullptr));
+  // A commit cut short: its code claimed and its folder made.
+  ASSERT_EQ(ClaimBackupRecord(9), ERROR_SUCCESS);
   ASSERT_TRUE(CreateDirectoryW(Half.c_str(), nullptr));
   WriteFileBytes(Half + L"\\half.dat", "half a copy");
 
@@ -476,11 +488,7 @@ TEST_F(ProgramTest, TheRestorePassRefusesEntriesEditedAsAnotherUserWould) {
     DeleteTree(DataFolder + L"backuped");
     DeleteFileW((DataFolder + L"backups.ini").c_str());
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
-    const std::wstring Name = UniqueName() + L".exe", File = Work.Path() + Name;
-    WriteFileBytes(File, ListedBytes());
-    std::string List;
-    WriteItemImage(List, TFileProduct(File));
-    WriteFileBytes(DataFolder + kSolveListName, List);
+    const std::wstring Name = UniqueName() + L".exe", File = ListedInSolveList(Name);
     ASSERT_EQ(Run(L""), 0);
     ASSERT_FALSE(FileExists(File));
     const std::vector<int> Codes = TBackupsManager().EntryCodes();
@@ -576,4 +584,123 @@ TEST_F(ProgramTest, AStartThatFindsTheWindowsNameTakenMakesNoWindowAndForwards) 
   DestroyWindow(Window);
   UnregisterClassW(kMainWindowClass, GetModuleHandleW(nullptr));
   Name.Unlock();
+}
+
+namespace {
+
+// The one entry of Pattern (a path with wildcards) in its folder; empty when there is not
+// exactly one.
+std::wstring OneEntry(const std::wstring& Pattern) {
+  NWindows::CFindFile Find;
+  WIN32_FIND_DATAW Data;
+  if (!Find.FindFirst(Pattern, Data)) return std::wstring();
+  const std::wstring Name = Data.cFileName;
+  if (Find.FindNext(Data)) return std::wstring();
+  return Pattern.substr(0, Pattern.find_last_of(L'\\') + 1) + Name;
+}
+
+// A message box of the process with this id whose text is Text.
+HWND MessageBoxSaying(DWORD ProcessId, const std::wstring& Text) {
+  struct TSearch {
+    DWORD ProcessId;
+    const std::wstring& Text;
+    HWND Found;
+  } Search{ProcessId, Text, nullptr};
+  EnumWindows(
+      [](HWND Window, LPARAM Param) -> BOOL {
+        auto& S = *reinterpret_cast<TSearch*>(Param);
+        DWORD Owner = 0;
+        GetWindowThreadProcessId(Window, &Owner);
+        wchar_t Class[16] = L"";
+        GetClassNameW(Window, Class, 16);
+        if (Owner != S.ProcessId || wcscmp(Class, L"#32770") != 0) return TRUE;
+        for (HWND Child = GetWindow(Window, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT))
+          if (TextOf(Child) == S.Text) S.Found = Window;
+        return S.Found == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&Search));
+  return Search.Found;
+}
+
+}  // namespace
+
+// A folder that another user made where a list or a taken list should be keeps no start
+// from its window or its scheduled work: one at a list's name is set aside with what it
+// holds, one at a taken list's name is none of the program's. The lists written after
+// it are carried out as ever.
+TEST_F(ProgramTest, AFolderWhereAListShouldBeKeepsNoStartFromItsWork) {
+  const std::wstring Ended = std::to_wstring(EndedProcessId());
+  const struct {
+    std::wstring Name;
+    const wchar_t* Args;
+    bool SetAside;
+  } Cases[] = {
+      {kSolveListName, L"", true},
+      {kSolveListName, L"-scan_schedule -scan_exit", true},
+      {kRestoreListName, L"-scan_schedule -scan_exit", true},
+      {std::wstring(kSolveListName) + L"." + Ended + L".taken", L"-scan_schedule -scan_exit", false},
+      {std::wstring(kRestoreListName) + L"." + Ended + L".taken", L"-scan_schedule -scan_exit", false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(Narrow(C.Name + L" " + C.Args));
+    const std::wstring Folder = DataFolder + C.Name;
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+    WriteFileBytes(Folder + L"\\theirs.txt", "another user's");
+    if (*C.Args) {
+      TOptions().SetOption(L"LastScan", 0.0);
+      EXPECT_EQ(Run(C.Args), 0);
+      EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0) << "the scheduled scan ran";
+    } else {
+      HWND Window = OpenWindow(C.Args);
+      ASSERT_NE(Window, nullptr) << "the window opened";
+      PostMessageW(Window, WM_CLOSE, 0, 0);
+      ASSERT_TRUE(WaitUntil([] { return FindWindowW(kMainWindowClass, nullptr) == nullptr; }, kProgramTimeoutMs));
+    }
+    const std::wstring Kept = C.SetAside ? OneEntry(Folder + L".*." + kAsideSuffix) : Folder;
+    EXPECT_EQ(FileExists(Folder), !C.SetAside);
+    EXPECT_EQ(ReadFileBytes(Kept + L"\\theirs.txt"), "another user's") << "kept as it was";
+    DeleteTree(Kept);
+  }
+
+  const std::wstring Target = ListedInSolveList(L"unwanted.exe");
+  EXPECT_EQ(Run(L""), 0);
+  EXPECT_FALSE(FileExists(Target)) << "the legitimate list is carried out";
+}
+
+// No one but an administrator can hold the pass lock: a process holding the name the
+// lock once had keeps no pass from running.
+TEST_F(ProgramTest, TheLocksFormerNameHeldByAnotherProcessKeepsNoPassFromRunning) {
+  NWindows::CMutex Former;
+  ASSERT_TRUE(Former.Create(L"Global\\VarnokelPass"));
+  ASSERT_TRUE(Former.Lock(0));
+  const std::wstring Target = ListedInSolveList(L"unwanted.exe");
+
+  EXPECT_EQ(Run(L""), 0);
+  EXPECT_FALSE(FileExists(Target));
+  Former.Unlock();
+}
+
+// A start whose pass cannot run while another pass holds the lock opens its window and
+// says so; the list waits, and a start once the lock is free carries it out.
+TEST_F(ProgramTest, AStartWhosePassCannotRunOpensItsWindowAndSaysSo) {
+  const std::wstring Target = ListedInSolveList(L"unwanted.exe");
+  {
+    TPassLock Lock;
+    ASSERT_EQ(Lock.Take(Program.substr(0, Program.find_last_of(L'\\') + 1), 0), TPassLock::TTake::Taken);
+    HANDLE Copy = Start(L"");
+    ASSERT_NE(Copy, nullptr);
+    HWND Window = nullptr, Notice = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (Window = FindWindowW(kMainWindowClass, nullptr)) != nullptr; },
+                          kProgramTimeoutMs));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (Notice = MessageBoxSaying(GetProcessId(Copy), LangText(txtChangesWaiting))) != nullptr; },
+        kProgramTimeoutMs));
+    EXPECT_TRUE(FileExists(Target));
+    EXPECT_TRUE(FileExists(DataFolder + kSolveListName)) << "the list waits";
+    if (Notice) PostMessageW(Notice, WM_COMMAND, IDOK, 0);
+    PostMessageW(Window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(Copy, kProgramTimeoutMs), WAIT_OBJECT_0);
+  }
+  EXPECT_EQ(Run(L""), 0);
+  EXPECT_FALSE(FileExists(Target)) << "carried out by the next start";
 }

@@ -75,13 +75,12 @@ TEST(ResultsController, FixedItemsLeaveTheCountButStayInTheReport) {
   R.AddResult(File(L"c:\\1"), Threat(L"A"));
   R.AddResult(File(L"c:\\2"), Threat(L"B"));
   R.AddResult(File(L"c:\\3"), Threat(L"B"));
-  R.StartFixing();
-  TNode* B = R.SpywareNodes()[1];
-  R.ItemFixed(B->Children[0].get());
-  R.ItemFixed(B->Children[0].get());
+  R.Tree().SetCheckState(R.SpywareNodes()[0], TCheckState::Unchecked);
+  R.CommitSolve(R.PlanSolve());
   EXPECT_EQ(R.ResultsCount(), 1);
   EXPECT_EQ(R.FixedCount(), 2);
-  EXPECT_TRUE(B->Children.empty());
+  ASSERT_EQ(R.Tree().Roots().size(), 1u) << "the emptied threat row goes";
+  EXPECT_EQ(R.Tree().Roots()[0]->Data.Caption, L"A");
 
   std::vector<std::wstring> Report;
   R.ExportResultsList(Report);
@@ -93,6 +92,40 @@ TEST(ResultsController, FixedItemsLeaveTheCountButStayInTheReport) {
   EXPECT_EQ(Report[2], L"Last update:\t");
   EXPECT_EQ(std::vector<std::wstring>(Report.begin() + 3, Report.end()),
             (std::vector<std::wstring>{L"", L"A", L"\tc:\\1", L"", L"B", L"\tc:\\2", L"\tc:\\3", L""}));
+}
+
+// What the elevated copy left comes back unchecked with its reason: under its threat's
+// row where that stayed (mixed beside a checked row), under a row made again where the
+// solve took it out.
+TEST(ResultsController, ItemsLeftComeBackUncheckedWithTheirReason) {
+  TResultsController R;
+  R.AddResult(File(L"c:\\1"), Threat(L"A"));
+  R.AddResult(File(L"c:\\2"), Threat(L"A"));
+  R.AddResult(File(L"c:\\3"), Threat(L"B"));
+  R.Tree().SetCheckState(R.SpywareNodes()[0]->Children[0].get(), TCheckState::Unchecked);
+  const TResultsController::TSolvePlan Plan = R.PlanSolve();
+  ASSERT_EQ(Plan.Items.size(), 2u);
+  R.CommitSolve(Plan);
+  ASSERT_EQ(R.Tree().Roots().size(), 1u);
+  R.Tree().SetCheckState(R.SpywareNodes()[0]->Children[0].get(), TCheckState::Checked);
+
+  R.ItemsLeft({{Plan.Items[0].Product, Plan.Items[0].Spyware, L"why 3"},
+               {Plan.Items[1].Product, Plan.Items[1].Spyware, L"why 2"}});
+  EXPECT_EQ(R.ResultsCount(), 3);
+  EXPECT_EQ(R.FixedCount(), 0);
+  ASSERT_EQ(R.Tree().Roots().size(), 2u);
+  ASSERT_EQ(R.SpywareNodes().size(), 2u);
+  const TNode& A = *R.Tree().Roots()[0];
+  ASSERT_EQ(A.Children.size(), 2u);
+  EXPECT_EQ(A.Children[1]->Data.Caption, L"c:\\2");
+  EXPECT_EQ(A.Children[1]->Data.Note, L"why 2");
+  EXPECT_EQ(A.Children[1]->CheckState, TCheckState::Unchecked);
+  EXPECT_EQ(A.CheckState, TCheckState::Mixed);
+  const TNode& B = *R.Tree().Roots()[1];
+  EXPECT_EQ(B.Data.Caption, L"B");
+  ASSERT_EQ(B.Children.size(), 1u);
+  EXPECT_EQ(B.Children[0]->Data.Note, L"why 3");
+  EXPECT_EQ(B.CheckState, TCheckState::Unchecked);
 }
 
 TEST(ResultsController, EmptyReportIsTheHeaderAndOneEmptyLine) {

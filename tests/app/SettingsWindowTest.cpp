@@ -621,9 +621,20 @@ TEST_F(SettingsWindow, ASaveTellsTheServiceOverThePipe) {
     if (Received() == 0) Form->UpdateSaveSettingsButtonClick();
     return Received() > 0;
   }, nullptr, 20000));
-  const size_t Before = Received();
+  // Saves made while the client was still connecting may arrive late; take the
+  // count once no frame has come for a second.
+  size_t Before = Received();
+  DWORD QuietSince = GetTickCount();
+  ASSERT_TRUE(PumpUntil([&] {
+    if (Received() != Before) {
+      Before = Received();
+      QuietSince = GetTickCount();
+    }
+    return GetTickCount() - QuietSince >= 1000;
+  }, nullptr, 20000));
   Form->UpdateSaveSettingsButtonClick();
-  ASSERT_TRUE(PumpUntil([&] { return Received() == Before + 1; }, nullptr, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return Received() > Before; }, nullptr, 5000));
+  EXPECT_EQ(Received(), Before + 1) << "one save, one frame";
   std::lock_guard<std::mutex> Guard(Lock);
   EXPECT_EQ(Frames.back(), (std::vector<BYTE>{0, 0, 0, 0, SCHEDULE_UPDATED}));
   Server.Stop();

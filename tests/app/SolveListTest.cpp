@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/passes/ElevatedCopy.h"
 #include "app/passes/SolveList.h"
+#include "base/Logger.h"
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
@@ -182,4 +184,23 @@ TEST(RestoreList, CodesAfterTheMarkOfTheirActionLittleEndian32BitInTheirOrder) {
   ASSERT_TRUE(DecodeRestoreList("", Action, Back));
   EXPECT_TRUE(Back.empty());
   EXPECT_EQ(EncodeRestoreList({}, TRestoreAction::Delete), "");
+}
+
+// A list the window could not write: a full drive is named as such, every other failure
+// by the system's own words; the list's file is named in both.
+TEST(ListFile, AListThatCannotBeWrittenSaysWhy) {
+  const std::wstring File = L"C:\\users\\Public\\Documents\\Varnokel\\restore.dat";
+  const struct {
+    DWORD Error;
+    bool Full;
+  } Cases[] = {{ERROR_DISK_FULL, true}, {ERROR_HANDLE_DISK_FULL, true}, {ERROR_ACCESS_DENIED, false},
+               {ERROR_WRITE_FAULT, false}};
+  for (const auto& C : Cases) {
+    const std::wstring Text = ListNotWrittenText(File, C.Error);
+    const std::wstring Expected =
+        C.Full ? L"Nothing was started: the drive of the data folder is full, so " + File + L" could not be written (" +
+                     FormatErrorCode(C.Error) + L"). Free some space on it and try again."
+               : L"Nothing was started: " + File + L" could not be written (" + FormatErrorCode(C.Error) + L").";
+    EXPECT_EQ(Text, Expected) << C.Error;
+  }
 }

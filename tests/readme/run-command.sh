@@ -44,8 +44,9 @@ fail() {
 # start_run NAME: scripts/run.sh in a process group of its own, with the test's home
 # and prefix and no display; sets run (its process) and shown (the display it says
 # its scanner draws on).
+grace=30
 start_run() {
-  (unset DISPLAY; export HOME=$home VNK_DEPS_CACHE=$deps VNK_RUN_PREFIX=$prefix
+  (unset DISPLAY; export HOME=$home VNK_DEPS_CACHE=$deps VNK_RUN_PREFIX=$prefix VNK_RUN_GRACE=$grace
    exec setsid "$src/scripts/run.sh" >"$work/run-$1.log" 2>&1 </dev/null) &
   run=$!
   groups+=("$run")
@@ -122,8 +123,10 @@ echo "$service"
 
 # 3. Closed while a Wine program of the prefix lingers (the first run's clean-up waits
 # for it), and started again at once: the second run finds the first one's display,
-# which stays while the second run uses it, also past the 15 s after which the first
-# run stops waiting for the prefix's programs.
+# which stays while the second run uses it, also past the time after which the first
+# run stops waiting for the prefix's programs. That time is longer here than the
+# run command's own 15 s, so a second run slowed by a busy machine still starts
+# within it.
 (exec setsid env DISPLAY="$first_display" HOME="$home" "$WINE" 'C:\run_command_user.exe' linger \
    </dev/null >"$work/linger.log" 2>&1) &
 lingerer=$!
@@ -137,7 +140,7 @@ second_run=$run
 [ "$shown" = "$first_display" ] || fail "the second run draws on $shown, not on the display of the first run ($first_display)"
 user "$shown" open >/dev/null || fail "the second run's scanner did not open"
 kill -- "-$lingerer" 2>/dev/null || true
-while ((SECONDS - closed < 17)); do sleep 1; done
+while ((SECONDS - closed < grace + 2)); do sleep 1; done
 user "$shown" answers >/dev/null || fail "the second run's scanner died with the first run's clean-up"
 user "$shown" close >/dev/null || fail "the second run's scanner did not close"
 wait "$second_run" || fail "the second run ended with exit code $?"

@@ -7,11 +7,12 @@
 
 namespace vnktest {
 
-// The outcome of restoring the entry at Index of the store as it is now.
+// The outcome of restoring the entry at Index of the store as Store lists it (its own
+// entries whose run is not written yet included).
 inline TRestoreOutcome RestoreOutcomeAt(TBackupsManager& Store, int Index) {
   RegisterScanProductClasses();
   int Code = -1;
-  if (!TBackupsManager().GetEntryCode(Index, Code)) return RestoreFailed(TFailReason::Gone);
+  if (!Store.GetEntryCode(Index, Code)) return RestoreFailed(TFailReason::Gone);
   return RestoreBackupEntry(Store, Code);
 }
 

@@ -59,6 +59,12 @@ void PumpUntil(const std::function<bool()>& Done) {
   while (!Done()) Pump(50);
 }
 
+// The Restore page once the store is read.
+void OpenRestorePage(TVarnokelMainForm& Form) {
+  Form.RestoreLabelClick();
+  PumpUntil([&] { return IsWindowEnabled(Form.PageControl(IDD_RESTORE, IDC_UNDOBUTTON)) != FALSE; });
+}
+
 bool Exists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Hands the window's rectangle to the script and waits for its picture.
@@ -237,7 +243,7 @@ int wmain(int Argc, wchar_t** Argv) {
     const int Page = Shot.Page;
     // Pages that load their settings are opened as a person opens them.
     if (Page == IDD_RESTORE)
-      Form->RestoreLabelClick();
+      OpenRestorePage(*Form);
     else if (Page == IDD_CUSTOMIZE)
       Form->CustomizeLabelClick();
     else if (Page == IDD_SCANSCHEDULE)
@@ -332,12 +338,16 @@ int wmain(int Argc, wchar_t** Argv) {
       Ini.SaveToFile(TBackupsManager::IniFileName(), Error);
     }
   }
-  Form->RestoreLabelClick();
+  OpenRestorePage(*Form);
   HWND Backups = Form->PageControl(IDD_RESTORE, IDC_BACKUPSLISTBOX);
-  for (int Row = ListView_GetItemCount(Backups) - 2; Row < ListView_GetItemCount(Backups); ++Row)
-    ListView_SetCheckState(Backups, Row, TRUE);
+  // Checked as from the keyboard: the row that has the focus, and Space.
+  for (int Row = ListView_GetItemCount(Backups) - 2; Row < ListView_GetItemCount(Backups); ++Row) {
+    ListView_SetItemState(Backups, Row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    SendMessageW(Backups, WM_KEYDOWN, VK_SPACE, 0);
+  }
   Form->UndoButtonClick();
   PumpUntil([&] { return !Form->ElevatedCopyRunning(); });
+  PumpUntil([&] { return IsWindowEnabled(Form->PageControl(IDD_RESTORE, IDC_UNDOBUTTON)) != FALSE; });
   Shoot(Window, L"24-restore-kept");
   SetShellExecuteExFunc(nullptr);
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "app/results/ResultsController.h"
 #include "app/window/MainForm.h"
 #include "app/window/resource.h"
@@ -28,21 +29,6 @@
 #include "scan/ScanManager.h"
 
 namespace {
-
-double Ms(LARGE_INTEGER From, LARGE_INTEGER To) {
-  static LARGE_INTEGER Frequency = [] {
-    LARGE_INTEGER F;
-    QueryPerformanceFrequency(&F);
-    return F;
-  }();
-  return (To.QuadPart - From.QuadPart) * 1000.0 / Frequency.QuadPart;
-}
-
-LARGE_INTEGER Tick() {
-  LARGE_INTEGER T;
-  QueryPerformanceCounter(&T);
-  return T;
-}
 
 void Pump() {
   MSG Msg;
@@ -76,12 +62,6 @@ public:
 };
 
 std::unique_ptr<TScanAlgorithm> CreateBenchArea() { return std::make_unique<TBenchAlgorithm>(); }
-
-double Percentile(std::vector<double> Values, double P) {
-  if (Values.empty()) return 0;
-  std::sort(Values.begin(), Values.end());
-  return Values[std::min(Values.size() - 1, static_cast<size_t>(P * Values.size()))];
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -12,10 +13,26 @@
 #include "backup/FolderTree.h"
 #include "backup/StrictIni.h"
 #include "win/Handle.h"
+#include "win/RegKey.h"
 
 using namespace vnktest;
 
 namespace {
+
+// One backup as a file item makes it: entry, folder, keys, its file, committed; its code.
+std::wstring CommitFileEntry(TBackupsManager& M, const std::wstring& Path) {
+  M.NewEntry(L"TFileProduct", L"File: " + Path);
+  std::wstring BackupPath, BackupFolder;
+  EXPECT_TRUE(M.CreateBackupFolder(BackupPath, BackupFolder));
+  M.BackupString(L"FilePath", Path);
+  M.BackupString(L"BackupFolder", BackupFolder);
+  WriteFileBytes(BackupPath + L"f.exe", "saved");
+  TEntryFile File;
+  DWORD Error;
+  EXPECT_TRUE(DescribeFile(BackupPath + L"f.exe", L"f.exe", File, Error));
+  M.CommitEntry({File});
+  return BackupFolder;
+}
 
 class BackupsManagerTest : public ::testing::Test {
 public:
@@ -44,20 +61,10 @@ public:
     ASSERT_TRUE(File.SaveToFile(Ini(), Error));
   }
 
-  // One backup as a file item makes it: entry, folder, keys, its file, committed.
-  std::wstring AddFileEntry(const std::wstring& Path) {
+  // A file entry of a store object of its own, listed when it ends.
+  static std::wstring AddFileEntry(const std::wstring& Path) {
     TBackupsManager M;
-    M.NewEntry(L"TFileProduct", L"File: " + Path);
-    std::wstring BackupPath, BackupFolder;
-    EXPECT_TRUE(M.CreateBackupFolder(BackupPath, BackupFolder));
-    M.BackupString(L"FilePath", Path);
-    M.BackupString(L"BackupFolder", BackupFolder);
-    WriteFileBytes(BackupPath + L"f.exe", "saved");
-    TEntryFile File;
-    DWORD Error;
-    EXPECT_TRUE(DescribeFile(BackupPath + L"f.exe", L"f.exe", File, Error));
-    M.CommitEntry({File});
-    return BackupFolder;
+    return CommitFileEntry(M, Path);
   }
   static void AddBareEntry(const std::wstring& Type, const std::wstring& Desc) {
     TBackupsManager M;
@@ -68,7 +75,9 @@ public:
   TTempDataFolder Data;
 };
 
-TEST_F(BackupsManagerTest, AnEntryIsWrittenWholeWithItsRecordAtItsCommitOnly) {
+// The record is written whole at the commit, before the item is touched; the section
+// follows with the store's run, and a reader sees the whole entry or none of it.
+TEST_F(BackupsManagerTest, AnEntryIsRecordedAtItsCommitAndListedWithItsRun) {
   TBackupsManager M;
   EXPECT_FALSE(FileExists(Ini()));
   EXPECT_EQ(M.BackupsCount(), 0);
@@ -82,25 +91,28 @@ TEST_F(BackupsManagerTest, AnEntryIsWrittenWholeWithItsRecordAtItsCommitOnly) {
   M.BackupString(L"FilePath", L"C:\\bad.exe");
   M.BackupString(L"BackupFolder", BackupFolder);
   M.BackupInteger(L"RootKey", static_cast<int>(0x80000002u));
-  EXPECT_FALSE(FileExists(Ini())) << "nothing of the entry is in backups.ini before its commit";
-  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
   TBackupRecord Record;
-  EXPECT_FALSE(ReadBackupRecord(0, Record));
+  EXPECT_TRUE(BackupRecordExists(0)) << "the code is claimed before its folder is made";
+  EXPECT_FALSE(ReadBackupRecord(0, Record)) << "but nothing of the entry is recorded before its commit";
 
   const TEntryFile File{L'F', L"bad.exe", 5, std::wstring(64, L'a')};
   M.CommitEntry({File});
   EXPECT_EQ(M.CommittedCode(), 0);
-  EXPECT_EQ(FileText(),
-            L"[Count]\r\nCount=1\r\nLastCode=1\r\n\r\n"
-            L"[0]\r\nType=TFileProduct\r\nDesc=File: C:\\bad.exe\r\nFilePath=C:\\bad.exe\r\nBackupFolder=0\r\n"
-            L"RootKey=-2147483646\r\n");
   ASSERT_TRUE(ReadBackupRecord(0, Record));
+  EXPECT_TRUE(Record.Listed);
   EXPECT_EQ(Record.Type, L"TFileProduct");
   EXPECT_EQ(Record.Keys, (std::vector<std::wstring>{L"Type=TFileProduct", L"Desc=File: C:\\bad.exe",
                                                      L"FilePath=C:\\bad.exe", L"BackupFolder=0",
                                                      L"RootKey=-2147483646"}));
   EXPECT_EQ(Record.Files, EntryFileLines({File}));
+  EXPECT_EQ(M.EntryCodes(), std::vector<int>{0}) << "its own store object lists it at once";
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0) << "others once its run is written";
 
+  M.WriteRun();
+  EXPECT_EQ(FileText(),
+            L"[Count]\r\nCount=1\r\nLastCode=1\r\n\r\n"
+            L"[0]\r\nType=TFileProduct\r\nDesc=File: C:\\bad.exe\r\nFilePath=C:\\bad.exe\r\nBackupFolder=0\r\n"
+            L"RootKey=-2147483646\r\n");
   TBackupsManager Reader;
   EXPECT_EQ(Reader.BackupsCount(), 1);
   EXPECT_EQ(Reader.EntryCodes(), std::vector<int>{0});
@@ -112,13 +124,16 @@ TEST_F(BackupsManagerTest, AnEntryIsWrittenWholeWithItsRecordAtItsCommitOnly) {
 }
 
 // An entry dropped before its commit needs no rewrite of backups.ini, which a full drive
-// could refuse: only its folder goes. A commit that cannot be written leaves nothing.
+// could refuse: only its folder and its claim go. A commit whose run cannot be written
+// leaves nothing of its entry (its item is not touched), and the entries committed before
+// it in the run stay recorded and are listed by the next run.
 TEST_F(BackupsManagerTest, ADroppedOrFailedEntryLeavesNothing) {
   AddFileEntry(L"C:\\a");  // code 0
   const std::string Before = ReadFileBytes(Ini());
   // The new backups.ini cannot be written: a folder stands where it would go.
   const std::wstring Temp = Ini() + L"." + std::to_wstring(GetCurrentProcessId()) + L".vnknew";
   ASSERT_TRUE(CreateDirectoryW(Temp.c_str(), nullptr));
+  std::vector<std::wstring> Kept;
   {
     TBackupsManager M;
     M.NewEntry(L"TFileProduct", L"dropped");
@@ -127,20 +142,36 @@ TEST_F(BackupsManagerTest, ADroppedOrFailedEntryLeavesNothing) {
     WriteFileBytes(Path + L"half.dat", "half a copy");
     M.DiscardEntry();
     EXPECT_FALSE(FolderExists(Name));
+    EXPECT_FALSE(BackupRecordExists(std::stoi(Name))) << "its claim goes with it";
 
-    M.NewEntry(L"TFileProduct", L"failed");
-    ASSERT_TRUE(M.CreateBackupFolder(Path, Name));
-    EXPECT_THROW(M.CommitEntry({}), EBackupStoreError);
-    EXPECT_FALSE(FolderExists(Name));
-    TBackupRecord Record;
-    EXPECT_FALSE(ReadBackupRecord(std::stoi(Name), Record)) << "the record written first goes again";
+    // Commits until one writes its run, which fails.
+    std::wstring Failed;
+    for (int I = 0; I < 100 && Failed.empty(); ++I) {
+      M.NewEntry(L"TFileProduct", L"entry " + std::to_wstring(I));
+      ASSERT_TRUE(M.CreateBackupFolder(Path, Name));
+      try {
+        M.CommitEntry({});
+        Kept.push_back(Name);
+      } catch (const EBackupStoreError&) {
+        Failed = Name;
+      }
+    }
+    ASSERT_FALSE(Failed.empty()) << "a run is written within 100 commits";
+    ASSERT_FALSE(Kept.empty());
+    EXPECT_FALSE(FolderExists(Failed));
+    EXPECT_FALSE(BackupRecordExists(std::stoi(Failed))) << "the record written first goes again";
+    for (const std::wstring& Code : Kept) {
+      TBackupRecord Record;
+      EXPECT_TRUE(ReadBackupRecord(std::stoi(Code), Record) && Record.Listed) << Narrow(Code);
+    }
+    EXPECT_EQ(ReadFileBytes(Ini()), Before);
 
     M.NewEntry(L"TFileProduct", L"never committed");
     ASSERT_TRUE(M.CreateBackupFolder(Path, Name));
-    // The store object ends without a commit: the entry goes with it.
+    RemoveDirectoryW(Temp.c_str());
+    // The store object ends without a commit: the entry goes with it, and the run is
+    // written.
   }
-  RemoveDirectoryW(Temp.c_str());
-  EXPECT_EQ(ReadFileBytes(Ini()), Before);
   std::vector<std::wstring> Folders;
   WIN32_FIND_DATAW Found;
   HANDLE Find = FindFirstFileW((Data.Path() + L"backuped\\*").c_str(), &Found);
@@ -148,7 +179,12 @@ TEST_F(BackupsManagerTest, ADroppedOrFailedEntryLeavesNothing) {
     if (Found.cFileName[0] != L'.') Folders.push_back(Found.cFileName);
   } while (FindNextFileW(Find, &Found));
   FindClose(Find);
-  EXPECT_EQ(Folders, std::vector<std::wstring>{L"0"});
+  std::vector<std::wstring> Listed = {L"0"};
+  Listed.insert(Listed.end(), Kept.begin(), Kept.end());
+  std::sort(Folders.begin(), Folders.end());
+  std::sort(Listed.begin(), Listed.end());
+  EXPECT_EQ(Folders, Listed);
+  EXPECT_EQ(TBackupsManager().BackupsCount(), static_cast<int>(Listed.size()));
 }
 
 TEST_F(BackupsManagerTest, EntriesAreDeletedByCodeAndCodesAreNeverGivenTwice) {
@@ -202,6 +238,7 @@ TEST_F(BackupsManagerTest, NewCodesNeverReuseAnEntryOrAFolder) {
     EXPECT_TRUE(M.CreateBackupFolder(Path, Name)) << Narrow(C.Expected);
     EXPECT_EQ(Name, C.Expected);
     M.CommitEntry({});
+    M.WriteRun();
     EXPECT_EQ(Key(C.Expected, L"Desc"), L"new");
     for (auto F : C.Folders) EXPECT_EQ(ReadFileBytes(Folder(F) + L"\\old.dat"), "earlier backup");
     DeleteBackupRecord(M.CommittedCode());
@@ -280,8 +317,11 @@ TEST_F(BackupsManagerTest, EntryWithoutFolderKeysGoesWithItsEmptyFolder) {
   M.DeleteEntry(0);
   EXPECT_EQ(M.BackupsCount(), 0);
   EXPECT_FALSE(FolderExists(L"0"));
+  M.WriteRun();
   EXPECT_EQ(Key(L"Count", L"Count"), L"0");
   EXPECT_EQ(Key(L"Count", L"LastCode"), L"2");
+  EXPECT_TRUE(BackupRecordCodes().empty());
+  EXPECT_TRUE(GoingBackupCodes().empty());
 }
 
 TEST_F(BackupsManagerTest, FolderDeletionTakesReadOnlyFilesAndNeverFollowsLinks) {
@@ -343,10 +383,12 @@ TEST_F(BackupsManagerTest, ChangesOfOtherStoreObjectsAreRespected) {
   Window.NewEntry(L"TFileProduct", L"w");
   Window.BackupString(L"FilePath", L"C:\\w");
   Window.CommitEntry({});
+  Window.WriteRun();
   EXPECT_EQ(Key(L"3", L"FilePath"), L"C:\\w");
-  EXPECT_EQ(Window.EntryCodes(), (std::vector<int>{1, 2, 3})) << "it re-read the file for its change";
-  Window.DeleteEntry(1);
-  Window.DeleteEntry(1);  // gone already: nothing else goes
+  EXPECT_EQ(Window.EntryCodes(), (std::vector<int>{1, 2, 3})) << "it re-read the file for its run";
+  EXPECT_EQ(Window.DeleteEntry(1), TBackupsManager::TEntryDelete::Deleted);
+  EXPECT_EQ(Window.DeleteEntry(1), TBackupsManager::TEntryDelete::NotFound) << "gone already: nothing else goes";
+  Window.WriteRun();
   EXPECT_EQ(Key(L"2", L"Desc"), L"c");
   EXPECT_EQ(Key(L"Count", L"Count"), L"2");
 }
@@ -356,16 +398,19 @@ TEST_F(BackupsManagerTest, AnUnreadableFileIsNeverReplacedByAnEmptyStore) {
   const std::string Before = ReadFileBytes(Ini());
   HANDLE Held = CreateFileW(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(Held, INVALID_HANDLE_VALUE);
-  TBackupsManager M;
-  M.NewEntry(L"TFileProduct", L"x");
-  EXPECT_THROW(M.CommitEntry({}), EBackupStoreError);
-  EXPECT_THROW(M.DeleteEntry(0), EBackupStoreError);
-  M.Tidy();  // unreadable: nothing is taken for unlisted
-  CloseHandle(Held);
-  EXPECT_EQ(ReadFileBytes(Ini()), Before);
-  EXPECT_TRUE(FolderExists(L"0"));
-  TBackupRecord Record;
-  EXPECT_TRUE(ReadBackupRecord(0, Record));
+  {
+    TBackupsManager M;
+    M.NewEntry(L"TFileProduct", L"x");
+    M.CommitEntry({});
+    EXPECT_THROW(M.WriteRun(), EBackupStoreError) << "its run waits";
+    M.Tidy();  // unreadable: nothing is taken for unlisted
+    CloseHandle(Held);
+    EXPECT_EQ(ReadFileBytes(Ini()), Before);
+    EXPECT_TRUE(FolderExists(L"0"));
+    TBackupRecord Record;
+    EXPECT_TRUE(ReadBackupRecord(0, Record));
+  }
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 2) << "the run that waited is written once the file can be read";
 }
 
 TEST_F(BackupsManagerTest, FolderCreationFailureIsLoggedAndReported) {
@@ -475,6 +520,13 @@ TEST_F(BackupsManagerTest, OnlyAnEntryAsItsRecordHasItIsOpened) {
        TCheck::Untrusted},
       {"an entry slipped in under the code",
        [](BackupsManagerTest&) { DeleteBackupRecord(0); },
+       TCheck::NotRecorded},
+      {"its record damaged",
+       [](BackupsManagerTest&) {
+         NWindows::CKey Record;
+         ASSERT_EQ(Record.Open(HKEY_LOCAL_MACHINE, BackupRecordsKey() + L"\\0", KEY_SET_VALUE), ERROR_SUCCESS);
+         ASSERT_EQ(Record.DeleteValue(L"Keys"), ERROR_SUCCESS);
+       },
        TCheck::Untrusted},
       {"taken out of backups.ini",
        [](BackupsManagerTest& T) { T.WriteIni(L"[Count]\r\nCount=0\r\nLastCode=1\r\n"); },
@@ -504,11 +556,13 @@ TEST_F(BackupsManagerTest, OnlyAnEntryAsItsRecordHasItIsOpened) {
   EXPECT_EQ(M.EntryCodes(), std::vector<int>{5});
   TBackupEntry Entry;
   std::wstring Why;
-  EXPECT_EQ(M.OpenEntry(5, Entry, Why), TCheck::Untrusted);
+  EXPECT_EQ(M.OpenEntry(5, Entry, Why), TCheck::NotRecorded);
 }
 
 // The records, which only administrators can change, say which entries exist; what
-// anyone can write (backups.ini) or a cut-short change left is set right by them.
+// anyone can write (backups.ini), a pass killed before its run was written, or a change
+// cut short at any of its steps is set right by them. Only what the current order proves
+// half-made goes.
 TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade) {
   const auto EraseSection = [](BackupsManagerTest& T, const wchar_t* Name) {
     std::wstring Text = T.FileText();
@@ -518,11 +572,17 @@ TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade
     Text.erase(At, Next == std::wstring::npos ? std::wstring::npos : Next + 2 - At);
     T.WriteIni(Text);
   };
+  // The record of Code as a commit cut short before its mark leaves it.
   const auto Rerecord = [](int Code, const std::function<void(TBackupRecord&)>& Edit) {
     TBackupRecord Record;
     ASSERT_TRUE(ReadBackupRecord(Code, Record));
+    Record.Listed = false;
     Edit(Record);
-    ASSERT_EQ(WriteBackupRecord(Code, Record), ERROR_SUCCESS);  // without the "listed" mark
+    ASSERT_EQ(WriteBackupRecord(Code, Record), ERROR_SUCCESS);
+  };
+  const auto HalfFolder = [](BackupsManagerTest& T, const wchar_t* Code) {
+    ASSERT_TRUE(CreateDirectoryW(T.Folder(Code).c_str(), nullptr));
+    WriteFileBytes(T.Folder(Code) + L"\\half.dat", "half");
   };
   struct {
     const char* Name;
@@ -535,28 +595,53 @@ TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade
        [](BackupsManagerTest& T) { T.WriteIni(L"[Count]\r\nCount=0\r\nLastCode=0\r\n"); },
        {0, 1, 2}, {0, 1, 2}, {0, 1}},
       {"backups.ini lost", [](BackupsManagerTest& T) { DeleteFileW(T.Ini().c_str()); }, {0, 1, 2}, {0, 1, 2}, {0, 1}},
-      {"one entry taken out", [&](BackupsManagerTest& T) { EraseSection(T, L"[0]"); }, {1, 2, 0}, {0, 1, 2}, {0, 1}},
+      {"one entry taken out, or its run never written (a pass killed)",
+       [&](BackupsManagerTest& T) { EraseSection(T, L"[0]"); }, {1, 2, 0}, {0, 1, 2}, {0, 1}},
       {"a folder-less entry taken out", [&](BackupsManagerTest& T) { EraseSection(T, L"[2]"); }, {0, 1, 2}, {0, 1, 2},
        {0, 1}},
-      {"a commit cut short before its section",
+      // A commit cut short at each of its steps: its item was never touched.
+      {"a code claimed", [](BackupsManagerTest&) { ASSERT_EQ(ClaimBackupRecord(5), ERROR_SUCCESS); }, {0, 1, 2},
+       {0, 1, 2}, {0, 1}},
+      {"a code claimed and its folder made",
+       [&](BackupsManagerTest& T) {
+         ASSERT_EQ(ClaimBackupRecord(5), ERROR_SUCCESS);
+         HalfFolder(T, L"5");
+       },
+       {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"a record written without its mark",
        [&](BackupsManagerTest& T) {
          EraseSection(T, L"[1]");
          Rerecord(1, [](TBackupRecord&) {});
        },
        {0, 2}, {0, 2}, {0}},
-      {"a commit cut short before its mark", [&](BackupsManagerTest&) { Rerecord(1, [](TBackupRecord&) {}); },
-       {0, 1, 2}, {0, 1, 2}, {0, 1}},
-      {"a delete cut short after its mark", [](BackupsManagerTest&) { MarkBackupRecordListed(1, false); }, {0, 1, 2},
-       {0, 1, 2}, {0, 1}},
+      {"an older version's commit cut short after its section",
+       [&](BackupsManagerTest&) { Rerecord(1, [](TBackupRecord&) {}); }, {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      // A delete cut short at each of its steps: it is finished.
+      {"a delete noted", [](BackupsManagerTest&) { MarkBackupGoing(1); }, {0, 2}, {0, 2}, {0}},
+      {"a delete cut short after its folder",
+       [](BackupsManagerTest& T) {
+         MarkBackupGoing(1);
+         DeleteTree(T.Folder(L"1"));
+       },
+       {0, 2}, {0, 2}, {0}},
       {"a delete cut short after its section",
        [&](BackupsManagerTest& T) {
-         MarkBackupRecordListed(1, false);
+         MarkBackupGoing(1);
+         DeleteTree(T.Folder(L"1"));
          EraseSection(T, L"[1]");
        },
        {0, 2}, {0, 2}, {0}},
       {"a delete cut short after its record",
        [&](BackupsManagerTest& T) {
+         MarkBackupGoing(1);
+         DeleteTree(T.Folder(L"1"));
+         EraseSection(T, L"[1]");
          DeleteBackupRecord(1);
+       },
+       {0, 2}, {0, 2}, {0}},
+      {"an older version's delete cut short after its section",
+       [&](BackupsManagerTest& T) {
+         MarkBackupRecordListed(1, false);
          EraseSection(T, L"[1]");
        },
        {0, 2}, {0, 2}, {0}},
@@ -568,12 +653,8 @@ TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade
          T.WriteIni(L"");
        },
        {0, 1, 2}, {0, 1, 2}, {}},
-      {"a half-made folder",
-       [](BackupsManagerTest& T) {
-         ASSERT_TRUE(CreateDirectoryW(T.Folder(L"7").c_str(), nullptr));
-         WriteFileBytes(T.Folder(L"7") + L"\\half.dat", "half");
-       },
-       {0, 1, 2}, {0, 1, 2}, {0, 1}},
+      {"a folder that no section and no record names stays",
+       [&](BackupsManagerTest& T) { HalfFolder(T, L"7"); }, {0, 1, 2}, {0, 1, 2}, {0, 1, 7}},
       {"an older version's entry without record",
        [](BackupsManagerTest& T) {
          T.WriteIni(T.FileText() + L"[4]\r\nType=TFileProduct\r\nDesc=an older version's\r\n");
@@ -592,7 +673,7 @@ TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade
     SCOPED_TRACE(C.Name);
     DeleteFileW(Ini().c_str());
     DeleteTree(Data.Path() + L"backuped");
-    for (int Code = 0; Code < 8; ++Code) DeleteBackupRecord(Code);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, Data.RecordsKey().c_str());
     AddFileEntry(L"C:\\user\\a.exe");
     AddFileEntry(L"C:\\user\\b.exe");
     AddBareEntry(L"THostsScanProduct", L"a hosts line");
@@ -609,10 +690,10 @@ TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade
       if (FolderExists(std::to_wstring(Code))) Folders.insert(Code);
     EXPECT_EQ(Records, C.Records);
     EXPECT_EQ(Folders, C.Folders);
+    EXPECT_TRUE(GoingBackupCodes().empty());
     for (int Code : C.Listed) {
       TBackupRecord Record;
       if (!ReadBackupRecord(Code, Record) || Record.Keys[0] != L"Type=" + Record.Type) continue;
-      EXPECT_TRUE(Record.Listed) << Code;
       TBackupEntry Entry;
       std::wstring Why;
       EXPECT_EQ(M.OpenEntry(Code, Entry, Why), TBackupsManager::TEntryCheck::Trusted) << Code << ": " << Narrow(Why);
@@ -622,6 +703,62 @@ TEST_F(BackupsManagerTest, TidyListsWhatTheRecordsHoldAndTakesOnlyWhatIsHalfMade
       EXPECT_EQ(Narrow(FileText()), Narrow(Before)) << "listed as it was";
     }
   }
+}
+
+// A store as older versions wrote it: backups.ini alone, no records, and the folders its
+// entries name, beside a folder that no entry names any more (its section lost). Every
+// folder stays, the entries are listed and kept as before, each refused for the want of
+// a record; the unknown folder is told of in the log once, not at every pass.
+TEST_F(BackupsManagerTest, AnOlderVersionsStoreKeepsEveryFolder) {
+  const std::string Ini =
+      "[Count]\r\nCount=3\r\nLastCode=4\r\n"
+      "[0]\r\nType=TFileProduct\r\nDesc=File: C:\\old\\a.exe\r\nFilePath=C:\\old\\a.exe\r\nBackupFolder=0\r\n"
+      "[2]\r\nType=TRegKeyProduct\r\nDesc=Registry key: HKEY_LOCAL_MACHINE\\SOFTWARE\\Old\r\n"
+      "BackupFolder=2\r\nRootKey=-2147483646\r\nKey=SOFTWARE\\Old\r\n"
+      "[3]\r\nType=THostsScanProduct\r\nDesc=Hosts entry: 6.6.6.6 old.example\r\nIP=6.6.6.6\r\nHostName=old.example\r\n";
+  WriteFileBytes(this->Ini(), Ini);
+  const std::vector<std::pair<std::wstring, std::string>> Files = {
+      {L"0\\a.exe", "the only copy of a.exe"},
+      {L"1\\b.exe", "the only copy of b.exe, whose section an older window lost"},
+      {L"2\\backuped_key.dat", "saved key"},
+  };
+  ASSERT_TRUE(CreateDirectoryW((Data.Path() + L"backuped").c_str(), nullptr));
+  for (const wchar_t* Code : {L"0", L"1", L"2", L"3"}) ASSERT_TRUE(CreateDirectoryW(Folder(Code).c_str(), nullptr));
+  for (const auto& File : Files) WriteFileBytes(Data.Path() + L"backuped\\" + File.first, File.second);
+  ASSERT_TRUE(BackupRecordCodes().empty());
+  InitLog(true);
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    TBackupsManager Store;
+    Store.Tidy();
+    TBackupEntry Entry;
+    std::wstring Why;
+    for (int Code : {0, 2, 3}) EXPECT_EQ(Store.OpenEntry(Code, Entry, Why), TBackupsManager::TEntryCheck::NotRecorded);
+  }
+  InitLog(false);
+  const std::string Log = ReadFileBytes(GetLogFileName());
+  size_t Told = 0;
+  for (size_t At = Log.find("backuped\\1 belongs to no entry"); At != std::string::npos;
+       At = Log.find("backuped\\1 belongs to no entry", At + 1))
+    ++Told;
+  EXPECT_EQ(Told, 1u) << Log;
+  EXPECT_EQ(ReadFileBytes(this->Ini()), Ini) << "nothing of backups.ini was rewritten";
+  for (const auto& File : Files) EXPECT_EQ(ReadFileBytes(Data.Path() + L"backuped\\" + File.first), File.second);
+  EXPECT_TRUE(FolderExists(L"3"));
+  TBackupsManager Store;
+  EXPECT_EQ(Store.EntryCodes(), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(Store.GetEntryString(2, L"Desc"), L"Registry key: HKEY_LOCAL_MACHINE\\SOFTWARE\\Old");
+  // The next entry takes a code no folder has.
+  Store.NewEntry(L"TFileProduct", L"new");
+  std::wstring Path, Name;
+  ASSERT_TRUE(Store.CreateBackupFolder(Path, Name));
+  EXPECT_EQ(Name, L"4");
+  Store.DiscardEntry();
+  // The user's delete of an older version's entry takes its folder, and only that.
+  EXPECT_EQ(Store.DeleteEntry(0), TBackupsManager::TEntryDelete::Deleted);
+  Store.WriteRun();
+  EXPECT_EQ(TBackupsManager().EntryCodes(), (std::vector<int>{2, 3}));
+  EXPECT_FALSE(FolderExists(L"0"));
+  EXPECT_EQ(ReadFileBytes(Data.Path() + L"backuped\\1\\b.exe"), Files[1].second);
 }
 
 // An entry is deleted in the elevated copy by its code, whatever backups.ini says of it,
@@ -641,25 +778,90 @@ TEST_F(BackupsManagerTest, ADeleteTakesFolderSectionAndRecordOfTheCodeOnly) {
   EXPECT_EQ(M.DeleteEntry(1), TDelete::NotFound);
   EXPECT_EQ(M.DeleteEntry(9), TDelete::NotFound);
   EXPECT_EQ(M.DeleteEntry(-1), TDelete::NotFound);
+  EXPECT_EQ(M.EntryCodes(), std::vector<int>{0});
+  M.WriteRun();
   EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{0});
   TBackupRecord Record;
   EXPECT_FALSE(ReadBackupRecord(1, Record));
   EXPECT_FALSE(FolderExists(L"1"));
   EXPECT_TRUE(FolderExists(L"0") && ReadBackupRecord(0, Record));
 
-  // A file of the entry in use: the entry goes, and the rest of its folder at a later pass.
+  // A file of the entry in use: the entry goes, and the rest of its folder, its record
+  // and its note at a later pass.
   WriteFileBytes(Folder(L"0") + L"\\busy.dat", "x");
   {
     NWindows::CHandle Busy(CreateFileW((Folder(L"0") + L"\\busy.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                        OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(Busy.IsValid());
     EXPECT_EQ(M.DeleteEntry(0), TDelete::Deleted);
+    M.WriteRun();
     EXPECT_TRUE(FolderExists(L"0"));
   }
   EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
-  EXPECT_FALSE(ReadBackupRecord(0, Record));
+  EXPECT_TRUE(ReadBackupRecord(0, Record)) << "the record stays with what is left of the entry";
+  EXPECT_EQ(GoingBackupCodes(), std::vector<int>{0});
   TBackupsManager().Tidy();
   EXPECT_FALSE(FolderExists(L"0")) << "once free";
+  EXPECT_FALSE(BackupRecordExists(0));
+  EXPECT_TRUE(GoingBackupCodes().empty());
+}
+
+// ---- a pass killed before its run is written ----
+
+constexpr DWORD kKilled = 0xDEAD;
+
+// The child's part: commits entries of files, or deletes every entry, as a pass does,
+// and is killed before its store object ends, so its run is never written.
+TEST(BackupsKilledPassTest, DISABLED_WorksAndIsKilled) {
+  wchar_t Folder[MAX_PATH], Records[MAX_PATH], Work[16];
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_BACKUP_TEST_DATA", Folder, MAX_PATH), 0u);
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_BACKUP_TEST_RECORDS", Records, MAX_PATH), 0u);
+  ASSERT_GT(GetEnvironmentVariableW(L"VNK_BACKUP_TEST_WORK", Work, 16), 0u);
+  SetDataFolder(Folder);
+  SetBackupRecordsKey(Records);
+  TBackupsManager M;
+  if (std::wstring(Work) == L"commit") {
+    for (int I = 0; I < 5; ++I) CommitFileEntry(M, L"C:\\killed\\" + std::to_wstring(I));
+  } else {
+    for (int Code : M.EntryCodes()) ASSERT_EQ(M.DeleteEntry(Code), TBackupsManager::TEntryDelete::Deleted);
+  }
+  TerminateProcess(GetCurrentProcess(), kKilled);
+}
+
+// A pass killed after its commits or its deletes, before it wrote its run: the records
+// and the going notes carry what it did, so nothing is lost and nothing comes back.
+TEST_F(BackupsManagerTest, APassKilledBeforeItsRunEndsWhole) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_DATA", Data.Path().c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_RECORDS", Data.RecordsKey().c_str()));
+  AddFileEntry(L"C:\\kept.exe");  // code 0
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_WORK", L"commit"));
+  ASSERT_EQ(RunSelfTest(L"BackupsKilledPassTest.DISABLED_WorksAndIsKilled"), static_cast<int>(kKilled));
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 1) << "its run was never written";
+  ASSERT_EQ(BackupRecordCodes().size(), 6u);
+  TBackupsManager().Tidy();
+  {
+    TBackupsManager M;
+    ASSERT_EQ(M.EntryCodes(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "listed again from their records";
+    for (int Code : M.EntryCodes()) {
+      TBackupEntry Entry;
+      std::wstring Why;
+      EXPECT_EQ(M.OpenEntry(Code, Entry, Why), TBackupsManager::TEntryCheck::Trusted) << Code << ": " << Narrow(Why);
+    }
+  }
+
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VNK_BACKUP_TEST_WORK", L"delete"));
+  ASSERT_EQ(RunSelfTest(L"BackupsKilledPassTest.DISABLED_WorksAndIsKilled"), static_cast<int>(kKilled));
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0) << "a going entry is not listed";
+  EXPECT_EQ(TBackupsManager().EntryCodes(), std::vector<int>{});
+  EXPECT_EQ(GoingBackupCodes().size(), 6u);
+  TBackupsManager().Tidy();
+  EXPECT_TRUE(GoingBackupCodes().empty());
+  EXPECT_TRUE(BackupRecordCodes().empty());
+  EXPECT_EQ(Key(L"Count", L"Count"), L"0");
+  EXPECT_EQ(Key(L"Count", L"LastCode"), L"6");
+  for (int Code = 0; Code < 6; ++Code) EXPECT_FALSE(FolderExists(std::to_wstring(Code))) << Code;
+  for (const wchar_t* Name : {L"VNK_BACKUP_TEST_DATA", L"VNK_BACKUP_TEST_RECORDS", L"VNK_BACKUP_TEST_WORK"})
+    SetEnvironmentVariableW(Name, nullptr);
 }
 
 // ---- two processes writing at once ----

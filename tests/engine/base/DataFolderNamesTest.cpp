@@ -45,7 +45,8 @@ TEST(DataFolderNames, TheTableTakesTheProductsNamesAndFormsAndNothingBeside) {
 TEST(DataFolderNames, NamesMadeBesideAFileAreTheTablesOwn) {
   for (const std::wstring& Made : {NewFileBeside(L"restore.dat"), CopyBeside(L"x"),
                                    PidMadeName(kPendingUpdateFileName, kClaimedSuffix),
-                                   PidMadeName(kSolveListName, kTakenSuffix)})
+                                   PidMadeName(kSolveListName, kTakenSuffix),
+                                   PidMadeName(kSolveListName, kAsideSuffix)})
     EXPECT_TRUE(IsDataFolderOwnName(Made)) << Narrow(Made);
 }
 

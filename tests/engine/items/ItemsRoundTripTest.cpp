@@ -2,6 +2,7 @@
 // items on the real file system and registry, compared exactly afterwards.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <shlobj.h>
 
@@ -12,10 +13,12 @@
 #include "TestSupport.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
+#include "backup/StrictIni.h"
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
 #include "items/RegKeyProduct.h"
+#include "items/RegStrDataProduct.h"
 #include "items/RegValueProduct.h"
 #include "system/SpecialFolders.h"
 #include "win/Handle.h"
@@ -453,65 +456,89 @@ TEST_F(Items, ABackupThatDoesNotFitLeavesTheItemAndNoHalfEntry) {
   DeleteFileW(Filler.c_str());
 }
 
-// An undo on a full drive: the item comes back, but backups.ini cannot be rewritten
-// without its entry. The entry stays listed, and the next undo, with room again, finds
-// the item in place and drops the entry; it is never refused for good.
-TEST_F(Items, AnEntryKeptByAFullDriveGoesAtTheNextRestore) {
+// The number of entry sections backups.ini holds, whatever the store lists.
+size_t SectionsInFile() {
+  TStrictIni Ini;
+  DWORD Error;
+  Ini.LoadFromFile(TBackupsManager::IniFileName(), Error);
+  size_t Count = 0;
+  for (const auto& Section : Ini.Sections()) Count += Section.Name != L"Count";
+  return Count;
+}
+
+// An undo of many entries on a full drive: every item comes back, and the entries of
+// the items that are back go at once. Their folders go before backups.ini is rewritten,
+// which gives the rewrite its room; where that frees nothing (kinds without a folder) the
+// drive refuses the rewrite, the going notes keep the entries out of the listing, and
+// the next pass, with room again, finishes them.
+TEST_F(Items, AnUndoOnAFullDriveTakesTheEntriesOfTheItemsThatAreBack) {
   TDataFolderOn Small(SmallDrive());
   TTempRegKey Reg;
-  const std::wstring Key = Reg.Path() + L"\\kept";
-  const std::wstring Path = Work.Path() + L"kept.dll";
+  constexpr int kItems = 40;
   struct TCase {
     const char* Name;
-    std::function<void()> Plant;
-    std::function<std::unique_ptr<TScanProduct>()> Item;
+    std::function<std::unique_ptr<TScanProduct>(int)> Plant;
+    std::function<bool(int)> Back;
+    size_t SectionsLeft;  // in backups.ini right after the undo on the full drive
   };
+  const auto FilePath = [&](int I) { return Work.Path() + L"full-" + std::to_wstring(I) + L".dll"; };
+  const auto FileBytes = [](int I) { return std::to_string(I) + std::string(3000, 'f'); };
+  const auto ValueName = [](int I) { return L"V" + std::to_wstring(I); };
   const TCase Cases[] = {
-      {"a file", [&] { MakeFile(Path, std::string(3000, 'k')); },
-       [&] { return std::make_unique<TFileProduct>(Path); }},
-      {"a registry value",
-       [&] {
-         NWindows::CKey K;
-         ASSERT_EQ(K.Create(Reg.Root(), Key), ERROR_SUCCESS);
-         ASSERT_EQ(K.SetString(L"kept", L"C:\\kept.exe", REG_SZ), ERROR_SUCCESS);
+      {"files, copied into the store on its own drive",
+       [&](int I) -> std::unique_ptr<TScanProduct> {
+         MakeFile(FilePath(I), FileBytes(I));
+         return std::make_unique<TFileProduct>(FilePath(I));
        },
-       [&] { return std::make_unique<TRegValueProduct>(Reg.Root(), Key, L"kept", false); }},
+       [&](int I) { return FileExists(FilePath(I)) && ReadFileBytes(FilePath(I)) == FileBytes(I); }, 0},
+      {"registry data, which has no folder",
+       [&](int I) -> std::unique_ptr<TScanProduct> {
+         NWindows::CKey K;
+         EXPECT_EQ(K.Create(Reg.Root(), Reg.Path()), ERROR_SUCCESS);
+         EXPECT_EQ(K.SetString(ValueName(I), L"http://bad.example/" + std::to_wstring(I)), ERROR_SUCCESS);
+         return std::make_unique<TRegStrDataProduct>(Reg.Root(), Reg.Path(), ValueName(I),
+                                                     L"http://bad.example/" + std::to_wstring(I), L"about:blank");
+       },
+       [&](int I) {
+         NWindows::CKey K;
+         std::wstring Value;
+         return K.Open(Reg.Root(), Reg.Path(), KEY_READ) == ERROR_SUCCESS &&
+                K.QueryString(ValueName(I), Value) == ERROR_SUCCESS && Value == L"http://bad.example/" + std::to_wstring(I);
+       },
+       kItems},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    ASSERT_NO_FATAL_FAILURE(Case.Plant());
-    const std::unique_ptr<TScanProduct> Item = Case.Item();
     {
       TBackupsManager Store;
-      ASSERT_TRUE(Item->Backup(Store));
-      Item->Solve();
+      for (int I = 0; I < kItems; ++I) {
+        const std::unique_ptr<TScanProduct> Item = Case.Plant(I);
+        ASSERT_TRUE(Item->Backup(Store));
+        Item->Solve();
+        ASSERT_TRUE(Item->Outcome().Solved());
+        ASSERT_FALSE(Case.Back(I));
+      }
+      EXPECT_EQ(TBackupsManager().BackupsCount(), kItems) << "on a drive this small every commit is listed at once";
     }
-    ASSERT_EQ(Item->Outcome().Solve.State, TSolveState::Solved);
-    int Code = -1;
-    ASSERT_TRUE(TBackupsManager().GetEntryCode(0, Code));
+    ASSERT_EQ(TBackupsManager().BackupsCount(), kItems);
     const std::wstring Filler = SmallDrive() + L"filler-" + UniqueName();
     ASSERT_NO_FATAL_FAILURE(FillSmallDrive(Filler, 0));
     {
+      // As the restore pass goes: one store, the entries from the last up.
       TBackupsManager Store;
-      EXPECT_TRUE(IsBack(RestoreOutcomeAt(Store, 0)));
-      ASSERT_EQ(TBackupsManager().BackupsCount(), 1) << "backups.ini could not be rewritten on the full drive";
+      for (int Index = kItems - 1; Index >= 0; --Index) EXPECT_TRUE(IsBack(RestoreOutcomeAt(Store, Index))) << Index;
     }
+    for (int I = 0; I < kItems; ++I) EXPECT_TRUE(Case.Back(I)) << I;
+    EXPECT_EQ(TBackupsManager().BackupsCount(), 0) << "the entries of items that are back go";
+    EXPECT_EQ(SectionsInFile(), Case.SectionsLeft);
+    EXPECT_FALSE(StoreHoldsAFolder());
     ASSERT_TRUE(DeleteFileW(Filler.c_str()));
     TBackupsManager().Tidy();  // as the next pass begins
-    {
-      TBackupsManager Store;
-      EXPECT_EQ(RestoreOutcomeAt(Store, 0).State, TRestoreState::InPlace);
-    }
+    EXPECT_EQ(SectionsInFile(), 0u);
+    EXPECT_TRUE(BackupRecordCodes().empty());
+    EXPECT_TRUE(GoingBackupCodes().empty());
     EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
-    EXPECT_FALSE(BackupRecordExists(Code));
-    EXPECT_FALSE(StoreHoldsAFolder());
   }
-  EXPECT_EQ(ReadFileBytes(Path), std::string(3000, 'k'));
-  NWindows::CKey Back;
-  std::wstring Value;
-  ASSERT_EQ(Back.Open(Reg.Root(), Key, KEY_READ), ERROR_SUCCESS);
-  ASSERT_EQ(Back.QueryString(L"kept", Value), ERROR_SUCCESS);
-  EXPECT_EQ(Value, L"C:\\kept.exe");
 }
 
 TEST_F(Items, CookieRoundTripAndFailedCopy) {

@@ -12,6 +12,7 @@
 #include "RestoreAt.h"
 #include "backup/StrictIni.h"
 #include "TestSupport.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "items/RegDataValue.h"
 #include "items/RegIntDataProduct.h"
@@ -83,6 +84,7 @@ TEST_F(RegDataItems, DwordRoundTripKeepsAllBitsAndShowsSignedData) {
 
   TBackupsManager Backups;
   ASSERT_TRUE(Item.Backup(Backups));
+  Backups.WriteRun();
   EXPECT_EQ(EntryKeys(0), (std::vector<std::wstring>{L"Type", L"Desc", L"RootKey", L"Key", L"Value", L"Data"}));
   EXPECT_EQ(Backups.GetBackupedString(0, L"Type"), L"TRegIntDataProduct");
   EXPECT_EQ(Backups.GetBackupedInteger(0, L"RootKey"), -2147483647);
@@ -120,6 +122,7 @@ TEST_F(RegDataItems, StringRoundTrip) {
 
   TBackupsManager Backups;
   ASSERT_TRUE(Item.Backup(Backups));
+  Backups.WriteRun();
   EXPECT_EQ(EntryKeys(0), (std::vector<std::wstring>{L"Type", L"Desc", L"RootKey", L"Key", L"Value", L"Data"}));
   EXPECT_EQ(Backups.GetBackupedString(0, L"Data"), L"http://bad.example/");
   Item.Solve();
@@ -159,6 +162,7 @@ TEST_F(RegDataItems, MultiStringRoundTripReadsItsOwnListFile) {
 
   TBackupsManager Backups;
   ASSERT_TRUE(Item.Backup(Backups));
+  Backups.WriteRun();
   EXPECT_EQ(EntryKeys(0), (std::vector<std::wstring>{L"Type", L"Desc", L"BackupFolder", L"RootKey", L"Key", L"Value"}));
   const std::wstring ListFile = TBackupsManager::BackupRoot() + Backups.GetBackupedString(0, L"BackupFolder") + L"\\list.dat";
   std::vector<std::wstring> Saved;
@@ -195,23 +199,54 @@ TEST_F(RegDataItems, MultiStringRestoreWithoutListFileKeepsTheEntry) {
 }
 
 // A backup that fails after its entry was started keeps no entry: its undo could never
-// work. Here backups.ini cannot be written, because a folder stands where its new
-// contents would go.
+// work. Here the store's records cannot be written: their key lets nobody add one.
 TEST_F(RegDataItems, MultiStringBackupThatFailsKeepsNoEntry) {
   WriteMulti(L"AppInit", {L"bad.dll"});
   TRegMultiStrDataProduct Item(Reg.Root(), Reg.Path(), L"AppInit", {L"bad.dll"}, {L"good.dll"});
-  TBackupsManager Backups;
-  const std::wstring Stray = TBackupsManager::IniFileName() + L"." + std::to_wstring(GetCurrentProcessId()) + L".vnknew";
-  ASSERT_TRUE(CreateDirectoryW(Stray.c_str(), nullptr)) << "no new backups.ini can be written";
-
-  EXPECT_THROW(Item.Backup(Backups), EBackupStoreError);
-  EXPECT_EQ(Item.Outcome().Backup.Reason, TFailReason::BackupNotWritten);
-  EXPECT_EQ(Backups.BackupsCount(), 0);
+  {
+    NWindows::CKey Records;
+    ASSERT_EQ(Records.Create(HKEY_LOCAL_MACHINE, Data.RecordsKey()), ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR ReadOnly = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KRSDWD;;;WD)", SDDL_REVISION_1, &ReadOnly,
+                                                                     nullptr));
+    const LONG Set = RegSetKeySecurity(Records, DACL_SECURITY_INFORMATION, ReadOnly);
+    LocalFree(ReadOnly);
+    ASSERT_EQ(Set, ERROR_SUCCESS);
+  }
+  ASSERT_NE(ClaimBackupRecord(0), ERROR_SUCCESS) << "no record can be written";
+  {
+    TBackupsManager Backups;
+    EXPECT_FALSE(Item.Backup(Backups));
+    EXPECT_EQ(Item.Outcome().Backup.Reason, TFailReason::BackupNotWritten);
+    EXPECT_EQ(Backups.BackupsCount(), 0);
+    Item.Solve();
+    EXPECT_EQ(ReadMulti(L"AppInit"), (std::vector<std::wstring>{L"bad.dll"})) << "nothing changes without a backup";
+  }
   EXPECT_EQ(TBackupsManager().BackupsCount(), 0) << "nor in backups.ini";
-  Item.Solve();
-  EXPECT_EQ(ReadMulti(L"AppInit"), (std::vector<std::wstring>{L"bad.dll"})) << "nothing changes without a backup";
-  RemoveDirectoryW(Stray.c_str());
-  EXPECT_FALSE(FileExists(TBackupsManager::BackupRoot() + L"0")) << "its folder went too";
+  EXPECT_FALSE(FileExists(TBackupsManager::BackupRoot() + L"0")) << "no folder was made";
+  // The fixture deletes the records' key.
+  NWindows::CKey Open;
+  ASSERT_EQ(Open.Open(HKEY_LOCAL_MACHINE, Data.RecordsKey(), WRITE_DAC), ERROR_SUCCESS);
+  PSECURITY_DESCRIPTOR All = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;KA;;;WD)", SDDL_REVISION_1, &All, nullptr));
+  EXPECT_EQ(RegSetKeySecurity(Open, DACL_SECURITY_INFORMATION, All), ERROR_SUCCESS);
+  LocalFree(All);
+}
+
+// An entry an older version wrote, of which no record was made: kept, nothing written,
+// and the reason given is that no record was made, not that the entry differs from one.
+TEST_F(RegDataItems, AnOlderVersionsEntryIsKeptForWantOfARecord) {
+  ASSERT_EQ(OpenKey().SetString(L"V", L"new"), ERROR_SUCCESS);
+  WriteFileBytes(TBackupsManager::IniFileName(),
+                 "[Count]\r\nCount=1\r\nLastCode=1\r\n[0]\r\nType=TRegStrDataProduct\r\nDesc=old\r\nRootKey=" +
+                     std::to_string(static_cast<int>(reinterpret_cast<LONG_PTR>(Reg.Root()))) + "\r\nKey=" +
+                     Narrow(Reg.Path()) + "\r\nValue=V\r\nData=old\r\n");
+  TBackupsManager Pass;
+  const TRestoreOutcome Outcome = RestoreOutcomeAt(Pass, 0);
+  EXPECT_EQ(Outcome.Reason, TFailReason::NotRecorded);
+  EXPECT_EQ(FailReasonText(Outcome.Reason), L"Kept: no record of this backup was made when it was saved");
+  EXPECT_EQ(Pass.BackupsCount(), 1) << "the entry stays";
+  EXPECT_EQ(ReadString(L"V"), L"new");
 }
 
 // An item read back from the pending solve list carries no lists.
@@ -285,14 +320,17 @@ TEST_F(RegDataItems, RestoreRefusesAnEntryEditedAfterItsBackup) {
     TRegStrDataProduct Item(Reg.Root(), Reg.Path(), L"V", L"old", L"new");
     ASSERT_TRUE(Item.Backup(Backups));
     Item.Solve();
+    Backups.WriteRun();
     TStrictIni Ini;
     DWORD Error;
     ASSERT_EQ(Ini.LoadFromFile(TBackupsManager::IniFileName(), Error), TStrictIni::TLoad::Loaded);
     const std::wstring Section = std::to_wstring(Backups.CommittedCode());
     Ini.WriteString(Section, Edit.first, Edit.second);
     ASSERT_TRUE(Ini.SaveToFile(TBackupsManager::IniFileName(), Error));
-    const int Count = TBackupsManager().BackupsCount();
-    EXPECT_EQ(RestoreOutcomeAt(Backups, Count - 1).Reason, TFailReason::Untrusted);
+    // The restore pass reads the store as it finds it.
+    TBackupsManager Pass;
+    const int Count = Pass.BackupsCount();
+    EXPECT_EQ(RestoreOutcomeAt(Pass, Count - 1).Reason, TFailReason::Untrusted);
     EXPECT_EQ(TBackupsManager().BackupsCount(), Count) << "the entry stays";
     EXPECT_EQ(ReadString(L"V"), L"new");
   }

@@ -1,6 +1,8 @@
 #include "ScanOptions.h"
 #include "WindowTest.h"
 
+#include <commctrl.h>
+
 #include "app/results/ResultsController.h"
 #include "app/results/ScanControl.h"
 #include "base/DateTime.h"
@@ -44,6 +46,19 @@ void ClickLink(HWND Link) {
   ASSERT_TRUE(IsWindow(Link));
   SendMessageW(Link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
   SendMessageW(Link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+void ClickCheckBox(HWND List, int Row) {
+  ASSERT_TRUE(ListView_EnsureVisible(List, Row, FALSE));
+  RECT Bounds;
+  ASSERT_TRUE(ListView_GetItemRect(List, Row, &Bounds, LVIR_BOUNDS));
+  LVHITTESTINFO Hit{};
+  Hit.pt = {Bounds.left, (Bounds.top + Bounds.bottom) / 2};
+  while (Hit.pt.x < Bounds.right && !(ListView_HitTest(List, &Hit) == Row && (Hit.flags & LVHT_ONITEMSTATEICON)))
+    ++Hit.pt.x;
+  ASSERT_LT(Hit.pt.x, Bounds.right) << "the row shows a check box";
+  SendMessageW(List, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(Hit.pt.x, Hit.pt.y));
+  SendMessageW(List, WM_LBUTTONUP, 0, MAKELPARAM(Hit.pt.x, Hit.pt.y));
 }
 
 bool Checked(HWND Button) { return SendMessageW(Button, BM_GETCHECK, 0, 0) == BST_CHECKED; }

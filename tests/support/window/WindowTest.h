@@ -25,6 +25,9 @@ void PumpFor(DWORD Ms);
 std::wstring TextOf(HWND Control);
 // A click on a link as the mouse makes it: pressed and released inside.
 void ClickLink(HWND Link);
+// A click on the check box of a list's row, where the list shows it (scrolled to it
+// first).
+void ClickCheckBox(HWND List, int Row);
 bool Checked(HWND Button);
 // A list's selection as the user makes it: the list tells its page.
 void Choose(HWND List, int Index);

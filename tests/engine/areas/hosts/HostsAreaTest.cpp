@@ -269,6 +269,7 @@ TEST(HostsScanProduct, BackupKeepsTheWholeLineAndRestoreGivesItBack) {
     ASSERT_TRUE(Item.Backup(Store));
     Item.Solve();  // the solve pass removes the line
     EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Pending);
+    Store.WriteRun();  // as the pass does once its list is carried out
     TBackupsManager Listed;
     EXPECT_EQ(Listed.GetBackupedString(0, L"Type"), L"THostsScanProduct");
     EXPECT_EQ(Listed.GetBackupedString(0, L"IP"), L"6.6.6.6");
