@@ -19,6 +19,7 @@ extern "C" {
 #include "system/Drives.h"
 #include "system/PathMacros.h"
 #include "system/SpecialFolders.h"
+#include "win/FileEntry.h"
 #include "win/Handle.h"
 
 namespace {
@@ -127,19 +128,12 @@ bool IdentityOf(HANDLE Folder, TProtectedFolders::TIdentity& Id) {
   return true;
 }
 
-// The file index of an identity, alone. GetFileInformationByHandle also asks for the
-// volume's serial number, which Wine fetches from its mount manager at every call (about
-// a millisecond, more under load, for each folder of each item a solve pass checks): the
-// index is compared first, and the whole identity only when it matches one. False when
-// the index cannot be had; the whole identity is compared then.
-bool IndexOf(HANDLE Handle, ULONGLONG& Index) {
-  IO_STATUS_BLOCK Io{};
-  LARGE_INTEGER Internal{};  // FILE_INTERNAL_INFORMATION: the index alone
-  if (!NT_SUCCESS(NtQueryInformationFile(Handle, &Io, &Internal, sizeof(Internal), FileInternalInformation)))
-    return false;
-  Index = static_cast<ULONGLONG>(Internal.QuadPart);
-  return true;
-}
+// The file index of an identity is compared first, and the whole identity only when it
+// matches one: the whole identity also asks for the volume's serial number, which Wine
+// fetches from its mount manager at every call (about a millisecond, more under load,
+// for each folder of each item a solve pass checks). When the index cannot be had, the
+// whole identity is compared.
+using NWindows::ReadFileIndex;
 
 ULONGLONG IndexPart(const TProtectedFolders::TIdentity& Id) { return static_cast<ULONGLONG>(Id.High) << 32 | Id.Low; }
 
@@ -379,7 +373,7 @@ bool TProtectedFolders::TOwnFolder::Holds(const std::wstring& Path) const {
   for (std::wstring P = Path; !P.empty(); P = ParentFolder(P)) {
     NWindows::CHandle Handle = OpenFolder(P);
     ULONGLONG Index;
-    if (!Handle || (IndexOf(Handle, Index) && Index != IndexPart(Identity))) continue;
+    if (!Handle || (ReadFileIndex(Handle, Index) && Index != IndexPart(Identity))) continue;
     TIdentity Id;
     if (IdentityOf(Handle, Id) && Id == Identity) return true;
   }
@@ -392,7 +386,7 @@ bool TProtectedFolders::Covers(const std::wstring& Folder) const {
   NWindows::CHandle Handle = OpenFolder(Folder);
   if (!Handle) return false;
   ULONGLONG Index;
-  const bool Indexed = IndexOf(Handle, Index);
+  const bool Indexed = ReadFileIndex(Handle, Index);
   TIdentity Id;
   bool Read = false;
   for (const TIdentity& P : FIdentities) {

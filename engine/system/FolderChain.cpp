@@ -31,19 +31,53 @@ std::wstring NtForm(const std::wstring& Final) {
 
 bool IsNotFound(DWORD Error) { return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND; }
 
-// The identity of what Path names now (a link as itself, where the system can).
-bool IdentityOf(const std::wstring& Path, CFileIdentity& Identity) {
-  CFileEntry Entry;
-  return Entry.OpenPath(Path, FILE_READ_ATTRIBUTES, kShareAll) == ERROR_SUCCESS && Entry.ReadIdentity(Identity);
+// A full path without the system's "\\?\" prefix or a root's closing backslash.
+std::wstring PlainPath(std::wstring Path) {
+  if (Path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+    Path = L"\\\\" + Path.substr(8);
+  else if (Path.compare(0, 4, L"\\\\?\\") == 0)
+    Path = Path.substr(4);
+  if (!Path.empty() && Path.back() == L'\\') Path.pop_back();
+  return Path;
 }
 
-// Whether Path leads to Entry now: a system that renames or deletes an open entry by the
-// path it was opened with acts on whatever that path leads to at that moment.
+// Two full paths alike, with or without the system's prefix.
+bool SameFinal(const std::wstring& A, const std::wstring& B) { return SamePath(PlainPath(A), PlainPath(B)); }
+
+// What proves an entry the same one later: its file index where the system gives one,
+// else its whole identity. Two entries the system names by one path at one moment lie
+// on one volume, so with their paths alike the index is enough; the whole identity also
+// asks for the volume's serial number, which Wine fetches from its mount manager at
+// every call (about half a millisecond, for each check of each item of a pass).
+struct TMark {
+  bool Indexed = false;
+  ULONGLONG Index = 0;
+  CFileIdentity Identity;
+  bool Read(const CFileEntry& Entry) {
+    Indexed = Entry.ReadIndex(Index);
+    return Indexed || Entry.ReadIdentity(Identity);
+  }
+  bool Matches(const CFileEntry& Entry) const {
+    ULONGLONG Now = 0;
+    CFileIdentity NowIdentity;
+    return Indexed ? Entry.ReadIndex(Now) && Now == Index : Entry.ReadIdentity(NowIdentity) && NowIdentity == Identity;
+  }
+};
+
+// Whether Path leads to Entry now, through no link: the system gives Entry that path,
+// and what the path names (a link as itself, where the system can) has that path too
+// and is the same entry. A system that renames or deletes an open entry by the path it
+// was opened with acts on whatever that path leads to at that moment.
+bool IsAt(const CFileEntry& Entry, const std::wstring& Path) {
+  TMark Held;
+  CFileEntry Named;
+  return SameFinal(Entry.FinalPath(), Path) && Held.Read(Entry) &&
+         Named.OpenPath(Path, FILE_READ_ATTRIBUTES, kShareAll) == ERROR_SUCCESS && SameFinal(Named.FinalPath(), Path) &&
+         Held.Matches(Named);
+}
+
 DWORD StillThere(const CFileEntry& Entry, const std::wstring& Path) {
-  CFileIdentity Held, Now;
-  if (!Entry.ReadIdentity(Held)) return GetLastError();
-  if (!IdentityOf(Path, Now) || Now != Held) return kErrorLinkInPath;
-  return ERROR_SUCCESS;
+  return IsAt(Entry, Path) ? ERROR_SUCCESS : kErrorLinkInPath;
 }
 
 // The root of a full path and the names of its folders below it. False for a path on
@@ -166,9 +200,7 @@ DWORD OpenChecked(const THeldFolder& Folder, const std::wstring& Name, ACCESS_MA
     if (!Entry.ReadIdentity(Itself) || !Data.ReadIdentity(Through) || Itself != Through) return kErrorLinkInPath;
     Entry = std::move(Data);
   }
-  CFileIdentity Held, Named;
-  if (CheckPath &&
-      (!SamePath(Entry.FinalPath(), Path) || !Entry.ReadIdentity(Held) || !IdentityOf(Path, Named) || Held != Named)) {
+  if (CheckPath && !IsAt(Entry, Path)) {
     Entry.Close();
     return kErrorLinkInPath;
   }
@@ -248,16 +280,16 @@ DWORD MoveEntryInto(const CFileEntry& Entry, const std::wstring& EntryPath, cons
 }
 
 DWORD ReopenForRemoval(const THeldFolder& Folder, CFileEntry& Entry, const std::wstring& Final, ACCESS_MASK Access) {
-  CFileIdentity Held, Now;
-  if (!Entry.ReadIdentity(Held)) return GetLastError();
+  TMark Held;
+  if (!Held.Read(Entry)) return GetLastError();
   // Let go first: a folder held without sharing deletion would refuse this very open.
-  // The same identity as the entry checked when it was held proves it is that entry.
+  // The same path and mark as the entry checked when it was held prove it is that entry.
   Entry.Close();
   CFileEntry Again;
   const DWORD Error = Again.OpenIn(Folder.Entry, Final.substr(Final.find_last_of(L'\\') + 1),
                                    Access | kRemovalAccess, kShareAll);
   if (Error != ERROR_SUCCESS) return Error;
-  if (!Again.ReadIdentity(Now) || Held != Now) return kErrorLinkInPath;
+  if (!SameFinal(Again.FinalPath(), Final) || !Held.Matches(Again)) return kErrorLinkInPath;
   Entry = std::move(Again);
   return ERROR_SUCCESS;
 }

@@ -66,6 +66,8 @@ bool CFileEntry::ReadTag(DWORD& Attributes, DWORD& ReparseTag) const {
   return true;
 }
 
+bool CFileEntry::ReadIndex(ULONGLONG& Index) const { return ReadFileIndex(_h, Index); }
+
 bool CFileEntry::ReadIdentity(CFileIdentity& Identity) const {
   TFileIdInfo Id{};
   if (::GetFileInformationByHandleEx(_h, kFileIdInfo, &Id, sizeof(Id))) {
@@ -132,6 +134,16 @@ DWORD CFileEntry::List(std::vector<CFolderItem>& Items) const {
       At += Item->NextEntryOffset;
     }
   }
+}
+
+bool ReadFileIndex(HANDLE Handle, ULONGLONG& Index) {
+  IO_STATUS_BLOCK Io{};
+  LARGE_INTEGER Internal{};  // FILE_INTERNAL_INFORMATION: the index alone
+  if (!NT_SUCCESS(NtQueryInformationFile(Handle, &Io, &Internal, sizeof(Internal), FileInternalInformation)))
+    return false;
+  // A file system whose ids do not fit in 64 bits gives none (-1) or 0 for some.
+  Index = static_cast<ULONGLONG>(Internal.QuadPart);
+  return Index != 0 && Index != ~0ULL;
 }
 
 std::wstring FinalPathOf(HANDLE Handle) {

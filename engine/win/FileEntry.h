@@ -65,6 +65,11 @@ public:
   // The attributes and the reparse tag the handle shows.
   bool ReadTag(DWORD& Attributes, DWORD& ReparseTag) const;
   bool ReadIdentity(CFileIdentity& Identity) const;
+  // The file index alone, without the volume's serial number, which Wine fetches from
+  // its mount manager at every ReadIdentity (about half a millisecond). Two entries
+  // whose paths the system gives alike at one moment are on one volume, so their
+  // indexes tell whether they are one entry. False when the system has none.
+  bool ReadIndex(ULONGLONG& Index) const;
   // The entry's path as the system names it now ("\\?\C:\..."); empty when it cannot.
   std::wstring FinalPath() const;
   bool SetAttributes(DWORD Attributes) const;
@@ -85,6 +90,8 @@ private:
   HANDLE _h = nullptr;
 };
 
+// The file index of what Handle has open (CFileEntry::ReadIndex).
+bool ReadFileIndex(HANDLE Handle, ULONGLONG& Index);
 // The path of what Handle has open ("\\?\C:\..."); empty when the system cannot tell.
 std::wstring FinalPathOf(HANDLE Handle);
 
