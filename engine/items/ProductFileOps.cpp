@@ -133,7 +133,11 @@ DWORD PutOneBack(const std::wstring& Src, const TEntryFile& Line, const THeldFol
   // would move the target, possibly the user's own data.
   const bool Link = (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(Tag);
   if ((Line.Kind == L'L') != Link) return kErrorLinkInPath;
-  Error = MoveEntryInto(Stored, Src, Folder, Name, false);
+  // Its path as the system names it: the store's folder may be named otherwise (a short
+  // name, a link above the data folder that an administrator made).
+  const std::wstring StoredPath = Stored.FinalPath();
+  if (StoredPath.empty()) return GetLastError();
+  Error = MoveEntryInto(Stored, StoredPath, Folder, Name, false);
   if (Error != ERROR_NOT_SAME_DEVICE || Link) return Error;
   // A copy that an undo killed half way left beside it goes with this one.
   ClearCopiesCutShort(Folder.FinalPath + L"\\" + Name);

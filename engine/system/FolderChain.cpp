@@ -66,18 +66,18 @@ struct TMark {
 
 // Whether Path leads to Entry now, through no link: the system gives Entry that path,
 // and what the path names (a link as itself, where the system can) has that path too
-// and is the same entry. A system that renames or deletes an open entry by the path it
-// was opened with acts on whatever that path leads to at that moment.
-bool IsAt(const CFileEntry& Entry, const std::wstring& Path) {
-  TMark Held;
-  CFileEntry Named;
-  return SameFinal(Entry.FinalPath(), Path) && Held.Read(Entry) &&
-         Named.OpenPath(Path, FILE_READ_ATTRIBUTES, kShareAll) == ERROR_SUCCESS && SameFinal(Named.FinalPath(), Path) &&
-         Held.Matches(Named);
-}
-
+// and is the same entry. ERROR_SUCCESS, kErrorLinkInPath, or the system's error when
+// Entry itself cannot be read. A system that renames or deletes an open entry by the
+// path it was opened with acts on whatever that path leads to at that moment.
 DWORD StillThere(const CFileEntry& Entry, const std::wstring& Path) {
-  return IsAt(Entry, Path) ? ERROR_SUCCESS : kErrorLinkInPath;
+  const std::wstring Final = Entry.FinalPath();
+  TMark Held;
+  if (Final.empty() || !Held.Read(Entry)) return GetLastError();
+  CFileEntry Named;
+  return SameFinal(Final, Path) && Named.OpenPath(Path, FILE_READ_ATTRIBUTES, kShareAll) == ERROR_SUCCESS &&
+                 SameFinal(Named.FinalPath(), Path) && Held.Matches(Named)
+             ? ERROR_SUCCESS
+             : kErrorLinkInPath;
 }
 
 // The root of a full path and the names of its folders below it. False for a path on
@@ -200,7 +200,7 @@ DWORD OpenChecked(const THeldFolder& Folder, const std::wstring& Name, ACCESS_MA
     if (!Entry.ReadIdentity(Itself) || !Data.ReadIdentity(Through) || Itself != Through) return kErrorLinkInPath;
     Entry = std::move(Data);
   }
-  if (CheckPath && !IsAt(Entry, Path)) {
+  if (CheckPath && StillThere(Entry, Path) != ERROR_SUCCESS) {
     Entry.Close();
     return kErrorLinkInPath;
   }

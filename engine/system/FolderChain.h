@@ -10,10 +10,11 @@
 // its reparse points) and, as a check that also holds where the system follows every
 // link whatever it is asked (Wine: a Unix link), when the path the system gives the
 // opened entry is its folder's and its own name, and that path leads back to the very
-// entry (the same volume and file id). Where renames by handle cannot name the target
-// folder by its handle (Wine), the folder's path is used after the same check; and since
-// such a system renames and deletes an open file by the path it was opened with, the
-// path of the entry is checked to lead to it right before.
+// entry (named so by the system too, with the same file index, or the same volume and
+// file id where the file system gives no index). Where renames by handle cannot name
+// the target folder by its handle (Wine), the folder's path is used after the same
+// check; and since such a system renames and deletes an open file by the path it was
+// opened with, the path of the entry is checked to lead to it right before.
 #include <windows.h>
 
 #include <map>

@@ -99,6 +99,37 @@ TEST_F(Items, FileRoundTripKeepsBytesAttributesAndItsFolder) {
   SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The data folder named by its short name (as a temporary folder often is): the undo
+// proves the stored file by the name the system gives it, so it still comes back.
+TEST_F(Items, AnUndoFindsItsStoreThroughTheDataFolderShortName) {
+  const std::wstring Long = Work.Path() + L"a data folder with a long name\\";
+  ASSERT_TRUE(CreateDirectoryW(Long.c_str(), nullptr));
+  wchar_t Short[MAX_PATH];
+  const DWORD Length = GetShortPathNameW(Long.c_str(), Short, MAX_PATH);
+  ASSERT_TRUE(Length > 0 && Length < MAX_PATH);
+  ASSERT_NE(_wcsicmp(Short, Long.c_str()), 0) << "the folder has a short name of its own";
+  const std::wstring Old = GetDataFolder();
+  SetDataFolder(Short);
+  const std::wstring Path = Work.Path() + L"one\\bad.exe";
+  MakeFile(Path, "MZ payload");
+  const auto Before = Snapshot(Work.Path() + L"one\\");
+
+  TFileProduct Item(Path);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+  }
+  EXPECT_FALSE(FileExists(Path));
+  {
+    TBackupsManager Store;
+    ASSERT_EQ(Store.BackupsCount(), 1);
+    EXPECT_TRUE(RestoreAt(Store, 0));
+  }
+  EXPECT_TRUE(Snapshot(Work.Path() + L"one\\") == Before);
+  SetDataFolder(Old);
+}
+
 TEST_F(Items, NothingIsRemovedWithoutABackup) {
   const std::wstring Path = Work.Path() + L"gone.exe";
   TFileProduct Missing(Path);
