@@ -252,12 +252,13 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     if (!New.empty() && (!Download(Http, Items, New, Error) || !RunUpdateScripts(Items, New, Error) ||
                          !Complete(Items, New, Record, Error)))
       return false;
-    // The files taken are in; the run still fails for the one refused.
+    // The files taken are in (a restart one of them asks for too); the run still fails
+    // for the one refused.
+    TerminateIfAsked(Items, New);
     if (Refused.FailedNo >= 0) {
       Error = Refused;
       return false;
     }
-    TerminateIfAsked(Items, New);
     return true;
   }();
   FailedNo = Error.FailedNo;

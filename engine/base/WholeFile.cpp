@@ -153,10 +153,30 @@ bool RecoverSwappedFile(const std::wstring& Path) {
 
 namespace {
 
+// A read-only left-over loses its attribute, through the handle that deletes it, only
+// when its name is the file's one link: the data folder is open to every user, and a
+// hard link put there under a left-over's name must not change the file it links to.
+bool DeleteReadOnly(const std::wstring& Path) {
+  NWindows::CHandle File(CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION Info{};
+  if (!File || !GetFileInformationByHandle(File, &Info)) return false;
+  if (Info.nNumberOfLinks != 1 || (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  FILE_BASIC_INFO Basic{};
+  Basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  FILE_DISPOSITION_INFO Disposition{TRUE};
+  return SetFileInformationByHandle(File, FileBasicInfo, &Basic, sizeof(Basic)) &&
+         SetFileInformationByHandle(File, FileDispositionInfo, &Disposition, sizeof(Disposition));
+}
+
 void DeleteLeftover(const std::wstring& Path) {
-  SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!DeleteFileW(Path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-    Log(L"Cannot delete the left-over " + Path + L": " + FormatErrorCode(GetLastError()));
+  if (DeleteFileW(Path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
+  if (GetLastError() == ERROR_ACCESS_DENIED && DeleteReadOnly(Path)) return;
+  Log(L"Cannot delete the left-over " + Path + L": " + FormatErrorCode(GetLastError()));
 }
 
 // What an ended writer left in Folder under Row's form (a pid-made name or a temporary

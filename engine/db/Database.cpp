@@ -141,8 +141,8 @@ void DeleteArchive(const std::wstring& ArchivePath) {
     LogFmt(L"DB update DeleteFile failed %s Name: %s", FormatErrorCode(GetLastError()), ArchivePath);
 }
 
-// How the apply of one archive went: its database is in place (the archive deleted), it
-// can never be applied (deleted as well), or it could not be applied now (it stays).
+// How the apply of one archive went: its database is in place (the caller deletes the
+// archive), it can never be applied (deleted), or it could not be applied now (it stays).
 enum class TApplyOutcome { Installed, Unusable, NotNow };
 
 TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
@@ -175,7 +175,6 @@ TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
   ReachedUpdateStep("written");
   if (!InstallTempDatabase(Password.Text())) return TApplyOutcome::NotNow;
   ReachedUpdateStep("installed");
-  DeleteArchive(ArchivePath);
   return TApplyOutcome::Installed;
 }
 
@@ -239,7 +238,11 @@ bool ApplyPendingUpdate(int& Count) {
     if (!ReadUpdateArchiveCount(Claim, Count)) Count = -1;
     switch (ApplyArchive(Claim)) {
       case TApplyOutcome::Installed:
-        for (const TPidMadeFile& Older : EndedClaims()) DeleteArchive(Older.Path);
+        // The older claims before this one: a start killed in between takes on this
+        // archive again, never an older one over it.
+        for (const TPidMadeFile& Older : EndedClaims())
+          if (_wcsicmp(Older.Path.c_str(), Claim.c_str()) != 0) DeleteArchive(Older.Path);
+        DeleteArchive(Claim);
         return true;
       case TApplyOutcome::NotNow:
         ReleaseClaim(Claim);
@@ -365,7 +368,9 @@ bool CheckUpdateArchive(const std::wstring& Path, int& Count, std::wstring& Erro
 }
 
 bool ApplyDatabaseUpdate(const std::wstring& ArchivePath) {
-  return ApplyArchive(ArchivePath) == TApplyOutcome::Installed;
+  if (ApplyArchive(ArchivePath) != TApplyOutcome::Installed) return false;
+  DeleteArchive(ArchivePath);
+  return true;
 }
 
 bool MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest) {

@@ -196,8 +196,10 @@ DWORD OpenChecked(const THeldFolder& Folder, const std::wstring& Name, ACCESS_MA
     CFileEntry Data;
     Error =
         Data.OpenIn(Folder.Entry, Name, Access | FILE_READ_ATTRIBUTES, Share, CFileEntry::OpenExisting, Kind, false);
-    if (Error != ERROR_SUCCESS) return Error;
-    if (!Entry.ReadIdentity(Itself) || !Data.ReadIdentity(Through) || Itself != Through) return kErrorLinkInPath;
+    if (Error != ERROR_SUCCESS || !Entry.ReadIdentity(Itself) || !Data.ReadIdentity(Through) || Itself != Through) {
+      Entry.Close();
+      return Error != ERROR_SUCCESS ? Error : kErrorLinkInPath;
+    }
     Entry = std::move(Data);
   }
   if (CheckPath && StillThere(Entry, Path) != ERROR_SUCCESS) {
