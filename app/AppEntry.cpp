@@ -138,6 +138,10 @@ int RunVarnokel(HINSTANCE Instance, const std::vector<std::wstring>& Args) {
     }
     if (Code & kPassNotRun) break;  // the next list's pass cannot run either
   }
+  if (HasSwitch(Args, kPassOnlySwitch)) {
+    FinalizeApplication();
+    return static_cast<int>(PassCode);
+  }
   // What writers that ended half way left in the data folder goes (a pass clears the
   // hosts folder as well).
   ClearSwapLeftovers(GetDataFolder());

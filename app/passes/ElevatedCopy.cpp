@@ -61,7 +61,7 @@ bool TElevatedCopy::Start(const wchar_t* ListName, const std::string& List, uint
   FStartThread = std::thread([Start = FStart, Window = FWindow, Message = FStartedMessage] {
     // The shell wants an apartment on the thread that asks it.
     const HRESULT Com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    Start->Started = RunElevated(GetModuleFileNameString(), &Start->Process);
+    Start->Started = RunElevated(GetModuleFileNameString(), &Start->Process, kPassOnlySwitch);
     if (SUCCEEDED(Com)) CoUninitialize();
     PostMessageW(Window, Message, static_cast<WPARAM>(Start->Number), 0);
   });

@@ -13,6 +13,10 @@ constexpr DWORD kPassItemsLeft = 1;    // at least one item or entry was left as
 constexpr DWORD kPassNeedRestart = 2;  // a removal completes at the next start of Windows
 constexpr DWORD kPassRefused = 4;      // the list was not taken: another copy has it, it is not trusted or is no list
 constexpr DWORD kPassNotRun = 8;       // no list was touched: another pass runs, or this copy may not run one
+// The switch of the copy the window starts elevated for its list: it carries out the
+// lists and ends, and never opens a window of its own, which would be an administrator's
+// on the user's desktop once the user's window has closed.
+constexpr wchar_t kPassOnlySwitch[] = L"-pass_only";
 
 // solve.dat: backs up and removes each listed item that this computer's scan would
 // report and that names nothing the product or the system stands on (TSolveGuard); a

@@ -18,7 +18,7 @@ std::wstring FolderOf(const std::wstring& FileName) {
 
 void SetShellExecuteExFunc(TShellExecuteExFunc Func) { GShellExecuteEx = Func; }
 
-bool RunElevated(const std::wstring& FileName, NWindows::CHandle* Process) {
+bool RunElevated(const std::wstring& FileName, NWindows::CHandle* Process, const std::wstring& Parameters) {
   const std::wstring Verb = IsWindowsVistaOrGreater() ? L"runas" : L"open";
   const std::wstring Folder = FolderOf(FileName);
   SHELLEXECUTEINFOW Info = {};
@@ -26,7 +26,7 @@ bool RunElevated(const std::wstring& FileName, NWindows::CHandle* Process) {
   Info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | (Process ? SEE_MASK_NOCLOSEPROCESS : 0);
   Info.lpVerb = Verb.c_str();
   Info.lpFile = FileName.c_str();
-  Info.lpParameters = L"";
+  Info.lpParameters = Parameters.c_str();
   Info.lpDirectory = Folder.c_str();
   Info.nShow = SW_SHOW;
   TShellExecuteExFunc Execute = GShellExecuteEx ? GShellExecuteEx : ::ShellExecuteExW;

@@ -12,7 +12,8 @@
 // True when the program started. With Process given, it receives the started program's
 // handle so the caller can wait for its end and exit code (WaitForProgramEnd). A
 // failure (also a declined elevation prompt) is logged and gives false.
-bool RunElevated(const std::wstring& FileName, NWindows::CHandle* Process = nullptr);
+bool RunElevated(const std::wstring& FileName, NWindows::CHandle* Process = nullptr,
+                 const std::wstring& Parameters = std::wstring());
 
 // Waits up to Timeout ms (INFINITE allowed) for a started program to end. True, with
 // its exit code, when it ended in time.

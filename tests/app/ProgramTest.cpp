@@ -701,6 +701,13 @@ TEST_F(ProgramTest, AStartWhosePassCannotRunOpensItsWindowAndSaysSo) {
     PostMessageW(Window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(Copy, kProgramTimeoutMs), WAIT_OBJECT_0);
   }
+  {
+    // The copy the window starts elevated ends without a window of its own.
+    TPassLock Lock;
+    ASSERT_EQ(Lock.Take(Program.substr(0, Program.find_last_of(L'\\') + 1), 0), TPassLock::TTake::Taken);
+    EXPECT_EQ(Run(kPassOnlySwitch), static_cast<int>(kPassNotRun));
+    EXPECT_TRUE(FileExists(DataFolder + kSolveListName)) << "the list waits";
+  }
   EXPECT_EQ(Run(L""), 0);
   EXPECT_FALSE(FileExists(Target)) << "carried out by the next start";
 }
