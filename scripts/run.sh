@@ -87,7 +87,8 @@ status=0
 # Wine's own processes of the prefix end a few seconds after its last program; the
 # display they draw on goes after them, or they complain of its loss. It stays while
 # another run uses it; after VNK_RUN_GRACE seconds (15) with none, processes still left
-# (the scheduler service stays for good) are not waited for.
+# are not waited for. The scheduler service is one of Wine's processes of the prefix: it
+# ends with them, and the next start of the scanner starts it again.
 if [ -n "$xvfb" ]; then
   while :; do
     timeout "${VNK_RUN_GRACE:-15}" "$SERVER" -w || true

@@ -15,7 +15,7 @@ const TLangConstant txtDatabaseMissing(L"Database_missing", L"No signature datab
 const TLangConstant txtDatabaseUnreadable(L"Database_unreadable", L"The signature database %s cannot be read");
 const TLangConstant txtMaxFileSizeOutOfRange(
     L"Max_file_size_out_of_range",
-    L"The size limit %s is no whole number of megabytes from %d to %d. The limit stays as it was.");
+    L"The size limit \"%s\" is not a whole number of megabytes from %d to %d. The limit stays as it was.");
 const TLangConstant txtExamineResults(L"Examine_results", L"Examine results, check necessary ones and click Solve checked problems");
 const TLangConstant txtNever(L"Never", L"Never");
 const TLangConstant txtUnknown(L"Unknown", L"Unknown");
@@ -42,8 +42,8 @@ const TLangConstant txtListNotWrittenDiskFull(
     L"List_not_written_disk_full",
     L"Nothing was started: the drive of the data folder is full, so %s could not be written (%s). "
     L"Free some space on it and try again.");
-const TLangConstant txtPassReportNotMade(L"Pass_report_not_made",
-                                         L"Nothing was started: the elevated copy's report could not be made (%s).");
+const TLangConstant txtPassReportNotMade(
+    L"Pass_report_not_made", L"Nothing was started: Varnokel could not prepare to show the progress of the changes (%s).");
 const TLangConstant txtLocation(L"Location", L"Location");
 const TLangConstant txtSeverity(L"Severity", L"Severity");
 const TLangConstant txtType(L"Type", L"Type");
