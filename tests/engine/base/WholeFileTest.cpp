@@ -155,6 +155,18 @@ TEST(WholeFile, AnotherProcessFindsTheFileAtEveryLookWhileItIsSwapped) {
   EXPECT_TRUE(NothingBeside(Dir.Path(), L"swapped.ini"));
 }
 
+// What a reader of Path finds, after a start's clearing of Folder (Clear) or by itself:
+// Read, or nothing (nullptr).
+void ExpectRecovered(const std::wstring& Folder, const std::wstring& Path, bool Clear, const char* Read) {
+  if (Clear) ClearSwapLeftovers(Folder);
+  std::string Bytes;
+  DWORD Error = 0;
+  EXPECT_EQ(ReadWholeFile(Path, Bytes, Error), Read != nullptr) << Error;
+  if (Read) {
+    EXPECT_EQ(Bytes, Read);
+  }
+}
+
 // What a writer killed half way leaves: its new contents beside the file, and the file
 // itself or not (a swap that removed the old file first). A reader recovers the newest
 // whole copy of an ended writer; a start clears the rest, never a running writer's.
@@ -192,13 +204,7 @@ TEST(WholeFile, AnEndedWritersCopyIsRecoveredWhenTheFileIsGoneAndClearedOtherwis
         SetFileTimes(Beside(Path, Copy.Writer), Time += 10000000);
       }
       ASSERT_EQ(FileExists(Path), C.File != nullptr);
-      if (Clear) ClearSwapLeftovers(Dir.Path());
-      std::string Bytes;
-      DWORD Error = 0;
-      EXPECT_EQ(ReadWholeFile(Path, Bytes, Error), C.Read != nullptr) << Error;
-      if (C.Read) {
-        EXPECT_EQ(Bytes, C.Read);
-      }
+      ExpectRecovered(Dir.Path(), Path, Clear, C.Read);
       for (const TCopy& Copy : C.Copies) {
         const bool Kept = Clear ? Copy.Writer == Running : Copy.KeptByARead;
         EXPECT_EQ(FileExists(Beside(Path, Copy.Writer)), Kept) << Copy.Bytes << (Clear ? " after a clearing" : "");
@@ -275,12 +281,8 @@ TEST(WholeFile, ALeftOverIsTakenBackOnlyWhenItIsWhatTheWriterLeaves) {
       }
       ASSERT_FALSE(FileExists(Path));
 
-      if (Clear) ClearSwapLeftovers(Dir.Path());
-      std::string Bytes;
-      DWORD Error = 0;
-      EXPECT_EQ(ReadWholeFile(Path, Bytes, Error), C.Read != nullptr) << Error;
+      ExpectRecovered(Dir.Path(), Path, Clear, C.Read);
       if (C.Read) {
-        EXPECT_EQ(Bytes, C.Read);
         EXPECT_EQ(LinkCount(Path), 1u);
       }
       EXPECT_EQ(ReadFileBytes(Victim), "the system's");
