@@ -53,7 +53,7 @@ struct TLeftFile {
   FILETIME Written;
 };
 
-// The "<name>.<pid>.<Suffix>" files in Folder whose writer has ended.
+// The "<name>.<pid>[-<random>].<Suffix>" files in Folder whose writer has ended.
 std::vector<TLeftFile> EndedWritersFiles(const std::wstring& Folder, const wchar_t* Suffix,
                                          const std::wstring& Name = L"*") {
   std::vector<TLeftFile> Found;
@@ -127,7 +127,7 @@ std::wstring CopyBeside(const std::wstring& Path) { return NameBeside(Path, kCop
 
 namespace {
 
-// The "<Path>.<pid>.<Suffix>" files beside Path whose writer has ended.
+// The "<Path>.<pid>[-<random>].<Suffix>" files beside Path whose writer has ended.
 std::vector<TLeftFile> EndedWritersFilesOf(const std::wstring& Path, const wchar_t* Suffix) {
   const size_t Slash = Path.find_last_of(L"\\/");
   const std::wstring Name = Path.substr(Slash == std::wstring::npos ? 0 : Slash + 1);
@@ -138,14 +138,12 @@ std::vector<TLeftFile> EndedWritersFilesOf(const std::wstring& Path, const wchar
   return Found;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether Left is what the product's own writer leaves (a plain file of its own name,
 // with one link, of an owner the product trusts), so it is renamed to Path as the very
 // file that was checked. Without replacing: a file that another process put at Path
-// meanwhile is newer. False, with the reason logged, when it is not taken.
+// meanwhile is newer. False, with the reason logged, when it is not taken; Foreign then
+// tells that it is none of the writer's (rather than one that could not be opened or
+// renamed now).
 bool TakeLeftover(const std::wstring& Left, const std::wstring& Path, bool& Foreign) {
   Foreign = false;
   NWindows::CHandle File(CreateFileW(Left.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,

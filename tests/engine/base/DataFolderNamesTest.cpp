@@ -55,7 +55,7 @@ TEST(DataFolderNames, NamesMadeBesideAFileAreTheTablesOwn) {
                                    NameBeside(kBackupFolderName, kAsideSuffix),
                                    PidMadeName(kPendingUpdateFileName, kClaimedSuffix),
                                    PidMadeName(kSolveListName, kTakenSuffix),
-                                   PidMadeName(kSolveListName, kAsideSuffix)})
+                                   NameBeside(kSolveListName, kAsideSuffix)})
     EXPECT_TRUE(IsDataFolderOwnName(Made)) << Narrow(Made);
 }
 
