@@ -10,7 +10,9 @@
 #include "app/results/ScanControl.h"
 #include "app/passes/SolveList.h"
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 #include "base/FileExists.h"
+#include "base/FilesBeside.h"
 #include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
@@ -80,12 +82,18 @@ void TakePackageData(const std::wstring& PackageData, const std::wstring& DataFo
     if (NWindows::CFindFile::IsFolder(Entry)) continue;
     const std::wstring To = DataFolder + Entry.cFileName;
     if (FileExists(To)) continue;
-    // Copied beside its place and renamed in: a copy cut short never passes for the file.
-    const std::wstring Copy = CopyBeside(To);
-    if (!CopyFileW((PackageData + Entry.cFileName).c_str(), Copy.c_str(), FALSE) ||
-        !MoveFileExW(Copy.c_str(), To.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      Log(L"Package file not taken into the data folder: " + To + L" " + FormatErrorCode(GetLastError()));
+    // Copied into a new file beside its place and renamed in: a copy cut short never
+    // passes for the file, and nothing another user put beside it is written through.
+    std::string Bytes;
+    std::wstring Copy;
+    DWORD Error;
+    if (ReadWholeFile(PackageData + Entry.cFileName, Bytes, Error)) Error = WriteFileBeside(To, kCopySuffix, Bytes, Copy);
+    if (Error == ERROR_SUCCESS && !MoveFileExW(Copy.c_str(), To.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      Error = GetLastError();
       DeleteFileW(Copy.c_str());
+    }
+    if (Error != ERROR_SUCCESS) {
+      Log(L"Package file not taken into the data folder: " + To + L" " + FormatErrorCode(Error));
       continue;
     }
     Log(L"Package file taken into the data folder: " + To);

@@ -1,51 +1,17 @@
 #include "ListFile.h"
 
-#include <aclapi.h>
-#include <sddl.h>
-#include <wtsapi32.h>
-
 #include <algorithm>
 #include <new>
 #include <vector>
 
 #include "base/AppFolders.h"
 #include "base/DataFolderNames.h"
+#include "base/FilesBeside.h"
 #include "base/Logger.h"
 #include "base/OpenedItself.h"
 #include "base/ProcessGone.h"
+#include "base/TrustedOwner.h"
 #include "base/WholeFile.h"
-#include "win/Token.h"
-
-namespace {
-
-// The SID of the user logged on to the session this process runs in; empty when the
-// session has no user or the name cannot be looked up.
-std::vector<BYTE> SessionUserSid() {
-  std::vector<BYTE> Sid;
-  LPWSTR User = nullptr, Domain = nullptr;
-  DWORD Bytes = 0;
-  if (WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSUserName, &User, &Bytes) &&
-      WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSDomainName, &Domain, &Bytes) &&
-      User && *User) {
-    std::wstring Account = (Domain && *Domain) ? std::wstring(Domain) + L"\\" + User : std::wstring(User);
-    DWORD SidSize = 0, DomainSize = 0;
-    SID_NAME_USE Use;
-    LookupAccountNameW(nullptr, Account.c_str(), nullptr, &SidSize, nullptr, &DomainSize, &Use);
-    if (SidSize) {
-      Sid.resize(SidSize);
-      std::wstring RefDomain(DomainSize, L'\0');
-      if (!LookupAccountNameW(nullptr, Account.c_str(), Sid.data(), &SidSize, &RefDomain[0], &DomainSize, &Use))
-        Sid.clear();
-    }
-  }
-  if (User) WTSFreeMemory(User);
-  if (Domain) WTSFreeMemory(Domain);
-  return Sid;
-}
-
-bool IsWellKnown(PSID Sid, WELL_KNOWN_SID_TYPE Type) { return IsWellKnownSid(Sid, Type) != FALSE; }
-
-}  // namespace
 
 TClaimedListFile::~TClaimedListFile() { Delete(); }
 
@@ -58,45 +24,6 @@ void TClaimedListFile::Delete() {
   if (!Disposed && !DeleteFileW(FClaimedName.c_str()))
     Log(L"Cannot delete the list file " + FClaimedName + L": " + FormatErrorCode(GetLastError()));
 }
-
-namespace {
-
-// Takes away a link standing at FileName, never what it leads to: a plain empty file is
-// renamed over the link (a rename replaces the link itself), then deleted.
-void RemoveLinkItself(const std::wstring& FileName) {
-  const std::wstring Empty = NewFileBeside(FileName);
-  NWindows::CHandle Made(CreateFileW(Empty.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  Made.Close();
-  if (MoveFileExW(Empty.c_str(), FileName.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileW(FileName.c_str());
-  } else {
-    Log(L"Cannot take the link " + FileName + L" away: " + FormatErrorCode(GetLastError()));
-    DeleteFileW(Empty.c_str());
-  }
-}
-
-// Renames the open file File to Name in its folder; never over a file of that name.
-bool RenameOpenFile(HANDLE File, const std::wstring& Name) {
-  std::vector<BYTE> Rename(sizeof(FILE_RENAME_INFO) + (Name.size() + 1) * sizeof(wchar_t), 0);
-  auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Rename.data());
-  Info->ReplaceIfExists = FALSE;
-  Info->FileNameLength = static_cast<DWORD>(Name.size() * sizeof(wchar_t));
-  memcpy(Info->FileName, Name.c_str(), Info->FileNameLength);
-  return SetFileInformationByHandle(File, FileRenameInfo, Info, static_cast<DWORD>(Rename.size())) != FALSE;
-}
-
-// Moves what stands at FileName out of the way of every later start, under a name no
-// start looks at; it is not deleted: a folder there may hold another user's files.
-void SetAside(const std::wstring& FileName, const std::wstring& ListName) {
-  if (GetFileAttributesW(FileName.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  const std::wstring Aside = PidMadeName(ListName, kAsideSuffix);
-  if (MoveFileExW(FileName.c_str(), Aside.c_str(), 0))
-    Log(L"Set aside as " + Aside);
-  else
-    Log(L"Cannot set " + FileName + L" aside: " + FormatErrorCode(GetLastError()));
-}
-
-}  // namespace
 
 bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& ListName) {
   const std::wstring& Name = ListName.empty() ? FileName : ListName;
@@ -148,7 +75,7 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
   } else {
     Log(L"Cannot move the list file " + FileName + L" aside: " + FormatErrorCode(GetLastError()));
   }
-  if (!OwnerIsTrusted()) {
+  if (!HasTrustedOwner(FFile)) {
     Log(L"The list file " + FileName + L" belongs to an owner the pass does not trust; refused");
     return false;
   }
@@ -184,29 +111,6 @@ std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName) {
 
 bool PendingListExists(const std::wstring& ListName) {
   return GetFileAttributesW(ListName.c_str()) != INVALID_FILE_ATTRIBUTES || !StaleTakenLists(ListName).empty();
-}
-
-bool IsTrustedListOwner(PSID Owner) {
-  if (!Owner || !IsValidSid(Owner)) return false;
-  if (IsWellKnown(Owner, WinBuiltinAdministratorsSid) || IsWellKnown(Owner, WinLocalSystemSid)) return true;
-  NWindows::CAccessToken Token;
-  std::vector<BYTE> Sid;
-  if (Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Sid) &&
-      EqualSid(Owner, Sid.data()))
-    return true;
-  Sid = SessionUserSid();
-  return !Sid.empty() && EqualSid(Owner, Sid.data());
-}
-
-bool TClaimedListFile::OwnerIsTrusted() const {
-  PSID Owner = nullptr;
-  PSECURITY_DESCRIPTOR Descriptor = nullptr;
-  if (GetSecurityInfo(FFile, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &Owner, nullptr, nullptr, nullptr,
-                      &Descriptor) != ERROR_SUCCESS)
-    return false;
-  const bool Trusted = IsTrustedListOwner(Owner);
-  LocalFree(Descriptor);
-  return Trusted;
 }
 
 bool WriteListFile(const std::wstring& FileName, const std::string& Data, DWORD* Error) {

@@ -4,13 +4,13 @@
 // itself alone, checks that what it opened is the file of that name and not what a link
 // there leads to, moves it to a name of its own ("<list>.<pid>.taken": no other start
 // finds it, and nothing swapped in under the old name is read), and accepts it only from
-// an owner it trusts: the user running the pass, the user of the session it runs in (an
-// administrator's password typed for a standard user runs the pass as another account),
-// Administrators or SYSTEM, and only up to kMaxListSize bytes. A taken list stays until
-// its pass has ended: one whose pass was cut short is taken by the next pass
-// (StaleTakenLists) and carried out again; what was done of it is found done. What
-// stands at a list's name and cannot be taken (a folder, a file the pass may not open)
-// is set aside as "<list>.<pid>.vnkaside", so it does not meet every later start.
+// an owner it trusts (base/TrustedOwner.h: the user running the pass, the user of the
+// session it runs in, Administrators or SYSTEM), and only up to kMaxListSize bytes. A
+// taken list stays until its pass has ended: one whose pass was cut short is taken by
+// the next pass (StaleTakenLists) and carried out again; what was done of it is found
+// done. What stands at a list's name and cannot be taken (a folder, a file the pass may
+// not open) is set aside as "<list>.<pid>-<random>.vnkaside" (SetAside), so it does not
+// meet every later start.
 #include <windows.h>
 
 #include <string>
@@ -41,7 +41,6 @@ public:
   const std::string& Data() const { return FData; }
 
 private:
-  bool OwnerIsTrusted() const;
   void Delete();
 
   NWindows::CHandle FFile;
@@ -55,10 +54,6 @@ private:
 std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName);
 // Whether a pass has a list to carry out: ListName, or a taken one of an ended pass.
 bool PendingListExists(const std::wstring& ListName);
-
-// Whether the pass takes a list from Owner: the user running the pass, the user of
-// the session it runs in, Administrators or SYSTEM.
-bool IsTrustedListOwner(PSID Owner);
 
 // Writes a whole list file for the elevated copy, replacing any file (or link) of that
 // name, never writing through a link; a folder of that name is set aside first. False

@@ -17,6 +17,7 @@
 #include "base/CodePage.h"
 #include "base/DataFolderNames.h"
 #include "base/FileExists.h"
+#include "base/FilesBeside.h"
 #include "base/Logger.h"
 #include "base/OpenedItself.h"
 #include "base/Options.h"
@@ -447,6 +448,13 @@ bool TBackupsManager::CreateBackupFolder(std::wstring& BackupPath, std::wstring&
     return false;
   }
   const std::wstring Root = BackupRoot();
+  // The data folder is every user's: whatever else another user put at the store's name
+  // (a file, a link, a junction) would keep every backup out. It goes out of the way as
+  // itself, never followed, and is kept; a real folder stays the store.
+  if (!IsOwnFolder(Root)) {
+    Log(L"Backup store: " + Root + L" is a link or no folder; it is set aside");
+    SetAside(ExcludeTrailingBackslash(Root), ExcludeTrailingBackslash(Root));
+  }
   if (!DirectoryExists(Root)) {
     int R = SHCreateDirectoryExW(nullptr, Root.substr(0, Root.size() - 1).c_str(), nullptr);
     if (R != ERROR_SUCCESS && R != ERROR_ALREADY_EXISTS)

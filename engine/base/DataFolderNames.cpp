@@ -59,7 +59,7 @@ const std::vector<TOwnName>& DataFolderOwnNames() {
       {kCopySuffix, F::PidMade, L::Cleared},
       {kTakenSuffix, F::PidMade, L::CarriedOut},
       {kClaimedSuffix, F::PidMade, L::CarriedOut},
-      // Set aside by the elevated copy or the window: it may hold another user's files,
+      // Set aside (base/FilesBeside.h): it may hold another user's files,
       // so nothing of the product takes or removes it.
       {kAsideSuffix, F::PidMade, L::Kept},
       // Where ReplaceFileW of older versions moved the old file.

@@ -28,12 +28,14 @@ extern const wchar_t kUpdateInfoFileName[];       // "webupdate.xml"
 extern const wchar_t kDownloadedUpdateFileName[];  // "dbaseup.db"
 
 // The forms of names made beside a file "<name>" while a process works on it:
-// "<name>.<pid>.<suffix>".
+// "<name>.<pid>.<suffix>", or "<name>.<pid>-<random>.<suffix>" where another user must not
+// foresee it (base/FilesBeside.h: new contents, checked copies, what is set aside).
 extern const wchar_t kNewSuffix[];      // "vnknew": new contents, swapped in by one rename
 extern const wchar_t kCopySuffix[];     // "vnkcopy": a copy checked before it is swapped in
 extern const wchar_t kTakenSuffix[];    // "taken": a list the elevated copy took
 extern const wchar_t kClaimedSuffix[];  // "vnkapply": an update archive being applied
-extern const wchar_t kAsideSuffix[];    // "vnkaside": what stood at a list's name and was no list
+extern const wchar_t kAsideSuffix[];    // "vnkaside": what stood at a name of the product's and was
+                                        // not what the product keeps there
 // A download of the web update in progress: "<prefix><pid>-<number>.tmp".
 extern const wchar_t kUpdateDownloadPrefix[];  // "~vnkupdate"
 // A program's log: "<program file name>.log".
@@ -43,7 +45,7 @@ extern const wchar_t kLogSuffix[];  // ".log"
 enum class TNameForm {
   Whole,     // Text itself
   Pattern,   // Text, in which "*" stands for any run of characters
-  PidMade,   // "<name>.<pid>.<Text>", as ParsePidName reads it
+  PidMade,   // "<name>.<pid>[-<random>].<Text>", as ParsePidName reads it
   TempFile,  // "<Text><one to four hexadecimal digits>.tmp", a name GetTempFileNameW gives
 };
 

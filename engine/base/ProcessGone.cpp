@@ -1,5 +1,7 @@
 #include "base/ProcessGone.h"
 
+#include <cwctype>
+
 #include "base/AppFolders.h"
 #include "win/FindFile.h"
 #include "win/Handle.h"
@@ -21,6 +23,13 @@ bool IsProcessGone(DWORD Pid, const FILETIME* Since, const wchar_t* ImageName) {
   return false;
 }
 
+namespace {
+
+// The hexadecimal digits of the random part: 64 bits.
+const size_t kRandomDigits = 16;
+
+}  // namespace
+
 bool ParsePidName(const std::wstring& Name, const std::wstring& Suffix, std::wstring& Base, DWORD& Pid) {
   if (Name.size() < Suffix.size() + 4) return false;
   const size_t SuffixDot = Name.size() - Suffix.size() - 1;
@@ -28,10 +37,17 @@ bool ParsePidName(const std::wstring& Name, const std::wstring& Suffix, std::wst
       CompareStringOrdinal(Name.c_str() + SuffixDot + 1, -1, Suffix.c_str(), -1, TRUE) != CSTR_EQUAL)
     return false;
   const size_t PidDot = Name.rfind(L'.', SuffixDot - 1);
-  if (PidDot == std::wstring::npos || PidDot == 0 || SuffixDot - PidDot - 1 == 0 || SuffixDot - PidDot - 1 > 10)
-    return false;
+  if (PidDot == std::wstring::npos || PidDot == 0) return false;
+  // The id, then the random part of a name no one else could foresee, where there is one.
+  size_t PidEnd = SuffixDot;
+  if (SuffixDot - PidDot > kRandomDigits + 1 && Name[SuffixDot - kRandomDigits - 1] == L'-') {
+    PidEnd = SuffixDot - kRandomDigits - 1;
+    for (size_t I = PidEnd + 1; I < SuffixDot; ++I)
+      if (!iswxdigit(Name[I])) return false;
+  }
+  if (PidEnd - PidDot - 1 == 0 || PidEnd - PidDot - 1 > 10) return false;
   unsigned long long Value = 0;
-  for (size_t I = PidDot + 1; I < SuffixDot; ++I) {
+  for (size_t I = PidDot + 1; I < PidEnd; ++I) {
     if (Name[I] < L'0' || Name[I] > L'9') return false;
     Value = Value * 10 + (Name[I] - L'0');
   }

@@ -11,17 +11,19 @@
 // name, without folder). A process whose state cannot be learnt counts as running.
 bool IsProcessGone(DWORD Pid, const FILETIME* Since, const wchar_t* ImageName = nullptr);
 
-// A name "<Base>.<pid>.<Suffix>" (Suffix without its dot, compared without regard to
+// A name "<Base>.<pid>.<Suffix>", or "<Base>.<pid>-<16 hexadecimal digits>.<Suffix>" as
+// base/FilesBeside.h makes them (Suffix without its dot, compared without regard to
 // case): True with Base and Pid set when Name has that form.
 bool ParsePidName(const std::wstring& Name, const std::wstring& Suffix, std::wstring& Base, DWORD& Pid);
 
-// A file "<Path>.<pid>.<Suffix>" made beside Path by the process Pid.
+// A file "<Path>.<pid>[-<random>].<Suffix>" made beside Path by the process Pid.
 struct TPidMadeFile {
   std::wstring Path;
   DWORD Pid;
   FILETIME Written;
 };
-// The files "<Path>.<pid>.<Suffix>" beside the file Path, whichever process made them.
+// The files "<Path>.<pid>[-<random>].<Suffix>" beside the file Path, whichever process
+// made them.
 std::vector<TPidMadeFile> PidMadeFilesBeside(const std::wstring& Path, const wchar_t* Suffix);
 // Whether the process Pid, which named a file as a copy of this program, has ended: no
 // process of that id runs a program of this one's file name now, or none that was

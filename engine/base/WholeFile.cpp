@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "base/DataFolderNames.h"
+#include "base/FilesBeside.h"
 #include "base/Logger.h"
+#include "base/OpenedItself.h"
 #include "base/ProcessGone.h"
+#include "base/TrustedOwner.h"
 #include "win/FindFile.h"
 #include "win/Handle.h"
 
@@ -50,7 +53,7 @@ struct TLeftFile {
   FILETIME Written;
 };
 
-// The "<name>.<pid>.<Suffix>" files in Folder whose writer has ended.
+// The "<name>.<pid>[-<random>].<Suffix>" files in Folder whose writer has ended.
 std::vector<TLeftFile> EndedWritersFiles(const std::wstring& Folder, const wchar_t* Suffix,
                                          const std::wstring& Name = L"*") {
   std::vector<TLeftFile> Found;
@@ -120,13 +123,11 @@ bool ReadFileHead(const std::wstring& Path, std::string& Bytes, DWORD& Error, LO
   return ReadUpTo(Path, Bytes, Error, MaxSize, true, Cut);
 }
 
-std::wstring NewFileBeside(const std::wstring& Path) { return PidMadeName(Path, kNewSuffix); }
-
-std::wstring CopyBeside(const std::wstring& Path) { return PidMadeName(Path, kCopySuffix); }
+std::wstring CopyBeside(const std::wstring& Path) { return NameBeside(Path, kCopySuffix); }
 
 namespace {
 
-// The "<Path>.<pid>.<Suffix>" files beside Path whose writer has ended.
+// The "<Path>.<pid>[-<random>].<Suffix>" files beside Path whose writer has ended.
 std::vector<TLeftFile> EndedWritersFilesOf(const std::wstring& Path, const wchar_t* Suffix) {
   const size_t Slash = Path.find_last_of(L"\\/");
   const std::wstring Name = Path.substr(Slash == std::wstring::npos ? 0 : Slash + 1);
@@ -137,46 +138,91 @@ std::vector<TLeftFile> EndedWritersFilesOf(const std::wstring& Path, const wchar
   return Found;
 }
 
+// Whether Left is what the product's own writer leaves (a plain file of its own name,
+// with one link, of an owner the product trusts), so it is renamed to Path as the very
+// file that was checked. Without replacing: a file that another process put at Path
+// meanwhile is newer. False, with the reason logged, when it is not taken; Foreign then
+// tells that it is none of the writer's (rather than one that could not be opened or
+// renamed now).
+bool TakeLeftover(const std::wstring& Left, const std::wstring& Path, bool& Foreign) {
+  Foreign = false;
+  NWindows::CHandle File(CreateFileW(Left.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!File) {
+    Log(L"Cannot take the left-over " + Left + L": " + FormatErrorCode(GetLastError()));
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION Info{};
+  Foreign = !GetFileInformationByHandle(File, &Info) || !OpenedItself(File, Left) ||
+            (Info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            Info.nNumberOfLinks != 1 || !HasTrustedOwner(File);
+  if (Foreign) {
+    Log(L"The left-over " + Left + L" is no file this product's writer leaves; not taken");
+    return false;
+  }
+  if (!RenameOpenFile(File, Path)) {
+    Log(L"Cannot rename the left-over " + Left + L" to " + Path + L": " + FormatErrorCode(GetLastError()));
+    return false;
+  }
+  Log(L"Recovered " + Path + L" from " + Left);
+  return true;
+}
+
 }  // namespace
 
 bool RecoverSwappedFile(const std::wstring& Path) {
   if (GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  const TLeftFile* Newest = nullptr;
-  const std::vector<TLeftFile> Found = EndedWritersFilesOf(Path, kNewSuffix);
-  for (const TLeftFile& Candidate : Found)
-    if (!Newest || CompareFileTime(&Candidate.Written, &Newest->Written) > 0) Newest = &Candidate;
-  // Without replacing: a file that another process put there meanwhile is newer.
-  if (Newest && MoveFileExW(Newest->Path.c_str(), Path.c_str(), MOVEFILE_WRITE_THROUGH))
-    Log(L"Recovered " + Path + L" from " + Newest->Path);
+  std::vector<TLeftFile> Found = EndedWritersFilesOf(Path, kNewSuffix);
+  std::sort(Found.begin(), Found.end(), [](const TLeftFile& A, const TLeftFile& B) {
+    return CompareFileTime(&A.Written, &B.Written) > 0;
+  });
+  // The newest the product's writer left; what stands under such a name and is none
+  // (a hard link to another file, a link, another user's file) goes out of the way, as
+  // itself, so no later start meets it.
+  for (const TLeftFile& Left : Found) {
+    bool Foreign;
+    if (TakeLeftover(Left.Path, Path, Foreign)) break;
+    if (Foreign) SetAside(Left.Path, Path);
+  }
   return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 namespace {
 
-// A read-only left-over loses its attribute, through the handle that deletes it, only
-// when its name is the file's one link: the data folder is open to every user, and a
-// hard link put there under a left-over's name must not change the file it links to.
-bool DeleteReadOnly(const std::wstring& Path) {
+// Deletes a left-over through a handle on the entry of that name itself: of a link there
+// that the system follows whatever the flags say (Wine, with the links made on its Unix
+// side), only the link goes (RemoveLinkItself), never what it leads to. A read-only
+// left-over loses its attribute, through the handle that deletes it, only when its name
+// is the file's one link: the data folder is open to every user, and a hard link put
+// there under a left-over's name must not change the file it links to.
+void DeleteLeftover(const std::wstring& Path) {
+  const auto Failed = [&](DWORD Error) {
+    Log(L"Cannot delete the left-over " + Path + L": " + FormatErrorCode(Error));
+  };
   NWindows::CHandle File(CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | DELETE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  BY_HANDLE_FILE_INFORMATION Info{};
-  if (!File || !GetFileInformationByHandle(File, &Info)) return false;
-  if (Info.nNumberOfLinks != 1 || (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+  if (!File) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) Failed(GetLastError());
+    return;
   }
-  FILE_BASIC_INFO Basic{};
-  Basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!OpenedItself(File, Path)) {
+    File.Close();
+    RemoveLinkItself(Path);
+    return;
+  }
+  BY_HANDLE_FILE_INFORMATION Info{};
+  if (!GetFileInformationByHandle(File, &Info)) return Failed(GetLastError());
+  if (Info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    if (Info.nNumberOfLinks != 1 || (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return Failed(ERROR_ACCESS_DENIED);
+    FILE_BASIC_INFO Basic{};
+    Basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(File, FileBasicInfo, &Basic, sizeof(Basic))) return Failed(GetLastError());
+  }
   FILE_DISPOSITION_INFO Disposition{TRUE};
-  return SetFileInformationByHandle(File, FileBasicInfo, &Basic, sizeof(Basic)) &&
-         SetFileInformationByHandle(File, FileDispositionInfo, &Disposition, sizeof(Disposition));
-}
-
-void DeleteLeftover(const std::wstring& Path) {
-  if (DeleteFileW(Path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
-  if (GetLastError() == ERROR_ACCESS_DENIED && DeleteReadOnly(Path)) return;
-  Log(L"Cannot delete the left-over " + Path + L": " + FormatErrorCode(GetLastError()));
+  if (!SetFileInformationByHandle(File, FileDispositionInfo, &Disposition, sizeof(Disposition)))
+    Failed(GetLastError());
 }
 
 // What an ended writer left in Folder under Row's form (a pid-made name or a temporary
@@ -225,25 +271,15 @@ bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes, DWORD& E
     }
     MadeEmpty = Empty.IsValid();
   }
-  const std::wstring Temp = NewFileBeside(Path);
+  std::wstring Temp;
   const auto Failed = [&](DWORD Why) {
     Error = Why;
-    DeleteFileW(Temp.c_str());
+    if (!Temp.empty()) DeleteFileW(Temp.c_str());
     if (MadeEmpty) DeleteFileW(Path.c_str());
     return false;
   };
-  {
-    NWindows::CHandle File(
-        CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!File) return Failed(GetLastError());
-    DWORD Written = 0;
-    if (!WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) ||
-        Written != Bytes.size() || !FlushFileBuffers(File)) {
-      const DWORD Why = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-      File.Close();
-      return Failed(Why);
-    }
-  }
+  const DWORD Written = WriteFileBeside(Path, kNewSuffix, Bytes, Temp);
+  if (Written != ERROR_SUCCESS) return Failed(Written);
   DWORD SwapError;
   if (SwapInFile(Temp, Path, SwapError)) {
     Error = ERROR_SUCCESS;

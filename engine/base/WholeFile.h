@@ -24,12 +24,15 @@ bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, DWORD& Error,
 // Cut set, instead of failing.
 bool ReadFileHead(const std::wstring& Path, std::string& Bytes, DWORD& Error, LONGLONG MaxSize, bool& Cut);
 
-// Makes Bytes the contents of Path: written to a file of this process's own beside it,
-// flushed, and swapped in (SwapInFile). A Path that does not exist yet is first made
-// empty, so that from then on it is never missing: a missing file with new contents
-// beside it can only be a swap of another writer left half done (see
-// RecoverSwappedFile). A read-only Path is refused. False, with the system error in
-// Error, when the old file (or none) is still in place; nothing is left beside it then.
+// Makes Bytes the contents of Path: written to a new file of this process's own beside it,
+// "<Path>.<pid>-<random>.vnknew" (WriteFileBeside: nothing that stood under a name of that
+// form is written through), flushed, and swapped in (SwapInFile); a writer that died half
+// way leaves only its own left-over, which ClearSwapLeftovers takes away. A Path that
+// does not exist yet is first made empty, so that from then on it is never missing: a
+// missing file with new contents beside it can only be a swap of another writer left
+// half done (see RecoverSwappedFile). A read-only Path is refused. False, with the
+// system error in Error, when the old file (or none) is still in place; nothing is left
+// beside it then.
 bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes, DWORD& Error);
 
 // Puts the finished file NewFile in place of Path by one rename over it (MoveFileExW,
@@ -42,19 +45,18 @@ bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes, DWORD& E
 // Windows refuses to replace one. On failure NewFile stays where it is.
 bool SwapInFile(const std::wstring& NewFile, const std::wstring& Path, DWORD& Error);
 
-// Path's name for the new contents while they are written: "<Path>.<pid>.vnknew", beside
-// it and this process's own, so a writer that died half way leaves only its own
-// left-over, which ClearSwapLeftovers takes away.
-std::wstring NewFileBeside(const std::wstring& Path);
-
-// Path's name for a copy that is checked before it is swapped in: "<Path>.<pid>.vnkcopy".
-// RecoverSwappedFile never takes one of these: a copy cut short proves nothing.
+// Path's name for a copy that is checked before it is swapped in:
+// "<Path>.<pid>-<random>.vnkcopy", a name no other user can foresee. RecoverSwappedFile
+// never takes one of these: a copy cut short proves nothing.
 std::wstring CopyBeside(const std::wstring& Path);
 
 // When Path is missing and a process that has ended left its new contents beside it
 // (a swap that removed the old file before renaming the new one in, as ReplaceFileW
-// does under Wine, killed in between), the newest of those is renamed to Path. True
-// when Path exists afterwards.
+// does under Wine, killed in between), the newest of those that is what the product's
+// writer leaves (a plain file with one link, of an owner the product trusts:
+// base/TrustedOwner.h) is renamed to Path, as the file that was checked. Anything else
+// found under such a name that is no folder (a hard link, a link, another user's file)
+// is set aside (SetAside), never followed. True when Path exists afterwards.
 bool RecoverSwappedFile(const std::wstring& Path);
 
 // Deletes the copies (CopyBeside) that processes which have ended left beside Path, and
@@ -63,7 +65,7 @@ void ClearCopiesCutShort(const std::wstring& Path);
 
 // Clears what ended writers left in Folder (with its trailing backslash), by the rows
 // of the data folder's names (base/DataFolderNames.h) that say so: a
-// "<name>.<pid>.vnknew" of a process that has ended goes, unless <name> is missing, when it
-// is recovered (RecoverSwappedFile); a checked copy of an ended process goes; and the
-// "rf*.tmp" that ReplaceFileW of older versions moved the old file to.
+// "<name>.<pid>[-<random>].vnknew" of a process that has ended goes, unless <name> is
+// missing, when it is recovered (RecoverSwappedFile); a checked copy of an ended process
+// goes; and the "rf*.tmp" that ReplaceFileW of older versions moved the old file to.
 void ClearSwapLeftovers(const std::wstring& Folder);

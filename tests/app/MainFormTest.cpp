@@ -13,6 +13,7 @@
 
 #include "app/AppEntry.h"
 #include "ChildProcess.h"
+#include "PlantedNames.h"
 #include "app/passes/ListFile.h"
 #include "app/passes/PassReport.h"
 #include "app/common/CommandLine.h"
@@ -29,6 +30,7 @@
 #include "backup/BackupsManager.h"
 #include "backup/StrictIni.h"
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 #include "base/LangTable.h"
 #include "base/Logger.h"
 #include "base/Options.h"
@@ -982,6 +984,43 @@ TEST_F(MainFormTest, ARealPassThatLeavesItemsBringsTheirRowsBackWithTheReason) {
   EXPECT_EQ(Rows[L"adware-2.bin"], L"Left alone: it cannot be removed without risk");
   EXPECT_EQ(Rows[L"vnk-test-trojan.bin"], L"The item is not there any more");
   EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Items not solved: 2. They are listed again, each with the reason.");
+}
+
+// Another user made a folder where the window writes its list, and took with folders the
+// names the list's new contents and an aside would have (those older versions used for
+// this process, which every user can foresee, and the first ones drawn here): Solve,
+// clicked, sets the folder aside with what it holds and writes its list under names not
+// taken, and the real pass solves and lists every checked item.
+TEST_F(MainFormTest, FoldersAtTheNamesOfTheListKeepNoSolveOut) {
+  Open();
+  ScanToTheEnd();
+  ASSERT_EQ(Tree().GetFoundItemsCount(), 4);
+  const std::wstring List = Data.Path() + kSolveListName;
+  TCountedNameDraws Draws;
+  std::vector<std::wstring> Taken;
+  for (const wchar_t* Suffix : {kNewSuffix, kAsideSuffix}) {
+    Taken.push_back(PidName(List, Suffix));
+    for (int Draw = 1; Draw <= 3; ++Draw) Taken.push_back(DrawnName(List, Suffix, Draw));
+  }
+  for (const std::wstring& At : Taken) ASSERT_TRUE(CreateDirectoryW(At.c_str(), nullptr)) << Narrow(At);
+  ASSERT_TRUE(CreateDirectoryW(List.c_str(), nullptr));
+  WriteFileBytes(List + L"\\theirs.txt", "another user's");
+
+  SetShellExecuteExFunc(StartRealPass);
+  ClickLink(Scan(IDC_SOLVELABEL));
+  WaitForTheStart();
+  ASSERT_EQ(gElevations, 1) << "the list was written and the pass started";
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  for (const wchar_t* Name : {L"vnk-test-adware.bin", L"vnk-test-trojan.bin", L"adware-2.bin", L"adware-3.bin"})
+    EXPECT_FALSE(FileExists(Files.Path() + Name)) << Narrow(Name);
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 4);
+  EXPECT_EQ(gResultsController->ResultsCount(), 0);
+
+  for (const std::wstring& At : Taken) EXPECT_TRUE(RemoveDirectoryW(At.c_str())) << "left as it stood: " << Narrow(At);
+  const std::vector<std::wstring> Aside = NamesIn(Data.Path(), L"solve.dat.*.vnkaside");
+  ASSERT_EQ(Aside.size(), 1u) << "the folder is set aside";
+  EXPECT_EQ(ReadFileBytes(Data.Path() + Aside[0] + L"\\theirs.txt"), "another user's") << "with what it holds";
+  DeleteTree(Data.Path() + Aside[0]);
 }
 
 // Undo and Delete on the Restore page through the real pass: an entry another user

@@ -10,6 +10,8 @@
 #include "AreaRecorder.h"
 #include "ChildProcess.h"
 #include "HostsFileGuard.h"
+#include "LinkFixture.h"
+#include "PlantedNames.h"
 #include "ScanTestSupport.h"
 #include "TestSignatures.h"
 #include "app/passes/ListFile.h"
@@ -18,6 +20,7 @@
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 #include "base/Logger.h"
 #include "base/OpenedItself.h"
 #include "items/FileProduct.h"
@@ -269,8 +272,63 @@ TEST_F(Passes, ListFilesThatAreLinksAreRefusedAndWhatTheyLeadToStays) {
   DeleteFileW((Root + L"data\\backups.ini").c_str());
 }
 
-// A backup store that is a link (another user replaced the folder): nothing is made,
-// tidied or deleted through it, and its access list is not set on what it leads to.
+// The data folder is every user's: what another user made at the store's name before
+// the first solve (a file, a link to a file) goes out of the way as itself, never
+// followed, and the store is made; the list's item is solved and listed, pass after pass.
+TEST_F(Passes, WhatStandsAtTheStoresNameKeepsNoBackupOut) {
+  const std::wstring Store = Data.Path() + L"backuped", Victim = Work.Path() + L"win.ini";
+  WriteFileBytes(Victim, "the system's");
+  const struct {
+    const char* Name;
+    bool Link;
+  } Cases[] = {{"a file of another user's", false}, {"a link to a file", true}};
+  int Solved = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTurnedLink Link;
+    if (C.Link) {
+      ASSERT_NO_FATAL_FAILURE(Link.Turn(Store, Victim));
+    } else {
+      WriteFileBytes(Store, "another user's");
+    }
+    ASSERT_TRUE(FileExists(Store));
+    ASSERT_FALSE(GetFileAttributesW(Store.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    int Listed = 0;
+    for (const wchar_t* Name : {L"first", L"second"}) {
+      const std::wstring File = MakeFile(Name + std::to_wstring(Solved++) + L".exe");
+      ListAsSpyware();
+      WriteFileBytes(SolveList(), Images({std::make_unique<TFileProduct>(File).get()}));
+      EXPECT_EQ(RunSolvePass() & ~kPassNeedRestart, 0u);
+      EXPECT_FALSE(FileExists(File));
+      EXPECT_EQ(BackupsCount(), ++Listed);
+    }
+    EXPECT_EQ(GetFileAttributesW(Store.c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY))
+        << "the store is a folder of its own";
+    EXPECT_EQ(ReadFileBytes(Victim), "the system's");
+    // Kept as it was; a link is kept where the system moves links as themselves, and
+    // only taken away where it follows them whatever the flags say (Wine).
+    for (const std::wstring& Aside : NamesIn(Data.Path(), L"backuped.*.vnkaside")) {
+      if (C.Link) {
+        EXPECT_EQ(FinalPathOf(Data.Path() + Aside), FinalPathOf(Victim));
+      } else {
+        EXPECT_EQ(ReadFileBytes(Data.Path() + Aside), "another user's");
+      }
+      DeleteFileW((Data.Path() + Aside).c_str());
+    }
+    {
+      TBackupsManager Entries;
+      for (int Code : Entries.EntryCodes()) Entries.DeleteEntry(Code);
+    }
+    DeleteTree(Store);
+  }
+}
+
+// A backup store that is a link to a folder (another user replaced the folder): nothing
+// is made, tidied or deleted through it, and its access list is not set on what it leads
+// to. Where the system opens a link as itself, it is set aside as the link (above); Wine
+// follows a link made on its Unix side whatever the flags say, so such a link can be
+// neither moved nor taken away as itself, and is left as it is.
 TEST_F(Passes, AStoreThatIsALinkIsLeftAlone) {
   const std::wstring Data = L"C:\\VarnokelTestListLinks\\linked-store\\";
   const std::wstring Precious = L"C:\\VarnokelTestListLinks\\victim\\5\\precious.txt";
@@ -326,30 +384,6 @@ TEST_F(Passes, AListLargerThanTheCapIsRefusedAndDeleted) {
     }
     Signatures.reset();
   }
-}
-
-// Wine keeps no owner set on a file (it reports the running user for every file), so
-// the refusal of a foreign list is shown through the decision it rests on.
-TEST(ListOwner, OnlyTheUserTheSessionsUserAdministratorsAndSystemAreTrusted) {
-  NWindows::CAccessToken Token;
-  std::vector<BYTE> Self;
-  ASSERT_TRUE(Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Self));
-  EXPECT_TRUE(IsTrustedListOwner(Self.data()));
-  const std::pair<const wchar_t*, bool> Cases[] = {
-      {L"S-1-5-32-544", true},   // Administrators
-      {L"S-1-5-18", true},       // SYSTEM
-      {L"S-1-5-32-546", false},  // Guests
-      {L"S-1-5-32-545", false},  // Users
-      {L"S-1-1-0", false},       // Everyone
-      {L"S-1-5-21-1-2-3-1001", false},
-  };
-  for (const auto& C : Cases) {
-    PSID Sid = nullptr;
-    ASSERT_TRUE(ConvertStringSidToSidW(C.first, &Sid));
-    EXPECT_EQ(IsTrustedListOwner(Sid), C.second) << Narrow(C.first);
-    LocalFree(Sid);
-  }
-  EXPECT_FALSE(IsTrustedListOwner(nullptr));
 }
 
 TEST_F(Passes, AListAnotherCopyHoldsIsLeftToIt) {
@@ -461,13 +495,29 @@ TEST_F(Passes, ATakenListIsCarriedOutOnlyOnceThePassThatTookItHasEnded) {
 }
 
 // A folder that another user made where the window writes its list is set aside with
-// what it holds, and the list is written.
+// what it holds, and the list is written. The user took the aside names it could
+// foresee (the one older versions used, and here the first ones drawn) with folders,
+// and put hard links to a file of the system's and folders at the names of the list's
+// new contents: the aside takes a name not taken, and nothing reaches the linked file.
 TEST_F(Passes, AFolderWhereTheWindowWritesItsListIsSetAside) {
+  const std::wstring Victim = Work.Path() + L"win.ini";
+  WriteFileBytes(Victim, "the system's");
+  TCountedNameDraws Draws;
+  const std::wstring Folders[] = {PidName(SolveList(), kAsideSuffix), DrawnName(SolveList(), kAsideSuffix, 1),
+                                  DrawnName(SolveList(), kAsideSuffix, 2), DrawnName(SolveList(), kNewSuffix, 5)};
+  for (const std::wstring& At : Folders) ASSERT_TRUE(CreateDirectoryW(At.c_str(), nullptr)) << Narrow(At);
+  const std::wstring Links[] = {PidName(SolveList(), kNewSuffix), DrawnName(SolveList(), kNewSuffix, 4)};
+  for (const std::wstring& At : Links) ASSERT_NO_FATAL_FAILURE(HardLink(At, Victim));
   ASSERT_TRUE(CreateDirectoryW(SolveList().c_str(), nullptr));
   WriteFileBytes(SolveList() + L"\\theirs.txt", "another user's");
+
   EXPECT_TRUE(WriteListFile(SolveList(), "the list"));
   EXPECT_EQ(ReadFileBytes(SolveList()), "the list");
-  const std::wstring Aside = PidMadeName(SolveList(), kAsideSuffix);
+  const std::wstring Aside = DrawnName(SolveList(), kAsideSuffix, 3);
   EXPECT_EQ(ReadFileBytes(Aside + L"\\theirs.txt"), "another user's");
+  EXPECT_EQ(ReadFileBytes(Victim), "the system's");
+  for (const std::wstring& At : Folders) EXPECT_TRUE(RemoveDirectoryW(At.c_str())) << "left as it stood";
+  for (const std::wstring& At : Links) EXPECT_TRUE(DeleteFileW(At.c_str())) << "left as it stood";
   DeleteTree(Aside);
+  DeleteFileW(SolveList().c_str());
 }

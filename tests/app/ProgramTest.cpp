@@ -11,11 +11,13 @@
 #include "QuickScheduledScan.h"
 #include "app/passes/SolveList.h"
 #include "HostsFileGuard.h"
+#include "PlantedNames.h"
 #include "TestSupport.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "backup/StrictIni.h"
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 #include "base/LangTable.h"
 #include "base/Options.h"
 #include "db/Database.h"
@@ -80,13 +82,16 @@ protected:
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
   }
 
-  HANDLE Start(const std::wstring& Args) {
+  // Starts the program; BeforeItRuns, when given, is called with its process id (which
+  // every user of the computer can list) before it runs a single instruction.
+  HANDLE Start(const std::wstring& Args, const std::function<void(DWORD Pid)>& BeforeItRuns = nullptr) {
     std::wstring Cmd = L"\"" + Program + L"\" " + Args;
     STARTUPINFOW Si{sizeof(Si)};
     PROCESS_INFORMATION Pi{};
+    const DWORD Flags = BeforeItRuns ? CREATE_SUSPENDED : 0;
     // Wine now and then fails to make a process while the machine is loaded; how the
     // program starts is not what these tests try, so a start is tried three times.
-    for (int Try = 1; !CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi);
+    for (int Try = 1; !CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, Flags, nullptr, nullptr, &Si, &Pi);
          ++Try) {
       if (Try == 3) {
         ADD_FAILURE() << "the program did not start: error " << GetLastError();
@@ -94,14 +99,18 @@ protected:
       }
       Sleep(200);
     }
-    CloseHandle(Pi.hThread);
     Started.emplace_back(Pi.hProcess);
+    if (BeforeItRuns) {
+      BeforeItRuns(Pi.dwProcessId);
+      ResumeThread(Pi.hThread);
+    }
+    CloseHandle(Pi.hThread);
     return Pi.hProcess;
   }
   // Runs the program to its end; its exit code, or -1 (a failure of the test) when it
   // did not start or did not end in time.
-  int Run(const std::wstring& Args) {
-    HANDLE P = Start(Args);
+  int Run(const std::wstring& Args, const std::function<void(DWORD Pid)>& BeforeItRuns = nullptr) {
+    HANDLE P = Start(Args, BeforeItRuns);
     if (!P) return -1;
     if (const DWORD Waited = WaitForSingleObject(P, kProgramTimeoutMs); Waited != WAIT_OBJECT_0) {
       ADD_FAILURE() << "the program did not end in time: wait result " << Waited;
@@ -125,8 +134,8 @@ protected:
     WriteFileBytes(DataFolder + kSolveListName, List);
     return Target;
   }
-  HWND OpenWindow(const std::wstring& Args) {
-    Start(Args);
+  HWND OpenWindow(const std::wstring& Args, const std::function<void(DWORD Pid)>& BeforeItRuns = nullptr) {
+    Start(Args, BeforeItRuns);
     HWND Window = nullptr;
     WaitUntil([&] { return (Window = FindWindowW(kMainWindowClass, nullptr)) != nullptr; }, kProgramTimeoutMs);
     return Window;
@@ -665,6 +674,95 @@ TEST_F(ProgramTest, AFolderWhereAListShouldBeKeepsNoStartFromItsWork) {
   const std::wstring Target = ListedInSolveList(L"unwanted.exe");
   EXPECT_EQ(Run(L""), 0);
   EXPECT_FALSE(FileExists(Target)) << "the legitimate list is carried out";
+}
+
+// Another user of the computer lists the process ids and, before a start writes a
+// byte, puts hard links to a file of its own and folders at the names older versions
+// wrote new contents under ("<file>.<pid>.vnknew") and set aside under, for the files
+// of the data folder a start writes or sets aside, and leaves hard links as an ended
+// writer's new contents of a missing backups.ini and options.ini: the pass with a fresh
+// store and with one holding entries, a scheduled scan that records its time in the
+// settings, the window's first start that writes them anew. Every start does its work,
+// the list's item is solved and listed, and nothing reaches the linked file.
+TEST_F(ProgramTest, NothingPutAtTheNamesAStartWritesUnderIsWrittenThroughOrTakenIn) {
+  const std::wstring Victim = Work.Path() + L"own.ini";
+  const std::string VictimBytes = "[Mine]\r\nKey=the user's own\r\n";
+  WriteFileBytes(Victim, VictimBytes);
+  const wchar_t* const Files[] = {kBackupsIniName, kOptionsFileName, kSolveListName, kBackupFolderName};
+  const DWORD Ended = EndedProcessId();
+  ASSERT_NE(Ended, 0u);
+  std::vector<std::wstring> Planted;
+  const auto Plant = [&](bool Folders) {
+    return [&, Folders](DWORD Pid) {
+      for (const wchar_t* File : Files)
+        for (const wchar_t* Suffix : {kNewSuffix, kAsideSuffix}) {
+          const std::wstring At = PidName(DataFolder + File, Suffix, Pid);
+          if (Folders) {
+            EXPECT_TRUE(CreateDirectoryW(At.c_str(), nullptr)) << Narrow(At);
+          } else {
+            HardLink(At, Victim);
+          }
+          Planted.push_back(At);
+        }
+    };
+  };
+  const auto Gone = [&] {
+    for (const std::wstring& At : Planted)
+      if (!RemoveDirectoryW(At.c_str())) DeleteFileW(At.c_str());
+    Planted.clear();
+  };
+  // A fresh backups.ini lists the earlier entries again from their records.
+  int Listed = 0;
+  for (const bool Folders : {false, true}) {
+    SCOPED_TRACE(Folders ? "folders" : "hard links");
+    for (const bool Fresh : {true, false}) {
+      SCOPED_TRACE(Fresh ? "the pass, a fresh store" : "the pass, a store with entries");
+      if (Fresh) {
+        DeleteFileW((DataFolder + kBackupsIniName).c_str());
+        // An ended writer's new contents of the missing backups.ini: a hard link.
+        const std::wstring Left = PidName(DataFolder + kBackupsIniName, kNewSuffix, Ended);
+        ASSERT_NO_FATAL_FAILURE(HardLink(Left, Victim));
+        SetFileTimes(Victim, kLongAgo);
+      }
+      const std::wstring Target = ListedInSolveList(L"unwanted" + std::to_wstring(Listed) + L".exe");
+      EXPECT_EQ(Run(L"", Plant(Folders)), 0);
+      EXPECT_FALSE(FileExists(Target)) << "solved";
+      EXPECT_EQ(TBackupsManager().BackupsCount(), ++Listed) << "and listed";
+      EXPECT_EQ(ReadFileBytes(Victim), VictimBytes);
+      EXPECT_EQ(LinkCount(DataFolder + kBackupsIniName), 1u);
+      Gone();
+    }
+    {
+      SCOPED_TRACE("a scheduled scan");
+      TOptions().SetOption(L"LastScan", 0.0);
+      EXPECT_EQ(Run(L"-scan_schedule -scan_exit", Plant(Folders)), 0);
+      EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0) << "the scan ran and recorded its time";
+      EXPECT_EQ(ReadFileBytes(Victim), VictimBytes);
+      Gone();
+    }
+    {
+      SCOPED_TRACE("the window's first start");
+      ASSERT_TRUE(DeleteFileW((DataFolder + kOptionsFileName).c_str()));
+      // An ended writer's new contents of the missing options.ini: a hard link.
+      ASSERT_NO_FATAL_FAILURE(HardLink(PidName(DataFolder + kOptionsFileName, kNewSuffix, Ended), Victim));
+      HWND Window = OpenWindow(L"", Plant(Folders));
+      ASSERT_NE(Window, nullptr) << "the window opened";
+      EXPECT_TRUE(WaitUntil([] { return !TOptions().GetOption(L"FirstRun", true); }, kProgramTimeoutMs))
+          << "the first start wrote the settings";
+      PostMessageW(Window, WM_CLOSE, 0, 0);
+      ASSERT_TRUE(WaitUntil([] { return FindWindowW(kMainWindowClass, nullptr) == nullptr; }, kProgramTimeoutMs));
+      EXPECT_EQ(ReadFileBytes(Victim), VictimBytes);
+      EXPECT_EQ(LinkCount(DataFolder + kOptionsFileName), 1u);
+      Gone();
+      SetQuickScheduledScan();
+    }
+    // What was set aside of the ended writers' new contents: the links, kept as links.
+    for (const std::wstring& Aside : NamesIn(DataFolder, L"*.vnkaside")) {
+      EXPECT_EQ(LinkCount(DataFolder + Aside), LinkCount(Victim)) << Narrow(Aside);
+      DeleteFileW((DataFolder + Aside).c_str());
+    }
+    EXPECT_EQ(LinkCount(Victim), 1u) << "no other name of it is left";
+  }
 }
 
 // No one but an administrator can hold the pass lock: a process holding the name the

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "DbFixtures.h"
+#include "PlantedNames.h"
 #include "TestSupport.h"
 #include "app/update/UpdateAuthenticity.h"
 #include "app/update/UpdateInfo.h"
@@ -18,6 +19,7 @@
 #include "app/update/UpdateSteps.h"
 #include "app/update/WebUpdate.h"
 #include "base/AppFolders.h"
+#include "base/DataFolderNames.h"
 #include "base/Options.h"
 #include "db/Database.h"
 
@@ -241,6 +243,31 @@ TEST_F(WebUpdateTest, FullRunOverHttpsIsAppliedAtTheNextOpen) {
   EXPECT_EQ(RunUpdates, 2);
   EXPECT_TRUE(Errors.empty());
   EXPECT_TRUE(FileExists(DataFile(kPendingUpdateFileName)));
+}
+
+// Another user put hard links to a file of its own at the names the run's files take
+// while they are written (the ones older versions used for this process, which every
+// user can foresee, and the first ones drawn here): the copy of the information, the
+// record and the settings are written all the same, and nothing reaches the linked file.
+TEST_F(WebUpdateTest, NothingAtTheNamesOfTheRunsNewFilesIsWrittenThrough) {
+  const std::wstring Victim = DataFile(L"own.ini");
+  vnktest::WriteFileBytes(Victim, "the user's own");
+  vnktest::TCountedNameDraws Draws;
+  std::vector<std::wstring> Links;
+  for (const wchar_t* File : {kUpdateInfoFileName, kUpdateRecordFileName, kOptionsFileName}) {
+    Links.push_back(vnktest::PidName(DataFile(File), kNewSuffix));
+    for (int Draw = 1; Draw <= 2; ++Draw) Links.push_back(vnktest::DrawnName(DataFile(File), kNewSuffix, Draw));
+  }
+  for (const std::wstring& Link : Links) ASSERT_NO_FATAL_FAILURE(vnktest::HardLink(Link, Victim));
+  Publish({ArchiveFile()}, nullptr);
+  Run();
+  ASSERT_TRUE(Errors.empty()) << vnktest::Narrow(Errors[0].Text);
+  EXPECT_EQ(RunUpdates, 1);
+  EXPECT_GT(TOptions().GetOption(L"LastUpdate", 0.0), 0.0);
+  for (const wchar_t* File : {kUpdateInfoFileName, kUpdateRecordFileName, kOptionsFileName})
+    EXPECT_EQ(vnktest::LinkCount(DataFile(File)), 1u) << vnktest::Narrow(File);
+  EXPECT_EQ(vnktest::ReadFileBytes(Victim), "the user's own");
+  EXPECT_EQ(vnktest::LinkCount(Victim), Links.size() + 1) << "every link stays as it was";
 }
 
 TEST_F(WebUpdateTest, AHostileRecordDoesNotStopTheUpdate) {

@@ -19,6 +19,8 @@
 
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
+#include "base/DataFolderNames.h"
+#include "base/FilesBeside.h"
 #include "base/Logger.h"
 #include "base/WholeFile.h"
 #include "ZipWriter.h"
@@ -93,7 +95,7 @@ int Build(const TArgs& Args) {
   // A shipped database carries the index an update would give it.
   CreateIndexes(Db);
   // Written beside the target and moved over it, so a build never leaves half a file.
-  const std::wstring Temp = NewFileBeside(Out);
+  const std::wstring Temp = NameBeside(Out, kNewSuffix);
   int rc = EncryptDatabaseInto(Db, Temp, Key(Args));
   if (rc != SQLITE_OK) return Fail(L"encryption failed: " + std::to_wstring(rc));
   DWORD Error;

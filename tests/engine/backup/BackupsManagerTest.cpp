@@ -6,7 +6,10 @@
 
 #include "base/AppFolders.h"
 #include "ChildProcess.h"
+#include "LinkFixture.h"
+#include "PlantedNames.h"
 #include "base/Logger.h"
+#include "base/OpenedItself.h"
 #include "TestSupport.h"
 #include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
@@ -130,9 +133,9 @@ TEST_F(BackupsManagerTest, AnEntryIsRecordedAtItsCommitAndListedWithItsRun) {
 TEST_F(BackupsManagerTest, ADroppedOrFailedEntryLeavesNothing) {
   AddFileEntry(L"C:\\a");  // code 0
   const std::string Before = ReadFileBytes(Ini());
-  // The new backups.ini cannot be written: a folder stands where it would go.
-  const std::wstring Temp = Ini() + L"." + std::to_wstring(GetCurrentProcessId()) + L".vnknew";
-  ASSERT_TRUE(CreateDirectoryW(Temp.c_str(), nullptr));
+  // The new backups.ini cannot be written: the old one is read-only, which no swap
+  // replaces.
+  ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY));
   std::vector<std::wstring> Kept;
   {
     TBackupsManager M;
@@ -168,7 +171,7 @@ TEST_F(BackupsManagerTest, ADroppedOrFailedEntryLeavesNothing) {
 
     M.NewEntry(L"TFileProduct", L"never committed");
     ASSERT_TRUE(M.CreateBackupFolder(Path, Name));
-    RemoveDirectoryW(Temp.c_str());
+    ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL));
     // The store object ends without a commit: the entry goes with it, and the run is
     // written.
   }
@@ -185,6 +188,35 @@ TEST_F(BackupsManagerTest, ADroppedOrFailedEntryLeavesNothing) {
   std::sort(Listed.begin(), Listed.end());
   EXPECT_EQ(Folders, Listed);
   EXPECT_EQ(TBackupsManager().BackupsCount(), static_cast<int>(Listed.size()));
+}
+
+// Another user put hard links to a file of the system's and folders at the names the
+// new backups.ini may take (the one older versions used, which every user can foresee,
+// and the first ones this store draws), with the store fresh or holding entries: every
+// entry is listed, and nothing of the index reaches the linked file.
+TEST_F(BackupsManagerTest, TheIndexIsNeverWrittenThroughWhatStandsAtItsNewNames) {
+  const std::wstring Victim = Data.Path() + L"win.ini";
+  WriteFileBytes(Victim, "the system's");
+  for (const bool Fresh : {true, false}) {
+    SCOPED_TRACE(Fresh ? "a fresh store" : "a store with entries");
+    ASSERT_EQ(FileExists(Ini()), !Fresh);
+    TCountedNameDraws Draws;
+    std::vector<std::wstring> Planted = {PidName(Ini(), L"vnknew"), DrawnName(Ini(), L"vnknew", 1),
+                                         DrawnName(Ini(), L"vnknew", 2)};
+    for (const std::wstring& At : Planted) ASSERT_NO_FATAL_FAILURE(HardLink(At, Victim));
+    const std::wstring Folder = DrawnName(Ini(), L"vnknew", 3);
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+    Planted.push_back(Folder);
+
+    AddFileEntry(Fresh ? L"C:\\first" : L"C:\\second");
+    EXPECT_EQ(TBackupsManager().BackupsCount(), Fresh ? 1 : 2);
+    EXPECT_EQ(ReadFileBytes(Victim), "the system's");
+    EXPECT_EQ(LinkCount(Ini()), 1u);
+    for (const std::wstring& At : Planted) {
+      EXPECT_TRUE(FileExists(At)) << "left as it stood: " << Narrow(At);
+      if (!RemoveDirectoryW(At.c_str())) DeleteFileW(At.c_str());
+    }
+  }
 }
 
 TEST_F(BackupsManagerTest, EntriesAreDeletedByCodeAndCodesAreNeverGivenTwice) {
@@ -415,20 +447,83 @@ TEST_F(BackupsManagerTest, AnUnreadableFileIsNeverReplacedByAnEmptyStore) {
 
 TEST_F(BackupsManagerTest, FolderCreationFailureIsLoggedAndReported) {
   InitLog(true);
-  // A file stands where the store's folder would be.
-  WriteFileBytes(Data.Path() + L"backuped", "not a folder");
+  const std::wstring Log = GetLogFileName();
+  // The data folder cannot be made: a file stands where a folder of its path would be.
+  WriteFileBytes(Data.Path() + L"file", "not a folder");
+  SetDataFolder(Data.Path() + L"file\\data\\");
   TBackupsManager M;
   M.NewEntry(L"TFileProduct", L"x");
   std::wstring Path, Name;
   EXPECT_FALSE(M.CreateBackupFolder(Path, Name));
   EXPECT_TRUE(Name.empty());
+  SetDataFolder(Data.Path());
   InitLog(false);
-  std::string LogText = ReadFileBytes(GetLogFileName());
+  std::string LogText = ReadFileBytes(Log);
   EXPECT_NE(LogText.find(" Failed create folder for backup: Error "), std::string::npos) << LogText;
 
   TBackupsManager Fresh;  // no entry started: nothing to create
   EXPECT_FALSE(Fresh.CreateBackupFolder(Path, Name));
   EXPECT_TRUE(Name.empty());
+}
+
+// The data folder is every user's: what another user made at the store's name before
+// the first backup (a file, a hard link to a file of the system's, a link) goes out of
+// the way as itself, never followed, and the store is made; entries go on being made.
+// A real folder stays the store.
+TEST_F(BackupsManagerTest, WhatStandsAtTheStoresNameIsSetAsideAndTheStoreIsMade) {
+  const std::wstring Store = Data.Path() + L"backuped", Victim = Data.Path() + L"win.ini";
+  WriteFileBytes(Victim, "the system's");
+  TTurnedLink Link;
+  const struct {
+    const char* Name;
+    std::function<void()> Plant;
+    std::function<void()> CheckAside;
+  } Cases[] = {
+      {"a file of another user's", [&] { WriteFileBytes(Store, "theirs"); },
+       [&] {
+         const std::vector<std::wstring> Aside = NamesIn(Data.Path(), L"backuped.*.vnkaside");
+         ASSERT_EQ(Aside.size(), 1u);
+         EXPECT_EQ(ReadFileBytes(Data.Path() + Aside[0]), "theirs") << "kept as it was";
+         DeleteFileW((Data.Path() + Aside[0]).c_str());
+       }},
+      {"a hard link to a file of the system's", [&] { HardLink(Store, Victim); },
+       [&] {
+         const std::vector<std::wstring> Aside = NamesIn(Data.Path(), L"backuped.*.vnkaside");
+         ASSERT_EQ(Aside.size(), 1u);
+         EXPECT_EQ(LinkCount(Data.Path() + Aside[0]), 2u) << "moved as the link";
+         DeleteFileW((Data.Path() + Aside[0]).c_str());
+       }},
+      // Moved as the link where the system opens links as themselves; where it follows
+      // them whatever the flags say (Wine, with the links made on its Unix side), only the
+      // link goes.
+      {"a link to a file", [&] { Link.Turn(Store, Victim); },
+       [&] {
+         for (const std::wstring& Aside : NamesIn(Data.Path(), L"backuped.*.vnkaside"))
+           EXPECT_EQ(FinalPathOf(Data.Path() + Aside), FinalPathOf(Victim));
+       }},
+  };
+  int Entries = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_NO_FATAL_FAILURE(C.Plant());
+    ASSERT_TRUE(FileExists(Store));
+    ASSERT_FALSE(GetFileAttributesW(Store.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    const std::wstring Code = AddFileEntry(L"C:\\a" + std::to_wstring(Entries++));
+    ASSERT_FALSE(Code.empty());
+    EXPECT_EQ(ReadFileBytes(Folder(Code) + L"\\f.exe"), "saved");
+    const DWORD Made = GetFileAttributesW(Store.c_str());
+    EXPECT_EQ(Made & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY))
+        << "the store is a folder of its own";
+    EXPECT_EQ(TBackupsManager().BackupsCount(), Entries);
+    EXPECT_EQ(ReadFileBytes(Victim), "the system's");
+    C.CheckAside();
+    // A real folder stays the store, with its entries.
+    const size_t Asides = NamesIn(Data.Path(), L"backuped.*.vnkaside").size();
+    AddFileEntry(L"C:\\b" + std::to_wstring(Entries++));
+    EXPECT_EQ(TBackupsManager().BackupsCount(), Entries);
+    EXPECT_EQ(NamesIn(Data.Path(), L"backuped.*.vnkaside").size(), Asides);
+    DeleteTree(Store);
+  }
 }
 
 TEST_F(BackupsManagerTest, EntriesAreValidatedBeforeUse) {

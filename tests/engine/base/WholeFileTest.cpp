@@ -5,7 +5,11 @@
 #include <set>
 
 #include "ChildProcess.h"
+#include "LinkFixture.h"
+#include "PlantedNames.h"
 #include "TestSupport.h"
+#include "base/DataFolderNames.h"
+#include "base/OpenedItself.h"
 #include "base/WholeFile.h"
 #include "win/Handle.h"
 
@@ -151,6 +155,18 @@ TEST(WholeFile, AnotherProcessFindsTheFileAtEveryLookWhileItIsSwapped) {
   EXPECT_TRUE(NothingBeside(Dir.Path(), L"swapped.ini"));
 }
 
+// What a reader of Path finds, after a start's clearing of Folder (Clear) or by itself:
+// Read, or nothing (nullptr).
+void ExpectRecovered(const std::wstring& Folder, const std::wstring& Path, bool Clear, const char* Read) {
+  if (Clear) ClearSwapLeftovers(Folder);
+  std::string Bytes;
+  DWORD Error = 0;
+  EXPECT_EQ(ReadWholeFile(Path, Bytes, Error), Read != nullptr) << Error;
+  if (Read) {
+    EXPECT_EQ(Bytes, Read);
+  }
+}
+
 // What a writer killed half way leaves: its new contents beside the file, and the file
 // itself or not (a swap that removed the old file first). A reader recovers the newest
 // whole copy of an ended writer; a start clears the rest, never a running writer's.
@@ -188,19 +204,128 @@ TEST(WholeFile, AnEndedWritersCopyIsRecoveredWhenTheFileIsGoneAndClearedOtherwis
         SetFileTimes(Beside(Path, Copy.Writer), Time += 10000000);
       }
       ASSERT_EQ(FileExists(Path), C.File != nullptr);
-      if (Clear) ClearSwapLeftovers(Dir.Path());
-      std::string Bytes;
-      DWORD Error = 0;
-      EXPECT_EQ(ReadWholeFile(Path, Bytes, Error), C.Read != nullptr) << Error;
-      if (C.Read) {
-        EXPECT_EQ(Bytes, C.Read);
-      }
+      ExpectRecovered(Dir.Path(), Path, Clear, C.Read);
       for (const TCopy& Copy : C.Copies) {
         const bool Kept = Clear ? Copy.Writer == Running : Copy.KeptByARead;
         EXPECT_EQ(FileExists(Beside(Path, Copy.Writer)), Kept) << Copy.Bytes << (Clear ? " after a clearing" : "");
       }
       DeleteFileW(Beside(Path, Running).c_str());
     }
+  }
+}
+
+// Another user put hard links to a file of the system's and folders at the names the new
+// contents may take (the one older versions used, which every user can foresee, and the
+// first ones this writer draws): the file is written all the same, fresh or existing,
+// and nothing of it reaches the linked file.
+TEST(WholeFile, NothingThatStandsAtTheNamesOfTheNewContentsIsWrittenThrough) {
+  for (const bool Fresh : {true, false}) {
+    SCOPED_TRACE(Fresh ? "a new file" : "an existing file");
+    TTempFolder Dir;
+    const std::wstring Path = Dir.Path() + L"backups.ini", Victim = Dir.Path() + L"win.ini";
+    WriteFileBytes(Victim, "the system's");
+    if (!Fresh) WriteFileBytes(Path, "old");
+    TCountedNameDraws Draws;
+    const std::wstring Links[] = {PidName(Path, kNewSuffix), DrawnName(Path, kNewSuffix, 1)};
+    for (const std::wstring& Link : Links) ASSERT_NO_FATAL_FAILURE(HardLink(Link, Victim));
+    const std::wstring Folder = DrawnName(Path, kNewSuffix, 2);
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+
+    DWORD Error = 0;
+    ASSERT_TRUE(WriteWholeFile(Path, "the index", Error)) << Error;
+    EXPECT_EQ(ReadFileBytes(Path), "the index");
+    EXPECT_EQ(LinkCount(Path), 1u);
+    EXPECT_EQ(ReadFileBytes(Victim), "the system's");
+    EXPECT_EQ(LinkCount(Victim), 3u) << "every link stays as it was";
+    EXPECT_TRUE(FileExists(Folder));
+  }
+}
+
+// A start takes back only what the product's own writer leaves: a plain file with one
+// link (of an owner it trusts: base/TrustedOwner.h, shown by its own test as Wine keeps
+// no owner). A hard link put under such a name is set aside and never renamed in as the
+// file; a folder there is left; an older left-over of the writer's own is taken instead.
+TEST(WholeFile, ALeftOverIsTakenBackOnlyWhenItIsWhatTheWriterLeaves) {
+  const DWORD Ended = EndedProcessId();
+  ASSERT_NE(Ended, 0u);
+  enum class TAt { Nothing, Link, Folder };
+  struct {
+    const char* Name;
+    TAt Newest;         // what stands under the newest left-over's name
+    bool WritersOwn;    // an older left-over of the writer's own beside it
+    const char* Read;   // what a reader finds; nullptr: nothing
+  } Cases[] = {
+      {"a hard link to another file", TAt::Link, false, nullptr},
+      {"a hard link, and the writer's own older one", TAt::Link, true, "the writer's"},
+      {"a folder, and the writer's own older one", TAt::Folder, true, "the writer's"},
+      {"the writer's own, named as this version names it", TAt::Nothing, true, "the writer's"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (bool Clear : {false, true}) {
+      SCOPED_TRACE(Clear ? "a start's clearing" : "a reader");
+      TTempFolder Dir;
+      const std::wstring Path = Dir.Path() + L"backups.ini", Victim = Dir.Path() + L"win.ini";
+      const std::wstring Own = DrawnName(Path, kNewSuffix, 7, Ended), Newest = PidName(Path, kNewSuffix, Ended);
+      WriteFileBytes(Victim, "the system's");
+      if (C.WritersOwn) {
+        WriteFileBytes(Own, "the writer's");
+        SetFileTimes(Own, kLongAgo);
+      }
+      if (C.Newest == TAt::Link) {
+        // A link shares its file's times: the newer the linked file, the newer the name.
+        SetFileTimes(Victim, kLongAgo + 10000000);
+        ASSERT_NO_FATAL_FAILURE(HardLink(Newest, Victim));
+      } else if (C.Newest == TAt::Folder) {
+        ASSERT_TRUE(CreateDirectoryW(Newest.c_str(), nullptr));
+      }
+      ASSERT_FALSE(FileExists(Path));
+
+      ExpectRecovered(Dir.Path(), Path, Clear, C.Read);
+      if (C.Read) {
+        EXPECT_EQ(LinkCount(Path), 1u);
+      }
+      EXPECT_EQ(ReadFileBytes(Victim), "the system's");
+      if (C.Newest == TAt::Link) {
+        EXPECT_FALSE(FileExists(Newest));
+        const std::vector<std::wstring> Aside = NamesIn(Dir.Path(), L"backups.ini.*.vnkaside");
+        ASSERT_EQ(Aside.size(), 1u) << "the link is set aside";
+        EXPECT_EQ(LinkCount(Dir.Path() + Aside[0]), 2u) << "as the link";
+      }
+      if (C.Newest == TAt::Folder) EXPECT_TRUE(FileExists(Newest)) << "a folder is left where it stands";
+    }
+  }
+}
+
+// A link another user put at a left-over's name: a start neither renames it in nor
+// deletes what it leads to (Wine deletes and renames what a link made on its Unix side
+// leads to, whatever the flags say), whether the file it would be for is there or not.
+TEST(WholeFile, ALinkAtALeftOversNameIsNeverFollowed) {
+  const DWORD Ended = EndedProcessId();
+  ASSERT_NE(Ended, 0u);
+  for (const bool FileThere : {false, true}) {
+    SCOPED_TRACE(FileThere ? "the file there" : "the file missing");
+    TTempFolder Dir;
+    const std::wstring Victim = Dir.Path() + L"win.ini";
+    WriteFileBytes(Victim, "the system's");
+    if (FileThere) {
+      WriteFileBytes(Dir.Path() + L"backups.ini", "the index");
+      WriteFileBytes(Dir.Path() + L"hosts", "the hosts");
+    }
+    TTurnedLink New, Copy;
+    ASSERT_NO_FATAL_FAILURE(New.Turn(PidName(Dir.Path() + L"backups.ini", kNewSuffix, Ended), Victim));
+    ASSERT_NO_FATAL_FAILURE(Copy.Turn(PidName(Dir.Path() + L"hosts", kCopySuffix, Ended), Victim));
+
+    ClearSwapLeftovers(Dir.Path());
+    EXPECT_EQ(ReadFileBytes(Victim), "the system's");
+    EXPECT_EQ(FileExists(Dir.Path() + L"backups.ini"), FileThere) << "never renamed in";
+    if (FileThere) {
+      EXPECT_EQ(ReadFileBytes(Dir.Path() + L"backups.ini"), "the index");
+    }
+    for (const std::wstring& Name : NamesIn(Dir.Path(), L"*"))
+      EXPECT_TRUE(Name == L"win.ini" || Name == L"backups.ini" || Name == L"hosts" ||
+                  FinalPathOf(Dir.Path() + Name) == FinalPathOf(Victim))
+          << Narrow(Name);
   }
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+// Whose files the product takes as its own in folders every user may write in: a file
+// that the product's own writers made there belongs to the user running it, the user of
+// the session it runs in (an administrator's password typed for a standard user runs
+// the elevated copy as another account), Administrators (an elevated token's default
+// owner) or SYSTEM. A file of any other owner was made by another user.
+#include <windows.h>
+
+// Whether Owner is one of those.
+bool IsTrustedOwner(PSID Owner);
+// Whether the open file File has such an owner; false when it cannot be read.
+bool HasTrustedOwner(HANDLE File);
