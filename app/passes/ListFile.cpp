@@ -1,9 +1,5 @@
 #include "ListFile.h"
 
-#include <aclapi.h>
-#include <sddl.h>
-#include <wtsapi32.h>
-
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -14,38 +10,7 @@
 #include "base/OpenedItself.h"
 #include "base/ProcessGone.h"
 #include "base/WholeFile.h"
-#include "win/Token.h"
-
-namespace {
-
-// The SID of the user logged on to the session this process runs in; empty when the
-// session has no user or the name cannot be looked up.
-std::vector<BYTE> SessionUserSid() {
-  std::vector<BYTE> Sid;
-  LPWSTR User = nullptr, Domain = nullptr;
-  DWORD Bytes = 0;
-  if (WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSUserName, &User, &Bytes) &&
-      WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSDomainName, &Domain, &Bytes) &&
-      User && *User) {
-    std::wstring Account = (Domain && *Domain) ? std::wstring(Domain) + L"\\" + User : std::wstring(User);
-    DWORD SidSize = 0, DomainSize = 0;
-    SID_NAME_USE Use;
-    LookupAccountNameW(nullptr, Account.c_str(), nullptr, &SidSize, nullptr, &DomainSize, &Use);
-    if (SidSize) {
-      Sid.resize(SidSize);
-      std::wstring RefDomain(DomainSize, L'\0');
-      if (!LookupAccountNameW(nullptr, Account.c_str(), Sid.data(), &SidSize, &RefDomain[0], &DomainSize, &Use))
-        Sid.clear();
-    }
-  }
-  if (User) WTSFreeMemory(User);
-  if (Domain) WTSFreeMemory(Domain);
-  return Sid;
-}
-
-bool IsWellKnown(PSID Sid, WELL_KNOWN_SID_TYPE Type) { return IsWellKnownSid(Sid, Type) != FALSE; }
-
-}  // namespace
+#include "system/TrustedOwner.h"
 
 TClaimedListFile::~TClaimedListFile() { Delete(); }
 
@@ -148,7 +113,8 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
   } else {
     Log(L"Cannot move the list file " + FileName + L" aside: " + FormatErrorCode(GetLastError()));
   }
-  if (!OwnerIsTrusted()) {
+  bool Trusted = false;
+  if (ReadOwnerTrust(FFile, Trusted) != ERROR_SUCCESS || !Trusted) {
     Log(L"The list file " + FileName + L" belongs to an owner the pass does not trust; refused");
     return false;
   }
@@ -184,29 +150,6 @@ std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName) {
 
 bool PendingListExists(const std::wstring& ListName) {
   return GetFileAttributesW(ListName.c_str()) != INVALID_FILE_ATTRIBUTES || !StaleTakenLists(ListName).empty();
-}
-
-bool IsTrustedListOwner(PSID Owner) {
-  if (!Owner || !IsValidSid(Owner)) return false;
-  if (IsWellKnown(Owner, WinBuiltinAdministratorsSid) || IsWellKnown(Owner, WinLocalSystemSid)) return true;
-  NWindows::CAccessToken Token;
-  std::vector<BYTE> Sid;
-  if (Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Sid) &&
-      EqualSid(Owner, Sid.data()))
-    return true;
-  Sid = SessionUserSid();
-  return !Sid.empty() && EqualSid(Owner, Sid.data());
-}
-
-bool TClaimedListFile::OwnerIsTrusted() const {
-  PSID Owner = nullptr;
-  PSECURITY_DESCRIPTOR Descriptor = nullptr;
-  if (GetSecurityInfo(FFile, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &Owner, nullptr, nullptr, nullptr,
-                      &Descriptor) != ERROR_SUCCESS)
-    return false;
-  const bool Trusted = IsTrustedListOwner(Owner);
-  LocalFree(Descriptor);
-  return Trusted;
 }
 
 bool WriteListFile(const std::wstring& FileName, const std::string& Data, DWORD* Error) {

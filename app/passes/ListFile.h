@@ -41,7 +41,6 @@ public:
   const std::string& Data() const { return FData; }
 
 private:
-  bool OwnerIsTrusted() const;
   void Delete();
 
   NWindows::CHandle FFile;
@@ -55,10 +54,6 @@ private:
 std::vector<std::wstring> StaleTakenLists(const std::wstring& ListName);
 // Whether a pass has a list to carry out: ListName, or a taken one of an ended pass.
 bool PendingListExists(const std::wstring& ListName);
-
-// Whether the pass takes a list from Owner: the user running the pass, the user of
-// the session it runs in, Administrators or SYSTEM.
-bool IsTrustedListOwner(PSID Owner);
 
 // Writes a whole list file for the elevated copy, replacing any file (or link) of that
 // name, never writing through a link; a folder of that name is set aside first. False

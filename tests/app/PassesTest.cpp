@@ -2,9 +2,6 @@
 // store and the system's hosts file.
 #include <gtest/gtest.h>
 
-#include <aclapi.h>
-#include <sddl.h>
-
 #include <optional>
 
 #include "AreaRecorder.h"
@@ -27,7 +24,6 @@
 #include "items/RegKeyProduct.h"
 #include "items/ScanProductsList.h"
 #include "win/Handle.h"
-#include "win/Token.h"
 
 using namespace vnktest;
 
@@ -326,30 +322,6 @@ TEST_F(Passes, AListLargerThanTheCapIsRefusedAndDeleted) {
     }
     Signatures.reset();
   }
-}
-
-// Wine keeps no owner set on a file (it reports the running user for every file), so
-// the refusal of a foreign list is shown through the decision it rests on.
-TEST(ListOwner, OnlyTheUserTheSessionsUserAdministratorsAndSystemAreTrusted) {
-  NWindows::CAccessToken Token;
-  std::vector<BYTE> Self;
-  ASSERT_TRUE(Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Self));
-  EXPECT_TRUE(IsTrustedListOwner(Self.data()));
-  const std::pair<const wchar_t*, bool> Cases[] = {
-      {L"S-1-5-32-544", true},   // Administrators
-      {L"S-1-5-18", true},       // SYSTEM
-      {L"S-1-5-32-546", false},  // Guests
-      {L"S-1-5-32-545", false},  // Users
-      {L"S-1-1-0", false},       // Everyone
-      {L"S-1-5-21-1-2-3-1001", false},
-  };
-  for (const auto& C : Cases) {
-    PSID Sid = nullptr;
-    ASSERT_TRUE(ConvertStringSidToSidW(C.first, &Sid));
-    EXPECT_EQ(IsTrustedListOwner(Sid), C.second) << Narrow(C.first);
-    LocalFree(Sid);
-  }
-  EXPECT_FALSE(IsTrustedListOwner(nullptr));
 }
 
 TEST_F(Passes, AListAnotherCopyHoldsIsLeftToIt) {

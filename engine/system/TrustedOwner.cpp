@@ -1,0 +1,64 @@
+#include "system/TrustedOwner.h"
+
+#include <aclapi.h>
+#include <wtsapi32.h>
+
+#include <string>
+#include <vector>
+
+#include "win/Token.h"
+
+namespace {
+
+// The SID of the user logged on to the session this process runs in; empty when the
+// session has no user or the name cannot be looked up.
+std::vector<BYTE> SessionUserSid() {
+  std::vector<BYTE> Sid;
+  LPWSTR User = nullptr, Domain = nullptr;
+  DWORD Bytes = 0;
+  if (WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSUserName, &User, &Bytes) &&
+      WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSDomainName, &Domain, &Bytes) &&
+      User && *User) {
+    std::wstring Account = (Domain && *Domain) ? std::wstring(Domain) + L"\\" + User : std::wstring(User);
+    DWORD SidSize = 0, DomainSize = 0;
+    SID_NAME_USE Use;
+    LookupAccountNameW(nullptr, Account.c_str(), nullptr, &SidSize, nullptr, &DomainSize, &Use);
+    if (SidSize) {
+      Sid.resize(SidSize);
+      std::wstring RefDomain(DomainSize, L'\0');
+      if (!LookupAccountNameW(nullptr, Account.c_str(), Sid.data(), &SidSize, &RefDomain[0], &DomainSize, &Use))
+        Sid.clear();
+    }
+  }
+  if (User) WTSFreeMemory(User);
+  if (Domain) WTSFreeMemory(Domain);
+  return Sid;
+}
+
+bool IsWellKnown(PSID Sid, WELL_KNOWN_SID_TYPE Type) { return IsWellKnownSid(Sid, Type) != FALSE; }
+
+}  // namespace
+
+bool IsTrustedOwner(PSID Owner) {
+  if (!Owner || !IsValidSid(Owner)) return false;
+  if (IsWellKnown(Owner, WinBuiltinAdministratorsSid) || IsWellKnown(Owner, WinLocalSystemSid)) return true;
+  NWindows::CAccessToken Token;
+  std::vector<BYTE> Sid;
+  if (Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Sid) &&
+      EqualSid(Owner, Sid.data()))
+    return true;
+  Sid = SessionUserSid();
+  return !Sid.empty() && EqualSid(Owner, Sid.data());
+}
+
+DWORD ReadOwnerTrust(HANDLE File, bool& Trusted) {
+  Trusted = false;
+  PSID Owner = nullptr;
+  PSECURITY_DESCRIPTOR Descriptor = nullptr;
+  const DWORD Error =
+      GetSecurityInfo(File, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &Owner, nullptr, nullptr, nullptr, &Descriptor);
+  if (Error != ERROR_SUCCESS) return Error;
+  Trusted = IsTrustedOwner(Owner);
+  LocalFree(Descriptor);
+  return ERROR_SUCCESS;
+}
