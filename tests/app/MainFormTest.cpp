@@ -1064,6 +1064,7 @@ TEST_F(MainFormTest, ARealUndoSaysWhenAnotherUserMadeAFolderOfItsWayAnew) {
     ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
   WriteFileBytes(X, "x");
   WriteFileBytes(K, "k");
+  const NWindows::CFileIdentity Before = FolderIdentity(D);
   for (const std::wstring& Path : {X, K}) {
     TBackupsManager Store;
     TFileProduct Item(Path);
@@ -1072,7 +1073,7 @@ TEST_F(MainFormTest, ARealUndoSaysWhenAnotherUserMadeAFolderOfItsWayAnew) {
     ASSERT_TRUE(Item.Outcome().Solved());
   }
   ASSERT_FALSE(FileExists(D)) << "the second solve emptied it and took it";
-  ASSERT_TRUE(CreateDirectoryW(D.c_str(), nullptr));
+  ASSERT_NO_FATAL_FAILURE(MakeFolderAnew(D, Before));
   ASSERT_NO_FATAL_FAILURE(GiveToAnotherUser(D));
 
   Open();

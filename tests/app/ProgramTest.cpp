@@ -545,6 +545,7 @@ TEST_F(ProgramTest, AnUndoBringsFilesBackThroughAFolderALaterSolveRemoved) {
         Files.push_back(Work.Path() + Name);
         MakeFile(Files.back(), ListedBytes());
       }
+    const NWindows::CFileIdentity Before = FolderIdentity(D);
     for (const auto& Solve : C.Solves) {
       std::string List;
       for (const wchar_t* Name : Solve) WriteItemImage(List, TFileProduct(Work.Path() + Name));
@@ -554,7 +555,7 @@ TEST_F(ProgramTest, AnUndoBringsFilesBackThroughAFolderALaterSolveRemoved) {
     for (const std::wstring& File : Files) ASSERT_FALSE(FileExists(File));
     ASSERT_FALSE(FileExists(D)) << "the last solve emptied it and took it";
     if (C.OtherUserMakesD) {
-      ASSERT_TRUE(CreateDirectoryW(D.c_str(), nullptr));
+      ASSERT_NO_FATAL_FAILURE(MakeFolderAnew(D, Before));
       ASSERT_NO_FATAL_FAILURE(GiveToAnotherUser(D));
     }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "TestSupport.h"
 #include "base/OpenedItself.h"
@@ -86,6 +87,28 @@ void TTurnedLink::Turn(const std::wstring& Path, const std::wstring& Target) {
   ASSERT_FALSE(FTarget.empty()) << Narrow(Target);
   FPath = Path;
   RunOnUnixSide(L"turn-link.sh", Path, &Target, [this] { return FinalPathOf(FPath) == FTarget; });
+}
+
+NWindows::CFileIdentity FolderIdentity(const std::wstring& Path) {
+  NWindows::CFileEntry Folder;
+  NWindows::CFileIdentity Identity;
+  EXPECT_TRUE(Folder.OpenPath(Path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) ==
+                  ERROR_SUCCESS &&
+              Folder.ReadIdentity(Identity))
+      << Narrow(Path);
+  return Identity;
+}
+
+void MakeFolderAnew(const std::wstring& Path, const NWindows::CFileIdentity& Old) {
+  std::vector<std::wstring> Aside;
+  for (;;) {
+    ASSERT_TRUE(CreateDirectoryW(Path.c_str(), nullptr)) << Narrow(Path) << " " << GetLastError();
+    if (FolderIdentity(Path) != Old) break;
+    ASSERT_LT(Aside.size(), 10u) << "the removed folder's number comes back every time";
+    Aside.push_back(Path + L".taken" + std::to_wstring(Aside.size()));
+    ASSERT_TRUE(MoveFileW(Path.c_str(), Aside.back().c_str()));
+  }
+  for (const std::wstring& Taken : Aside) RemoveDirectoryW(Taken.c_str());
 }
 
 void GiveToAnotherUser(const std::wstring& Path) {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "win/FileEntry.h"
+
 namespace vnktest {
 
 // C:\VarnokelTestLinks\ToolbarX\: it holds a.dll, "link", a link to a folder beside it
@@ -33,6 +35,16 @@ public:
 private:
   std::wstring FPath, FTarget;  // FTarget: where the link leads
 };
+
+// The identity the elevated copy records for the folder at Path; a test fails when it
+// cannot be read.
+NWindows::CFileIdentity FolderIdentity(const std::wstring& Path);
+// Makes the folder Path anew where one of identity Old was removed, never with that
+// identity: Wine's file ids are Unix inode numbers, which the file system hands out
+// again, so a folder made there may get the removed one's number. Such a folder is moved
+// aside while the folder is made again (its number stays taken), and goes at the end.
+// Fails the test (with ASSERT_NO_FATAL_FAILURE) when it cannot be made so.
+void MakeFolderAnew(const std::wstring& Path, const NWindows::CFileIdentity& Old);
 
 // Gives the file or folder at Path on drive C: to another user of the computer, as if that
 // user had made it: its owner becomes another account, or, where the system keeps no

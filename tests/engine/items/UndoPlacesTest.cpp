@@ -88,6 +88,7 @@ struct TRun {
   TTempDataFolder Data;
   TTempFolder Work;
   int Turned = -1, Legit = -1;
+  NWindows::CFileIdentity PlaceId;  // of the place as it was before the solve
   std::map<std::wstring, std::string> System;
 
   std::wstring Place(const TKind& Kind) const { return Work.Path() + Kind.Place; }
@@ -96,7 +97,9 @@ struct TRun {
   // Solves the two traces, as the solve pass does.
   void Solve(const TKind& Kind) {
     RegisterScanProductClasses();
-    ASSERT_NO_FATAL_FAILURE(SolveBoth(*Kind.Make(Place(Kind)), *Kind.Make(LegitPlace(Kind)), Turned, Legit));
+    auto Item = Kind.Make(Place(Kind));
+    PlaceId = FolderIdentity(Place(Kind));
+    ASSERT_NO_FATAL_FAILURE(SolveBoth(*Item, *Kind.Make(LegitPlace(Kind)), Turned, Legit));
     MakeFile(Work.Path() + L"sys\\x\\kernel.dll", "the system's own");
     MakeFile(Work.Path() + L"sys\\x\\Toolbar\\driver.sys", "the system's own");
     System = Files(Work.Path() + L"sys\\");
@@ -168,7 +171,7 @@ TEST(UndoPlaces, AnUndoWritesOnlyIntoTheFoldersItsSolveLeftOrOnesMadeAnewByItsOw
   };
   const auto MakeAgain = [](TRun& Run, TTurnedLink&) {
     ASSERT_FALSE(FileExists(Run.Place(File))) << "the solve removed the emptied folder";
-    ASSERT_TRUE(CreateDirectoryW(Run.Place(File).c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(MakeFolderAnew(Run.Place(File), Run.PlaceId));
   };
   const auto OtherUserMakesAgain = [&](TRun& Run, TTurnedLink& Link) {
     ASSERT_NO_FATAL_FAILURE(MakeAgain(Run, Link));
