@@ -38,8 +38,8 @@ void TRestoreView::Create() {
   TranslateCaptions(kCaptions);
   FDescText = WindowText(Host.PageControl(IDD_RESTORE, IDC_RESTOREDESCLABEL));
   FListing = std::make_unique<TBackupsListing>(Host.Handle(), kBackupsListedMessage);
-  // A list with check boxes, whose states the page keeps. A kept entry's row ends in
-  // the reason, often past the list's edge: the tip shows it whole.
+  // A list with check boxes, whose states the page keeps. A row longer than the list (a
+  // long path) shows whole in a tip, where the system gives one.
   ListView_SetExtendedListViewStyle(List(), LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
   ListView_SetCallbackMask(List(), LVIS_STATEIMAGEMASK);
   LVCOLUMNW Column{};
@@ -89,10 +89,11 @@ void TRestoreView::GetDispInfo(NMLVDISPINFOW& Info) {
   if (Item.iItem < 0 || static_cast<size_t>(Item.iItem) >= FRows.size()) return;
   const TRow& Row = FRows[static_cast<size_t>(Item.iItem)];
   if ((Item.mask & LVIF_TEXT) && Item.pszText && Item.cchTextMax > 0) {
-    // A kept entry's row ends in the reason.
+    // A kept entry's row begins with the reason, so that it reads whole however long the
+    // description is.
     FTextBuffer = FListed.Desc(Row.Entry);
     const auto Kept = FKeptReasons.find(Row.Entry.Code);
-    if (Kept != FKeptReasons.end()) FTextBuffer += L" (" + Kept->second + L")";
+    if (Kept != FKeptReasons.end()) FTextBuffer = Kept->second + L" \u2014 " + FTextBuffer;
     wcsncpy(Item.pszText, FTextBuffer.c_str(), static_cast<size_t>(Item.cchTextMax) - 1);
     Item.pszText[Item.cchTextMax - 1] = L'\0';
   }

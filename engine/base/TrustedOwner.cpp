@@ -51,13 +51,19 @@ bool IsTrustedOwner(PSID Owner) {
   return !Sid.empty() && EqualSid(Owner, Sid.data());
 }
 
-bool HasTrustedOwner(HANDLE File) {
+DWORD ReadOwnerTrust(HANDLE File, bool& Trusted) {
+  Trusted = false;
   PSID Owner = nullptr;
   PSECURITY_DESCRIPTOR Descriptor = nullptr;
-  if (GetSecurityInfo(File, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &Owner, nullptr, nullptr, nullptr,
-                      &Descriptor) != ERROR_SUCCESS)
-    return false;
-  const bool Trusted = IsTrustedOwner(Owner);
+  const DWORD Error =
+      GetSecurityInfo(File, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &Owner, nullptr, nullptr, nullptr, &Descriptor);
+  if (Error != ERROR_SUCCESS) return Error;
+  Trusted = IsTrustedOwner(Owner);
   LocalFree(Descriptor);
-  return Trusted;
+  return ERROR_SUCCESS;
+}
+
+bool HasTrustedOwner(HANDLE File) {
+  bool Trusted = false;
+  return ReadOwnerTrust(File, Trusted) == ERROR_SUCCESS && Trusted;
 }

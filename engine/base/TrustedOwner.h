@@ -8,5 +8,9 @@
 
 // Whether Owner is one of those.
 bool IsTrustedOwner(PSID Owner);
+// Whether the owner of the file or folder File holds open (with READ_CONTROL access) is
+// one of those: ERROR_SUCCESS with Trusted set, or the system's error when the owner
+// cannot be read.
+DWORD ReadOwnerTrust(HANDLE File, bool& Trusted);
 // Whether the open file File has such an owner; false when it cannot be read.
 bool HasTrustedOwner(HANDLE File);

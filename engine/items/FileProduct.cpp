@@ -29,8 +29,10 @@ TBackupOutcome TFileProduct::DoBackup(TBackupsManager& BackupsManager) {
   if (!BackupsManager.CreateBackupFolder(BackupPath, BackupFolder)) return BackupFailed(TFailReason::BackupNotWritten);
   BackupsManager.BackupString(L"FilePath", FFilePath);
   BackupsManager.BackupString(L"BackupFolder", BackupFolder);
-  // The folder that holds the file goes when the solve empties it; those above stay.
-  BackupsManager.BackupString(kFolderIdsKey, FolderIdentitiesText(FHeld.Place().Identities(FHeld.Place().Depth() - 1)));
+  // Every folder of its place, the one that holds the file too: the solve removes that one
+  // when it empties it, and one made there again serves the undo only when made by an
+  // owner the elevated copy trusts (TFolderChain::Open).
+  BackupsManager.BackupString(kFolderIdsKey, FolderIdentitiesText(FHeld.Place().Identities(FHeld.Place().Depth())));
   TEntryFile File;
   DWORD Error;
   if (!DescribeOpenFile(FHeld.Handle(), FHeld.Name(), File, Error)) {

@@ -4,7 +4,8 @@
 // copy checked before the entry is recorded, and solving deletes the original. A file is
 // never removed without a whole copy that its record vouches for. The file is held as
 // itself from the check on (Hold): what was checked and backed up is what goes, and the
-// undo writes only into the folders the solve left, none a link.
+// undo writes only into the folders the entry recorded, or ones made anew by an owner the
+// elevated copy trusts, none a link.
 #include <string>
 
 #include "backup/EntryFiles.h"

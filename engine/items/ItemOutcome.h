@@ -37,6 +37,7 @@ enum class TFailReason {
   Occupied,          // something else stands where the item would come back
   Stopped,           // the pass ended before it came to this item (it waits for the next start)
   NotRecorded,       // a backup entry of which the elevated copy made no record (an older version's)
+  OtherUsersFolder,  // a folder on the way back was made anew, since the solve, by another user
 };
 
 enum class TRestoreState {

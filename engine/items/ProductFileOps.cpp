@@ -160,6 +160,10 @@ DWORD PutOneBack(const std::wstring& Src, const TEntryFile& Line, const THeldFol
 }
 
 TRestoreOutcome PlaceRefused(const std::wstring& Place, DWORD Error) {
+  if (Error == kErrorOtherUsersFolder) {
+    Log(L"Not restored, a folder on its way back was made anew by another user: " + Place);
+    return RestoreFailed(TFailReason::OtherUsersFolder, Error);
+  }
   Log(L"Not restored, the place is not what it was, or is a link: " + Place + L" " + FormatErrorCode(Error));
   return RestoreFailed(
       Error == kErrorLinkInPath || Error == kErrorNotTheSameFolder ? TFailReason::Occupied : TFailReason::Refused,

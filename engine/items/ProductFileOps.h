@@ -32,8 +32,9 @@ TStoreMode StoreModeFor(const std::wstring& Place, const std::wstring& Store);
 // The reason for a failed copy or save into the store.
 TFailReason StoreFailure(DWORD Error);
 
-// The entry key that records the identities of the folders of an item's place that its
-// solve leaves (FolderChain.h), so that an undo writes only into those very folders.
+// The entry key that records the identities of the folders of an item's place
+// (FolderChain.h), so that an undo writes only into those very folders, or into ones made
+// anew by an owner the elevated copy trusts.
 extern const wchar_t kFolderIdsKey[];  // "FolderIds"
 // The identities an entry recorded: False (logged) when the key holds what no backup
 // wrote; Expected then stays empty, as for an entry made before the key existed, whose
@@ -79,7 +80,8 @@ private:
 // something else standing at a file's place gives way to it (a folder item); otherwise
 // (a file, a cookie) that keeps the entry (Occupied). A file neither the store nor Place
 // holds as saved keeps the entry (Incomplete) and nothing is changed; so does a place that
-// is not what it was (Occupied). Place and the folders of Files are made when missing.
+// is not what it was (Occupied) or whose folder another user made anew (OtherUsersFolder).
+// Place and the folders of Files are made when missing.
 // InPlace when nothing had to move.
 TRestoreOutcome PutBackFiles(const std::wstring& Store, const std::wstring& Place, const TEntryFiles& Files,
                              bool Replace, const TFolderIdentities* Expected);

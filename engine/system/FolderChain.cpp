@@ -4,6 +4,8 @@
 #include <cwchar>
 
 #include "system/SpecialFolders.h"
+#include "base/TrustedOwner.h"
+#include "win/Handle.h"
 
 using NWindows::CFileEntry;
 using NWindows::CFileIdentity;
@@ -216,6 +218,20 @@ DWORD OpenFolder(const THeldFolder& Folder, const std::wstring& Name, THeldFolde
                      Disposition, nullptr, CheckPath);
 }
 
+// A folder made anew since the solve serves an undo only when made by an owner the
+// elevated copy trusts: what comes back into another user's folder would be that user's
+// to take. The owner is read through a handle of its own (the held one may not read
+// it); a folder reached through a link is refused as that.
+DWORD MadeByTrusted(const THeldFolder& Folder) {
+  const NWindows::CHandle Control(ReOpenFile(Folder.Entry.Get(), READ_CONTROL, kShareAll,
+                                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!Control) return GetLastError();
+  bool Trusted = false;
+  const DWORD Error = ReadOwnerTrust(Control, Trusted);
+  if (Error != ERROR_SUCCESS || Trusted) return Error;
+  return StillThere(Folder.Entry, Folder.FinalPath) == ERROR_SUCCESS ? kErrorOtherUsersFolder : kErrorLinkInPath;
+}
+
 }  // namespace
 
 DWORD OpenAsItself(const THeldFolder& Folder, const std::wstring& Name, ACCESS_MASK Access, DWORD Share,
@@ -350,7 +366,11 @@ DWORD TFolderChain::Open(const std::wstring& Folder, const TFolderIdentities* Ex
     if (Expected && Level < Expected->size() && !Made) {
       CFileIdentity Id;
       if (!Held[Level].Entry.ReadIdentity(Id)) return GetLastError();
-      if (Id != (*Expected)[Level]) return kErrorNotTheSameFolder;
+      if (Id != (*Expected)[Level]) {
+        if (Level == 0) return kErrorNotTheSameFolder;
+        Error = MadeByTrusted(Held[Level]);
+        if (Error != ERROR_SUCCESS) return Error;
+      }
     }
     if (Level == Names.size()) break;
     // The deepest folder's check covers the folders on the way to it.

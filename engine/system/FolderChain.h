@@ -28,6 +28,9 @@
 constexpr DWORD kErrorLinkInPath = 681;
 // A folder of a place is not the one that stood there when the entry was made.
 constexpr DWORD kErrorNotTheSameFolder = ERROR_FILE_INVALID;
+// A folder of a place was made anew since the entry was made, by another user than those
+// the elevated copy trusts (TrustedOwner.h).
+constexpr DWORD kErrorOtherUsersFolder = ERROR_INVALID_OWNER;
 
 // A folder held open as itself, with the path the system gave it when it was checked
 // ("\\?\C:\Users", a root with its backslash: "\\?\C:\").
@@ -105,11 +108,13 @@ public:
   // Holds the folders of Folder, a full path on a drive ("C:\...") or a share
   // ("\\server\share\..."): ERROR_SUCCESS, ERROR_PATH_NOT_FOUND when one is missing,
   // kErrorLinkInPath, or the system's error. For a place an undo writes to, Make makes the
-  // missing folders, each inside the one before, and a folder that is there must be the
-  // one Expected names for it (when given; kErrorNotTheSameFolder otherwise). Expected
-  // names the first folders from the root down: those the solve left; the folders after
-  // them (one the solve removed once it was empty, and what anyone may have made there
-  // since) need only be themselves.
+  // missing folders, each inside the one before. Expected (when given) names the first
+  // folders from the root down, as they were when the entry was made. The root must be
+  // the one it names (kErrorNotTheSameFolder otherwise); a folder below it that is not was
+  // made anew since (a solve emptied and removed it, and an undo or the user made it
+  // again) and serves only when made by an owner the elevated copy trusts
+  // (kErrorOtherUsersFolder otherwise). The folders after them need only be themselves
+  // (an entry of an older version recorded no file's own folder).
   DWORD Open(const std::wstring& Folder, const TFolderIdentities* Expected = nullptr, bool Make = false);
   void Close() { FFolders.clear(); }
 

@@ -7,12 +7,14 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <thread>
 
 #include "app/AppEntry.h"
 #include "ChildProcess.h"
+#include "LinkFixture.h"
 #include "PlantedNames.h"
 #include "app/passes/ListFile.h"
 #include "app/passes/PassReport.h"
@@ -214,6 +216,17 @@ protected:
       Texts.push_back(Text);
     }
     return Texts;
+  }
+  // Whether the text of the Restore page's row begins with Part, and Part shows whole
+  // within the list.
+  bool ShowsWhole(int Row, const std::wstring& Part) const {
+    HWND List = Restore(IDC_BACKUPSLISTBOX);
+    RECT Label, Client;
+    if (!ListView_GetItemRect(List, Row, &Label, LVIR_LABEL) || !GetClientRect(List, &Client)) return false;
+    // The list leaves a few pixels of the label's width around its text.
+    const int Room = std::min(Label.right, Client.right) - Label.left - 12;
+    return BackupRows()[static_cast<size_t>(Row)].compare(0, Part.size(), Part) == 0 &&
+           ListView_GetStringWidth(List, Part.c_str()) <= Room;
   }
   // Entries of the store, "entry 0" on.
   static void AddEntries(int Count) {
@@ -1060,8 +1073,9 @@ TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
   EXPECT_FALSE(FileExists(L"C:\\windows\\system32\\vnk-planted.dll"));
   const std::vector<std::wstring> Rows = BackupRows();
   ASSERT_EQ(Rows.size(), 1u);
-  EXPECT_NE(Rows[0].find(L"(Kept: the backup does not match the record made when it was saved)"), std::wstring::npos)
+  EXPECT_TRUE(ShowsWhole(0, L"Kept: the backup does not match the record made when it was saved \u2014 "))
       << Narrow(Rows[0]);
+  EXPECT_NE(Rows[0].find(Kept), std::wstring::npos) << "then what it is";
   EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)), L"Changes not undone: 1. They stay listed, each with the reason.");
 
   ClickCheckBox(List, 0);
@@ -1077,6 +1091,59 @@ TEST_F(MainFormTest, ARealRestoreKeepsAnEditedEntryWithItsReasonAndDeletesIt) {
   EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
   EXPECT_TRUE(BackupRecordCodes().empty());
   EXPECT_FALSE(FileExists(Kept)) << "a deleted backup gives nothing back";
+}
+
+// Two files whose folder the later of their solves emptied and removed, undone on the
+// Restore page through the real pass: while another user's folder stands in its stead,
+// both are kept, each row beginning with the reason, whole; once that folder is gone,
+// the next Undo brings both back, the folder made again by the undo.
+TEST_F(MainFormTest, ARealUndoSaysWhenAnotherUserMadeAFolderOfItsWayAnew) {
+  const std::wstring D = Files.Path() + L"X\\D", X = D + L"\\E\\x.bin", K = D + L"\\k.bin";
+  for (const std::wstring& Folder : {Files.Path() + L"X", D, D + L"\\E"})
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+  WriteFileBytes(X, "x");
+  WriteFileBytes(K, "k");
+  const NWindows::CFileIdentity Before = FolderIdentity(D);
+  for (const std::wstring& Path : {X, K}) {
+    TBackupsManager Store;
+    TFileProduct Item(Path);
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+    ASSERT_TRUE(Item.Outcome().Solved());
+  }
+  ASSERT_FALSE(FileExists(D)) << "the second solve emptied it and took it";
+  ASSERT_NO_FATAL_FAILURE(MakeFolderAnew(D, Before));
+  ASSERT_NO_FATAL_FAILURE(GiveToAnotherUser(D));
+
+  Open();
+  SetShellExecuteExFunc(StartRealPass);
+  OpenRestorePage();
+  HWND List = Restore(IDC_BACKUPSLISTBOX);
+  const auto UndoBoth = [&] {
+    ASSERT_EQ(ListView_GetItemCount(List), 2);
+    ClickCheckBox(List, 0);
+    ClickCheckBox(List, 1);
+    SendMessageW(Restore(IDC_UNDOBUTTON), BM_CLICK, 0, 0);
+    WaitForTheStart();
+    ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+    WaitForTheRows();
+  };
+  ASSERT_NO_FATAL_FAILURE(UndoBoth());
+  EXPECT_EQ(gElevations, 1);
+  EXPECT_FALSE(FileExists(X));
+  EXPECT_FALSE(FileExists(K));
+  ASSERT_EQ(ListView_GetItemCount(List), 2);
+  for (int Row = 0; Row < 2; ++Row)
+    EXPECT_TRUE(ShowsWhole(Row, L"Kept: a folder on its way back was made anew by another user"))
+        << Narrow(BackupRows()[static_cast<size_t>(Row)]);
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)), L"Changes not undone: 2. They stay listed, each with the reason.");
+
+  ASSERT_TRUE(RemoveDirectoryW(D.c_str())) << "an administrator takes the other user's folder away";
+  ASSERT_NO_FATAL_FAILURE(UndoBoth());
+  EXPECT_EQ(ReadFileBytes(X), "x");
+  EXPECT_EQ(ReadFileBytes(K), "k");
+  EXPECT_EQ(ListView_GetItemCount(List), 0);
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 0);
 }
 
 TEST_F(MainFormTest, UndoAndDeleteWorkFromTheHighestIndexDown) {

@@ -2,9 +2,6 @@
 // store and the system's hosts file.
 #include <gtest/gtest.h>
 
-#include <aclapi.h>
-#include <sddl.h>
-
 #include <optional>
 
 #include "AreaRecorder.h"
@@ -30,7 +27,6 @@
 #include "items/RegKeyProduct.h"
 #include "items/ScanProductsList.h"
 #include "win/Handle.h"
-#include "win/Token.h"
 
 using namespace vnktest;
 

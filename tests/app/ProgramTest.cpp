@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "LinkFixture.h"
+#include "ScanTestSupport.h"
 #include "app/common/AppTexts.h"
 #include "app/common/CommandLine.h"
 #include "app/window/MainForm.h"
+#include "app/passes/PassReport.h"
 #include "app/passes/Passes.h"
 #include "DbFixtures.h"
 #include "QuickScheduledScan.h"
@@ -515,6 +518,88 @@ TEST_F(ProgramTest, TheRestorePassRefusesEntriesEditedAsAnotherUserWould) {
     EXPECT_EQ(TBackupsManager().EntryCodes().size(), 1u) << "the entry that was refused stays listed";
     DeleteFileW(Planted.c_str());
     DeleteFileW(File.c_str());
+  }
+}
+
+// An undo brings each file back through the folders its place had, or through ones made
+// anew since by an undo: two files of one tree, the later solve emptying and removing a
+// folder that the earlier one's place lies in; undone together as the Restore page lists
+// them (the newest first), or one at a time. That folder made anew by another user keeps
+// both entries, and the report says why.
+TEST_F(ProgramTest, AnUndoBringsFilesBackThroughAFolderALaterSolveRemoved) {
+  struct {
+    const char* Name;
+    std::vector<std::vector<const wchar_t*>> Solves;  // each solve list's files, below the work folder
+    bool OneAtATime;                                   // each entry undone by a list of its own
+    bool OtherUserMakesD;                              // another user makes D again before the undo
+  } Cases[] = {
+      {"solved apart, undone together", {{L"X\\D\\E\\x.bin"}, {L"X\\D\\k.bin"}}, false, false},
+      {"solved apart, undone one at a time", {{L"X\\D\\E\\x.bin"}, {L"X\\D\\k.bin"}}, true, false},
+      {"solved together, undone together", {{L"X\\D\\E\\a.bin", L"X\\D\\b.bin"}}, false, false},
+      {"solved apart, the emptied folder made again by another user",
+       {{L"X\\D\\E\\x.bin"}, {L"X\\D\\k.bin"}},
+       false,
+       true},
+  };
+  const std::wstring D = Work.Path() + L"X\\D";
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    DeleteTree(DataFolder + L"backuped");
+    DeleteFileW((DataFolder + L"backups.ini").c_str());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, BackupRecordsKey().c_str());
+    DeleteTree(Work.Path() + L"X");
+    std::vector<std::wstring> Files;
+    for (const auto& Solve : C.Solves)
+      for (const wchar_t* Name : Solve) {
+        Files.push_back(Work.Path() + Name);
+        MakeFile(Files.back(), ListedBytes());
+      }
+    const NWindows::CFileIdentity Before = FolderIdentity(D);
+    for (const auto& Solve : C.Solves) {
+      std::string List;
+      for (const wchar_t* Name : Solve) WriteItemImage(List, TFileProduct(Work.Path() + Name));
+      WriteFileBytes(DataFolder + kSolveListName, List);
+      ASSERT_EQ(Run(L""), 0);
+    }
+    for (const std::wstring& File : Files) ASSERT_FALSE(FileExists(File));
+    ASSERT_FALSE(FileExists(D)) << "the last solve emptied it and took it";
+    if (C.OtherUserMakesD) {
+      ASSERT_NO_FATAL_FAILURE(MakeFolderAnew(D, Before));
+      ASSERT_NO_FATAL_FAILURE(GiveToAnotherUser(D));
+    }
+
+    std::vector<int> Codes = TBackupsManager().EntryCodes();
+    ASSERT_EQ(Codes.size(), Files.size());
+    std::sort(Codes.rbegin(), Codes.rend());
+    std::vector<std::vector<int32_t>> Lists;
+    if (C.OneAtATime)
+      for (int Code : Codes) Lists.push_back({Code});
+    else
+      Lists.push_back(std::vector<int32_t>(Codes.begin(), Codes.end()));
+    for (const std::vector<int32_t>& List : Lists) {
+      // The report the window makes for the copy it starts.
+      TPassReport Report;
+      DWORD Error = 0;
+      ASSERT_TRUE(Report.Create(static_cast<uint32_t>(List.size()), Error)) << Error;
+      WriteFileBytes(DataFolder + kRestoreListName, EncodeRestoreList(List));
+      EXPECT_EQ(Run(L""), C.OtherUserMakesD ? static_cast<int>(kPassItemsLeft) : 0);
+      for (uint32_t I = 0; I < List.size(); ++I) {
+        const TPassSlot Slot = Report.Slot(I);
+        if (C.OtherUserMakesD) {
+          EXPECT_EQ(Slot.State, static_cast<uint32_t>(TRestoreState::Failed));
+          EXPECT_EQ(Slot.Reason, static_cast<uint32_t>(TFailReason::OtherUsersFolder));
+        } else {
+          EXPECT_EQ(Slot.State, static_cast<uint32_t>(TRestoreState::Restored));
+        }
+      }
+    }
+    for (const std::wstring& File : Files)
+      if (C.OtherUserMakesD) {
+        EXPECT_FALSE(FileExists(File)) << Narrow(File);
+      } else {
+        EXPECT_EQ(ReadFileBytes(File), ListedBytes()) << Narrow(File);
+      }
+    EXPECT_EQ(TBackupsManager().BackupsCount(), C.OtherUserMakesD ? static_cast<int>(Files.size()) : 0);
   }
 }
 

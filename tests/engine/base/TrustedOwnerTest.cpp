@@ -29,6 +29,7 @@ TEST(TrustedOwner, OnlyTheUserTheSessionsUserAdministratorsAndSystemAreTrusted) 
       {L"S-1-5-32-546", false},  // Guests
       {L"S-1-5-32-545", false},  // Users
       {L"S-1-1-0", false},       // Everyone
+      {L"S-1-5-7", false},       // Anonymous
       {L"S-1-5-21-1-2-3-1001", false},
   };
   for (const auto& C : Cases) {

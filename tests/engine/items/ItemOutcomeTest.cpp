@@ -484,9 +484,9 @@ TEST(ItemOutcome, RaisedErrorsAreRecordedAndPassedOn) {
 TEST(ItemOutcome, EveryReasonHasItsText) {
   EXPECT_EQ(FailReasonText(TFailReason::None), L"");
   std::set<std::wstring> Texts;
-  for (int R = static_cast<int>(TFailReason::None) + 1; R <= static_cast<int>(TFailReason::NotRecorded); ++R)
+  for (int R = static_cast<int>(TFailReason::None) + 1; R <= static_cast<int>(TFailReason::OtherUsersFolder); ++R)
     Texts.insert(FailReasonText(static_cast<TFailReason>(R)));
-  EXPECT_EQ(Texts.size(), static_cast<size_t>(TFailReason::NotRecorded)) << "a text of its own each";
+  EXPECT_EQ(Texts.size(), static_cast<size_t>(TFailReason::OtherUsersFolder)) << "a text of its own each";
   EXPECT_EQ(Texts.count(L""), 0u);
 }
 

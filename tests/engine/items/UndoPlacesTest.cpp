@@ -19,6 +19,7 @@
 #include "items/ProductFileOps.h"
 #include "items/RegKeyProduct.h"
 #include "items/RegValueProduct.h"
+#include "system/FolderChain.h"
 #include "win/RegKey.h"
 
 using namespace vnktest;
@@ -87,6 +88,7 @@ struct TRun {
   TTempDataFolder Data;
   TTempFolder Work;
   int Turned = -1, Legit = -1;
+  NWindows::CFileIdentity PlaceId;  // of the place as it was before the solve
   std::map<std::wstring, std::string> System;
 
   std::wstring Place(const TKind& Kind) const { return Work.Path() + Kind.Place; }
@@ -95,7 +97,9 @@ struct TRun {
   // Solves the two traces, as the solve pass does.
   void Solve(const TKind& Kind) {
     RegisterScanProductClasses();
-    ASSERT_NO_FATAL_FAILURE(SolveBoth(*Kind.Make(Place(Kind)), *Kind.Make(LegitPlace(Kind)), Turned, Legit));
+    auto Item = Kind.Make(Place(Kind));
+    PlaceId = FolderIdentity(Place(Kind));
+    ASSERT_NO_FATAL_FAILURE(SolveBoth(*Item, *Kind.Make(LegitPlace(Kind)), Turned, Legit));
     MakeFile(Work.Path() + L"sys\\x\\kernel.dll", "the system's own");
     MakeFile(Work.Path() + L"sys\\x\\Toolbar\\driver.sys", "the system's own");
     System = Files(Work.Path() + L"sys\\");
@@ -149,57 +153,83 @@ TEST(UndoPlaces, AnUndoNeverWritesThroughALinkPutIntoItsPlace) {
     }
 }
 
-// The folders of a file's place that its solve left must be the very folders the entry
-// recorded; the folder the solve emptied and removed may have been made again by anyone.
-// An entry that recorded no folders (made before they were recorded) still comes back,
-// only never through a link.
-TEST(UndoPlaces, AnUndoWritesOnlyIntoTheFoldersItsSolveLeft) {
+// The folders of a file's place must be the very folders the entry recorded, or folders
+// made anew since (its own folder, which the solve removed once it was empty, or one above
+// that a later solve emptied) by the user or an undo; one another user made anew keeps the
+// entry, and says so. An entry that recorded no folders (made before they were recorded)
+// still comes back, only never through a link; one that recorded no folder of its own (a
+// version before that) comes back into one made anew by anyone.
+TEST(UndoPlaces, AnUndoWritesOnlyIntoTheFoldersItsSolveLeftOrOnesMadeAnewByItsOwnSide) {
   InitLog(true);
   const TKind& File = Kinds[0];
+  enum TRecorded { All, AllButItsOwn, None };
   struct TCase {
     const char* Name;
     std::function<void(TRun&, TTurnedLink&)> Change;
-    bool Recorded;  // the entry recorded its folders
-    TRestoreState Expected;
+    TRecorded Recorded;  // which folders the entry recorded
+    TFailReason Reason;  // None: it comes back
   };
   const auto MakeAgain = [](TRun& Run, TTurnedLink&) {
     ASSERT_FALSE(FileExists(Run.Place(File))) << "the solve removed the emptied folder";
-    ASSERT_TRUE(CreateDirectoryW(Run.Place(File).c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(MakeFolderAnew(Run.Place(File), Run.PlaceId));
+  };
+  const auto OtherUserMakesAgain = [&](TRun& Run, TTurnedLink& Link) {
+    ASSERT_NO_FATAL_FAILURE(MakeAgain(Run, Link));
+    ASSERT_NO_FATAL_FAILURE(GiveToAnotherUser(Run.Place(File)));
   };
   const auto ReplaceAbove = [](TRun& Run, TTurnedLink&) {
     const std::wstring Zq = Run.Work.Path() + L"zq";
     ASSERT_TRUE(MoveFileW(Zq.c_str(), (Zq + L".old").c_str()));
     ASSERT_TRUE(CreateDirectoryW(Zq.c_str(), nullptr));
   };
+  const auto OtherUserReplacesAbove = [&](TRun& Run, TTurnedLink& Link) {
+    ASSERT_NO_FATAL_FAILURE(ReplaceAbove(Run, Link));
+    ASSERT_NO_FATAL_FAILURE(GiveToAnotherUser(Run.Work.Path() + L"zq"));
+  };
   const auto LinkAbove = [](TRun& Run, TTurnedLink& Link) {
     ASSERT_NO_FATAL_FAILURE(Link.Turn(Run.Work.Path() + L"zq", Run.Work.Path() + L"sys"));
   };
   const TCase Cases[] = {
-      {"the emptied folder made again", MakeAgain, true, TRestoreState::Restored},
-      {"the folder above made anew", ReplaceAbove, true, TRestoreState::Failed},
-      {"the folder above made anew, nothing recorded", ReplaceAbove, false, TRestoreState::Restored},
-      {"the folder above a link, nothing recorded", LinkAbove, false, TRestoreState::Failed},
+      {"the emptied folder made again", MakeAgain, All, TFailReason::None},
+      {"the emptied folder made again by another user", OtherUserMakesAgain, All, TFailReason::OtherUsersFolder},
+      {"the folder above made anew", ReplaceAbove, All, TFailReason::None},
+      {"the folder above made anew by another user", OtherUserReplacesAbove, All, TFailReason::OtherUsersFolder},
+      {"the emptied folder made again by another user, its own not recorded", OtherUserMakesAgain, AllButItsOwn,
+       TFailReason::None},
+      {"the folder above made anew by another user, nothing recorded", OtherUserReplacesAbove, None,
+       TFailReason::None},
+      {"the folder above a link, nothing recorded", LinkAbove, None, TFailReason::Occupied},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TRun Run;
     ASSERT_NO_FATAL_FAILURE(Run.Solve(File));
     TBackupEntry Entry = EntryOf(Run.Turned);
-    ASSERT_FALSE(Entry.Get(ProductFiles::kFolderIdsKey).empty()) << "the solve recorded the folders";
-    if (!Case.Recorded)
+    TFolderIdentities Recorded;
+    ASSERT_TRUE(ParseFolderIdentities(Entry.Get(ProductFiles::kFolderIdsKey), Recorded));
+    TFolderChain Place;
+    ASSERT_EQ(Place.Open(Run.Work.Path() + L"zq"), ERROR_SUCCESS);
+    ASSERT_EQ(Recorded.size(), Place.Depth() + 1) << "the solve recorded every folder, its own too";
+    Place.Close();
+    if (Case.Recorded != All)
       for (auto It = Entry.Keys.begin(); It != Entry.Keys.end(); ++It)
         if (It->first == ProductFiles::kFolderIdsKey) {
-          Entry.Keys.erase(It);
+          Recorded.pop_back();
+          if (Case.Recorded == AllButItsOwn)
+            It->second = FolderIdentitiesText(Recorded);
+          else
+            Entry.Keys.erase(It);
           break;
         }
     TTurnedLink Link;
     ASSERT_NO_FATAL_FAILURE(Case.Change(Run, Link));
     const TRestoreOutcome Outcome = TFileProduct::RestoreBackup(Entry);
-    EXPECT_EQ(Outcome.State, Case.Expected);
-    if (Case.Expected == TRestoreState::Failed) {
-      EXPECT_EQ(Outcome.Reason, TFailReason::Occupied);
+    if (Case.Reason != TFailReason::None) {
+      EXPECT_EQ(Outcome.State, TRestoreState::Failed);
+      EXPECT_EQ(Outcome.Reason, Case.Reason);
       EXPECT_FALSE(FileExists(Run.Place(File) + L"\\evil.dll"));
     } else {
+      EXPECT_EQ(Outcome.State, TRestoreState::Restored);
       EXPECT_EQ(ReadFileBytes(Run.Place(File) + L"\\evil.dll"), "evil");
     }
     EXPECT_EQ(Files(Run.Work.Path() + L"sys\\"), Run.System);
