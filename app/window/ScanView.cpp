@@ -165,15 +165,12 @@ void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
     TOptions Options;
     Settings = LoadScanSettings(Options, Prefix, ScanAreas());
   }
-  if (!Manager->Start(std::move(Settings))) {
-    Log(L"The scan could not be started");
-    FinishScan();
-  }
+  if (!Manager->Start(std::move(Settings)))
+    ScanManagerCompleted(Format(LangText(txtScanStoppedByError), FormatErrorCode(GetLastError())));
 }
 
 void TScanView::PrepareScanPage(const std::wstring& Prefix) {
   TOptions Options;
-  Options.SetOption(L"LastScan", Now());
   switch (Options.GetOption(Prefix + L"ScanMode", 1)) {
     case 1: FProgressScanMode = LangText(txtExpressScanning); break;
     case 2: FProgressScanMode = LangText(txtDeepScanning); break;
@@ -200,6 +197,11 @@ void TScanView::ShowScanNotebookPage(int Index) {
 
 void TScanView::ScanManagerStarted() {
   FScanStartTime = Now();
+  {
+    TOptions Options;
+    FLastScanBefore = Options.GetOption(L"LastScan", L"");
+    Options.SetOption(L"LastScan", FScanStartTime);
+  }
   ShowProgressTimerTimer();
   SetTimer(Host.Handle(), kShowProgressTimer, kShowProgressIntervalMs, nullptr);
 }
@@ -210,10 +212,25 @@ void TScanView::ScanManagerFound(std::unique_ptr<TScanProduct> Product, std::sha
 
 void TScanView::ScanManagerCompleted(const std::wstring& FailReason) {
   if (!FailReason.empty()) Log(L"Scan failed: " + FailReason);
-  if (HasSwitch(Host.Args(), L"-scan_exit"))
+  if (HasSwitch(Host.Args(), L"-scan_exit")) {
+    if (!FailReason.empty()) StoreLastScan(false);
     Host.CloseApp();
-  else
+  } else {
     FinishScan(FailReason);
+  }
+}
+
+void TScanView::StoreLastScan(bool Ran) {
+  TOptions Options;
+  if (Ran) {
+    Options.SetOption(L"LastScan", Now());
+  } else if (FLastScanBefore) {
+    if (FLastScanBefore->empty())
+      Options.DeleteKey(L"LastScan");
+    else
+      Options.SetOption(L"LastScan", *FLastScanBefore);
+  }
+  FLastScanBefore.reset();
 }
 
 void TScanView::ShowProgressTimerTimer() {
@@ -238,10 +255,7 @@ void TScanView::ShowScanProgress() {
 
 void TScanView::FinishScan(const std::wstring& FailReason) {
   KillTimer(Host.Handle(), kShowProgressTimer);
-  {
-    TOptions Options;
-    Options.SetOption(L"LastScan", Now());
-  }
+  StoreLastScan(FailReason.empty());
   if (OnScanFinished) OnScanFinished();
   Host.SetText(IDD_SCAN, IDC_PAGEHEADING, LangText(FailReason.empty() ? txtScanCompleted : txtScanFailed));
   Host.SetScanLabel(LangText(txtScanYourComputer));

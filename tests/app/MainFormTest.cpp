@@ -22,6 +22,7 @@
 #include "app/results/ResultsController.h"
 #include "app/results/ScanControl.h"
 #include "app/passes/SolveList.h"
+#include "TestSignatures.h"
 #include "TestSupport.h"
 #include "app/window/TrayIcon.h"
 #include "WindowTest.h"
@@ -475,11 +476,18 @@ TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {
 
 // Without its signature database no scan can look for threats: a scan from the scan
 // link, and a scheduled one, end as failed, naming the database and its path, and are
-// logged; never as a clean result. A database put in place then is taken by the next
-// scan, without a new start of the program.
+// logged; never as a clean result, and never as the last scan of the computer. A
+// database put in place then is taken by the next scan, without a new start of the
+// program; that scan is the last scan, and stays it when the database is away again.
 TEST_F(MainFormTest, WithoutItsDatabaseAScanFailsAndSaysWhy) {
   ASSERT_TRUE(CloseDatabase());
   const std::wstring Db = Data.Path() + L"database.db";
+  const auto StoredLastScan = [] { return TOptions().GetOption(L"LastScan", L""); };
+  // The Status page as the strip's link shows it.
+  const auto ShownLastScan = [&] {
+    ClickLink(Form->LeftLink(IDC_LABELSTATUS));
+    return TextOf(Form->PageControl(IDD_WELCOME, IDC_LASTSCANLABEL));
+  };
   const struct {
     const char* Case;
     const char* Contents;  // nullptr: no file
@@ -489,13 +497,14 @@ TEST_F(MainFormTest, WithoutItsDatabaseAScanFailsAndSaysWhy) {
       {"unreadable", "no database at all", L"The signature database " + Db + L" cannot be read"},
   };
   Open();
+  ASSERT_EQ(StoredLastScan(), L"");
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Case);
     DeleteFileW(Db.c_str());
     if (C.Contents) WriteFileBytes(Db, C.Contents);
     ASSERT_EQ(FileExists(Db), C.Contents != nullptr);
     for (const bool Scheduled : {false, true}) {
-      Form->LabelStatusClick();
+      ASSERT_EQ(ShownLastScan(), L"Never");
       if (Scheduled)
         SendMessageW(Form->Handle(), WM_SCAN_SCHEDULE, 0, 0);
       else
@@ -506,6 +515,8 @@ TEST_F(MainFormTest, WithoutItsDatabaseAScanFailsAndSaysWhy) {
       EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), C.Shown);
       EXPECT_EQ(ScanLabel(), L"Scan your computer");
       EXPECT_EQ(gResultsController->ResultsCount(), 0);
+      EXPECT_EQ(StoredLastScan(), L"") << "a failed scan is no last scan";
+      EXPECT_EQ(ShownLastScan(), L"Never");
     }
   }
   int Logged = 0;
@@ -519,6 +530,61 @@ TEST_F(MainFormTest, WithoutItsDatabaseAScanFailsAndSaysWhy) {
   ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
   EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
   EXPECT_EQ(gResultsController->ResultsCount(), 4);
+  const std::wstring Scanned = StoredLastScan();
+  EXPECT_NE(Scanned, L"");
+  EXPECT_NE(ShownLastScan(), L"Never");
+
+  // Away again: the scan that ran stays the last scan.
+  ASSERT_TRUE(CloseDatabase());
+  ASSERT_TRUE(DeleteFileW(Db.c_str()));
+  ClickLink(Form->LeftLink(IDC_SCANLABEL));
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan failed");
+  EXPECT_EQ(StoredLastScan(), Scanned);
+}
+
+// A scan that fails as it runs (its lookup of a digest in the database fails) stored its
+// start as the last scan; once it has failed, the last scan is what it was before it.
+TEST_F(MainFormTest, AScanThatFailsAsItRunsLeavesTheLastScanAsItWas) {
+  ASSERT_TRUE(CloseDatabase());
+  TTestSignatures Signatures;
+  // Every digest's lookup fails once it runs: the checksum it compares overflows.
+  Signatures.Exec("DROP TABLE MD5; CREATE VIEW MD5 AS SELECT 0 AS not_include, 1 AS spyware_id, "
+                  "CAST(abs(-9223372036854775807 - 1) AS TEXT) AS checksum;");
+  const auto StartsLogged = [] {
+    size_t Count = 0;
+    for (const std::string& Line : SplitLines(ReadFileBytes(GetLogFileName())))
+      if (Line.find("ScanManager: scan started") != std::string::npos) ++Count;
+    return Count;
+  };
+  Open();
+  const struct {
+    const char* Case;
+    bool Earlier;  // an earlier scan is stored
+  } Cases[] = {{"no earlier scan", false}, {"an earlier scan", true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Case);
+    {
+      TOptions Options;
+      if (C.Earlier)
+        Options.SetOption(L"LastScan", Now() - 3);
+      else
+        Options.DeleteKey(L"LastScan");
+    }
+    const std::wstring Before = TOptions().GetOption(L"LastScan", L"");
+    ASSERT_EQ(Before.empty(), !C.Earlier);
+    const size_t Started = StartsLogged();
+    ClickLink(Form->LeftLink(IDC_SCANLABEL));
+    ASSERT_TRUE(gScanManager) << "the scan runs";
+    ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
+    ASSERT_EQ(StartsLogged(), Started + 1)
+        << "the scan failed after its start";
+    EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan failed");
+    EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)).rfind(L"The scan stopped at an error: ", 0), 0u)
+        << Narrow(TextOf(Scan(IDC_SCANDESCLABEL)));
+    EXPECT_EQ(TOptions().GetOption(L"LastScan", L""), Before);
+    ClickLink(Form->LeftLink(IDC_LABELSTATUS));
+    EXPECT_EQ(TextOf(Form->PageControl(IDD_WELCOME, IDC_LASTSCANLABEL)) == L"Never", !C.Earlier);
+  }
 }
 
 TEST_F(MainFormTest, TheResultsListLeavesItsPicturesToTheViewThatMadeThem) {
