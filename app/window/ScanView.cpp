@@ -133,9 +133,18 @@ void TScanView::StartScheduleScan() { StartScanWithPrefix(L"Schedule"); }
 
 void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
   if (SafeGetScanActive()) return;
+  // While the elevated copy carries out a list of this window, a scan would list what
+  // the copy is taking away or putting back, and take the page that shows how it went:
+  // the scan waits for its end. The page with the copy's progress says so.
+  const TElevatedCopy& Copy = Host.ElevatedCopy();
+  if (Copy.Running()) {
+    if (!FWaitingScan) FWaitingScan = Prefix;
+    Host.ShowPage(Copy.Restores() ? IDD_RESTORE : IDD_SCAN);
+    return;
+  }
   PrepareScanPage(Prefix);
-  // The items of a solve list still being started or carried out go with the results;
-  // its end brings none of them back.
+  // The items of a solve list whose copy could not be watched go with the results: its
+  // end never comes to bring any of them back.
   FPlanned.reset();
   FSolving.clear();
   gResultsController->ClearAll();
@@ -167,6 +176,13 @@ void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
   }
   if (!Manager->Start(std::move(Settings)))
     ScanManagerCompleted(Format(LangText(txtScanStoppedByError), FormatErrorCode(GetLastError())));
+}
+
+void TScanView::StartWaitingScan() {
+  if (!FWaitingScan || Host.ElevatedCopy().Running()) return;
+  const std::wstring Prefix = std::move(*FWaitingScan);
+  FWaitingScan.reset();
+  StartScanWithPrefix(Prefix);
 }
 
 void TScanView::PrepareScanPage(const std::wstring& Prefix) {
@@ -404,9 +420,10 @@ void TScanView::CommitSolve(const TResultsController::TSolvePlan& Plan) {
 void TScanView::ShowSolveProgress(uint32_t Done) {
   // A scan started since has the page; the copy's items are no longer listed.
   if (FSolving.empty()) return;
-  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL,
-               Done == 0 ? LangText(txtSolvingIssues)
-                         : Format(LangText(txtSolvingDOfD), static_cast<int>(Done), static_cast<int>(FSolving.size())));
+  const std::wstring Progress =
+      Done == 0 ? LangText(txtSolvingIssues)
+                : Format(LangText(txtSolvingDOfD), static_cast<int>(Done), static_cast<int>(FSolving.size()));
+  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL, Progress + L" " + LangText(txtScansWaitForPass));
 }
 
 void TScanView::EnableElevatedActions() {
