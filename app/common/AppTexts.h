@@ -31,6 +31,8 @@ extern const TLangConstant txtSolvingDOfD;
 extern const TLangConstant txtUndoingDOfD;
 extern const TLangConstant txtDeletingDOfD;
 extern const TLangConstant txtReadingChanges;
+extern const TLangConstant txtScansWaitForPass;
+extern const TLangConstant txtChangesWaitForSolve;
 extern const TLangConstant txtListNotWritten;
 extern const TLangConstant txtListNotWrittenDiskFull;
 extern const TLangConstant txtPassReportNotMade;

@@ -249,8 +249,11 @@ void TVarnokelMainForm::CreatePages() {
   FHelp = FindView<THelpViews>();
   FScan->OnScanFinished = [this] { FStatus->ShowLastScan(); };
   FElevated->OnChanged = [this] {
+    EnableScanLinks();
     FScan->EnableElevatedActions();
-    FRestore->EnableElevatedActions();
+    FRestore->ElevatedCopyChanged();
+    // Last: the scan takes the Scan page, after the copy's end has been shown.
+    FScan->StartWaitingScan();
   };
   for (const auto& View : FViews) View->Create();
 }
@@ -529,6 +532,15 @@ void TVarnokelMainForm::ScanLabelClick() {
   FScan->ScanLabelClick();
 }
 
+void TVarnokelMainForm::EnableScanLinks() {
+  // A scan waits for the elevated copy's end; meanwhile the user's controls that start
+  // one are off (the tray menu's too), and the page with the copy's progress says why.
+  const BOOL Enable = !FElevated->Running();
+  for (HWND Link :
+       {LeftLink(IDC_SCANLABEL), PageControl(IDD_WELCOME, IDC_LABEL2), PageControl(IDD_WELCOME, IDC_SCANPICTURE)})
+    EnableWindow(Link, Enable);
+}
+
 void TVarnokelMainForm::StartScanMenuItemClick() {
   ShowApplication();
   ScanLabelClick();
@@ -617,7 +629,9 @@ void TVarnokelMainForm::TrayPopupMenuPopup() {
   const std::wstring Open = LangText(IsWindowVisible(FHandle) ? txtHideMenuItem : txtShowMenuItem);
   const std::wstring Scan = LangText(SafeGetScanActive() ? txtStop : txtScan);
   ModifyMenuW(FTrayMenu, IDM_OPEN, MF_BYCOMMAND | MF_STRING, IDM_OPEN, Open.c_str());
-  ModifyMenuW(FTrayMenu, IDM_STARTSCAN, MF_BYCOMMAND | MF_STRING, IDM_STARTSCAN, Scan.c_str());
+  // Off while the elevated copy runs, as the scan links are.
+  ModifyMenuW(FTrayMenu, IDM_STARTSCAN, MF_BYCOMMAND | MF_STRING | (FElevated->Running() ? MF_GRAYED : 0),
+              IDM_STARTSCAN, Scan.c_str());
   SetMenuDefaultItem(FTrayMenu, IDM_OPEN, FALSE);
 }
 

@@ -188,6 +188,8 @@ private:
 
   // A page shown while a scan may run: the scan link then leads back to the results.
   void ShowPageBesideScan(int Template);
+  // The strip's and the welcome page's scan links, on while no elevated copy runs.
+  void EnableScanLinks();
   void FormCreate();
   void CreateControls();
   void CreatePages();

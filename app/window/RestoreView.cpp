@@ -116,15 +116,27 @@ void TRestoreView::EnableElevatedActions() {
   EnableWindow(Host.PageControl(IDD_RESTORE, IDC_DELETEBUTTON), Backups);
 }
 
+void TRestoreView::ElevatedCopyChanged() {
+  // Rows read while a solve copy ran lack the entries it made: its end reads them again.
+  if (FReadDuringSolve && !Host.ElevatedCopy().Running())
+    FillBackupsList();
+  else
+    EnableElevatedActions();
+}
+
 void TRestoreView::ShowDescription() {
   Host.SetText(IDD_RESTORE, IDC_RESTOREDESCLABEL,
-               FListing->Reading() ? LangText(txtReadingChanges) : FNotice.empty() ? FDescText : FNotice);
+               FListing->Reading() ? LangText(txtReadingChanges)
+               : FReadDuringSolve  ? LangText(txtChangesWaitForSolve)
+               : FNotice.empty()   ? FDescText
+                                   : FNotice);
 }
 
 void TRestoreView::ShowRestoreProgress(uint32_t Done) {
   const TLangConstant& Text = FRestoreAction == TRestoreAction::Delete ? txtDeletingDOfD : txtUndoingDOfD;
   Host.SetText(IDD_RESTORE, IDC_RESTOREDESCLABEL,
-               Format(LangText(Text), static_cast<int>(Done), static_cast<int>(FRestoring.size())));
+               Format(LangText(Text), static_cast<int>(Done), static_cast<int>(FRestoring.size())) + L" " +
+                   LangText(txtScansWaitForPass));
 }
 
 void TRestoreView::NoteEntriesKept(DWORD ExitCode, bool CodeKnown) {
@@ -148,6 +160,8 @@ void TRestoreView::NoteEntriesKept(DWORD ExitCode, bool CodeKnown) {
 }
 
 void TRestoreView::FillBackupsList() {
+  const TElevatedCopy& Copy = Host.ElevatedCopy();
+  FReadDuringSolve = Copy.Running() && !Copy.Restores();
   FListing->Start();
   FRows.clear();
   ShowRows();
@@ -209,4 +223,5 @@ void TRestoreView::TakeOutRows(const std::vector<int32_t>& Codes) {
                              [&](const TRow& Row) { return std::binary_search(Gone.begin(), Gone.end(), Row.Entry.Code); }),
               FRows.end());
   ShowRows();
+  ShowRestoreProgress(0);
 }

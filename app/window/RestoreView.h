@@ -33,6 +33,8 @@ public:
   // Undo and Delete while no elevated copy runs and the rows are the store's, and not
   // at all once a restore copy ran unwatched.
   void EnableElevatedActions();
+  // The elevated copy is being started, started or ended.
+  void ElevatedCopyChanged();
   // A read of the store has ended (its number).
   void BackupsListed(WPARAM Read);
 
@@ -50,8 +52,8 @@ private:
   void GetDispInfo(NMLVDISPINFOW& Info);
   // A click or Space on a row's check box.
   void ToggleCheck(int Row);
-  // The line under the title: the reading, else what the last restore copy left, else
-  // the page's own description.
+  // The line under the title: the reading, else that a solve copy runs, else what the
+  // last restore copy left, else the page's own description.
   void ShowDescription();
   // Undo or Delete: the checked rows' entries go to the elevated copy in restore.dat.
   void StartRestoreCopy(TRestoreAction Action);
@@ -67,6 +69,7 @@ private:
   std::wstring FTextBuffer;  // keeps the text handed to the list alive
   std::wstring FDescText;  // the line under the title as created
   std::wstring FNotice;    // how the last restore copy went, when it left entries
+  bool FReadDuringSolve = false;  // the rows were read while a solve copy ran
   std::vector<int> FRestoring;
   TRestoreAction FRestoreAction = TRestoreAction::Restore;
   // Why an entry the last restore copy kept was kept, by its code; shown on its row.

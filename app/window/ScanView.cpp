@@ -133,9 +133,18 @@ void TScanView::StartScheduleScan() { StartScanWithPrefix(L"Schedule"); }
 
 void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
   if (SafeGetScanActive()) return;
+  // While the elevated copy carries out a list of this window, a scan would list what
+  // the copy is taking away or putting back, and take the page that shows how it went:
+  // the scan waits for its end. The page with the copy's progress says so.
+  const TElevatedCopy& Copy = Host.ElevatedCopy();
+  if (Copy.Running()) {
+    if (!FWaitingScan) FWaitingScan = Prefix;
+    Host.ShowPage(Copy.Restores() ? IDD_RESTORE : IDD_SCAN);
+    return;
+  }
   PrepareScanPage(Prefix);
-  // The items of a solve list still being started or carried out go with the results;
-  // its end brings none of them back.
+  // The items of a solve list whose copy could not be watched go with the results: its
+  // end never comes to bring any of them back.
   FPlanned.reset();
   FSolving.clear();
   gResultsController->ClearAll();
@@ -165,15 +174,19 @@ void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
     TOptions Options;
     Settings = LoadScanSettings(Options, Prefix, ScanAreas());
   }
-  if (!Manager->Start(std::move(Settings))) {
-    Log(L"The scan could not be started");
-    FinishScan();
-  }
+  if (!Manager->Start(std::move(Settings)))
+    ScanManagerCompleted(Format(LangText(txtScanStoppedByError), FormatErrorCode(GetLastError())));
+}
+
+void TScanView::StartWaitingScan() {
+  if (!FWaitingScan || Host.ElevatedCopy().Running()) return;
+  const std::wstring Prefix = std::move(*FWaitingScan);
+  FWaitingScan.reset();
+  StartScanWithPrefix(Prefix);
 }
 
 void TScanView::PrepareScanPage(const std::wstring& Prefix) {
   TOptions Options;
-  Options.SetOption(L"LastScan", Now());
   switch (Options.GetOption(Prefix + L"ScanMode", 1)) {
     case 1: FProgressScanMode = LangText(txtExpressScanning); break;
     case 2: FProgressScanMode = LangText(txtDeepScanning); break;
@@ -200,6 +213,11 @@ void TScanView::ShowScanNotebookPage(int Index) {
 
 void TScanView::ScanManagerStarted() {
   FScanStartTime = Now();
+  {
+    TOptions Options;
+    FLastScanBefore = Options.GetOption(L"LastScan", L"");
+    Options.SetOption(L"LastScan", FScanStartTime);
+  }
   ShowProgressTimerTimer();
   SetTimer(Host.Handle(), kShowProgressTimer, kShowProgressIntervalMs, nullptr);
 }
@@ -210,10 +228,25 @@ void TScanView::ScanManagerFound(std::unique_ptr<TScanProduct> Product, std::sha
 
 void TScanView::ScanManagerCompleted(const std::wstring& FailReason) {
   if (!FailReason.empty()) Log(L"Scan failed: " + FailReason);
-  if (HasSwitch(Host.Args(), L"-scan_exit"))
+  if (HasSwitch(Host.Args(), L"-scan_exit")) {
+    if (!FailReason.empty()) StoreLastScan(false);
     Host.CloseApp();
-  else
+  } else {
     FinishScan(FailReason);
+  }
+}
+
+void TScanView::StoreLastScan(bool Ran) {
+  TOptions Options;
+  if (Ran) {
+    Options.SetOption(L"LastScan", Now());
+  } else if (FLastScanBefore) {
+    if (FLastScanBefore->empty())
+      Options.DeleteKey(L"LastScan");
+    else
+      Options.SetOption(L"LastScan", *FLastScanBefore);
+  }
+  FLastScanBefore.reset();
 }
 
 void TScanView::ShowProgressTimerTimer() {
@@ -238,10 +271,7 @@ void TScanView::ShowScanProgress() {
 
 void TScanView::FinishScan(const std::wstring& FailReason) {
   KillTimer(Host.Handle(), kShowProgressTimer);
-  {
-    TOptions Options;
-    Options.SetOption(L"LastScan", Now());
-  }
+  StoreLastScan(FailReason.empty());
   if (OnScanFinished) OnScanFinished();
   Host.SetText(IDD_SCAN, IDC_PAGEHEADING, LangText(FailReason.empty() ? txtScanCompleted : txtScanFailed));
   Host.SetScanLabel(LangText(txtScanYourComputer));
@@ -390,9 +420,10 @@ void TScanView::CommitSolve(const TResultsController::TSolvePlan& Plan) {
 void TScanView::ShowSolveProgress(uint32_t Done) {
   // A scan started since has the page; the copy's items are no longer listed.
   if (FSolving.empty()) return;
-  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL,
-               Done == 0 ? LangText(txtSolvingIssues)
-                         : Format(LangText(txtSolvingDOfD), static_cast<int>(Done), static_cast<int>(FSolving.size())));
+  const std::wstring Progress =
+      Done == 0 ? LangText(txtSolvingIssues)
+                : Format(LangText(txtSolvingDOfD), static_cast<int>(Done), static_cast<int>(FSolving.size()));
+  Host.SetText(IDD_SCAN, IDC_SCANDESCLABEL, Progress + L" " + LangText(txtScansWaitForPass));
 }
 
 void TScanView::EnableElevatedActions() {

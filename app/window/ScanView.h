@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
   void FinishScan(const std::wstring& FailReason = L"");
   // Starts a scan, or stops the running one.
   void ToggleScan();
+  // Starts the scan that was asked for while the elevated copy ran, once it has ended.
+  void StartWaitingScan();
   // The strip's scan link: back to the results, or a scan started or stopped.
   void ScanLabelClick();
   void BackToResultsLabelClick();
@@ -81,6 +84,10 @@ private:
   // The scan has ended, or could not start (FailReason): the program closes when asked
   // to at the end of a scan, else the page shows how it ended.
   void ScanManagerCompleted(const std::wstring& FailReason);
+  // Only a scan that ran is the last scan: its start is stored once it has started,
+  // and its end once it completed or was stopped (Ran). A scan that failed leaves what
+  // was stored before it.
+  void StoreLastScan(bool Ran);
   void ShowScanProgress();
   bool IsCurrentManager(const TScanManager* Manager) const { return gScanManager.get() == Manager; }
   // The copy has started: the rows of the plan's items go.
@@ -95,6 +102,10 @@ private:
   TDateTime FScanStartTime = 0;
   std::wstring FProgressScanMode;
   std::wstring FScanDescText;  // the line under the page's title as created
+  // The option "LastScan" as it was before the running scan stored its start.
+  std::optional<std::wstring> FLastScanBefore;
+  // The key prefix of the scan asked for while the elevated copy runs.
+  std::optional<std::wstring> FWaitingScan;
   // The plan of the solve list whose copy is being started.
   std::shared_ptr<const TResultsController::TSolvePlan> FPlanned;
   // The items of the solve list the running copy carries out, by list position.

@@ -26,7 +26,9 @@ uint64_t UnsignedBits(const TFormatArg& A) {
 }
 
 // One placeholder: "%", an optional "-", a width, a "." and a precision, and the
-// conversion letter; or "%%", a percent sign.
+// conversion letter; or "%%", a percent sign. A width or precision has at most
+// kMaxPlaceholderDigits digits: no text needs more, and a longer one (from a language
+// file) would ask for gigabytes of padding.
 struct TPlaceholder {
   bool Percent = false;
   bool Left = false;
@@ -35,8 +37,19 @@ struct TPlaceholder {
   wchar_t Conversion = 0;
 };
 
+constexpr int kMaxPlaceholderDigits = 3;
+
+// Reads the digits at Fmt[i] into Number; false when there are more than the most.
+bool ReadPlaceholderNumber(const std::wstring& Fmt, size_t& i, int& Number) {
+  for (int Digits = 0; i < Fmt.size() && iswdigit(Fmt[i]); ++i) {
+    if (++Digits > kMaxPlaceholderDigits) return false;
+    Number = Number * 10 + (Fmt[i] - L'0');
+  }
+  return true;
+}
+
 // Reads the placeholder whose '%' is at Fmt[i]; i ends on its conversion letter. False
-// when the text ends before one.
+// when the text ends before one, or its width or precision is too long.
 bool ReadPlaceholder(const std::wstring& Fmt, size_t& i, TPlaceholder& P) {
   if (++i >= Fmt.size()) return false;
   if (Fmt[i] == L'%') {
@@ -47,11 +60,11 @@ bool ReadPlaceholder(const std::wstring& Fmt, size_t& i, TPlaceholder& P) {
     P.Left = true;
     ++i;
   }
-  while (i < Fmt.size() && iswdigit(Fmt[i])) P.Width = P.Width * 10 + (Fmt[i++] - L'0');
+  if (!ReadPlaceholderNumber(Fmt, i, P.Width)) return false;
   if (i < Fmt.size() && Fmt[i] == L'.') {
     P.Precision = 0;
     ++i;
-    while (i < Fmt.size() && iswdigit(Fmt[i])) P.Precision = P.Precision * 10 + (Fmt[i++] - L'0');
+    if (!ReadPlaceholderNumber(Fmt, i, P.Precision)) return false;
   }
   if (i >= Fmt.size()) return false;
   P.Conversion = Fmt[i];

@@ -25,6 +25,7 @@
 #include "app/results/ResultsController.h"
 #include "app/results/ScanControl.h"
 #include "app/passes/SolveList.h"
+#include "TestSignatures.h"
 #include "TestSupport.h"
 #include "app/window/TrayIcon.h"
 #include "WindowTest.h"
@@ -490,11 +491,18 @@ TEST_F(MainFormTest, AScanShowsItsProgressAndEndsWithCheckedResults) {
 
 // Without its signature database no scan can look for threats: a scan from the scan
 // link, and a scheduled one, end as failed, naming the database and its path, and are
-// logged; never as a clean result. A database put in place then is taken by the next
-// scan, without a new start of the program.
+// logged; never as a clean result, and never as the last scan of the computer. A
+// database put in place then is taken by the next scan, without a new start of the
+// program; that scan is the last scan, and stays it when the database is away again.
 TEST_F(MainFormTest, WithoutItsDatabaseAScanFailsAndSaysWhy) {
   ASSERT_TRUE(CloseDatabase());
   const std::wstring Db = Data.Path() + L"database.db";
+  const auto StoredLastScan = [] { return TOptions().GetOption(L"LastScan", L""); };
+  // The Status page as the strip's link shows it.
+  const auto ShownLastScan = [&] {
+    ClickLink(Form->LeftLink(IDC_LABELSTATUS));
+    return TextOf(Form->PageControl(IDD_WELCOME, IDC_LASTSCANLABEL));
+  };
   const struct {
     const char* Case;
     const char* Contents;  // nullptr: no file
@@ -504,13 +512,14 @@ TEST_F(MainFormTest, WithoutItsDatabaseAScanFailsAndSaysWhy) {
       {"unreadable", "no database at all", L"The signature database " + Db + L" cannot be read"},
   };
   Open();
+  ASSERT_EQ(StoredLastScan(), L"");
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Case);
     DeleteFileW(Db.c_str());
     if (C.Contents) WriteFileBytes(Db, C.Contents);
     ASSERT_EQ(FileExists(Db), C.Contents != nullptr);
     for (const bool Scheduled : {false, true}) {
-      Form->LabelStatusClick();
+      ASSERT_EQ(ShownLastScan(), L"Never");
       if (Scheduled)
         SendMessageW(Form->Handle(), WM_SCAN_SCHEDULE, 0, 0);
       else
@@ -521,6 +530,8 @@ TEST_F(MainFormTest, WithoutItsDatabaseAScanFailsAndSaysWhy) {
       EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), C.Shown);
       EXPECT_EQ(ScanLabel(), L"Scan your computer");
       EXPECT_EQ(gResultsController->ResultsCount(), 0);
+      EXPECT_EQ(StoredLastScan(), L"") << "a failed scan is no last scan";
+      EXPECT_EQ(ShownLastScan(), L"Never");
     }
   }
   int Logged = 0;
@@ -534,6 +545,61 @@ TEST_F(MainFormTest, WithoutItsDatabaseAScanFailsAndSaysWhy) {
   ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
   EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
   EXPECT_EQ(gResultsController->ResultsCount(), 4);
+  const std::wstring Scanned = StoredLastScan();
+  EXPECT_NE(Scanned, L"");
+  EXPECT_NE(ShownLastScan(), L"Never");
+
+  // Away again: the scan that ran stays the last scan.
+  ASSERT_TRUE(CloseDatabase());
+  ASSERT_TRUE(DeleteFileW(Db.c_str()));
+  ClickLink(Form->LeftLink(IDC_SCANLABEL));
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan failed");
+  EXPECT_EQ(StoredLastScan(), Scanned);
+}
+
+// A scan that fails as it runs (its lookup of a digest in the database fails) stored its
+// start as the last scan; once it has failed, the last scan is what it was before it.
+TEST_F(MainFormTest, AScanThatFailsAsItRunsLeavesTheLastScanAsItWas) {
+  ASSERT_TRUE(CloseDatabase());
+  TTestSignatures Signatures;
+  // Every digest's lookup fails once it runs: the checksum it compares overflows.
+  Signatures.Exec("DROP TABLE MD5; CREATE VIEW MD5 AS SELECT 0 AS not_include, 1 AS spyware_id, "
+                  "CAST(abs(-9223372036854775807 - 1) AS TEXT) AS checksum;");
+  const auto StartsLogged = [] {
+    size_t Count = 0;
+    for (const std::string& Line : SplitLines(ReadFileBytes(GetLogFileName())))
+      if (Line.find("ScanManager: scan started") != std::string::npos) ++Count;
+    return Count;
+  };
+  Open();
+  const struct {
+    const char* Case;
+    bool Earlier;  // an earlier scan is stored
+  } Cases[] = {{"no earlier scan", false}, {"an earlier scan", true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Case);
+    {
+      TOptions Options;
+      if (C.Earlier)
+        Options.SetOption(L"LastScan", Now() - 3);
+      else
+        Options.DeleteKey(L"LastScan");
+    }
+    const std::wstring Before = TOptions().GetOption(L"LastScan", L"");
+    ASSERT_EQ(Before.empty(), !C.Earlier);
+    const size_t Started = StartsLogged();
+    ClickLink(Form->LeftLink(IDC_SCANLABEL));
+    ASSERT_TRUE(gScanManager) << "the scan runs";
+    ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
+    ASSERT_EQ(StartsLogged(), Started + 1)
+        << "the scan failed after its start";
+    EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan failed");
+    EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)).rfind(L"The scan stopped at an error: ", 0), 0u)
+        << Narrow(TextOf(Scan(IDC_SCANDESCLABEL)));
+    EXPECT_EQ(TOptions().GetOption(L"LastScan", L""), Before);
+    ClickLink(Form->LeftLink(IDC_LABELSTATUS));
+    EXPECT_EQ(TextOf(Form->PageControl(IDD_WELCOME, IDC_LASTSCANLABEL)) == L"Never", !C.Earlier);
+  }
 }
 
 TEST_F(MainFormTest, TheResultsListLeavesItsPicturesToTheViewThatMadeThem) {
@@ -841,8 +907,11 @@ TEST_F(MainFormTest, ThePagesShowHowFarTheCopyHasCome) {
     ClickLink(Scan(IDC_SOLVELABEL));
     WaitForTheStart();
     ASSERT_TRUE(Form->ElevatedCopyRunning());
-    EXPECT_TRUE(PumpUntil([&] { return TextOf(Scan(IDC_SCANDESCLABEL)) == L"Solving issues: 1 of 4 done..."; }, nullptr,
-                          10000))
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return TextOf(Scan(IDC_SCANDESCLABEL)) == L"Solving issues: 1 of 4 done... Scans wait until this is done.";
+        },
+        nullptr, 10000))
         << Narrow(TextOf(Scan(IDC_SCANDESCLABEL)));
     Pass.Go();
     ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
@@ -858,8 +927,12 @@ TEST_F(MainFormTest, ThePagesShowHowFarTheCopyHasCome) {
     ClickCheckBox(Restore(IDC_BACKUPSLISTBOX), 2);
     SendMessageW(Restore(IDC_DELETEBUTTON), BM_CLICK, 0, 0);
     WaitForTheStart();
-    EXPECT_TRUE(PumpUntil([&] { return TextOf(Restore(IDC_RESTOREDESCLABEL)) == L"Deleting backups: 1 of 2 done..."; },
-                          nullptr, 10000))
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return TextOf(Restore(IDC_RESTOREDESCLABEL)) ==
+                 L"Deleting backups: 1 of 2 done... Scans wait until this is done.";
+        },
+        nullptr, 10000))
         << Narrow(TextOf(Restore(IDC_RESTOREDESCLABEL)));
     Pass.Go();
     ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
@@ -869,28 +942,86 @@ TEST_F(MainFormTest, ThePagesShowHowFarTheCopyHasCome) {
   DeleteFileW((Data.Path() + kRestoreListName).c_str());
 }
 
-// A scan started while a solve copy runs replaces the results: the copy's end brings
-// none of the old rows back, whatever it left.
-TEST_F(MainFormTest, AScanDuringASolveKeepsItsOwnResults) {
+// Scan asked for while the solve's elevated copy runs (a long one, held by the test):
+// no scan starts before the copy has ended. The scan links and the tray menu's Scan are
+// off, and the progress line says why; the Restore page opened meanwhile says that
+// issues are being solved, and lists the store afresh at the end. The copy's end is
+// shown: the items it did not reach come back with the reason. A scheduled scan that
+// came meanwhile starts only after the end.
+TEST_F(MainFormTest, AScanAskedForDuringASolveWaitsForItsEnd) {
+  AddEntries(2);
   Open();
   ScanToTheEnd();
   SetShellExecuteExFunc(StartHeldPass);
   gElevatedExitCode = kPassItemsLeft;
-  THeldPass Pass;
-  ClickLink(Scan(IDC_SOLVELABEL));
-  WaitForTheStart();
-  ASSERT_EQ(gResultsController->ResultsCount(), 0);
-  ScanToTheEnd();
-  ASSERT_EQ(gResultsController->ResultsCount(), 4);
-  const std::wstring Examine = TextOf(Scan(IDC_SCANDESCLABEL));
-  Pass.Go();
-  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
-  EXPECT_EQ(gResultsController->ResultsCount(), 4) << "three of the old items were left, none comes back";
-  EXPECT_EQ(Tree().GetFoundItemsCount(), 4);
+  const HWND ScanLinks[] = {Form->LeftLink(IDC_SCANLABEL), Form->PageControl(IDD_WELCOME, IDC_LABEL2),
+                            Form->PageControl(IDD_WELCOME, IDC_SCANPICTURE)};
+  // The tray menu as it opens.
+  const auto TrayScanOff = [&] {
+    Form->TrayPopupMenuPopup();
+    return (GetMenuState(Form->TrayMenu(), IDM_STARTSCAN, MF_BYCOMMAND) & MF_GRAYED) != 0;
+  };
+  const std::wstring Progress = L"Solving issues: 1 of 4 done... Scans wait until this is done.";
+  for (HWND Link : ScanLinks) ASSERT_TRUE(IsWindowEnabled(Link));
+  ASSERT_FALSE(TrayScanOff());
+  {
+    THeldPass Pass;
+    ClickLink(Scan(IDC_SOLVELABEL));
+    WaitForTheStart();
+    ASSERT_TRUE(Form->ElevatedCopyRunning());
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(Scan(IDC_SCANDESCLABEL)) == Progress; }, nullptr, 10000))
+        << Narrow(TextOf(Scan(IDC_SCANDESCLABEL)));
+    for (HWND Link : ScanLinks) EXPECT_FALSE(IsWindowEnabled(Link));
+    EXPECT_TRUE(TrayScanOff());
+    EXPECT_EQ(gResultsController->ResultsCount(), 0) << "the rows went with the list";
+
+    OpenRestorePage();
+    EXPECT_EQ(BackupRows().size(), 2u);
+    EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)),
+              L"Varnokel is solving issues. When it is done, the list is read again and Undo and Delete can be used.");
+    EXPECT_FALSE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+    AddEntries(1);  // what the copy backs up meanwhile
+    Pass.Go();
+    ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  }
+  EXPECT_FALSE(gScanManager);
+  EXPECT_EQ(gResultsController->ResultsCount(), 3) << "the three items the copy did not reach";
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Items not solved: 3. They are listed again, each with the reason.");
   for (const auto& Threat : Tree().Roots())
-    for (const auto& Row : Threat->Children) EXPECT_EQ(Row->Data.Note, L"") << Narrow(Row->Data.Caption);
-  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), Examine);
-  // The old items are gone with their results: a handler that reached for them failed.
+    for (const auto& Row : Threat->Children) EXPECT_NE(Row->Data.Note, L"") << Narrow(Row->Data.Caption);
+  for (HWND Link : ScanLinks) EXPECT_TRUE(IsWindowEnabled(Link));
+  EXPECT_FALSE(TrayScanOff());
+  EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
+  WaitForTheRows();
+  EXPECT_EQ(BackupRows().size(), 3u) << "the store read again";
+  EXPECT_EQ(TextOf(Restore(IDC_RESTOREDESCLABEL)),
+            L"Here is a list of changes Varnokel has made to your system. You can undo any changes listed here.");
+  EXPECT_TRUE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
+  DeleteFileW((Data.Path() + kSolveListName).c_str());
+
+  // A scheduled scan comes while the next solve's copy runs: it waits on the Scan page.
+  ScanToTheEnd();
+  {
+    THeldPass Pass;
+    ClickLink(Scan(IDC_SOLVELABEL));
+    WaitForTheStart();
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(Scan(IDC_SCANDESCLABEL)) == Progress; }, nullptr, 10000))
+        << Narrow(TextOf(Scan(IDC_SCANDESCLABEL)));
+    ClickLink(Form->LeftLink(IDC_LABELSTATUS));
+    SendMessageW(Form->Handle(), WM_SCAN_SCHEDULE, 0, 0);
+    EXPECT_FALSE(gScanManager) << "no scan before the copy's end";
+    EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
+    EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), Progress);
+    PumpFor(300);
+    EXPECT_FALSE(gScanManager);
+    Pass.Go();
+    ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  }
+  ASSERT_TRUE(gScanManager) << "the scheduled scan starts at the copy's end";
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Deep scanning...");
+  ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
+  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
+  EXPECT_EQ(gResultsController->ResultsCount(), 4) << "the held copy removed nothing";
   EXPECT_EQ(ReadFileBytes(GetLogFileName()).find("Exception in the main window"), std::string::npos);
   DeleteFileW((Data.Path() + kSolveListName).c_str());
 }
@@ -1250,6 +1381,7 @@ TEST_F(MainFormTest, OneElevatedCopyRunsAtATime) {
   EXPECT_EQ(StoreCount(), 3);
   EXPECT_EQ(ListView_GetItemCount(List), 3);
   ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  WaitForTheRows();
   EXPECT_TRUE(IsWindowEnabled(Undo));
   DeleteFileW((Data.Path() + kSolveListName).c_str());
 }

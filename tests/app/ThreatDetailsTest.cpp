@@ -1,5 +1,6 @@
 // What the threat details page shows: categories, description files, the sections of
-// the details box and its rich text.
+// the details box and its rich text; the program's texts and the language files that
+// translate them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include "app/common/AppTexts.h"
 #include "TestSupport.h"
 #include "base/CodePage.h"
+#include "base/Format.h"
+#include "base/LangTable.h"
 #include "app/results/ThreatDetails.h"
 #include "base/Options.h"
 #include "items/FileProduct.h"
@@ -125,4 +128,42 @@ TEST(AppTexts, TheEnglishLanguageFileHoldsEveryTextOfTheProgramOnce) {
   for (const std::string& Line : SplitLines(ToUtf8(BuiltInLanguageFileText())))
     EXPECT_EQ(InFile.count(Line), 1u) << "data/lang/English.lng lacks: " << Line;
   EXPECT_EQ(LangText(txtDatabaseOutOfDate), L"Varnokel's spyware database is out of date.");
+}
+
+// Language files the mutation tool found (vnkfuzz --only language --seed N): a text with
+// a placeholder of a twenty-digit width, which asked for gigabytes of padding. The text
+// is refused as one whose placeholders differ, the English text is used, and every
+// text of the language takes its English text's arguments.
+TEST(AppTexts, ALanguageTextWithAPlaceholderWiderThanAnyTextIsRefused) {
+  const struct {
+    const wchar_t* File;
+    const TLangConstant& Constant;
+  } Cases[] = {
+      {L"second-width-of-20-digits-seed5259.lng", txtSelectedDOfDItems},
+      {L"width-of-20-digits-seed5303.lng", txtDMaliciousItemsFound},
+      {L"first-width-of-20-digits-seed5312.lng", txtSelectedDOfDItems},
+  };
+  TTempFolder Empty;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(Narrow(C.File));
+    const std::string Bytes = ReadFileBytes(EnvPath(L"VNK_SOURCE_DIR") + L"\\tests\\fixtures\\language\\" + C.File);
+    const size_t Line = Bytes.find("\n" + Narrow(C.Constant.Name) + "=");
+    ASSERT_NE(Line, std::string::npos);
+    ASSERT_NE(Bytes.substr(Line, Bytes.find('\r', Line) - Line).find("%99999999999999999999d"), std::string::npos)
+        << "the constant's text has the wide placeholder";
+    TTempFolder Folder;
+    WriteFileBytes(Folder.Path() + L"German.lng", Bytes);
+    LoadLanguage(Folder.Path(), kDefaultLanguageID);
+    const std::vector<TLanguageFile> Files = LanguageFiles();
+    ASSERT_EQ(Files.size(), 1u) << "the file reads as a language file";
+    ASSERT_TRUE(LoadLanguage(Folder.Path(), Files[0].LanguageID));
+    ASSERT_EQ(LangText(txtNever), L"Nie") << "the file's other texts are used";
+    EXPECT_EQ(LangText(C.Constant), C.Constant.English);
+    for (const TLangConstant* Constant : BuiltInConstants()) {
+      const std::wstring Kinds = FormatPlaceholders(Constant->English);
+      if (Kinds.find(L'?') != std::wstring::npos) continue;  // no format
+      EXPECT_EQ(FormatPlaceholders(LangText(*Constant)), Kinds) << Narrow(Constant->Name);
+    }
+    LoadLanguage(Empty.Path(), kDefaultLanguageID);
+  }
 }

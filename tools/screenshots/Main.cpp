@@ -17,6 +17,7 @@
 #include "app/AppEntry.h"
 #include "app/common/AppTexts.h"
 #include "app/common/CommandLine.h"
+#include "app/passes/PassReport.h"
 #include "app/passes/Passes.h"
 #include "app/passes/SolveList.h"
 #include "app/results/ResultsController.h"
@@ -100,6 +101,23 @@ BOOL WINAPI RunPassHere(SHELLEXECUTEINFOW* Info) {
   if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &Si, &Pi))
     return FALSE;
   CloseHandle(Pi.hThread);
+  Info->hProcess = Pi.hProcess;
+  return TRUE;
+}
+
+// Plays an elevated copy that is still at work: a process held until the pictures of
+// the pages meanwhile are taken (gHeldPass ends it).
+HANDLE gHeldPass = nullptr;
+
+BOOL WINAPI HoldPass(SHELLEXECUTEINFOW* Info) {
+  std::wstring Cmd = L"cmd.exe";
+  STARTUPINFOW Si{sizeof(Si)};
+  PROCESS_INFORMATION Pi{};
+  if (!CreateProcessW(nullptr, &Cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr,
+                      &Si, &Pi))
+    return FALSE;
+  CloseHandle(Pi.hThread);
+  DuplicateHandle(GetCurrentProcess(), Pi.hProcess, GetCurrentProcess(), &gHeldPass, 0, FALSE, DUPLICATE_SAME_ACCESS);
   Info->hProcess = Pi.hProcess;
   return TRUE;
 }
@@ -309,6 +327,32 @@ int wmain(int Argc, wchar_t** Argv) {
   CopyFixtures(Fixtures, Copies);
   CopyFileW((Copies + L"vnk-test-adware.bin").c_str(), (Copies + L"vnk-test-adware-2.bin").c_str(), FALSE);
   ScanFolder(Copies);
+  Form->ScanLabelClick();
+  PumpUntil([] { return !gScanManager; });
+
+  // While the copy solves (one item done): the progress line says that scans wait, and
+  // the Restore page that issues are being solved. Then the same scan again.
+  SetShellExecuteExFunc(HoldPass);
+  Form->SolveLabelClick();
+  PumpUntil([&] { return !Form->ElevatedCopyStarting(); });
+  if (gHeldPass) {
+    {
+      TPassReport Report;
+      if (Report.Open()) Report.Set(0, {1, 0, 0});
+    }
+    Shoot(Window, L"23-scan-solving");
+    Form->RestoreLabelClick();
+    PumpUntil([&] {
+      wchar_t Text[256] = L"";
+      GetWindowTextW(Form->PageControl(IDD_RESTORE, IDC_RESTOREDESCLABEL), Text, 256);
+      return LangText(txtReadingChanges) != Text;
+    });
+    Shoot(Window, L"23-restore-solving");
+    TerminateProcess(gHeldPass, kPassItemsLeft);
+    CloseHandle(gHeldPass);
+    PumpUntil([&] { return !Form->ElevatedCopyRunning(); });
+    DeleteFileW((GetDataFolder() + kSolveListName).c_str());
+  }
   Form->ScanLabelClick();
   PumpUntil([] { return !gScanManager; });
   SetShellExecuteExFunc(RunPassHere);

@@ -11,6 +11,9 @@ TEST(Format, Placeholders) {
   // A negative int shows its 32 bits, in decimal as in hexadecimal.
   EXPECT_EQ(Format(L"%u|%X", -2, -2), L"4294967294|FFFFFFFE");
   EXPECT_EQ(Format(L"%.2f", 1.255), L"1.25");
+  // Widths and precisions of up to three digits.
+  EXPECT_EQ(Format(L"%999d", 7), std::wstring(998, L' ') + L"7");
+  EXPECT_EQ(Format(L"%.999d", 7).size(), 999u);
 }
 
 TEST(Format, MismatchThrows) {
@@ -19,6 +22,10 @@ TEST(Format, MismatchThrows) {
   EXPECT_THROW(Format(L"%d %d", 1), EFormatError);
   EXPECT_THROW(Format(L"%q", 1), EFormatError);
   EXPECT_THROW(Format(L"trailing %"), EFormatError);
+  // A longer width or precision is no placeholder: no text needs that much padding.
+  EXPECT_THROW(Format(L"%1000d", 1), EFormatError);
+  EXPECT_THROW(Format(L"%.1000s", L"x"), EFormatError);
+  EXPECT_THROW(Format(L"%99999999999999999999d", 1), EFormatError);
   // The message names the format whole, also beyond ASCII, for the exception log.
   try {
     Format(L"Gr\u00F6\u00DFe %d", L"x");
@@ -38,6 +45,8 @@ TEST(Format, PlaceholderKindsInOrder) {
       {L"%-5i|%u|%.8X|%x", L"nnnn"}, {L"%s: %.2f", L"sf"},      {L"%g %e %p", L"ffp"},
       {L"%s von %s", L"ss"},         {L"%q", L"?"},             {L"trailing %", L"?"},
       {L"%5", L"?"},                 {L"%-%", L"?"},            {L"%d %% %s", L"ns"},
+      {L"%-999s|%.999d", L"sn"},     {L"%1000d", L"?"},         {L"%s %.0001d", L"s?"},
+      {L"%99999999999999999999d of %d", L"?"},
   };
   for (const TCase& C : Cases)
     EXPECT_EQ(FormatPlaceholders(C.Fmt), C.Kinds) << testing::PrintToString(std::wstring(C.Fmt));

@@ -228,6 +228,8 @@ TEST_F(LangTableTest, ATextWhosePlaceholdersDifferIsRefusedAtLoad) {
       {txtTestNamed, L"%s: %d %% fertig", true},
       {txtTestNamed, L"%d: %s fertig", false},  // the order counts
       {txtTestNamed, L"%s: %d% fertig", false},  // "% f" is no placeholder Format takes
+      {txtTestCount, L"%99999999999999999999d von %d", false},  // a width no text can use
+      {txtTestCount, L"%d von %.1000d", false},
       {txtTestGreeting, L"Hallo", true},
       {txtTestGreeting, L"Hallo %s", false},
   };
