@@ -42,9 +42,8 @@ DWORD WINAPI PipeClientThread(LPVOID Connection) {
   return 0;
 }
 
-TPipeServer::TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients,
-                         DWORD IdleClientMs)
-    : FPipeName(PipeName), FStartEventName(StartEventName), FMaxClients(MaxClients), FIdleClientMs(IdleClientMs),
+TPipeServer::TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients)
+    : FPipeName(PipeName), FStartEventName(StartEventName), FMaxClients(MaxClients),
       FStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       FIdleEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
 
@@ -170,13 +169,11 @@ void TPipeServer::Refuse(NWindows::CHandle& Pipe, const std::wstring& Why) {
 }
 
 TPipeServer::TWaitEnd TPipeServer::WaitForMessage(HANDLE ReadEvent, const TClientInfo& Client) {
-  const ULONGLONG Now = GetTickCount64(), Deadline = Client.LastFrame + FIdleClientMs;
   HANDLE Events[3] = {ReadEvent, FStopEvent, Client.hDrop};
-  switch (WaitForMultipleObjects(3, Events, FALSE, Now >= Deadline ? 0 : static_cast<DWORD>(Deadline - Now))) {
+  switch (WaitForMultipleObjects(3, Events, FALSE, INFINITE)) {
     case WAIT_OBJECT_0: return TWaitEnd::Read;
-    case WAIT_OBJECT_0 + 1: return TWaitEnd::Stop;
     case WAIT_OBJECT_0 + 2: return TWaitEnd::Drop;
-    default: return TWaitEnd::Idle;
+    default: return TWaitEnd::Stop;  // told to stop, or a wait that cannot be made ends it too
   }
 }
 
@@ -214,9 +211,7 @@ void TPipeServer::Serve(HANDLE Pipe) {
         // dropped at the next wait, once nothing it sent is left.
         Err = GetOverlappedResult(Pipe, &Read, &Count, TRUE) ? ERROR_SUCCESS : GetLastError();
         if (End == TWaitEnd::Stop || (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA)) {
-          if (End == TWaitEnd::Idle)
-            Log(L"PipeServer: client dropped, no whole frame within " + std::to_wstring(FIdleClientMs) + L" ms");
-          else if (End == TWaitEnd::Drop)
+          if (End == TWaitEnd::Drop)
             Log(L"PipeServer: client dropped for a new one, " + std::to_wstring(FMaxClients) + L" clients are served");
           break;
         }
