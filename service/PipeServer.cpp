@@ -127,7 +127,11 @@ void TPipeServer::Listen() {
 }
 
 void TPipeServer::Accept(NWindows::CHandle& Pipe) {
-  MakeRoom();
+  {
+    std::lock_guard<std::mutex> Guard(FLock);
+    ++FServing;
+    MakeRoom();
+  }
   auto Connection = std::make_unique<TConnection>();
   Connection->Server = this;
   Connection->Pipe.Attach(Pipe.Detach());
@@ -146,19 +150,19 @@ void TPipeServer::Accept(NWindows::CHandle& Pipe) {
 }
 
 void TPipeServer::MakeRoom() {
-  std::lock_guard<std::mutex> Guard(FLock);
-  if (++FServing - FDropping <= FMaxClients) return;
-  TClientInfo* Idlest = nullptr;
-  for (size_t i = 0; i < ClientsList.Count(); ++i) {
-    TClientInfo& Client = ClientsList[i];
-    if (!Client.Dropping && (!Idlest || Client.LastFrame < Idlest->LastFrame)) Idlest = &Client;
+  while (FServing - FDropping > FMaxClients) {
+    TClientInfo* Idlest = nullptr;
+    for (size_t i = 0; i < ClientsList.Count(); ++i) {
+      TClientInfo& Client = ClientsList[i];
+      if (!Client.Dropping && (!Idlest || Client.LastFrame < Idlest->LastFrame)) Idlest = &Client;
+    }
+    // None yet when every served client's thread is still starting: each makes room
+    // once it is listed.
+    if (!Idlest) return;
+    Idlest->Dropping = true;
+    ++FDropping;
+    SetEvent(Idlest->hDrop);
   }
-  // None yet when every served client's thread is still starting: the next new client
-  // makes room then.
-  if (!Idlest) return;
-  Idlest->Dropping = true;
-  ++FDropping;
-  SetEvent(Idlest->hDrop);
 }
 
 void TPipeServer::Refuse(NWindows::CHandle& Pipe, const std::wstring& Why) {
@@ -194,6 +198,7 @@ void TPipeServer::Serve(HANDLE Pipe) {
   {
     std::lock_guard<std::mutex> Guard(FLock);
     ClientsList.Add(&Client);
+    MakeRoom();
   }
 
   // A frame never spans two messages: each is one write of the client, so a message

@@ -84,7 +84,8 @@ private:
   // Hands a connected instance to a thread of its own (making room first), or refuses
   // the client when no thread can be had.
   void Accept(NWindows::CHandle& Pipe);
-  // Tells the served client that has been idle longest to make room.
+  // While more clients are served than the limit, tells the listed one that has been idle
+  // longest to make room. Called with FLock held.
   void MakeRoom();
   void Refuse(NWindows::CHandle& Pipe, const std::wstring& Why);
   void Serve(HANDLE Pipe);
