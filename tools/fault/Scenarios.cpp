@@ -1,6 +1,7 @@
 #include "Scenarios.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <typeinfo>
@@ -451,6 +452,17 @@ void PlaceHandoverRun(const TCampaign& C) {
     throw std::runtime_error("cannot place dbaseup.db");
 }
 
+// Lets the start Copy run to a moment: until Reached() holds, looked at without a pause
+// (At < 0), or At ms after it began; sooner when it ends.
+void RunToMoment(const TScannerProcess& Copy, double At, const std::function<bool()>& Reached) {
+  if (At < 0) {
+    while (Copy.Running() && !Reached() && Copy.Elapsed() < kPassTimeoutMs) {
+    }
+  } else {
+    while (Copy.Running() && Copy.Elapsed() < At) Sleep(1);
+  }
+}
+
 // After the user's start again: the newer update is applied, or waits for the next
 // start; a download that was never handed over waits for no start.
 void CheckNewerKept(const TCampaign& C, TRunResult& R) {
@@ -482,12 +494,7 @@ TRunResult UpdateHandover(TCampaign& C, std::mt19937_64& Rng, int Step) {
   {
     TScannerProcess Copy(C.World.Program());
     Start(Copy);
-    if (AtWrite) {
-      while (Copy.Running() && !Exists(Temp) && Copy.Elapsed() < kPassTimeoutMs) {
-      }
-    } else {
-      while (Copy.Running() && Copy.Elapsed() < Drawn) Sleep(1);
-    }
+    RunToMoment(Copy, Drawn, [&] { return Exists(Temp); });
     At = Copy.Elapsed();
     Running = Copy.Running();
     Writing = Exists(Temp);
@@ -530,12 +537,7 @@ TRunResult UpdateTwoStarts(TCampaign& C, std::mt19937_64& Rng, int Step) {
   {
     TScannerProcess First(C.World.Program(), kPassOnlySwitch), Second(C.World.Program(), kPassOnlySwitch);
     Start(First);
-    if (AtClaim) {
-      while (First.Running() && Exists(Pending) && First.Elapsed() < kPassTimeoutMs) {
-      }
-    } else {
-      while (First.Running() && First.Elapsed() < Drawn) Sleep(1);
-    }
+    RunToMoment(First, Drawn, [&] { return !Exists(Pending); });
     Held = First.Running() && First.Hold();
     At = First.Elapsed();
     Claimed = !Exists(Pending);
