@@ -42,9 +42,8 @@ DWORD WINAPI PipeClientThread(LPVOID Connection) {
   return 0;
 }
 
-TPipeServer::TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients,
-                         DWORD IdleClientMs)
-    : FPipeName(PipeName), FStartEventName(StartEventName), FMaxClients(MaxClients), FIdleClientMs(IdleClientMs),
+TPipeServer::TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients)
+    : FPipeName(PipeName), FStartEventName(StartEventName), FMaxClients(MaxClients),
       FStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       FIdleEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
 
@@ -128,7 +127,11 @@ void TPipeServer::Listen() {
 }
 
 void TPipeServer::Accept(NWindows::CHandle& Pipe) {
-  MakeRoom();
+  {
+    std::lock_guard<std::mutex> Guard(FLock);
+    ++FServing;
+    MakeRoom();
+  }
   auto Connection = std::make_unique<TConnection>();
   Connection->Server = this;
   Connection->Pipe.Attach(Pipe.Detach());
@@ -147,19 +150,19 @@ void TPipeServer::Accept(NWindows::CHandle& Pipe) {
 }
 
 void TPipeServer::MakeRoom() {
-  std::lock_guard<std::mutex> Guard(FLock);
-  if (++FServing - FDropping <= FMaxClients) return;
-  TClientInfo* Idlest = nullptr;
-  for (size_t i = 0; i < ClientsList.Count(); ++i) {
-    TClientInfo& Client = ClientsList[i];
-    if (!Client.Dropping && (!Idlest || Client.LastFrame < Idlest->LastFrame)) Idlest = &Client;
+  while (FServing - FDropping > FMaxClients) {
+    TClientInfo* Idlest = nullptr;
+    for (size_t i = 0; i < ClientsList.Count(); ++i) {
+      TClientInfo& Client = ClientsList[i];
+      if (!Client.Dropping && (!Idlest || Client.LastFrame < Idlest->LastFrame)) Idlest = &Client;
+    }
+    // None yet when every served client's thread is still starting: each makes room
+    // once it is listed.
+    if (!Idlest) return;
+    Idlest->Dropping = true;
+    ++FDropping;
+    SetEvent(Idlest->hDrop);
   }
-  // None yet when every served client's thread is still starting: the next new client
-  // makes room then.
-  if (!Idlest) return;
-  Idlest->Dropping = true;
-  ++FDropping;
-  SetEvent(Idlest->hDrop);
 }
 
 void TPipeServer::Refuse(NWindows::CHandle& Pipe, const std::wstring& Why) {
@@ -170,13 +173,11 @@ void TPipeServer::Refuse(NWindows::CHandle& Pipe, const std::wstring& Why) {
 }
 
 TPipeServer::TWaitEnd TPipeServer::WaitForMessage(HANDLE ReadEvent, const TClientInfo& Client) {
-  const ULONGLONG Now = GetTickCount64(), Deadline = Client.LastFrame + FIdleClientMs;
   HANDLE Events[3] = {ReadEvent, FStopEvent, Client.hDrop};
-  switch (WaitForMultipleObjects(3, Events, FALSE, Now >= Deadline ? 0 : static_cast<DWORD>(Deadline - Now))) {
+  switch (WaitForMultipleObjects(3, Events, FALSE, INFINITE)) {
     case WAIT_OBJECT_0: return TWaitEnd::Read;
-    case WAIT_OBJECT_0 + 1: return TWaitEnd::Stop;
     case WAIT_OBJECT_0 + 2: return TWaitEnd::Drop;
-    default: return TWaitEnd::Idle;
+    default: return TWaitEnd::Stop;  // told to stop, or a wait that cannot be made ends it too
   }
 }
 
@@ -197,6 +198,7 @@ void TPipeServer::Serve(HANDLE Pipe) {
   {
     std::lock_guard<std::mutex> Guard(FLock);
     ClientsList.Add(&Client);
+    MakeRoom();
   }
 
   // A frame never spans two messages: each is one write of the client, so a message
@@ -214,9 +216,7 @@ void TPipeServer::Serve(HANDLE Pipe) {
         // dropped at the next wait, once nothing it sent is left.
         Err = GetOverlappedResult(Pipe, &Read, &Count, TRUE) ? ERROR_SUCCESS : GetLastError();
         if (End == TWaitEnd::Stop || (Err != ERROR_SUCCESS && Err != ERROR_MORE_DATA)) {
-          if (End == TWaitEnd::Idle)
-            Log(L"PipeServer: client dropped, no whole frame within " + std::to_wstring(FIdleClientMs) + L" ms");
-          else if (End == TWaitEnd::Drop)
+          if (End == TWaitEnd::Drop)
             Log(L"PipeServer: client dropped for a new one, " + std::to_wstring(FMaxClients) + L" clients are served");
           break;
         }

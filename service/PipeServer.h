@@ -1,10 +1,12 @@
 #pragma once
 // The service's end of the scheduler pipe. One listening thread keeps an instance
 // waiting for a client; each connected client is served on a thread of its own, and
-// every block read from a client goes to OnResponse on that thread. A client that sends
-// no whole frame for a few seconds is dropped, and at most a set number of clients are
-// served at once: a new one takes the place of the one that has been idle longest. So
-// however many clients connect and send nothing, a client with a frame is read at once.
+// every block read from a client goes to OnResponse on that thread. A client stays
+// connected for as long as it likes (the scanner keeps one connection for its life and
+// writes only when a schedule is saved), but at most a set number of clients are served
+// at once: a new one takes the place of the one that has sent no whole frame for the
+// longest time. So however many clients connect and send nothing, a client with a frame
+// is read at once.
 #include <windows.h>
 
 #include <functional>
@@ -19,10 +21,6 @@ using TResponseEvent = std::function<void(const BYTE* Data, DWORD DataSize)>;
 
 // The only real client is the scanner, one per logged-on user: a few dozen is plenty.
 constexpr LONG kMaxPipeClients = 32;
-// The scanner writes its frame right after it connects; a client that has sent no whole
-// frame this long after it connected or sent its last one is dropped. The scanner
-// connects again for its next frame.
-constexpr DWORD kPipeIdleClientMs = 5000;
 
 // One connected pipe instance: its handle, and the event and overlapped record the
 // server's writes to it use. The instance's thread owns it; the list only points to
@@ -54,8 +52,7 @@ private:
 
 class TPipeServer {
 public:
-  TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients = kMaxPipeClients,
-              DWORD IdleClientMs = kPipeIdleClientMs);
+  TPipeServer(const std::wstring& PipeName, const std::wstring& StartEventName, LONG MaxClients = kMaxPipeClients);
   ~TPipeServer();  // stops first
   TPipeServer(const TPipeServer&) = delete;
   TPipeServer& operator=(const TPipeServer&) = delete;
@@ -87,12 +84,13 @@ private:
   // Hands a connected instance to a thread of its own (making room first), or refuses
   // the client when no thread can be had.
   void Accept(NWindows::CHandle& Pipe);
-  // Tells the served client that has been idle longest to make room.
+  // While more clients are served than the limit, tells the listed one that has been idle
+  // longest to make room. Called with FLock held.
   void MakeRoom();
   void Refuse(NWindows::CHandle& Pipe, const std::wstring& Why);
   void Serve(HANDLE Pipe);
   // What ended the wait for the client's next message.
-  enum class TWaitEnd { Read, Stop, Drop, Idle };
+  enum class TWaitEnd { Read, Stop, Drop };
   TWaitEnd WaitForMessage(HANDLE ReadEvent, const TClientInfo& Client);
   // Waits for Event; false when the server is told to stop first.
   bool WaitOrStop(HANDLE Event);
@@ -100,7 +98,6 @@ private:
   std::wstring FPipeName;
   std::wstring FStartEventName;
   const LONG FMaxClients;
-  const DWORD FIdleClientMs;
   TSecurityAttributes FPipeSecurity, FEventSecurity;
   TClientsList ClientsList;
   std::mutex FLock;  // guards ClientsList, FServing and FDropping

@@ -2,7 +2,8 @@
 // The scanner's end of the scheduler pipe: a thread that connects to the service in
 // the background (for as long as it takes) and then reads, and the send that tells the
 // service about a change. The scanner keeps one client for the life of its process;
-// when the service has restarted since, a send connects once more.
+// when the service has restarted since, or let the connection go to make room for
+// another client, a send connects once more.
 #include <windows.h>
 
 #include <atomic>

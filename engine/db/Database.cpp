@@ -16,6 +16,7 @@
 #include "db/EncryptedDatabase.h"
 #include "db/PageCipher.h"
 #include "db/StatementAbort.h"
+#include "db/UpdateLock.h"
 #include "db/ZipReader.h"
 #include "win/Handle.h"
 
@@ -50,9 +51,36 @@ void DeleteFileLogged(const std::wstring& Path) {
 }
 
 TUpdateStepObserver UpdateStepObserver = nullptr;
+DWORD UpdateLockWaitMs = kUpdateLockWaitMs;
 
 void ReachedUpdateStep(const char* Step) {
   if (UpdateStepObserver) UpdateStepObserver(Step);
+}
+
+// A database's time is the time of the archive it came from (its own last write time: a
+// later download is newer), kept as database.db's last write time, so that an archive
+// older than the database in place is known as such.
+bool ReadWriteTime(const std::wstring& Path, FILETIME& Time) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &Data)) return false;
+  Time = Data.ftLastWriteTime;
+  return true;
+}
+
+// Gives the file Path the last write time of the file From; false when it cannot.
+bool TakeWriteTime(const std::wstring& Path, const std::wstring& From) {
+  FILETIME Time;
+  if (!ReadWriteTime(From, Time)) return false;
+  NWindows::CHandle File(
+      CreateFileW(Path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  return File && SetFileTime(File, nullptr, nullptr, &Time);
+}
+
+// Whether the archive ArchivePath is older than the database in place.
+bool OlderThanDatabase(const std::wstring& ArchivePath) {
+  FILETIME Archive, Database;
+  return ReadWriteTime(ArchivePath, Archive) && ReadWriteTime(DataFile(kDatabaseFileName), Database) &&
+         CompareFileTime(&Archive, &Database) < 0;
 }
 
 // A database waiting in tempfile.db replaces database.db only once it has shown that
@@ -150,6 +178,12 @@ TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
     Log(L"Update file not found: " + ArchivePath);
     return TApplyOutcome::NotNow;
   }
+  // A newer database never gives way to an older one.
+  if (OlderThanDatabase(ArchivePath)) {
+    Log(L"Update archive older than the database in place, dropped: " + ArchivePath);
+    DeleteArchive(ArchivePath);
+    return TApplyOutcome::Unusable;
+  }
   TPassword Password;
   {
     TSQLiteConnection Image;
@@ -171,6 +205,12 @@ TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
     }
     rc = Image.Close();
     if (rc != SQLITE_OK) Log(L"DB tempfile close failed " + IntText(rc));
+  }
+  const std::wstring Temp = DataFile(kTempDatabaseFileName);
+  if (!TakeWriteTime(Temp, ArchivePath)) {
+    Log(L"DB tempfile not dated as its archive " + FormatErrorCode(GetLastError()));
+    DeleteFileLogged(Temp);
+    return TApplyOutcome::NotNow;
   }
   ReachedUpdateStep("written");
   if (!InstallTempDatabase(Password.Text())) return TApplyOutcome::NotNow;
@@ -271,6 +311,12 @@ void EncryptPlainDatabase(const std::string& Password) {
     Log(L"DB encrypt failed " + IntText(rc) + L" File: " + Db);
     return;
   }
+  // The same database: as old as it was.
+  if (!TakeWriteTime(Temp, Db)) {
+    Log(L"DB tempfile not dated as the plain database " + FormatErrorCode(GetLastError()));
+    DeleteFileLogged(Temp);
+    return;
+  }
   InstallTempDatabase(Password);
 }
 
@@ -309,7 +355,6 @@ int GetDownloadedUpdateCount() { return ReadUpdateCount(DataFile(kDownloadedUpda
 bool OpenDatabase(bool* UpdateInstalled, int* InstalledCount) {
   if (UpdateInstalled) *UpdateInstalled = false;
   if (InstalledCount) *InstalledCount = -1;
-  bool Pending = UpdateRunExists();
   std::lock_guard<std::recursive_mutex> Guard(DatabaseLock);
   // The open database cannot be replaced under its readers: a pending archive waits
   // for the next start.
@@ -318,17 +363,26 @@ bool OpenDatabase(bool* UpdateInstalled, int* InstalledCount) {
   // second connection in its place would leave it open for good.
   if (DatabaseConnection && !CloseDatabase()) return false;
   TPassword Password;
-  // A pending archive makes tempfile.db anew; without one, a tempfile.db left by an
-  // earlier start whose swap failed goes in now.
-  if (Pending) {
-    int Count = -1;
-    const bool Installed = ApplyPendingUpdate(Count);
-    if (UpdateInstalled) *UpdateInstalled = Installed;
-    if (InstalledCount && Installed) *InstalledCount = Count;
-  } else if (FileExists(DataFile(kTempDatabaseFileName))) {
-    InstallTempDatabase(Password.Text());
+  {
+    // One start at a time changes the database files; one that cannot have the lock in
+    // time opens the database as it is, and what waits waits for a later start.
+    TUpdateLock Lock;
+    const TUpdateLock::TTake Take = Lock.Take(GetDataFolder(), UpdateLockWaitMs);
+    if (Take == TUpdateLock::TTake::Busy) Log(L"Database files left as they are: another start holds the update lock");
+    if (Take == TUpdateLock::TTake::Taken) {
+      // A pending archive makes tempfile.db anew; without one, a tempfile.db left by an
+      // earlier start whose swap failed goes in now.
+      if (UpdateRunExists()) {
+        int Count = -1;
+        const bool Installed = ApplyPendingUpdate(Count);
+        if (UpdateInstalled) *UpdateInstalled = Installed;
+        if (InstalledCount && Installed) *InstalledCount = Count;
+      } else if (FileExists(DataFile(kTempDatabaseFileName))) {
+        InstallTempDatabase(Password.Text());
+      }
+      EncryptPlainDatabase(Password.Text());
+    }
   }
-  EncryptPlainDatabase(Password.Text());
 
   std::wstring Path = DataFile(kDatabaseFileName);
   TSQLiteConnection Db;
@@ -383,6 +437,8 @@ bool MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest) {
 }
 
 void SetUpdateStepObserver(TUpdateStepObserver Observer) { UpdateStepObserver = Observer; }
+
+void SetUpdateLockWait(DWORD Ms) { UpdateLockWaitMs = Ms; }
 
 void CreateIndexes(sqlite3* Connection) { CreateMD5Index(Connection); }
 

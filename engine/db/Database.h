@@ -3,6 +3,8 @@
 // database key, read through one process-wide connection on which every detector
 // prepares its statements. Updates arrive as password-protected ZIP archives holding
 // a plain database.db, with the number of known threats in the archive comment.
+#include <windows.h>
+
 #include <mutex>
 #include <string>
 
@@ -32,7 +34,10 @@ extern std::recursive_mutex DatabaseLock;
 // short had claimed. The apply claims it first, under "dbaseup_run.db.<pid>.vnkapply",
 // and removes only that, so an archive handed over meanwhile waits for the next start;
 // one that could not be applied now goes back to dbaseup_run.db, unless a newer one is
-// there; claims of older archives go once a newer one is in place.
+// there; claims of older archives go once a newer one is in place. One start at a time
+// changes the database files (db/UpdateLock.h); a start that cannot have the lock in
+// time leaves them as they are. An archive older than the database in place (by its
+// own last write time, which the database it makes keeps) is dropped.
 bool OpenDatabase(bool* UpdateInstalled = nullptr, int* InstalledCount = nullptr);
 // Clears DatabaseOpened and closes the connection; True when it closed (or was empty).
 bool CloseDatabase();
@@ -58,9 +63,10 @@ bool CheckUpdateArchive(const std::wstring& Path, int& Count, std::wstring& Erro
 // Turns an update archive into an encrypted, indexed tempfile.db and puts that in place
 // of database.db; the archive is deleted only then, so a process ended at any moment
 // leaves the new database, or the old one with the archive still waiting. An archive
-// that can never be applied (damaged, wrong key, no signature database) is deleted as
-// well; one that could not be applied now (a full disk, database.db in use) waits for
-// the next start. True when the new database is in place.
+// that can never be applied (damaged, wrong key, no signature database, older than the
+// database in place) is deleted as well; one that could not be applied now (a full
+// disk, database.db in use) waits for the next start. True when the new database is in
+// place.
 bool ApplyDatabaseUpdate(const std::wstring& ArchivePath);
 // Puts Source in place of Dest in one step (the old or the new file, never a mix)
 // and so removes Source; false (logged) when Source stays for the next start.
@@ -73,6 +79,11 @@ bool MoveFileByCopy(const std::wstring& Source, const std::wstring& Dest);
 // deleted). By default nothing is called.
 using TUpdateStepObserver = void (*)(const char* Step);
 void SetUpdateStepObserver(TUpdateStepObserver Observer);
+// How long OpenDatabase waits while another start holds the update lock: long enough for
+// the apply of a large update, short enough that a start held up by a lock someone keeps
+// still opens its window soon. Tests set a shorter wait.
+constexpr DWORD kUpdateLockWaitMs = 30000;
+void SetUpdateLockWait(DWORD Ms);
 
 void CreateIndexes(sqlite3* Connection);
 void CreateMD5Index(sqlite3* Connection);

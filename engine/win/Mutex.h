@@ -10,9 +10,10 @@ namespace NWindows {
 
 class CMutex {
 public:
-  // Creates the mutex or opens the existing one; false with the system's last error.
-  bool Create(const std::wstring& Name, SECURITY_ATTRIBUTES* Security = nullptr) {
-    _h.Attach(::CreateMutexW(Security, FALSE, Name.c_str()));
+  // Creates the mutex or opens the existing one with the rights Access; false with the
+  // system's last error.
+  bool Create(const std::wstring& Name, SECURITY_ATTRIBUTES* Security = nullptr, DWORD Access = MUTEX_ALL_ACCESS) {
+    _h.Attach(::CreateMutexExW(Security, Name.c_str(), 0, Access));
     return _h.IsValid();
   }
   // Opens an existing mutex only.

@@ -36,8 +36,8 @@ protected:
     InitLog(false);
   }
 
-  void StartServer(DWORD IdleClientMs = kPipeIdleClientMs) {
-    Server = std::make_unique<TPipeServer>(PipeName, EventName, kMaxPipeClients, IdleClientMs);
+  void StartServer(LONG MaxClients = kMaxPipeClients) {
+    Server = std::make_unique<TPipeServer>(PipeName, EventName, MaxClients);
     Server->OnResponse = [this](const BYTE* Data, DWORD Size) {
       std::lock_guard<std::mutex> Guard(Lock);
       ServerReads.emplace_back(Data, Data + Size);
@@ -143,13 +143,19 @@ TEST_F(PipeClientTest, ASendAfterTheServiceRestartedConnectsAgain) {
   EXPECT_EQ(LogCount("PipeClient connected again"), 1u);
 }
 
-// The scanner's client stays connected for hours without a word; the service drops it
-// after a few seconds, and the next save connects again.
+// The scanner's client stays connected for hours without a word; when the service drops
+// it to make room for a new client, the next save connects again.
 TEST_F(PipeClientTest, ASendAfterTheServiceDroppedTheIdleClientConnectsAgain) {
-  StartServer(1000);
+  StartServer(1);
   Client.Start();
   ASSERT_TRUE(WaitUntil([&] { return Connected.load(); }));
-  ASSERT_TRUE(WaitUntil([&] { return LogCount("PipeServer: client dropped, no whole frame within 1000 ms") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Server->ClientsCount() == 1; }));
+  CHandle Other;
+  ASSERT_TRUE(WaitUntil([&] {
+    Other.Attach(CreateFileW(PipeName.c_str(), GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return Other.IsValid();
+  }));
+  ASSERT_TRUE(WaitUntil([&] { return LogCount("PipeServer: client dropped for a new one, 1 clients are served") == 1; }));
   EXPECT_TRUE(NotifyScheduleUpdated(Client));
   ASSERT_TRUE(WaitUntil([&] { return Reads(ServerReads).size() == 1; }));
   EXPECT_EQ(LogCount("PipeClient connected again"), 1u);

@@ -21,14 +21,13 @@ using NWindows::CHandle;
 namespace {
 
 // A server on a pipe and start event of the test's own, with what it read. It serves
-// three clients at once and drops one after three seconds without a whole frame.
+// three clients at once.
 class PipeServerTest : public ::testing::Test {
 protected:
   static constexpr LONG kMaxClients = 3;
-  static constexpr DWORD kIdleMs = 3000;
   PipeServerTest()
       : PipeName(L"\\\\.\\pipe\\" + UniqueName()), EventName(L"Global\\" + UniqueName()),
-        Server(PipeName, EventName, kMaxClients, kIdleMs) {
+        Server(PipeName, EventName, kMaxClients) {
     Server.OnResponse = [this](const BYTE* Data, DWORD Size) {
       std::lock_guard<std::mutex> Guard(Lock);
       Reads.emplace_back(Data, Data + Size);
@@ -167,58 +166,51 @@ TEST_F(PipeServerTest, ANewClientTakesThePlaceOfTheLongestIdle) {
   EXPECT_EQ(Server.ClientsCount(), static_cast<size_t>(kMaxClients));
   EXPECT_EQ(LogCount("PipeServer: client dropped for a new one, 3 clients are served"), 1u);
 
-  // Many that connect and send nothing: a client with a frame is still read at once,
-  // long before any of them would be dropped for being idle.
+  // Many that connect and send nothing: a client with a frame is still read.
   std::vector<CHandle> Idle;
   for (int i = 0; i < 20; ++i) {
     Idle.push_back(Connect());
     ASSERT_TRUE(Idle.back().IsValid()) << i;
   }
-  const ULONGLONG Start = GetTickCount64();
   CHandle Scanner = Connect();
   ASSERT_TRUE(Write(Scanner, kUpdated));
   ASSERT_TRUE(WaitForReads(3));
-  EXPECT_LT(GetTickCount64() - Start, kIdleMs / 2);
   EXPECT_TRUE(WaitUntil([&] { return Server.ClientsCount() <= static_cast<size_t>(kMaxClients); }))
       << "those that made room are gone";
 }
 
-// A client that sends no whole frame for the idle time is dropped; one that takes its
-// time but sends its frames within it is served for as long as it does.
-TEST_F(PipeServerTest, AClientWithoutAWholeFrameInTimeIsDropped) {
+// A client that sends nothing for a long time (the scanner, between two saves of a
+// schedule) stays connected while there is room. When a new one needs its place, a
+// message that holds only part of a frame counts for nothing: of the idle ones, the one
+// connected first goes, also when it wrote such a part since.
+TEST_F(PipeServerTest, AnIdleClientStaysUntilANewOneNeedsItsPlace) {
   Server.Start();
-  struct {
-    const char* What;
-    std::vector<BYTE> Bytes;
-  } Idle[] = {{"nothing", {}}, {"a frame's head without its data", {2, 0, 0, 0, 0x7A}}};
-  std::vector<CHandle> Clients;
-  for (const auto& C : Idle) {
-    Clients.push_back(Connect());
-    ASSERT_TRUE(Clients.back().IsValid()) << C.What;
-    if (!C.Bytes.empty()) {
-      ASSERT_TRUE(Write(Clients.back(), C.Bytes)) << C.What;
-    }
-  }
-  CHandle Slow = Connect();
-  ASSERT_TRUE(WaitForClients(kMaxClients)) << "no one takes another's place";
-  const auto Frames = [&] {
+  CHandle Partial = Connect();
+  ASSERT_TRUE(WaitForClients(1));
+  CHandle Silent = Connect();
+  ASSERT_TRUE(WaitForClients(2));
+  ASSERT_TRUE(Write(Partial, {2, 0, 0, 0, 0x7A})) << "a frame's head without its data";
+  CHandle Scanner = Connect();
+  ASSERT_TRUE(WaitForClients(kMaxClients));
+  // Seconds of silence, as the scanner's client keeps between two saves of a schedule.
+  Sleep(8000);
+  for (HANDLE Client : {Partial.Get(), Silent.Get(), Scanner.Get()})
+    EXPECT_TRUE(PeekNamedPipe(Client, nullptr, 0, nullptr, nullptr, nullptr)) << "no one idle is dropped";
+  ASSERT_TRUE(Write(Scanner, kUpdated));
+  ASSERT_TRUE(WaitUntil([&] {
     const auto R = ReadsSoFar();
-    return static_cast<int>(std::count(R.begin(), R.end(), kUpdated));
-  };
-  for (int Frame = 1; Frame <= 2; ++Frame) {
-    Sleep(kIdleMs * 2 / 3);
-    ASSERT_TRUE(Write(Slow, kUpdated)) << "frame " << Frame << " in time";
-    ASSERT_TRUE(WaitUntil([&] { return Frames() == Frame; }));
-  }
-  for (size_t i = 0; i < Clients.size(); ++i) {
-    DWORD Available = 0;
-    EXPECT_FALSE(PeekNamedPipe(Clients[i], nullptr, 0, nullptr, &Available, nullptr)) << Idle[i].What;
-  }
-  EXPECT_TRUE(PeekNamedPipe(Slow, nullptr, 0, nullptr, nullptr, nullptr)) << "the slow one stays";
-  EXPECT_EQ(LogCount("PipeServer: client dropped, no whole frame within 3000 ms"), 2u);
-  EXPECT_EQ(LogCount("dropped for a new one"), 0u);
-  // Then it too falls silent.
-  EXPECT_TRUE(WaitForClients(0));
+    return std::count(R.begin(), R.end(), kUpdated) == 1;
+  }));
+  EXPECT_EQ(LogCount("dropped"), 0u);
+
+  CHandle Next = Connect();
+  ASSERT_TRUE(Next.IsValid());
+  DWORD Available = 0;
+  EXPECT_TRUE(WaitUntil([&] { return !PeekNamedPipe(Partial, nullptr, 0, nullptr, &Available, nullptr); }))
+      << "the part of a frame made it no less idle";
+  for (HANDLE Client : {Silent.Get(), Scanner.Get(), Next.Get()})
+    EXPECT_TRUE(PeekNamedPipe(Client, nullptr, 0, nullptr, nullptr, nullptr)) << "the others stay";
+  EXPECT_EQ(LogCount("PipeServer: client dropped for a new one, 3 clients are served"), 1u);
 }
 
 TEST_F(PipeServerTest, StopEndsListeningAndConnections) {

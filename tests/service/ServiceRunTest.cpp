@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -179,6 +180,28 @@ protected:
     EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), LastScanBefore);
   }
 
+  // The service started with the scheduled scan off and due tomorrow at the earliest,
+  // and the real scanner started by the user beside it: its window open, its pipe client
+  // connected.
+  void StartServiceAndWindow(TScannerWindow& Scanner) {
+    // The real scanner started here would hand its switches to a window another test has open.
+    ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
+    SYSTEMTIME Today;
+    GetLocalTime(&Today);
+    Option(L"Schedule", L"0");
+    Option(L"SchedulePeriod", L"1");
+    Option(L"ScheduleDay", std::to_wstring((Today.wDayOfWeek + 1) % 7 + 1));  // tomorrow: nothing starts
+    ASSERT_TRUE(StartTheService());
+    STARTUPINFOW Si{sizeof(Si)};
+    PROCESS_INFORMATION Pi{};
+    std::wstring CommandLine = L"\"" + Product.Program(L"Varnokel.exe") + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, &CommandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+    ASSERT_TRUE(Scanner.WaitForOpen());
+    ASSERT_TRUE(WaitUntil([&] { return LogCount("PipeClient connected", L"Varnokel.exe") == 1; }));
+  }
+
   // How often the stand-in beside the service was started with Switch.
   size_t StandInStarts(const std::string& Switch) {
     const auto Lines = SplitLines(ReadFileBytes(Product.Folder() + L"started.txt"));
@@ -321,9 +344,15 @@ TEST_F(ServiceRunTest, NoClientStopsTheSchedule) {
 
 // More clients than the service serves at once connect and send nothing: the scanner's
 // own client gets its frame through at once, a client that takes a moment before its
-// frame is served too, and the idle ones are dropped.
+// frame is served too, and idle ones make room for them. A scanner that was connected
+// before they came, and so lost its place to them, still gets its next save through.
 TEST_F(ServiceRunTest, IdleClientsKeepNoScheduleOut) {
   ASSERT_TRUE(StartTheService());
+  std::atomic<bool> EarlyConnected{false};
+  TPipeClient Early(kSchedulePipeName, kScheduleStartEventName);
+  Early.OnConnected = [&] { EarlyConnected = true; };
+  Early.Start();
+  ASSERT_TRUE(WaitUntil([&] { return EarlyConnected.load(); }));
   std::vector<NWindows::CHandle> Idle;
   for (int i = 0; i < 40; ++i) {
     Idle.push_back(OpenPipe());
@@ -339,31 +368,46 @@ TEST_F(ServiceRunTest, IdleClientsKeepNoScheduleOut) {
   Sleep(2000);
   ASSERT_TRUE(Write(Slow, kScheduleUpdated));
   EXPECT_TRUE(WaitUntil([&] { return LogCount("SCHEDULE_UPDATED") == 2; }, 2000)) << "the slow client is read";
-  EXPECT_TRUE(WaitUntil([&] { return LogCount("PipeServer: client dropped, no whole frame within 5000 ms") > 0; }))
-      << "idle clients are dropped";
-  EXPECT_EQ(LogCount("SCHEDULE_UPDATED"), 2u);
+  EXPECT_GT(LogCount("PipeServer: client dropped for a new one, 32 clients are served"), 0u)
+      << "idle clients made room";
+  EXPECT_TRUE(NotifyScheduleUpdated(Early));
+  EXPECT_TRUE(WaitUntil([&] { return LogCount("SCHEDULE_UPDATED") == 3; })) << "the early scanner's save is read";
+  EXPECT_EQ(LogCount("SCHEDULE_UPDATED"), 3u);
+}
+
+// The scanner keeps its one connection to the service for as long as its window is open,
+// however long it has nothing to say: a schedule saved after a while goes over it, and
+// neither program's log shows a broken connection.
+TEST_F(ServiceRunTest, TheScannersConnectionHoldsWhileItsWindowIsOpen) {
+  TScannerWindow Scanner(Product.Program(L"Varnokel.exe"));
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWindow(Scanner));
+  ASSERT_TRUE(WaitUntil([&] { return LogCount("PipeServer: New client connected") == 1; }));
+
+  // The window open, the connection quiet, for a while before the user saves.
+  Sleep(20000);
+  ASSERT_TRUE(Scanner.SwitchScheduledScan(false)) << "switched on in the scanner";
+  ASSERT_TRUE(TOptions().GetOption(L"Schedule", false)) << "saved";
+  EXPECT_TRUE(WaitUntil([&] { return LogCount("ScanSchedule.Enabled: 1") == 1; })) << "the service read it";
+  EXPECT_EQ(LogCount("SCHEDULE_UPDATED"), 1u);
+  EXPECT_EQ(LogCount("PipeServer: New client connected"), 1u) << "over the one connection";
+  const auto Mentions = [&](const std::string& Text, const wchar_t* Program) {
+    const auto Lines = SplitLines(ReadFileBytes(Shared.Folder() + Program + L".log"));
+    return std::count_if(Lines.begin(), Lines.end(),
+                         [&](const std::string& Line) { return Line.find(Text) != std::string::npos; });
+  };
+  EXPECT_EQ(Mentions("client dropped", L"VarnokelSchedule.exe"), 0);
+  EXPECT_EQ(Mentions("PipeServer: GetOverlappedResult failed", L"VarnokelSchedule.exe"), 0);
+  EXPECT_EQ(Mentions("PipeClient:", L"Varnokel.exe"), 0) << "no failed read";
+  EXPECT_EQ(Mentions("SendToServer", L"Varnokel.exe"), 0) << "no failed write";
+  EXPECT_EQ(Mentions("connected again", L"Varnokel.exe"), 0);
+  ASSERT_TRUE(Scanner.Close());
 }
 
 // The scanner's window stays open while the service restarts: a schedule saved
 // afterwards still reaches the service.
 TEST_F(ServiceRunTest, AScheduleSavedAfterTheServiceRestartedReachesIt) {
-  // The real scanner started here would hand its switches to a window another test has open.
-  ASSERT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr) << "no scanner window is open";
-  SYSTEMTIME Today;
-  GetLocalTime(&Today);
-  Option(L"Schedule", L"0");
-  Option(L"SchedulePeriod", L"1");
-  Option(L"ScheduleDay", std::to_wstring((Today.wDayOfWeek + 1) % 7 + 1));  // tomorrow: nothing starts
-  ASSERT_TRUE(StartTheService());
   TScannerWindow Scanner(Product.Program(L"Varnokel.exe"));
-  STARTUPINFOW Si{sizeof(Si)};
-  PROCESS_INFORMATION Pi{};
-  std::wstring CommandLine = L"\"" + Product.Program(L"Varnokel.exe") + L"\"";
-  ASSERT_TRUE(CreateProcessW(nullptr, &CommandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
-  CloseHandle(Pi.hThread);
-  CloseHandle(Pi.hProcess);
-  ASSERT_TRUE(Scanner.WaitForOpen());
-  ASSERT_TRUE(WaitUntil([&] { return LogCount("PipeClient connected", L"Varnokel.exe") == 1; }));
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWindow(Scanner));
 
   ASSERT_TRUE(StopTheService());
   ASSERT_TRUE(StartTheService());

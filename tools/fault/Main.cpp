@@ -7,24 +7,24 @@
 //            [--big-mb N] [--out DIR] [--verbose]
 //
 // Each run plants items of every kind (Planted.h) with the user's own things beside
-// them, lists the items in solve.dat as the window does, runs the real program's
-// passes and strikes them with a fault (Scenarios.h): a kill at a random moment of the
-// solve or the undo pass, the data folder on a nearly full drive, a kill while the
-// pending database update is applied, a newer update handed over while an older one is
-// applied, a kill or a full drive while the window's start saves options.ini (a file of
-// some 300 keys, PlantedSettings.h). Then the user's recovery (start the program again,
-// undo everything it lists) and the check: every planted thing exactly as planted,
-// every update neither lost nor broken, every key of the settings as planted (the one
-// the start saves old or new). Per scenario it prints the runs, how many faults struck
-// where they were aimed (mid-pass, a full drive, mid-apply, mid-save), the runs with
-// losses and every loss with its seed and step; --only NAME --seed N --step K
-// --kill-ms MS replays one run (the same order of items and the kill at the same
-// moment, MS after the pass took its list or, for the update and the settings, after
-// the start; how far the program got by then is the machine's own timing). The long
-// run (without --short) goes on until each scenario's count of faults struck (the
-// counts of kScenarios: 100 kills per pass landed mid-pass, every fill level met the
-// drive twice, 30 kills mid-apply, 30 mid-save); --short is the few runs CI makes;
-// --runs N sets the number of runs of each scenario.
+// them, lists the items in solve.dat as the window does, runs the real program's passes
+// and strikes them with a fault (Scenarios.h): a kill at a random moment of the solve
+// or the undo pass, the data folder on a nearly full drive, a kill while the pending
+// database update is applied, a newer update handed over while an older one is applied
+// (and a second start with it), a kill or a full drive while the window's start saves
+// options.ini (a file of some 300 keys, PlantedSettings.h). Then the user's recovery
+// (start the program again, undo everything it lists) and the check: every planted
+// thing exactly as planted, every update neither lost nor broken, every key of the
+// settings as planted (the one the start saves old or new). Per scenario it prints the
+// runs, how many faults struck where they were aimed (mid-pass, a full drive,
+// mid-apply, mid-save), the runs with losses and every loss with its seed and step;
+// --only NAME --seed N --step K --kill-ms MS replays one run (the same order of items
+// and the kill at the same moment, MS after the pass took its list or, for the update
+// and the settings, after the start; how far the program got by then is the machine's
+// own timing). The long run (without --short) goes on until each scenario's count of
+// faults struck (the counts of kScenarios: 100 kills per pass landed mid-pass, every
+// fill level met the drive twice, 30 kills mid-apply, 30 mid-save); --short is the few
+// runs CI makes; --runs N sets the number of runs of each scenario.
 // Exit code 0 when nothing was lost, 1 after a loss, 2 on a setup error, 77 when
 // every chosen scenario had to be skipped.
 #include <windows.h>

@@ -1,5 +1,7 @@
 #include "ScannerProcess.h"
 
+#include <tlhelp32.h>
+
 #include "app/common/CommandLine.h"
 
 namespace {
@@ -41,7 +43,7 @@ TScannerProcess::~TScannerProcess() {
 }
 
 bool TScannerProcess::Start() {
-  std::wstring Command = L"\"" + FProgram + L"\"";
+  std::wstring Command = L"\"" + FProgram + L"\"" + (FArguments.empty() ? L"" : L" " + FArguments);
   const std::wstring Folder = FProgram.substr(0, FProgram.find_last_of(L'\\'));
   STARTUPINFOW Startup{sizeof(Startup)};
   PROCESS_INFORMATION Info{};
@@ -81,6 +83,29 @@ bool TScannerProcess::Kill() {
   Sleep(kSettleMs);
   return Landed && ExitCode() == kKilledExitCode;
 }
+
+namespace {
+
+// Calls Act on every thread of the process Pid; true when there was one and Act held for each.
+bool ForEachThread(DWORD Pid, DWORD (*Act)(HANDLE)) {
+  NWindows::CHandle Snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  THREADENTRY32 Entry{sizeof(Entry)};
+  if (!Snapshot || !Thread32First(Snapshot, &Entry)) return false;
+  bool Any = false, All = true;
+  do {
+    if (Entry.th32OwnerProcessID != Pid) continue;
+    NWindows::CHandle Thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, Entry.th32ThreadID));
+    Any = true;
+    All &= Thread && Act(Thread) != static_cast<DWORD>(-1);
+  } while (Thread32Next(Snapshot, &Entry));
+  return Any && All;
+}
+
+}  // namespace
+
+bool TScannerProcess::Hold() { return ForEachThread(FProcessId, [](HANDLE Thread) { return SuspendThread(Thread); }); }
+
+bool TScannerProcess::LetGo() { return ForEachThread(FProcessId, [](HANDLE Thread) { return ResumeThread(Thread); }); }
 
 HWND TScannerProcess::MainWindow() const {
   TFindWindow Find{FProcessId, nullptr};

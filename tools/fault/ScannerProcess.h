@@ -1,6 +1,7 @@
 #pragma once
-// The real scanner as a process of its own, started the way the window starts its
-// elevated copy: the program file, no arguments.
+// The real scanner as a process of its own: the program file, with no arguments (a
+// plain start) or with those given (the elevated copy the window starts carries
+// -pass_only).
 #include <windows.h>
 
 #include <functional>
@@ -13,7 +14,8 @@ constexpr DWORD kKilledExitCode = 0xDEAD;
 
 class TScannerProcess {
 public:
-  explicit TScannerProcess(std::wstring Program) : FProgram(std::move(Program)) {}
+  explicit TScannerProcess(std::wstring Program, std::wstring Arguments = std::wstring())
+      : FProgram(std::move(Program)), FArguments(std::move(Arguments)) {}
   // A copy still running is ended, so no run leaks into the next.
   ~TScannerProcess();
   TScannerProcess(const TScannerProcess&) = delete;
@@ -39,11 +41,16 @@ public:
   // running, so the kill landed.
   bool Kill();
 
+  // Holds every thread of it, as a busy computer holds a process up for a while, and
+  // lets them go on again. True when every thread was held (let go).
+  bool Hold();
+  bool LetGo();
+
   // Its main window, once it shows one.
   HWND MainWindow() const;
 
 private:
-  std::wstring FProgram;
+  std::wstring FProgram, FArguments;
   NWindows::CHandle FProcess;
   DWORD FProcessId = 0;
   LARGE_INTEGER FStarted{};

@@ -1,6 +1,7 @@
 #include "Scenarios.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <typeinfo>
@@ -10,6 +11,7 @@
 #include "PlantedSettings.h"
 #include "ScannerProcess.h"
 #include "app/passes/ListFile.h"
+#include "app/passes/Passes.h"
 #include "app/passes/SolveList.h"
 #include "app/update/UpdateSteps.h"
 #include "base/CodePage.h"
@@ -442,17 +444,48 @@ bool SameBytes(const std::wstring& A, const std::wstring& B) {
   return ReadWholeFile(A, BytesA, Error) && ReadWholeFile(B, BytesB, Error) && BytesA == BytesB;
 }
 
+// The older update waits for the start, the newer one is downloaded (dbaseup.db) for
+// the window's hand-over.
+void PlaceHandoverRun(const TCampaign& C) {
+  PlaceUpdateRun(C);
+  if (!CopyFileW(C.Databases.Newer.c_str(), C.World.DataFile(kDownloadedUpdateFileName).c_str(), FALSE))
+    throw std::runtime_error("cannot place dbaseup.db");
+}
+
+// Lets the start Copy run to a moment: until Reached() holds, looked at without a pause
+// (At < 0), or At ms after it began; sooner when it ends.
+void RunToMoment(const TScannerProcess& Copy, double At, const std::function<bool()>& Reached) {
+  if (At < 0) {
+    while (Copy.Running() && !Reached() && Copy.Elapsed() < kPassTimeoutMs) {
+    }
+  } else {
+    while (Copy.Running() && Copy.Elapsed() < At) Sleep(1);
+  }
+}
+
+// After the user's start again: the newer update is applied, or waits for the next
+// start; a download that was never handed over waits for no start.
+void CheckNewerKept(const TCampaign& C, TRunResult& R) {
+  const TDatabaseState Database = IdentifyDatabase(C.World.DataFile(kDatabaseFileName), C.Work + L"\\scratch.db");
+  const bool Waits = SameBytes(C.World.DataFile(kPendingUpdateFileName), C.Databases.Newer);
+  if (Database != TDatabaseState::Newer && !Waits)
+    R.Losses.push_back(L"newer update lost: after the start again database.db is " +
+                       std::wstring(DatabaseStateText(Database)) + L" and no start will apply the newer archive" +
+                       (SameBytes(C.World.DataFile(kDownloadedUpdateFileName), C.Databases.Newer)
+                            ? L" (it is still the download dbaseup.db)"
+                            : L""));
+  else if (Database != TDatabaseState::Newer)
+    R.Note += L"; after the start again the newer update still waits";
+}
+
 // The older update waits for the start, the newer one is downloaded; while the start
 // applies the older one, the window's hand-over makes the newer one the next to apply:
 // on odd steps the moment the start writes the older one's database (tempfile.db), on
 // even ones at a moment drawn over the start.
 TRunResult UpdateHandover(TCampaign& C, std::mt19937_64& Rng, int Step) {
   TRunResult R;
-  PlaceUpdateRun(C);
-  const std::wstring Downloaded = C.World.DataFile(kDownloadedUpdateFileName);
+  PlaceHandoverRun(C);
   const std::wstring Temp = C.World.DataFile(kTempDatabaseFileName);
-  if (!CopyFileW(C.Databases.Newer.c_str(), Downloaded.c_str(), FALSE))
-    throw std::runtime_error("cannot place dbaseup.db");
   const bool AtWrite = Step % 2 == 1;
   const double Drawn = AtWrite ? -1 : KillMoment(C, Rng, C.ApplyFromMs * 0.8, C.ApplyToMs * 1.05, R);
   bool Running, Writing, HandedOver;
@@ -461,12 +494,7 @@ TRunResult UpdateHandover(TCampaign& C, std::mt19937_64& Rng, int Step) {
   {
     TScannerProcess Copy(C.World.Program());
     Start(Copy);
-    if (AtWrite) {
-      while (Copy.Running() && !Exists(Temp) && Copy.Elapsed() < kPassTimeoutMs) {
-      }
-    } else {
-      while (Copy.Running() && Copy.Elapsed() < Drawn) Sleep(1);
-    }
+    RunToMoment(Copy, Drawn, [&] { return Exists(Temp); });
     At = Copy.Elapsed();
     Running = Copy.Running();
     Writing = Exists(Temp);
@@ -481,16 +509,55 @@ TRunResult UpdateHandover(TCampaign& C, std::mt19937_64& Rng, int Step) {
            (Writing ? L" while it wrote the older update's database" : L"") +
            (HandedOver ? L"" : L"; the hand-over failed: " + Error) + L" (then: " + StateText(Then) + L")";
   if (!C.World.StartAgain()) R.Losses.push_back(L"the program started again did not end");
-  // Applied, or waiting for the next start; a download that was never handed over
-  // waits for no start.
-  const TDatabaseState Database = IdentifyDatabase(C.World.DataFile(kDatabaseFileName), C.Work + L"\\scratch.db");
-  const bool Waits = SameBytes(C.World.DataFile(kPendingUpdateFileName), C.Databases.Newer);
-  if (Database != TDatabaseState::Newer && !Waits)
-    R.Losses.push_back(L"newer update lost: after the start again database.db is " +
-                       std::wstring(DatabaseStateText(Database)) + L" and no start will apply the newer archive" +
-                       (SameBytes(Downloaded, C.Databases.Newer) ? L" (it is still the download dbaseup.db)" : L""));
-  else if (Database != TDatabaseState::Newer)
-    R.Note += L"; after the start again the newer update still waits";
+  CheckNewerKept(C, R);
+  R.Leftovers = C.World.Leftovers();
+  return R;
+}
+
+// ---- two starts at once, each with an archive to apply ----
+
+// The older update waits, the newer one is downloaded. A start applies the older one and
+// is held up half way, as a busy computer holds a process up (on odd steps the moment it
+// has claimed the older archive, on even ones at a moment drawn over its apply); then
+// the window's hand-over makes the newer one the next to apply and a second start comes
+// (a scheduled start and the user's, or two of the user's). The first goes on once the
+// second has ended, or after three times as long as a whole start takes. The starts are
+// copies that end after their passes (-pass_only), so each does the start's apply and
+// nothing else.
+TRunResult UpdateTwoStarts(TCampaign& C, std::mt19937_64& Rng, int Step) {
+  TRunResult R;
+  PlaceHandoverRun(C);
+  DeleteFileW(C.World.DataFile(kSolveListName).c_str());
+  const std::wstring Pending = C.World.DataFile(kPendingUpdateFileName);
+  const bool AtClaim = Step % 2 == 1;
+  const double Drawn = AtClaim ? -1 : KillMoment(C, Rng, C.ApplyFromMs * 0.8, C.ApplyToMs * 1.05, R);
+  bool Held, Claimed, HandedOver;
+  double At;
+  std::wstring Error;
+  {
+    TScannerProcess First(C.World.Program(), kPassOnlySwitch), Second(C.World.Program(), kPassOnlySwitch);
+    Start(First);
+    RunToMoment(First, Drawn, [&] { return !Exists(Pending); });
+    Held = First.Running() && First.Hold();
+    At = First.Elapsed();
+    Claimed = !Exists(Pending);
+    TOptions Options;
+    HandedOver = TakeOverUpdate(Options, Error);
+    Start(Second);
+    Second.Wait(static_cast<DWORD>(C.ApplyToMs * 3));
+    if (Held) First.LetGo();
+    if (!First.Wait(kPassTimeoutMs)) R.Losses.push_back(L"the first start did not end");
+    if (!Second.Wait(kPassTimeoutMs)) R.Losses.push_back(L"the second start did not end");
+  }
+  const TUpdateState Then = UpdateState(C);
+  C.World.SaveEvidence(C.Evidence, L"after-starts");
+  R.Struck = Held && Claimed;
+  R.Note = std::wstring(Held ? L"the first start held up " : L"the first start had ended ") + Ms(At) +
+           L" after it began" + (Held ? (Claimed ? L", the older update claimed" : L", nothing claimed yet") : L"") +
+           L"; the newer one handed over and a second start made" +
+           (HandedOver ? L"" : L"; the hand-over failed: " + Error) + L" (then: " + StateText(Then) + L")";
+  if (!C.World.StartAgain()) R.Losses.push_back(L"the program started again did not end");
+  CheckNewerKept(C, R);
   R.Leftovers = C.World.Leftovers();
   return R;
 }
@@ -656,6 +723,7 @@ const TScenario kScenarios[] = {
     {L"full-drive", L"drive full", true, 2, 20, PrepareSmallDrive, FullDrive},
     {L"update-kill", L"mid-apply", false, 3, 30, PrepareUpdate, UpdateKill},
     {L"update-handover", L"mid-apply", false, 2, 20, PrepareHandover, UpdateHandover},
+    {L"update-two-starts", L"mid-apply", false, 2, 20, PrepareHandover, UpdateTwoStarts},
     // Half the kills the moment the save shows, half at a moment drawn over the start.
     {L"settings-kill", L"mid-save", false, 2, 30, PrepareSettings, SettingsKill},
     // Five fill levels, each twice; the drive has no room for a new copy at four of them.

@@ -47,7 +47,10 @@ public:
 
 class DatabaseTest : public ::testing::Test {
 protected:
-  void TearDown() override { SetDatabasePassword(""); }
+  void TearDown() override {
+    SetDatabasePassword("");
+    SetUpdateLockWait(kUpdateLockWaitMs);
+  }
 };
 
 // Old database still in place and opening; the update's files gone.
@@ -433,29 +436,76 @@ TEST_F(DatabaseTest, DatabaseInUseIsNotReplacedAndTheUpdateWaits) {
 }
 
 // An archive another program holds at the start (an indexer, a virus scanner) is not
-// thrown away as unusable: it is installed at the next start.
+// thrown away as unusable: it is installed at the next start. Also when the database in
+// place was a plain one, which that start encrypted: it is still the older database.
 TEST_F(DatabaseTest, AnArchiveThatCannotBeReadNowWaitsForTheNextStart) {
-  TDataFolderScope S;
-  S.InstallOld();
-  WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), kDefaultKey,
-               "3");
-  bool Installed = true;
-  {
-    // It lets others delete the file, not read it.
-    HANDLE Other = CreateFileW(S.File(kPendingUpdateFileName).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(Other, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(OpenDatabase(&Installed));
-    CloseHandle(Other);
+  for (const bool Plain : {false, true}) {
+    SCOPED_TRACE(Plain ? "plain database" : "encrypted database");
+    TDataFolderScope S;
+    if (Plain)
+      WriteFileBytes(S.File(kDatabaseFileName), PlainDatabaseBytes(SchemaSql("OLD", 2)));
+    else
+      S.InstallOld();
+    WriteArchive(S.File(kPendingUpdateFileName), "database.db", PlainDatabaseBytes(SchemaSql("NEWDB", 3)), kDefaultKey,
+                 "3");
+    bool Installed = true;
+    {
+      // It lets others delete the file, not read it.
+      HANDLE Other = CreateFileW(S.File(kPendingUpdateFileName).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(Other, INVALID_HANDLE_VALUE);
+      EXPECT_TRUE(OpenDatabase(&Installed));
+      CloseHandle(Other);
+    }
+    EXPECT_FALSE(Installed);
+    EXPECT_EQ(GetRowCount(L"MD5"), 2);
+    EXPECT_FALSE(IsPlainDatabaseFile(S.File(kDatabaseFileName)));
+    EXPECT_TRUE(S.LogHas("Update file not readable now: ")) << S.Log();
+    EXPECT_TRUE(UpdateRunExists()) << "the archive waits";
+    ASSERT_TRUE(CloseDatabase());
+    ASSERT_TRUE(OpenDatabase(&Installed));
+    EXPECT_TRUE(Installed);
+    EXPECT_EQ(GetRowCount(L"MD5"), 3);
   }
-  EXPECT_FALSE(Installed);
-  EXPECT_EQ(GetRowCount(L"MD5"), 2);
-  EXPECT_TRUE(S.LogHas("Update file not readable now: ")) << S.Log();
-  EXPECT_TRUE(UpdateRunExists()) << "the archive waits";
-  ASSERT_TRUE(CloseDatabase());
-  ASSERT_TRUE(OpenDatabase(&Installed));
-  EXPECT_TRUE(Installed);
-  EXPECT_EQ(GetRowCount(L"MD5"), 3);
+}
+
+// A database is never replaced by one of an older archive (one a window downloaded
+// before the database in place and hands over late): the database an archive puts in
+// place keeps the archive's own time, and an archive older than that is dropped. One as
+// old (the same archive, taken on again after a kill) or newer goes in.
+TEST_F(DatabaseTest, AnArchiveOlderThanTheDatabaseInPlaceIsDropped) {
+  constexpr ULONGLONG kDay = 24ull * 3600 * 10000000;
+  FILETIME Now;
+  GetSystemTimeAsFileTime(&Now);
+  const ULONGLONG Made = (ULARGE_INTEGER{{Now.dwLowDateTime, Now.dwHighDateTime}}.QuadPart) - 10 * kDay;
+  const struct {
+    const char* What;
+    ULONGLONG Time;
+    bool Installed;
+  } Cases[] = {{"older", Made - kDay, false}, {"as old", Made, true}, {"newer", Made + kDay, true}};
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(c.What);
+    TDataFolderScope S;
+    S.InstallOld();
+    SetFileTimes(S.File(kDatabaseFileName), Made - 2 * kDay);
+    WriteUpdate(S.File(kPendingUpdateFileName), 5, "5");
+    SetFileTimes(S.File(kPendingUpdateFileName), Made);
+    bool Installed = false;
+    ASSERT_TRUE(OpenDatabase(&Installed));
+    ASSERT_TRUE(Installed);
+    ASSERT_TRUE(CloseDatabase());
+
+    WriteUpdate(S.File(kPendingUpdateFileName), 3, "3");
+    SetFileTimes(S.File(kPendingUpdateFileName), c.Time);
+    int Count = -1;
+    ASSERT_TRUE(OpenDatabase(&Installed, &Count));
+    EXPECT_EQ(Installed, c.Installed);
+    EXPECT_EQ(Count, c.Installed ? 3 : -1);
+    EXPECT_EQ(GetRowCount(L"MD5"), c.Installed ? 3 : 5);
+    EXPECT_FALSE(UpdateRunExists()) << "nothing waits";
+    EXPECT_FALSE(ClaimLeft(S));
+    EXPECT_EQ(S.LogHas("Update archive older than the database in place, dropped: "), !c.Installed);
+  }
 }
 
 TEST_F(DatabaseTest, AnArchiveArrivingWhileTheDatabaseIsOpenWaitsForTheNextStart) {
@@ -653,7 +703,8 @@ TEST_F(DatabaseTest, ANewerArchiveHandedOverDuringAnApplyWaitsForTheNextStart) {
 }
 
 // An archive another start has claimed and is still applying is not taken a second
-// time; once that start is killed, the next one applies it.
+// time: that start holds the update lock, and one that cannot have it in time leaves the
+// database files as they are. Once that start is killed, the next one applies it.
 TEST_F(DatabaseTest, AClaimOfAStartStillApplyingIsLeftToIt) {
   TDataFolderScope S;
   S.InstallOld();
@@ -664,8 +715,10 @@ TEST_F(DatabaseTest, AClaimOfAStartStillApplyingIsLeftToIt) {
   ASSERT_TRUE(ClaimLeft(S)) << "the other start never claimed the archive";
   bool Installed = true;
   EXPECT_FALSE(UpdateRunExists());
+  SetUpdateLockWait(500);
   ASSERT_TRUE(OpenDatabase(&Installed));
   EXPECT_FALSE(Installed);
+  EXPECT_TRUE(S.LogHas("Database files left as they are: another start holds the update lock")) << S.Log();
   EXPECT_EQ(GetRowCount(L"MD5"), 2);
   EXPECT_TRUE(ClaimLeft(S));
   ASSERT_TRUE(CloseDatabase());
