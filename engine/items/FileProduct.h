@@ -40,8 +40,9 @@ public:
 protected:
   THold DoHold() override { return FHeld.Open(FFilePath); }
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
-  // Moves the file into the entry folder (a file in use moves at the next start of
-  // Windows), or deletes it once its copy is in.
+  // Moves the file into the entry folder, or deletes it once its copy is in. A file in use
+  // moves at the next start of Windows where no other user can change the paths of the
+  // move, and otherwise stays (InUse).
   TSolveOutcome DoSolve() override;
 
 private:

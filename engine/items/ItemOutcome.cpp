@@ -20,6 +20,7 @@ const struct {
     {TFailReason::Occupied, txtOutcomeOccupied},
     {TFailReason::Stopped, txtOutcomeStopped},
     {TFailReason::NotRecorded, txtOutcomeNotRecorded},
+    {TFailReason::InUse, txtOutcomeInUse},
 };
 
 }  // namespace

@@ -37,6 +37,7 @@ enum class TFailReason {
   Occupied,          // something else stands where the item would come back
   Stopped,           // the pass ended before it came to this item (it waits for the next start)
   NotRecorded,       // a backup entry of which the elevated copy made no record (an older version's)
+  InUse,             // another program holds it, and no move at the next start of Windows could be left safely
 };
 
 enum class TRestoreState {

@@ -36,3 +36,4 @@ extern const TLangConstant txtOutcomeIncomplete;
 extern const TLangConstant txtOutcomeOccupied;
 extern const TLangConstant txtOutcomeStopped;
 extern const TLangConstant txtOutcomeNotRecorded;
+extern const TLangConstant txtOutcomeInUse;

@@ -13,6 +13,7 @@
 
 #include "app/AppEntry.h"
 #include "ChildProcess.h"
+#include "PendingRenamesGuard.h"
 #include "app/passes/ListFile.h"
 #include "app/passes/PassReport.h"
 #include "app/common/CommandLine.h"
@@ -982,6 +983,55 @@ TEST_F(MainFormTest, ARealPassThatLeavesItemsBringsTheirRowsBackWithTheReason) {
   EXPECT_EQ(Rows[L"adware-2.bin"], L"Left alone: it cannot be removed without risk");
   EXPECT_EQ(Rows[L"vnk-test-trojan.bin"], L"The item is not there any more");
   EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Items not solved: 2. They are listed again, each with the reason.");
+}
+
+// The real pass over files another program holds: the one in a folder that other users
+// may change stays, nothing is registered for it, and its row comes back saying why; the
+// one in a folder only administrators change goes at the next start of Windows; those
+// nobody holds go at once.
+TEST_F(MainFormTest, ARealPassLeavesAFileInUseWhereOtherUsersMayChangeItsFolder) {
+  TPendingRenamesGuard Renames;
+  const std::wstring Shared = Files.Path() + L"shared", Guarded = Files.Path() + L"guarded";
+  ASSERT_TRUE(CreateDirectoryW(Shared.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Guarded.c_str(), nullptr));
+  ASSERT_EQ(SetFolderDaclSddl(Shared, L"D:P(A;OICI;FA;;;WD)"), ERROR_SUCCESS);
+  ASSERT_EQ(SetFolderDaclSddl(Guarded, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"), ERROR_SUCCESS);
+  ASSERT_NE(FolderRightsOf(Shared, L"S-1-1-0") & kChangeRights, 0u) << "everyone may change it, as read back";
+  for (const wchar_t* Other : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11"})
+    ASSERT_EQ(FolderRightsOf(Guarded, Other) & kChangeRights, 0u) << Narrow(Other) << " may not change it, as read back";
+  const std::wstring InShared = Shared + L"\\held.bin", InGuarded = Guarded + L"\\held.bin";
+  for (const std::wstring& Held : {InShared, InGuarded})
+    ASSERT_TRUE(CopyFileW((Files.Path() + L"vnk-test-trojan.bin").c_str(), Held.c_str(), FALSE));
+  Open();
+  ScanToTheEnd();
+  ASSERT_EQ(Tree().GetFoundItemsCount(), 6);
+  std::vector<NWindows::CHandle> Holders;
+  gBeforePass = [&] {
+    for (const std::wstring& Held : {InShared, InGuarded})
+      Holders.emplace_back(CreateFileW(Held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+  };
+  SetShellExecuteExFunc(StartRealPass);
+  ClickLink(Scan(IDC_SOLVELABEL));
+  WaitForTheStart();
+  ASSERT_EQ(Holders.size(), 2u);
+  for (const std::wstring& Held : {InShared, InGuarded}) {
+    ASSERT_FALSE(MoveFileW(Held.c_str(), (Held + L".probe").c_str())) << Narrow(Held) << " cannot be moved now";
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  Holders.clear();
+
+  for (const wchar_t* Name : {L"vnk-test-adware.bin", L"adware-2.bin", L"adware-3.bin", L"vnk-test-trojan.bin"})
+    EXPECT_FALSE(FileExists(Files.Path() + Name)) << Narrow(Name) << " nobody held goes at once";
+  EXPECT_TRUE(FileExists(InGuarded));
+  EXPECT_TRUE(TPendingRenamesGuard::Holds(InGuarded)) << "it goes at the next start of Windows";
+  EXPECT_TRUE(FileExists(InShared));
+  EXPECT_FALSE(TPendingRenamesGuard::Holds(InShared)) << "nothing is left for the next start";
+  ASSERT_EQ(gResultsController->ResultsCount(), 1);
+  const auto& Row = Tree().Roots()[0]->Children[0]->Data;
+  EXPECT_EQ(Row.Caption, InShared);
+  EXPECT_EQ(Row.Note, L"Not removed, because another program is using it: close that program and solve again");
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Items not solved: 1. They are listed again, each with the reason.");
 }
 
 // Undo and Delete on the Restore page through the real pass: an entry another user

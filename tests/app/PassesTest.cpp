@@ -10,6 +10,7 @@
 #include "AreaRecorder.h"
 #include "ChildProcess.h"
 #include "HostsFileGuard.h"
+#include "PendingRenamesGuard.h"
 #include "ScanTestSupport.h"
 #include "TestSignatures.h"
 #include "app/passes/ListFile.h"
@@ -365,6 +366,7 @@ TEST_F(Passes, AListAnotherCopyHoldsIsLeftToIt) {
 }
 
 TEST_F(Passes, AFileInUseGoesAtTheNextStartAndThePassSaysSo) {
+  TPendingRenamesGuard Renames;
   const std::wstring A = MakeFile(L"busy.exe");
   TFileProduct ItemA(A);
   WriteFileBytes(SolveList(), Images({&ItemA}));

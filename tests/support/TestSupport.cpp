@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <aclapi.h>
+#include <sddl.h>
 #include <shellapi.h>
 
 #include "backup/BackupRecords.h"
@@ -177,6 +179,39 @@ LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl) {
   if (!GetSecurityDescriptorDacl(Sd.Get(), &Present, &Acl, &Defaulted)) return static_cast<LONG>(GetLastError());
   if (!Present) return ERROR_INVALID_SECURITY_DESCR;
   return SetDacl(Root, SubKey, Acl);
+}
+
+DWORD SetFolderDaclSddl(const std::wstring& Folder, const wchar_t* Sddl) {
+  NWindows::CSddlSecurityDescriptor Sd;
+  if (!Sd.FromString(Sddl)) return GetLastError();
+  BOOL Present = FALSE, Defaulted = FALSE;
+  PACL Acl = nullptr;
+  if (!GetSecurityDescriptorDacl(Sd.Get(), &Present, &Acl, &Defaulted)) return GetLastError();
+  if (!Present) return ERROR_INVALID_SECURITY_DESCR;
+  return SetNamedSecurityInfoW(const_cast<wchar_t*>(Folder.c_str()), SE_FILE_OBJECT,
+                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, Acl,
+                               nullptr);
+}
+
+ACCESS_MASK FolderRightsOf(const std::wstring& Folder, const wchar_t* Sid) {
+  PSECURITY_DESCRIPTOR Sd = nullptr;
+  PACL Acl = nullptr;
+  PSID Whom = nullptr;
+  if (GetNamedSecurityInfoW(Folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Acl, nullptr,
+                            &Sd) != ERROR_SUCCESS)
+    return 0;
+  ACCESS_MASK Rights = Acl ? 0 : GENERIC_ALL;
+  if (Acl && ConvertStringSidToSidW(Sid, &Whom)) {
+    for (DWORD I = 0; I < Acl->AceCount; ++I) {
+      ACCESS_ALLOWED_ACE* Ace = nullptr;
+      if (GetAce(Acl, I, reinterpret_cast<void**>(&Ace)) && Ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+          !(Ace->Header.AceFlags & INHERIT_ONLY_ACE) && EqualSid(&Ace->SidStart, Whom))
+        Rights |= Ace->Mask;
+    }
+    LocalFree(Whom);
+  }
+  LocalFree(Sd);
+  return Rights;
 }
 
 SYSTEMTIME At(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Second) {

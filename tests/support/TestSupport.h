@@ -87,4 +87,16 @@ LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl);
 // DACL is refused (ERROR_INVALID_SECURITY_DESCR).
 LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl);
 
+// Access lists of folders, as another user of the computer would find them. Sets a
+// folder's DACL, protected from its parent's, from its SDDL form.
+DWORD SetFolderDaclSddl(const std::wstring& Folder, const wchar_t* Sddl);
+// The rights the folder's DACL, read back, allows the SID (in its text form "S-1-1-0")
+// on the folder itself; all of them (GENERIC_ALL) for a NULL DACL; 0 when it cannot be read.
+ACCESS_MASK FolderRightsOf(const std::wstring& Folder, const wchar_t* Sid);
+// What lets another user remove or put an entry in a folder, rewrite its access list or
+// take it over.
+constexpr ACCESS_MASK kChangeRights =
+    DELETE | FILE_DELETE_CHILD | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | WRITE_DAC | WRITE_OWNER | GENERIC_ALL |
+    GENERIC_WRITE;
+
 }  // namespace vnktest
