@@ -91,7 +91,7 @@ TSolveOutcome TFileProduct::DoSolve() {
       return RemovalFailed(DelayError);
     }
   }
-  FHeld.RemoveEmptiedFolder();
+  if (!FKept || !FKept(NormalizeFolderPath(ExtractFileDir(GetFullPath(FFilePath))))) FHeld.RemoveEmptiedFolder();
   return Solved();
 }
 

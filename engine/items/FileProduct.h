@@ -5,6 +5,7 @@
 // never removed without a whole copy that its record vouches for. The file is held as
 // itself from the check on (Hold): what was checked and backed up is what goes, and the
 // undo writes only into the folders the solve left, none a link.
+#include <functional>
 #include <string>
 
 #include "backup/EntryFiles.h"
@@ -23,6 +24,9 @@ public:
   const std::wstring& FilePath() const { return FFilePath; }
   // The file as held (Hold), for the check to read.
   HANDLE HeldFile() const { return FHeld.Handle(); }
+  // Whether a folder (a full path in the normal folder form) stays though the solve
+  // emptied it: the places the elevated copy protects. Without it an emptied folder goes.
+  void KeepFolders(std::function<bool(const std::wstring& Folder)> Kept) { FKept = std::move(Kept); }
 
   std::wstring GetBackupDescription() const override { return FFilePath; }
   std::wstring GetDescription() const override { return FFilePath; }
@@ -51,4 +55,5 @@ private:
   std::wstring FBackupPath;
   ProductFiles::TStoreMode FMode = ProductFiles::TStoreMode::Move;
   ProductFiles::THeldFile FHeld;
+  std::function<bool(const std::wstring& Folder)> FKept;
 };

@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "backup/BackupRecords.h"
 #include "base/AppFolders.h"
@@ -179,6 +180,14 @@ LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl) {
   if (!GetSecurityDescriptorDacl(Sd.Get(), &Present, &Acl, &Defaulted)) return static_cast<LONG>(GetLastError());
   if (!Present) return ERROR_INVALID_SECURITY_DESCR;
   return SetDacl(Root, SubKey, Acl);
+}
+
+std::wstring DownloadsFolder() {
+  PWSTR Path = nullptr;
+  std::wstring Folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &Path)) && Path) Folder = Path;
+  CoTaskMemFree(Path);
+  return Folder;
 }
 
 DWORD SetFolderDaclSddl(const std::wstring& Folder, const wchar_t* Sddl) {

@@ -87,6 +87,9 @@ LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl);
 // DACL is refused (ERROR_INVALID_SECURITY_DESCR).
 LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl);
 
+// The user's Downloads folder, as the system names it; empty when it has none.
+std::wstring DownloadsFolder();
+
 // Access lists of folders, as another user of the computer would find them. Sets a
 // folder's DACL, protected from its parent's, from its SDDL form.
 DWORD SetFolderDaclSddl(const std::wstring& Folder, const wchar_t* Sddl);
