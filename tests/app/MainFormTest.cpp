@@ -992,13 +992,8 @@ TEST_F(MainFormTest, ARealPassThatLeavesItemsBringsTheirRowsBackWithTheReason) {
 TEST_F(MainFormTest, ARealPassLeavesAFileInUseWhereOtherUsersMayChangeItsFolder) {
   TPendingRenamesGuard Renames;
   const std::wstring Shared = Files.Path() + L"shared", Guarded = Files.Path() + L"guarded";
-  ASSERT_TRUE(CreateDirectoryW(Shared.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryW(Guarded.c_str(), nullptr));
-  ASSERT_EQ(SetFolderDaclSddl(Shared, L"D:P(A;OICI;FA;;;WD)"), ERROR_SUCCESS);
-  ASSERT_EQ(SetFolderDaclSddl(Guarded, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"), ERROR_SUCCESS);
-  ASSERT_NE(FolderRightsOf(Shared, L"S-1-1-0") & kChangeRights, 0u) << "everyone may change it, as read back";
-  for (const wchar_t* Other : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11"})
-    ASSERT_EQ(FolderRightsOf(Guarded, Other) & kChangeRights, 0u) << Narrow(Other) << " may not change it, as read back";
+  ASSERT_TRUE(MakeFolderWithAccess(Shared, true));
+  ASSERT_TRUE(MakeFolderWithAccess(Guarded, false));
   const std::wstring InShared = Shared + L"\\held.bin", InGuarded = Guarded + L"\\held.bin";
   for (const std::wstring& Held : {InShared, InGuarded})
     ASSERT_TRUE(CopyFileW((Files.Path() + L"vnk-test-trojan.bin").c_str(), Held.c_str(), FALSE));

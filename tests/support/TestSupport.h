@@ -90,16 +90,10 @@ LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl);
 // The user's Downloads folder, as the system names it; empty when it has none.
 std::wstring DownloadsFolder();
 
-// Access lists of folders, as another user of the computer would find them. Sets a
-// folder's DACL, protected from its parent's, from its SDDL form.
-DWORD SetFolderDaclSddl(const std::wstring& Folder, const wchar_t* Sddl);
-// The rights the folder's DACL, read back, allows the SID (in its text form "S-1-1-0")
-// on the folder itself; all of them (GENERIC_ALL) for a NULL DACL; 0 when it cannot be read.
-ACCESS_MASK FolderRightsOf(const std::wstring& Folder, const wchar_t* Sid);
-// What lets another user remove or put an entry in a folder, rewrite its access list or
-// take it over.
-constexpr ACCESS_MASK kChangeRights =
-    DELETE | FILE_DELETE_CHILD | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | WRITE_DAC | WRITE_OWNER | GENERIC_ALL |
-    GENERIC_WRITE;
+// Makes the folder Folder with an access list of its own, as another user of the
+// computer would find it: Shared, everyone may do everything in it; otherwise only
+// administrators and the system may change it, and others read it. False, with the test
+// failure saying why, when it cannot be made or its access list does not read back so.
+bool MakeFolderWithAccess(const std::wstring& Folder, bool Shared);
 
 }  // namespace vnktest

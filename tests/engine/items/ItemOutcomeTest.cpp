@@ -94,14 +94,11 @@ struct TPlace {
     EXPECT_FALSE(MoveFileW(Path.c_str(), Probe.c_str())) << Narrow(Path);
     MoveFileW(Probe.c_str(), Path.c_str());
   }
-  // A folder of the case's own whose access list lets only administrators and the
-  // system change it (others read), as read back.
-  std::wstring AdministratorsFolder(const wchar_t* Name) {
+  // A folder of the case's own that everyone may change (Shared) or only administrators
+  // and the system may (MakeFolderWithAccess).
+  std::wstring FolderWithAccess(const wchar_t* Name, bool Shared) {
     const std::wstring Folder = Work.Path() + Name;
-    EXPECT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-    EXPECT_EQ(SetFolderDaclSddl(Folder, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"), ERROR_SUCCESS);
-    for (const wchar_t* Other : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11"})
-      EXPECT_EQ(FolderRightsOf(Folder, Other) & kChangeRights, 0u) << Narrow(Other);
+    EXPECT_TRUE(MakeFolderWithAccess(Folder, Shared));
     return Folder;
   }
 };
@@ -295,7 +292,7 @@ const TCase Cases[] = {
     // can change the paths it goes by ----
     {"file in use",
      [](TPlace& P) {
-       const std::wstring Path = P.AdministratorsFolder(L"shut") + L"\\running.dll";
+       const std::wstring Path = P.FolderWithAccess(L"shut", false) + L"\\running.dll";
        WriteFileBytes(Path, "MZ");
        P.Hold(Path, FILE_SHARE_READ | FILE_SHARE_WRITE);
        P.ExpectUnmovable(Path);
@@ -308,10 +305,7 @@ const TCase Cases[] = {
      }},
     {"file in use in a folder other users may change",
      [](TPlace& P) {
-       const std::wstring Folder = P.Work.Path() + L"open";
-       EXPECT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-       EXPECT_EQ(SetFolderDaclSddl(Folder, L"D:P(A;OICI;FA;;;WD)"), ERROR_SUCCESS);
-       EXPECT_NE(FolderRightsOf(Folder, L"S-1-1-0") & kChangeRights, 0u) << "everyone may change it, as read back";
+       const std::wstring Folder = P.FolderWithAccess(L"open", true);
        const std::wstring Path = Folder + L"\\running.dll";
        WriteFileBytes(Path, "MZ");
        P.Hold(Path, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -325,7 +319,7 @@ const TCase Cases[] = {
      }},
     {"folder with a file in use",
      [](TPlace& P) {
-       const std::wstring Folder = P.AdministratorsFolder(L"busy");
+       const std::wstring Folder = P.FolderWithAccess(L"busy", false);
        WriteFileBytes(Folder + L"\\idle.txt", "i");
        WriteFileBytes(Folder + L"\\running.dll", "MZ");
        P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -342,10 +336,7 @@ const TCase Cases[] = {
      }},
     {"folder with a file in use that other users may change",
      [](TPlace& P) {
-       const std::wstring Folder = P.Work.Path() + L"busy";
-       EXPECT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-       EXPECT_EQ(SetFolderDaclSddl(Folder, L"D:P(A;OICI;FA;;;WD)"), ERROR_SUCCESS);
-       EXPECT_NE(FolderRightsOf(Folder, L"S-1-1-0") & kChangeRights, 0u) << "everyone may change it, as read back";
+       const std::wstring Folder = P.FolderWithAccess(L"busy", true);
        WriteFileBytes(Folder + L"\\running.dll", "MZ");
        P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
        P.ExpectUnmovable(Folder + L"\\running.dll");

@@ -94,13 +94,10 @@ TEST(ChangeRights, OnlyTheTrustedMayRemoveOrRenameWhatAPathNames) {
 TEST(ChangeRights, APlaceIsOnlyTheTrustedsWhenEveryFolderOfItIs) {
   TTempFolder Work;
   const std::wstring Open = Work.Path() + L"open", Shut = Work.Path() + L"shut";
-  for (const std::wstring& Folder : {Open, Open + L"\\inner", Shut, Shut + L"\\inner"})
-    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr)) << Narrow(Folder);
-  ASSERT_EQ(SetFolderDaclSddl(Open, L"D:P(A;OICI;FA;;;WD)"), ERROR_SUCCESS);
-  ASSERT_EQ(SetFolderDaclSddl(Shut, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"), ERROR_SUCCESS);
-  ASSERT_NE(FolderRightsOf(Open, L"S-1-1-0") & kChangeRights, 0u) << "everyone may change it, as read back";
-  for (const wchar_t* Other : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11"})
-    ASSERT_EQ(FolderRightsOf(Shut, Other) & kChangeRights, 0u) << Narrow(Other) << " may not change it, as read back";
+  ASSERT_TRUE(MakeFolderWithAccess(Open, true));
+  ASSERT_TRUE(MakeFolderWithAccess(Shut, false));
+  for (const std::wstring& Inner : {Open + L"\\inner", Shut + L"\\inner"})
+    ASSERT_TRUE(CreateDirectoryW(Inner.c_str(), nullptr)) << Narrow(Inner);
 
   const struct {
     const char* Name;
