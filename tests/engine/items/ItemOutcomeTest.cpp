@@ -13,6 +13,7 @@
 #include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
+#include "base/AppFolders.h"
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
@@ -316,6 +317,20 @@ const TCase Cases[] = {
      [](TPlace& P) {
        EXPECT_FALSE(TPendingRenamesGuard::Holds(P.Work.Path() + L"open\\running.dll")) << "nothing is registered";
        return FileExists(P.Work.Path() + L"open\\running.dll");
+     }},
+    {"file in use whose backup store other users may change",
+     [](TPlace& P) {
+       SetDataFolder(P.FolderWithAccess(L"data", true) + L"\\");
+       const std::wstring Path = P.FolderWithAccess(L"shut", false) + L"\\running.dll";
+       WriteFileBytes(Path, "MZ");
+       P.Hold(Path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+       P.ExpectUnmovable(Path);
+       return std::make_unique<TFileProduct>(Path);
+     },
+     Kept, None, Failed, TFailReason::InUse,
+     [](TPlace& P) {
+       EXPECT_FALSE(TPendingRenamesGuard::Holds(P.Work.Path() + L"shut\\running.dll")) << "nothing is registered";
+       return FileExists(P.Work.Path() + L"shut\\running.dll");
      }},
     {"folder with a file in use",
      [](TPlace& P) {

@@ -116,4 +116,20 @@ TEST(ChangeRights, APlaceIsOnlyTheTrustedsWhenEveryFolderOfItIs) {
     EXPECT_EQ(OnlyTrustedMayChange(Place), C.Trusted);
   }
   EXPECT_FALSE(OnlyTrustedMayChange(TFolderChain())) << "a place not held";
+
+  // A move at the next start, from a folder into another: both must be the trusted's.
+  const struct {
+    const char* Name;
+    std::wstring From, To;
+    bool May;
+  } Moves[] = {
+      {"between folders only administrators change", Shut + L"\\inner", Shut, true},
+      {"from a folder everyone may change", Open + L"\\inner", Shut, false},
+      {"into a folder everyone may change", Shut + L"\\inner", Open + L"\\inner", false},
+      {"into a folder that is not there", Shut, Shut + L"\\missing", false},
+  };
+  for (const auto& M : Moves) {
+    SCOPED_TRACE(M.Name);
+    EXPECT_EQ(MayMoveAtRestart(M.From, M.To), M.May);
+  }
 }
