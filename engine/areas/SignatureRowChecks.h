@@ -87,10 +87,9 @@ bool IsLoopbackOrUnspecifiedAddress(const std::wstring& Address);
 // folder (PathMacroValues), the user's other profile folders (GetProfileFolders) and the
 // product's own folders: the data folder, which holds the settings, the signature
 // database, the pending lists and the backup store, and the program folder; nothing
-// inside those two may be named either. Text is compared
-// without regard to letter case, and an existing folder also by its identity on disk,
-// so a short 8.3 name, a path through a link or another drive letter for the same
-// folder cannot get past.
+// inside those two may be named either. Text is compared without regard to letter case,
+// and an existing folder also by its identity on disk, so a short 8.3 name, a path
+// through a link or another drive letter for the same folder cannot get past.
 class TProtectedFolders {
 public:
   // Reads the drives, PathMacroValues, the profile folders, the data folder and the

@@ -35,5 +35,5 @@ const TLangConstant txtOutcomeOccupied(L"Outcome_occupied", L"Kept: something el
 const TLangConstant txtOutcomeStopped(L"Outcome_stopped", L"Not done yet: it is done at the next start of Varnokel");
 const TLangConstant txtOutcomeNotRecorded(L"Outcome_not_recorded",
                                           L"Kept: no record of this backup was made when it was saved");
-const TLangConstant txtOutcomeInUse(L"Outcome_in_use",
-                                    L"Not removed, because another program is using it: close that program and solve again");
+const TLangConstant txtOutcomeInUse(
+    L"Outcome_in_use", L"Not removed, because another program is using it: close that program and solve again");
