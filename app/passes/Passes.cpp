@@ -9,6 +9,7 @@
 #include "ListFile.h"
 #include "PassReport.h"
 #include "SolveList.h"
+#include "areas/SignatureRowChecks.h"
 #include "areas/SolveGuard.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
@@ -17,6 +18,7 @@
 #include "base/Logger.h"
 #include "base/WholeFile.h"
 #include "items/BackupEntryRestore.h"
+#include "items/FileProduct.h"
 #include "items/HostsScanProduct.h"
 #include "items/ScanProductsList.h"
 #include "system/PassLock.h"
@@ -92,6 +94,10 @@ DWORD SolveList(const std::string& Data, TBackupsManager& Store, TPassReport* Re
       if (Report) Report->Set(Position, SlotOf(Refused));
       continue;
     }
+    // A folder the solve empties goes, unless the check protects it (a special folder, one
+    // that holds one).
+    if (auto* File = dynamic_cast<TFileProduct*>(Item.get()))
+      File->KeepFolders([&Guard](const std::wstring& Folder) { return Guard.Protected().Covers(Folder); });
     SolveItem(*Item, Store);
     if (auto* HostsItem = dynamic_cast<THostsScanProduct*>(Item.get())) {
       Hosts.Mark(*HostsItem);

@@ -334,6 +334,7 @@ TProtectedFolders::TProtectedFolders() {
   }
   for (const std::wstring& Folder : PathMacroValues)
     if (!Folder.empty()) Add(Folder);
+  for (const std::wstring& Folder : GetProfileFolders()) Add(Folder);
   AddOwn(GetDataFolder(), FData);
   AddOwn(GetAppFolder(), FProgram);
 }

@@ -84,15 +84,16 @@ bool IsPathInFolder(const std::wstring& Path, const std::wstring& Folder);
 bool IsLoopbackOrUnspecifiedAddress(const std::wstring& Address);
 
 // The folders a folder row must neither name nor hold: every drive root, every macro
-// folder (PathMacroValues) and the product's own folders: the data folder, which holds
-// the settings, the signature database, the pending lists and the backup store, and
-// the program folder; nothing inside those two may be named either. Text is compared
-// without regard to letter case, and an existing folder also by its identity on disk,
-// so a short 8.3 name, a path through a link or another drive letter for the same
-// folder cannot get past.
+// folder (PathMacroValues), the user's other profile folders (GetProfileFolders) and the
+// product's own folders: the data folder, which holds the settings, the signature
+// database, the pending lists and the backup store, and the program folder; nothing
+// inside those two may be named either. Text is compared without regard to letter case,
+// and an existing folder also by its identity on disk, so a short 8.3 name, a path
+// through a link or another drive letter for the same folder cannot get past.
 class TProtectedFolders {
 public:
-  // Reads the drives, PathMacroValues, the data folder and the program folder once.
+  // Reads the drives, PathMacroValues, the profile folders, the data folder and the
+  // program folder once.
   TProtectedFolders();
   // Folder: a full path in the normal folder form ('.' and '..' resolved).
   bool Covers(const std::wstring& Folder) const;

@@ -1,6 +1,7 @@
 #include "base/TrustedOwner.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 #include <wtsapi32.h>
 
 #include <string>
@@ -37,11 +38,23 @@ std::vector<BYTE> SessionUserSid() {
 
 bool IsWellKnown(PSID Sid, WELL_KNOWN_SID_TYPE Type) { return IsWellKnownSid(Sid, Type) != FALSE; }
 
+// The service that installs and owns the system's own files.
+bool IsTrustedInstaller(PSID Sid) {
+  PSID Installer = nullptr;
+  if (!ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", &Installer))
+    return false;
+  const bool Same = EqualSid(Sid, Installer) != FALSE;
+  LocalFree(Installer);
+  return Same;
+}
+
 }  // namespace
 
 bool IsTrustedOwner(PSID Owner) {
   if (!Owner || !IsValidSid(Owner)) return false;
-  if (IsWellKnown(Owner, WinBuiltinAdministratorsSid) || IsWellKnown(Owner, WinLocalSystemSid)) return true;
+  if (IsWellKnown(Owner, WinBuiltinAdministratorsSid) || IsWellKnown(Owner, WinLocalSystemSid) ||
+      IsTrustedInstaller(Owner))
+    return true;
   NWindows::CAccessToken Token;
   std::vector<BYTE> Sid;
   if (Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Sid) &&

@@ -3,7 +3,8 @@
 // that the product's own writers made there belongs to the user running it, the user of
 // the session it runs in (an administrator's password typed for a standard user runs
 // the elevated copy as another account), Administrators (an elevated token's default
-// owner) or SYSTEM. A file of any other owner was made by another user.
+// owner), SYSTEM or the installer service that owns the system's own files. A file of any
+// other owner was made by another user.
 #include <windows.h>
 
 // Whether Owner is one of those.

@@ -4,7 +4,9 @@
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
 #include "items/ProductFileOps.h"
+#include "system/ChangeRights.h"
 #include "system/Restart.h"
+#include "system/SpecialFolders.h"
 
 using namespace ProductFiles;
 
@@ -74,6 +76,14 @@ TSolveOutcome TFileProduct::DoSolve() {
       // A file that went meanwhile has nothing left to move at the restart; one the
       // check found behind a link is not moved by its name either.
       if (IsNotFoundError(MoveError) || MoveError == kErrorLinkInPath) return RemovalFailed(MoveError);
+      // The system's move at its next start goes by the two paths, through whatever they
+      // name then.
+      if (!MayMoveAtRestart(ExtractFileDir(GetFullPath(FFilePath)), ExcludeTrailingBackslash(FBackupPath))) {
+        Log(L"FileProduct.Solve: not moved at the next start either, another user may change its path or the "
+            L"store's: " + FFilePath + L" Dest: " + Target);
+        return MoveError == ERROR_SHARING_VIOLATION ? SolveFailed(TFailReason::InUse, MoveError)
+                                                    : RemovalFailed(MoveError);
+      }
       if (MoveFileExW(FFilePath.c_str(), Target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
         SetNeedRestart();
         return SolvedAtRestart();
@@ -83,7 +93,7 @@ TSolveOutcome TFileProduct::DoSolve() {
       return RemovalFailed(DelayError);
     }
   }
-  FHeld.RemoveEmptiedFolder();
+  if (!FKept || !FKept(NormalizeFolderPath(ExtractFileDir(GetFullPath(FFilePath))))) FHeld.RemoveEmptiedFolder();
   return Solved();
 }
 

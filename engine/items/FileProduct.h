@@ -6,6 +6,7 @@
 // itself from the check on (Hold): what was checked and backed up is what goes, and the
 // undo writes only into the folders the entry recorded, or ones made anew by an owner the
 // elevated copy trusts, none a link.
+#include <functional>
 #include <string>
 
 #include "backup/EntryFiles.h"
@@ -24,6 +25,9 @@ public:
   const std::wstring& FilePath() const { return FFilePath; }
   // The file as held (Hold), for the check to read.
   HANDLE HeldFile() const { return FHeld.Handle(); }
+  // Whether a folder (a full path in the normal folder form) stays though the solve
+  // emptied it: the places the elevated copy protects. Without it an emptied folder goes.
+  void KeepFolders(std::function<bool(const std::wstring& Folder)> Kept) { FKept = std::move(Kept); }
 
   std::wstring GetBackupDescription() const override { return FFilePath; }
   std::wstring GetDescription() const override { return FFilePath; }
@@ -41,8 +45,9 @@ public:
 protected:
   THold DoHold() override { return FHeld.Open(FFilePath); }
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
-  // Moves the file into the entry folder (a file in use moves at the next start of
-  // Windows), or deletes it once its copy is in.
+  // Moves the file into the entry folder, or deletes it once its copy is in. A file in use
+  // moves at the next start of Windows where no other user can change the paths of the
+  // move, and otherwise stays (InUse).
   TSolveOutcome DoSolve() override;
 
 private:
@@ -51,4 +56,5 @@ private:
   std::wstring FBackupPath;
   ProductFiles::TStoreMode FMode = ProductFiles::TStoreMode::Move;
   ProductFiles::THeldFile FHeld;
+  std::function<bool(const std::wstring& Folder)> FKept;
 };

@@ -6,6 +6,7 @@
 #include "base/AppFolders.h"
 #include "base/Logger.h"
 #include "backup/BackupsManager.h"
+#include "system/ChangeRights.h"
 #include "system/Restart.h"
 #include "system/SpecialFolders.h"
 
@@ -141,8 +142,9 @@ TFolderMove RemoveFolder(THeldEntry& Folder, TFolderMove Inside) {
 // Moves each file and link of Entries into the same place below the held folder Store
 // (made as needed), and then removes the emptied folders, deepest first. A file in use is
 // registered to move at the next start of Windows, and a folder it keeps from going to go
-// after it.
-TFolderMove MoveIntoStore(std::deque<THeldEntry>& Entries, const THeldFolder& Store) {
+// after it; where another user may change the paths of that move it stays, and InUse gets
+// the system's error.
+TFolderMove MoveIntoStore(std::deque<THeldEntry>& Entries, const THeldFolder& Store, DWORD& InUse) {
   std::vector<TFolderMove> Inside(Entries.size(), TFolderMove::All);
   // The index of the folder entry each entry lies in (Entries.size() for the top).
   std::vector<size_t> Parent(Entries.size(), Entries.size());
@@ -169,12 +171,19 @@ TFolderMove MoveIntoStore(std::deque<THeldEntry>& Entries, const THeldFolder& St
       if (Error != ERROR_SUCCESS) {
         const std::wstring Src = DosForm(Entry.Held.FinalPath), Dst = DosForm(Folder->FinalPath) + L"\\" + Name;
         Log(L"MoveFolderContents: MoveFile failed " + Src + L" " + FormatErrorCode(Error));
-        if (IsInUse(Error) && Entry.Line.Kind == L'F' &&
-            MoveFileExW(Src.c_str(), Dst.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        const bool Held = IsInUse(Error) && Entry.Line.Kind == L'F';
+        // The system's move at its next start goes by the two paths, through whatever they
+        // name then.
+        if (Held && !MayMoveAtRestart(ExtractFileDir(Src), DosForm(Folder->FinalPath))) {
+          Log(L"FolderProduct.Solve: not moved at the next start either, another user may change its path or the "
+              L"store's: " + Src + L" Dest: " + Dst);
+          InUse = Error;
+          Result = TFolderMove::Partly;
+        } else if (Held && MoveFileExW(Src.c_str(), Dst.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) {
           SetNeedRestart();
           Result = TFolderMove::AtRestart;
         } else {
-          if (IsInUse(Error)) Log(L"MoveFileEx failed " + LastErrorText() + L" Src: " + Src + L" Dest: " + Dst);
+          if (Held) Log(L"MoveFileEx failed " + LastErrorText() + L" Src: " + Src + L" Dest: " + Dst);
           Result = TFolderMove::Partly;
         }
       }
@@ -277,7 +286,8 @@ TSolveOutcome TFolderProduct::DoSolve() {
   THeldFolder Store;
   const DWORD Error = HoldFolderAt(FBackupPath, Store);
   if (Error != ERROR_SUCCESS) return RemovalFailed(Error);
-  switch (RemoveFolder(FFolder, MoveIntoStore(FEntries, Store))) {
+  DWORD InUse = ERROR_SUCCESS;
+  switch (RemoveFolder(FFolder, MoveIntoStore(FEntries, Store, InUse))) {
     case TFolderMove::All:
       return Solved();
     case TFolderMove::AtRestart:
@@ -285,7 +295,7 @@ TSolveOutcome TFolderProduct::DoSolve() {
     case TFolderMove::Partly:
       break;
   }
-  return SolveFailed(TFailReason::Refused);
+  return InUse != ERROR_SUCCESS ? SolveFailed(TFailReason::InUse, InUse) : SolveFailed(TFailReason::Refused);
 }
 
 TRestoreOutcome TFolderProduct::RestoreBackup(const TBackupEntry& Entry) {

@@ -21,6 +21,7 @@ const struct {
     {TFailReason::Stopped, txtOutcomeStopped},
     {TFailReason::NotRecorded, txtOutcomeNotRecorded},
     {TFailReason::OtherUsersFolder, txtOutcomeOtherUsersFolder},
+    {TFailReason::InUse, txtOutcomeInUse},
 };
 
 }  // namespace

@@ -37,3 +37,5 @@ const TLangConstant txtOutcomeNotRecorded(L"Outcome_not_recorded",
                                           L"Kept: no record of this backup was made when it was saved");
 const TLangConstant txtOutcomeOtherUsersFolder(L"Outcome_other_users_folder",
                                                L"Kept: a folder on its way back was made anew by another user");
+const TLangConstant txtOutcomeInUse(
+    L"Outcome_in_use", L"Not removed, because another program is using it: close that program and solve again");

@@ -37,3 +37,4 @@ extern const TLangConstant txtOutcomeOccupied;
 extern const TLangConstant txtOutcomeStopped;
 extern const TLangConstant txtOutcomeNotRecorded;
 extern const TLangConstant txtOutcomeOtherUsersFolder;
+extern const TLangConstant txtOutcomeInUse;

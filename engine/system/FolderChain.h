@@ -120,6 +120,8 @@ public:
 
   bool IsOpen() const { return !FFolders.empty(); }
   const THeldFolder& Last() const { return FFolders.back(); }
+  // The folder at Level, 0 being the volume's root.
+  const THeldFolder& At(size_t Level) const { return FFolders[Level]; }
   // The identities of the first Count folders, from the root down.
   TFolderIdentities Identities(size_t Count) const;
   size_t Depth() const { return FFolders.size(); }

@@ -1,6 +1,7 @@
 #include "system/SpecialFolders.h"
 
 #include <windows.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include "base/Trim.h"
@@ -67,6 +68,22 @@ std::wstring GetCommonDocumentsDir() { return GetShellFolder(CSIDL_COMMON_DOCUME
 std::wstring GetSharedDataFolder() { return GetCommonDocumentsDir() + L"\\Varnokel\\"; }
 std::wstring GetCommonStartupDir() { return GetShellFolder(CSIDL_COMMON_STARTUP); }
 std::wstring GetSystemDir() { return SystemFolder(::GetSystemDirectoryW); }
+
+std::vector<std::wstring> GetProfileFolders() {
+  static const KNOWNFOLDERID* const Ids[] = {&FOLDERID_Downloads,  &FOLDERID_Music, &FOLDERID_Pictures,
+                                             &FOLDERID_Videos,     &FOLDERID_SavedGames, &FOLDERID_Links,
+                                             &FOLDERID_Contacts,   &FOLDERID_SavedSearches, &FOLDERID_Objects3D};
+  std::vector<std::wstring> Folders;
+  for (const KNOWNFOLDERID* Id : Ids) {
+    PWSTR Path = nullptr;
+    if (SUCCEEDED(::SHGetKnownFolderPath(*Id, KF_FLAG_DONT_VERIFY, nullptr, &Path)) && Path) {
+      const std::wstring Text = TrimControls(Path);
+      if (!Text.empty()) Folders.push_back(NormalizeFolderPath(GetFullPath(Text)));
+    }
+    ::CoTaskMemFree(Path);
+  }
+  return Folders;
+}
 
 std::wstring GetTempDir() {
   return SystemFolder([](wchar_t* Buf, UINT Len) -> UINT { return ::GetTempPathW(Len, Buf); });

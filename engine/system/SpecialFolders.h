@@ -3,6 +3,7 @@
 // absolute, no trailing backslash except on a drive root ("C:\"), so a caller can
 // append "\" and a name without looking; an unavailable folder is the empty string.
 #include <string>
+#include <vector>
 
 // The path of a shell special folder by its CSIDL number; empty when the shell has
 // none (e.g. the control-panel folder) or the query fails.
@@ -31,6 +32,11 @@ std::wstring GetCommonDocumentsDir();  // CSIDL_COMMON_DOCUMENTS
 std::wstring GetCommonStartupDir();    // CSIDL_COMMON_STARTUP
 std::wstring GetTempDir();             // GetTempPathW, without its trailing backslash
 std::wstring GetSystemDir();           // GetSystemDirectoryW
+
+// The folders Windows makes in the user's profile beside those above (Downloads, Music,
+// Pictures, Videos, Saved Games, Links, Contacts, Searches, 3D Objects), those the system
+// gives a path.
+std::vector<std::wstring> GetProfileFolders();
 
 // The folder the three programs share for settings, database, backups and logs: the
 // common Documents folder followed by "\Varnokel\".

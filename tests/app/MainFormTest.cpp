@@ -15,6 +15,7 @@
 #include "app/AppEntry.h"
 #include "ChildProcess.h"
 #include "LinkFixture.h"
+#include "PendingRenamesGuard.h"
 #include "PlantedNames.h"
 #include "app/passes/ListFile.h"
 #include "app/passes/PassReport.h"
@@ -1165,6 +1166,50 @@ TEST_F(MainFormTest, FoldersAtTheNamesOfTheListKeepNoSolveOut) {
   ASSERT_EQ(Aside.size(), 1u) << "the folder is set aside";
   EXPECT_EQ(ReadFileBytes(Data.Path() + Aside[0] + L"\\theirs.txt"), "another user's") << "with what it holds";
   DeleteTree(Data.Path() + Aside[0]);
+}
+
+// The real pass over files another program holds: the one in a folder that other users
+// may change stays, nothing is registered for it, and its row comes back saying why; the
+// one in a folder only administrators change goes at the next start of Windows; those
+// nobody holds go at once.
+TEST_F(MainFormTest, ARealPassLeavesAFileInUseWhereOtherUsersMayChangeItsFolder) {
+  TPendingRenamesGuard Renames;
+  const std::wstring Shared = Files.Path() + L"shared", Guarded = Files.Path() + L"guarded";
+  ASSERT_TRUE(MakeFolderWithAccess(Shared, true));
+  ASSERT_TRUE(MakeFolderWithAccess(Guarded, false));
+  const std::wstring InShared = Shared + L"\\held.bin", InGuarded = Guarded + L"\\held.bin";
+  for (const std::wstring& Held : {InShared, InGuarded})
+    ASSERT_TRUE(CopyFileW((Files.Path() + L"vnk-test-trojan.bin").c_str(), Held.c_str(), FALSE));
+  Open();
+  ScanToTheEnd();
+  ASSERT_EQ(Tree().GetFoundItemsCount(), 6);
+  std::vector<NWindows::CHandle> Holders;
+  gBeforePass = [&] {
+    for (const std::wstring& Held : {InShared, InGuarded})
+      Holders.emplace_back(CreateFileW(Held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+  };
+  SetShellExecuteExFunc(StartRealPass);
+  ClickLink(Scan(IDC_SOLVELABEL));
+  WaitForTheStart();
+  ASSERT_EQ(Holders.size(), 2u);
+  for (const std::wstring& Held : {InShared, InGuarded}) {
+    ASSERT_FALSE(MoveFileW(Held.c_str(), (Held + L".probe").c_str())) << Narrow(Held) << " cannot be moved now";
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
+  Holders.clear();
+
+  for (const wchar_t* Name : {L"vnk-test-adware.bin", L"adware-2.bin", L"adware-3.bin", L"vnk-test-trojan.bin"})
+    EXPECT_FALSE(FileExists(Files.Path() + Name)) << Narrow(Name) << " nobody held goes at once";
+  EXPECT_TRUE(FileExists(InGuarded));
+  EXPECT_TRUE(TPendingRenamesGuard::Holds(InGuarded)) << "it goes at the next start of Windows";
+  EXPECT_TRUE(FileExists(InShared));
+  EXPECT_FALSE(TPendingRenamesGuard::Holds(InShared)) << "nothing is left for the next start";
+  ASSERT_EQ(gResultsController->ResultsCount(), 1);
+  const auto& Row = Tree().Roots()[0]->Children[0]->Data;
+  EXPECT_EQ(Row.Caption, InShared);
+  EXPECT_EQ(Row.Note, L"Not removed, because another program is using it: close that program and solve again");
+  EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Items not solved: 1. They are listed again, each with the reason.");
 }
 
 // Undo and Delete on the Restore page through the real pass: an entry another user

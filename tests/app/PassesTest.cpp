@@ -8,6 +8,7 @@
 #include "ChildProcess.h"
 #include "HostsFileGuard.h"
 #include "LinkFixture.h"
+#include "PendingRenamesGuard.h"
 #include "PlantedNames.h"
 #include "ScanTestSupport.h"
 #include "TestSignatures.h"
@@ -395,6 +396,7 @@ TEST_F(Passes, AListAnotherCopyHoldsIsLeftToIt) {
 }
 
 TEST_F(Passes, AFileInUseGoesAtTheNextStartAndThePassSaysSo) {
+  TPendingRenamesGuard Renames;
   const std::wstring A = MakeFile(L"busy.exe");
   TFileProduct ItemA(A);
   WriteFileBytes(SolveList(), Images({&ItemA}));

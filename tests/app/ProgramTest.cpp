@@ -337,6 +337,47 @@ TEST_F(ProgramTest, TheSolvePassLeavesWhatTheScanWouldNotReportAndSolvesTheRest)
   EXPECT_GT(TOptions().GetOption(L"LastScan", 0.0), 0.0);
 }
 
+// A threat that was the last file of the user's Desktop or Downloads leaves the folder in
+// place; the plain folder a solve empties goes.
+TEST_F(ProgramTest, TheSolveLeavesTheUsersFoldersItEmptiesAndRemovesAPlainOne) {
+  const std::wstring Desktop = GetDesktopDir(), Downloads = DownloadsFolder(), Plain = Work.Path() + L"plain";
+  ASSERT_FALSE(Desktop.empty());
+  ASSERT_FALSE(Downloads.empty());
+  ASSERT_TRUE(CreateDirectoryW(Plain.c_str(), nullptr));
+  const auto HoldsNothing = [](const std::wstring& Folder) {
+    NWindows::CFindFile Find;
+    WIN32_FIND_DATAW Found;
+    if (!Find.FindFirst(Folder + L"\\*", Found)) return false;
+    do
+      if (!NWindows::CFindFile::IsDots(Found.cFileName)) return false;
+    while (Find.FindNext(Found));
+    return true;
+  };
+  const auto IsFolder = [](const std::wstring& Folder) {
+    const DWORD Attributes = GetFileAttributesW(Folder.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+  };
+  std::string List;
+  std::vector<std::wstring> Threats;
+  for (const std::wstring& Folder : {Desktop, Downloads, Plain}) {
+    ASSERT_TRUE(HoldsNothing(Folder)) << Narrow(Folder) << " holds nothing else";
+    Threats.push_back(Folder + L"\\" + UniqueName() + L".bin");
+    WriteFileBytes(Threats.back(), ListedBytes());
+    WriteItemImage(List, TFileProduct(Threats.back()));
+  }
+  WriteFileBytes(DataFolder + kSolveListName, List);
+
+  EXPECT_EQ(Run(L""), 0);
+  for (const std::wstring& Threat : Threats) EXPECT_FALSE(FileExists(Threat)) << Narrow(Threat);
+  EXPECT_EQ(TBackupsManager().BackupsCount(), 3);
+  EXPECT_TRUE(IsFolder(Desktop));
+  EXPECT_TRUE(IsFolder(Downloads));
+  EXPECT_FALSE(FileExists(Plain)) << "the plain folder it emptied goes";
+  // The prefix keeps its folders for the next run, whatever this one found.
+  CreateDirectoryW(Desktop.c_str(), nullptr);
+  CreateDirectoryW(Downloads.c_str(), nullptr);
+}
+
 namespace {
 
 // Every top-level window of the scanner's class.

@@ -1,6 +1,11 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "backup/BackupRecords.h"
 #include "base/AppFolders.h"
@@ -177,6 +182,72 @@ LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl) {
   if (!GetSecurityDescriptorDacl(Sd.Get(), &Present, &Acl, &Defaulted)) return static_cast<LONG>(GetLastError());
   if (!Present) return ERROR_INVALID_SECURITY_DESCR;
   return SetDacl(Root, SubKey, Acl);
+}
+
+std::wstring DownloadsFolder() {
+  PWSTR Path = nullptr;
+  std::wstring Folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &Path)) && Path) Folder = Path;
+  CoTaskMemFree(Path);
+  return Folder;
+}
+
+namespace {
+
+// The rights the folder's DACL, read back, allows the SID (in its text form "S-1-1-0")
+// on the folder itself; all of them for a NULL DACL; 0 when it cannot be read.
+ACCESS_MASK FolderRightsOf(const std::wstring& Folder, const wchar_t* Sid) {
+  PSECURITY_DESCRIPTOR Sd = nullptr;
+  PACL Acl = nullptr;
+  PSID Whom = nullptr;
+  if (GetNamedSecurityInfoW(Folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Acl, nullptr,
+                            &Sd) != ERROR_SUCCESS)
+    return 0;
+  ACCESS_MASK Rights = Acl ? 0 : GENERIC_ALL;
+  if (Acl && ConvertStringSidToSidW(Sid, &Whom)) {
+    for (DWORD I = 0; I < Acl->AceCount; ++I) {
+      ACCESS_ALLOWED_ACE* Ace = nullptr;
+      if (GetAce(Acl, I, reinterpret_cast<void**>(&Ace)) && Ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+          !(Ace->Header.AceFlags & INHERIT_ONLY_ACE) && EqualSid(&Ace->SidStart, Whom))
+        Rights |= Ace->Mask;
+    }
+    LocalFree(Whom);
+  }
+  LocalFree(Sd);
+  return Rights;
+}
+
+}  // namespace
+
+bool MakeFolderWithAccess(const std::wstring& Folder, bool Shared) {
+  // What lets another user remove or put an entry in a folder, rewrite its access list or
+  // take it over.
+  const ACCESS_MASK ChangeRights = DELETE | FILE_DELETE_CHILD | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | WRITE_DAC |
+                                   WRITE_OWNER | GENERIC_ALL | GENERIC_WRITE;
+  NWindows::CSddlSecurityDescriptor Sd;
+  BOOL Present = FALSE, Defaulted = FALSE;
+  PACL Acl = nullptr;
+  if (!CreateDirectoryW(Folder.c_str(), nullptr) ||
+      !Sd.FromString(Shared ? L"D:P(A;OICI;FA;;;WD)" : L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)") ||
+      !GetSecurityDescriptorDacl(Sd.Get(), &Present, &Acl, &Defaulted) ||
+      SetNamedSecurityInfoW(const_cast<wchar_t*>(Folder.c_str()), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, Acl,
+                            nullptr) != ERROR_SUCCESS) {
+    ADD_FAILURE() << Narrow(Folder) << ": cannot be made with its access list";
+    return false;
+  }
+  if (Shared) {
+    if (FolderRightsOf(Folder, L"S-1-1-0") & ChangeRights) return true;
+    ADD_FAILURE() << Narrow(Folder) << ": everyone may not change it, as read back";
+    return false;
+  }
+  // Everyone, users and the authenticated users.
+  for (const wchar_t* Other : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11"})
+    if (FolderRightsOf(Folder, Other) & ChangeRights) {
+      ADD_FAILURE() << Narrow(Folder) << ": " << Narrow(Other) << " may change it, as read back";
+      return false;
+    }
+  return true;
 }
 
 SYSTEMTIME At(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Second) {

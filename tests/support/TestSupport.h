@@ -87,4 +87,13 @@ LONG SetDacl(HKEY Root, const std::wstring& SubKey, PACL Acl);
 // DACL is refused (ERROR_INVALID_SECURITY_DESCR).
 LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl);
 
+// The user's Downloads folder, as the system names it; empty when it has none.
+std::wstring DownloadsFolder();
+
+// Makes the folder Folder with an access list of its own, as another user of the
+// computer would find it: Shared, everyone may do everything in it; otherwise only
+// administrators and the system may change it, and others read it. False, with the test
+// failure saying why, when it cannot be made or its access list does not read back so.
+bool MakeFolderWithAccess(const std::wstring& Folder, bool Shared);
+
 }  // namespace vnktest

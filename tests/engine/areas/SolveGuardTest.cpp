@@ -242,6 +242,8 @@ TEST_F(SolveGuardTest, WhatTheScanReportsPassesAndAHostileListsItemsAreRefused) 
   Refused("the Windows folder", std::make_unique<TFolderProduct>(GetWindowsDir()), "special folder");
   Refused("a folder above a special folder", std::make_unique<TFolderProduct>(GetAppDataDir() + L"\\.."),
           "special folder");
+  ASSERT_FALSE(DownloadsFolder().empty());
+  Refused("the user's Downloads", std::make_unique<TFolderProduct>(DownloadsFolder()), "special folder");
   Refused("drivers\\etc", std::make_unique<TFolderProduct>(GetSystemDir() + L"\\drivers\\etc"), "does not report");
   Refused("win.ini", std::make_unique<TFileProduct>(GetWindowsDir() + L"\\win.ini"), "does not report");
   Refused("win.ini through ..\\..\\", std::make_unique<TFileProduct>(UpToRoot() + L"windows\\win.ini"),

@@ -26,6 +26,7 @@ TEST(TrustedOwner, OnlyTheUserTheSessionsUserAdministratorsAndSystemAreTrusted) 
   const std::pair<const wchar_t*, bool> Cases[] = {
       {L"S-1-5-32-544", true},   // Administrators
       {L"S-1-5-18", true},       // SYSTEM
+      {L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", true},  // TrustedInstaller
       {L"S-1-5-32-546", false},  // Guests
       {L"S-1-5-32-545", false},  // Users
       {L"S-1-1-0", false},       // Everyone

@@ -9,9 +9,11 @@
 #include <memory>
 #include <set>
 
+#include "PendingRenamesGuard.h"
 #include "RestoreAt.h"
 #include "TestSupport.h"
 #include "backup/BackupsManager.h"
+#include "base/AppFolders.h"
 #include "items/CookieProduct.h"
 #include "items/FileProduct.h"
 #include "items/FolderProduct.h"
@@ -30,48 +32,6 @@
 using namespace vnktest;
 
 namespace {
-
-const wchar_t SessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const wchar_t PendingRenames[] = L"PendingFileRenameOperations";
-
-// The moves registered for the next start of Windows go into one machine-wide value;
-// the test puts it back as it found it, so no later start of the prefix acts on them.
-class TPendingRenamesGuard {
-public:
-  TPendingRenamesGuard() { FExisted = Read(FType, FBytes); }
-  ~TPendingRenamesGuard() {
-    NWindows::CKey K;
-    if (K.Open(HKEY_LOCAL_MACHINE, SessionManager, KEY_SET_VALUE) != ERROR_SUCCESS) return;
-    if (FExisted)
-      K.SetValue(PendingRenames, FType, FBytes.data(), static_cast<DWORD>(FBytes.size()));
-    else
-      K.DeleteValue(PendingRenames);
-  }
-  TPendingRenamesGuard(const TPendingRenamesGuard&) = delete;
-  TPendingRenamesGuard& operator=(const TPendingRenamesGuard&) = delete;
-
-  // True when a registered operation names Path (as its source).
-  static bool Holds(const std::wstring& Path) {
-    DWORD Type = 0;
-    std::vector<BYTE> Bytes;
-    if (!Read(Type, Bytes)) return false;
-    for (const std::wstring& Entry : ParseMultiString(Bytes))
-      if (Entry.size() >= Path.size() && _wcsicmp(Entry.c_str() + Entry.size() - Path.size(), Path.c_str()) == 0)
-        return true;
-    return false;
-  }
-
-private:
-  static bool Read(DWORD& Type, std::vector<BYTE>& Bytes) {
-    NWindows::CKey K;
-    return K.Open(HKEY_LOCAL_MACHINE, SessionManager, KEY_QUERY_VALUE) == ERROR_SUCCESS &&
-           K.QueryValue(PendingRenames, Type, Bytes) == ERROR_SUCCESS;
-  }
-
-  bool FExisted = false;
-  DWORD FType = REG_MULTI_SZ;
-  std::vector<BYTE> FBytes;
-};
 
 // Everything one case may lay down: its own data folder, folder, registry key and
 // hosts file, and files held open for it.
@@ -134,6 +94,13 @@ struct TPlace {
     const std::wstring Probe = Path + L".probe";
     EXPECT_FALSE(MoveFileW(Path.c_str(), Probe.c_str())) << Narrow(Path);
     MoveFileW(Probe.c_str(), Path.c_str());
+  }
+  // A folder of the case's own that everyone may change (Shared) or only administrators
+  // and the system may (MakeFolderWithAccess).
+  std::wstring FolderWithAccess(const wchar_t* Name, bool Shared) {
+    const std::wstring Folder = Work.Path() + Name;
+    EXPECT_TRUE(MakeFolderWithAccess(Folder, Shared));
+    return Folder;
   }
 };
 
@@ -322,10 +289,11 @@ const TCase Cases[] = {
      Kept, None, Failed, TFailReason::Unsafe,
      [](TPlace& P) { return ValueIs(P, L"Windows", L"AppInit", REG_MULTI_SZ, MultiStringData({L"bad.dll"})); }},
 
-    // ---- in use: the removal waits for the next start of Windows ----
+    // ---- in use: the removal waits for the next start of Windows, where no other user
+    // can change the paths it goes by ----
     {"file in use",
      [](TPlace& P) {
-       const std::wstring Path = P.Work.Path() + L"running.dll";
+       const std::wstring Path = P.FolderWithAccess(L"shut", false) + L"\\running.dll";
        WriteFileBytes(Path, "MZ");
        P.Hold(Path, FILE_SHARE_READ | FILE_SHARE_WRITE);
        P.ExpectUnmovable(Path);
@@ -333,13 +301,40 @@ const TCase Cases[] = {
      },
      Kept, None, AtRestart, None,
      [](TPlace& P) {
-       EXPECT_TRUE(TPendingRenamesGuard::Holds(P.Work.Path() + L"running.dll"));
-       return FileExists(P.Work.Path() + L"running.dll");
+       EXPECT_TRUE(TPendingRenamesGuard::Holds(P.Work.Path() + L"shut\\running.dll"));
+       return FileExists(P.Work.Path() + L"shut\\running.dll");
+     }},
+    {"file in use in a folder other users may change",
+     [](TPlace& P) {
+       const std::wstring Folder = P.FolderWithAccess(L"open", true);
+       const std::wstring Path = Folder + L"\\running.dll";
+       WriteFileBytes(Path, "MZ");
+       P.Hold(Path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+       P.ExpectUnmovable(Path);
+       return std::make_unique<TFileProduct>(Path);
+     },
+     Kept, None, Failed, TFailReason::InUse,
+     [](TPlace& P) {
+       EXPECT_FALSE(TPendingRenamesGuard::Holds(P.Work.Path() + L"open\\running.dll")) << "nothing is registered";
+       return FileExists(P.Work.Path() + L"open\\running.dll");
+     }},
+    {"file in use whose backup store other users may change",
+     [](TPlace& P) {
+       SetDataFolder(P.FolderWithAccess(L"data", true) + L"\\");
+       const std::wstring Path = P.FolderWithAccess(L"shut", false) + L"\\running.dll";
+       WriteFileBytes(Path, "MZ");
+       P.Hold(Path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+       P.ExpectUnmovable(Path);
+       return std::make_unique<TFileProduct>(Path);
+     },
+     Kept, None, Failed, TFailReason::InUse,
+     [](TPlace& P) {
+       EXPECT_FALSE(TPendingRenamesGuard::Holds(P.Work.Path() + L"shut\\running.dll")) << "nothing is registered";
+       return FileExists(P.Work.Path() + L"shut\\running.dll");
      }},
     {"folder with a file in use",
      [](TPlace& P) {
-       const std::wstring Folder = P.Work.Path() + L"busy";
-       CreateDirectoryW(Folder.c_str(), nullptr);
+       const std::wstring Folder = P.FolderWithAccess(L"busy", false);
        WriteFileBytes(Folder + L"\\idle.txt", "i");
        WriteFileBytes(Folder + L"\\running.dll", "MZ");
        P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -352,6 +347,21 @@ const TCase Cases[] = {
        EXPECT_FALSE(FileExists(Folder + L"\\idle.txt")) << "what is free goes now";
        EXPECT_TRUE(TPendingRenamesGuard::Holds(Folder + L"\\running.dll"));
        EXPECT_TRUE(TPendingRenamesGuard::Holds(Folder)) << "the folder goes after its file";
+       return FileExists(Folder + L"\\running.dll");
+     }},
+    {"folder with a file in use that other users may change",
+     [](TPlace& P) {
+       const std::wstring Folder = P.FolderWithAccess(L"busy", true);
+       WriteFileBytes(Folder + L"\\running.dll", "MZ");
+       P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
+       P.ExpectUnmovable(Folder + L"\\running.dll");
+       return std::make_unique<TFolderProduct>(Folder);
+     },
+     Kept, None, Failed, TFailReason::InUse,
+     [](TPlace& P) {
+       const std::wstring Folder = P.Work.Path() + L"busy";
+       EXPECT_FALSE(TPendingRenamesGuard::Holds(Folder + L"\\running.dll")) << "nothing is registered";
+       EXPECT_FALSE(TPendingRenamesGuard::Holds(Folder));
        return FileExists(Folder + L"\\running.dll");
      }},
 };
@@ -384,9 +394,10 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
     EXPECT_EQ(Outcome.Backup.Reason, Case.BackupReason);
     EXPECT_EQ(Outcome.Solve.State, Case.Solve);
     EXPECT_EQ(Outcome.Solve.Reason, Case.SolveReason);
-    if (Case.SolveReason == TFailReason::Refused) {
+    if (Case.SolveReason == TFailReason::Refused || Case.SolveReason == TFailReason::InUse) {
       EXPECT_NE(Outcome.Solve.Error, 0u) << "the system's reason travels with it";
     }
+    EXPECT_EQ(Outcome.NeedsRestart(), Case.Solve == AtRestart);
     // What failed stays, unless it was not there; what waits for the restart stays until then.
     const bool ShouldStay = Case.Solve == AtRestart || (Case.Solve == Failed && Case.SolveReason != Gone);
     EXPECT_EQ(Case.Stays(Place), ShouldStay);
@@ -484,9 +495,9 @@ TEST(ItemOutcome, RaisedErrorsAreRecordedAndPassedOn) {
 TEST(ItemOutcome, EveryReasonHasItsText) {
   EXPECT_EQ(FailReasonText(TFailReason::None), L"");
   std::set<std::wstring> Texts;
-  for (int R = static_cast<int>(TFailReason::None) + 1; R <= static_cast<int>(TFailReason::OtherUsersFolder); ++R)
+  for (int R = static_cast<int>(TFailReason::None) + 1; R <= static_cast<int>(TFailReason::InUse); ++R)
     Texts.insert(FailReasonText(static_cast<TFailReason>(R)));
-  EXPECT_EQ(Texts.size(), static_cast<size_t>(TFailReason::OtherUsersFolder)) << "a text of its own each";
+  EXPECT_EQ(Texts.size(), static_cast<size_t>(TFailReason::InUse)) << "a text of its own each";
   EXPECT_EQ(Texts.count(L""), 0u);
 }
 
