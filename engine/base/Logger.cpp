@@ -5,6 +5,8 @@
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "base/DataFolderNames.h"
+#include "base/FilesBeside.h"
+#include "base/OpenedItself.h"
 #include "win/Handle.h"
 #include "win/RegKey.h"
 
@@ -85,6 +87,24 @@ std::wstring FormatErrorCode(DWORD Code) {
   return Format(L"Error %d: %s", static_cast<int>(Code), Text);
 }
 
+namespace {
+
+// Whether the log opened at Path is a plain file of its own name and one link: the data
+// folder is every user's, and a log name made first as a hard link or a link would have
+// this program, the elevated copy too, append to another file.
+bool IsOwnLogFile(HANDLE File, const std::wstring& Path) {
+  BY_HANDLE_FILE_INFORMATION Info{};
+  return GetFileInformationByHandle(File, &Info) && Info.nNumberOfLinks == 1 &&
+         !(Info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+         OpenedItself(File, Path);
+}
+
+// Set while what stood at the log's name is set aside, whose own lines find the name
+// free again, or are dropped where it could not be.
+thread_local bool SettingLogAside = false;
+
+}  // namespace
+
 void WriteLogLine(const std::wstring& Text) {
   TLogState& Current = State();
   if (Current.FileName.empty()) return;
@@ -93,17 +113,28 @@ void WriteLogLine(const std::wstring& Text) {
   // version reads on as before.
   const std::string Line = ToUtf8(Text + L"\r\n");
 
-  std::lock_guard<std::mutex> Guard(Current.WriteLock);
-  // Another process (the elevated copy, the service) may hold the file for a moment.
-  for (int Try = 0; Try < 50; ++Try) {
-    NWindows::CHandle File(CreateFileW(Current.FileName.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (File) {
-      DWORD Written = 0;
-      WriteFile(File, Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
-      return;
+  bool Foreign = false;
+  {
+    std::lock_guard<std::mutex> Guard(Current.WriteLock);
+    // Another process (the elevated copy, the service) may hold the file for a moment.
+    for (int Try = 0; Try < 50; ++Try) {
+      NWindows::CHandle File(CreateFileW(Current.FileName.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (File) {
+        Foreign = !IsOwnLogFile(File, Current.FileName);
+        DWORD Written = 0;
+        if (!Foreign) WriteFile(File, Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
+        break;
+      }
+      if (GetLastError() != ERROR_SHARING_VIOLATION) break;
+      Sleep(2);
     }
-    if (GetLastError() != ERROR_SHARING_VIOLATION) return;
-    Sleep(2);
   }
+  if (!Foreign || SettingLogAside) return;
+  // Kept as it stands, never followed, and the line goes to a log of the program's own.
+  SettingLogAside = true;
+  SetAside(Current.FileName, Current.FileName);
+  WriteLogLine(Text);
+  SettingLogAside = false;
 }

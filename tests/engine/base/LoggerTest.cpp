@@ -8,6 +8,7 @@
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "base/Logger.h"
+#include "PlantedNames.h"
 #include "TestSupport.h"
 
 using namespace vnktest;
@@ -93,6 +94,29 @@ TEST_F(LoggerTest, EveryPathReadsBackAfterTheOlderLines) {
     const std::wstring Line = FromUtf8(Lines[i]);
     EXPECT_EQ(Line.substr(Line.size() - Paths[i].size()), Paths[i]) << Lines[i];
   }
+}
+
+// Another user made the log's name first, as a hard link to a file the program must
+// never write: the line goes to a log of the program's own, the linked file stays as it
+// was, and the link is kept aside, never followed.
+TEST_F(LoggerTest, ALogNameMadeFirstAsAHardLinkIsNeverWrittenThrough) {
+  EnableLog();
+  TTempFolder Elsewhere;
+  const std::wstring Victim = Elsewhere.Path() + L"victim.ini";
+  WriteFileBytes(Victim, "[boot]\r\n");
+  ASSERT_NO_FATAL_FAILURE(HardLink(GetLogFileName(), Victim));
+  Log(L"scan started");
+  Log(L"scan completed");
+  EXPECT_EQ(ReadFileBytes(Victim), "[boot]\r\n");
+  EXPECT_EQ(LinkCount(GetLogFileName()), 1u);
+  const std::vector<std::string> Lines = LogLines();
+  ASSERT_EQ(Lines.size(), 3u) << ReadFileBytes(GetLogFileName());
+  EXPECT_NE(Lines[0].find(" aside as "), std::string::npos) << Lines[0];
+  EXPECT_NE(Lines[1].find(" scan started"), std::string::npos) << Lines[1];
+  EXPECT_NE(Lines[2].find(" scan completed"), std::string::npos) << Lines[2];
+  const std::vector<std::wstring> Aside = NamesIn(Data.Path(), L"foundation_test.exe.log.*.vnkaside");
+  ASSERT_EQ(Aside.size(), 1u);
+  EXPECT_EQ(LinkCount(Data.Path() + Aside[0]), 2u) << "the link itself, kept";
 }
 
 TEST_F(LoggerTest, FormatMismatchRaisesToTheCaller) {
