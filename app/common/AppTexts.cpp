@@ -37,7 +37,7 @@ const TLangConstant txtSolvingDOfD(L"Solving_d_of_d", L"Solving issues: %d of %d
 const TLangConstant txtUndoingDOfD(L"Undoing_d_of_d", L"Undoing changes: %d of %d done...");
 const TLangConstant txtDeletingDOfD(L"Deleting_d_of_d", L"Deleting backups: %d of %d done...");
 const TLangConstant txtReadingChanges(L"Reading_changes", L"Reading the list of changes...");
-const TLangConstant txtScansWaitForPass(L"Scans_wait_for_pass", L"Scans wait until this is done.");
+const TLangConstant txtScansWaitForPass(L"Scans_wait_for_pass", L"No scan starts until this is done.");
 const TLangConstant txtChangesWaitForSolve(
     L"Changes_wait_for_solve",
     L"Varnokel is solving issues. When it is done, the list is read again and Undo and Delete can be used.");

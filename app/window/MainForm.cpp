@@ -252,8 +252,6 @@ void TVarnokelMainForm::CreatePages() {
     EnableScanLinks();
     FScan->EnableElevatedActions();
     FRestore->ElevatedCopyChanged();
-    // Last: the scan takes the Scan page, after the copy's end has been shown.
-    FScan->StartWaitingScan();
   };
   for (const auto& View : FViews) View->Create();
 }
@@ -533,8 +531,9 @@ void TVarnokelMainForm::ScanLabelClick() {
 }
 
 void TVarnokelMainForm::EnableScanLinks() {
-  // A scan waits for the elevated copy's end; meanwhile the user's controls that start
-  // one are off (the tray menu's too), and the page with the copy's progress says why.
+  // No scan starts before the elevated copy's end: meanwhile the user's controls that
+  // start one are off (the tray menu's too), and the page with the copy's progress says
+  // why.
   const BOOL Enable = !FElevated->Running();
   for (HWND Link :
        {LeftLink(IDC_SCANLABEL), PageControl(IDD_WELCOME, IDC_LABEL2), PageControl(IDD_WELCOME, IDC_SCANPICTURE)})

@@ -134,12 +134,12 @@ void TScanView::StartScheduleScan() { StartScanWithPrefix(L"Schedule"); }
 void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
   if (SafeGetScanActive()) return;
   // While the elevated copy carries out a list of this window, a scan would list what
-  // the copy is taking away or putting back, and take the page that shows how it went:
-  // the scan waits for its end. The page with the copy's progress says so.
-  const TElevatedCopy& Copy = Host.ElevatedCopy();
-  if (Copy.Running()) {
-    if (!FWaitingScan) FWaitingScan = Prefix;
-    Host.ShowPage(Copy.Restores() ? IDD_RESTORE : IDD_SCAN);
+  // the copy is taking away or putting back, and take the page that shows how it went.
+  // The user's scan controls are off meanwhile; a scheduled scan is not started, as
+  // while a scan runs, and runs at its next time.
+  if (Host.ElevatedCopy().Running()) {
+    Log(L"Scan not started: the elevated copy is carrying out this window's list; a scheduled scan runs at its "
+        L"next time");
     return;
   }
   PrepareScanPage(Prefix);
@@ -176,13 +176,6 @@ void TScanView::StartScanWithPrefix(const std::wstring& Prefix) {
   }
   if (!Manager->Start(std::move(Settings)))
     ScanManagerCompleted(Format(LangText(txtScanStoppedByError), FormatErrorCode(GetLastError())));
-}
-
-void TScanView::StartWaitingScan() {
-  if (!FWaitingScan || Host.ElevatedCopy().Running()) return;
-  const std::wstring Prefix = std::move(*FWaitingScan);
-  FWaitingScan.reset();
-  StartScanWithPrefix(Prefix);
 }
 
 void TScanView::PrepareScanPage(const std::wstring& Prefix) {

@@ -49,8 +49,6 @@ public:
   void FinishScan(const std::wstring& FailReason = L"");
   // Starts a scan, or stops the running one.
   void ToggleScan();
-  // Starts the scan that was asked for while the elevated copy ran, once it has ended.
-  void StartWaitingScan();
   // The strip's scan link: back to the results, or a scan started or stopped.
   void ScanLabelClick();
   void BackToResultsLabelClick();
@@ -104,8 +102,6 @@ private:
   std::wstring FScanDescText;  // the line under the page's title as created
   // The option "LastScan" as it was before the running scan stored its start.
   std::optional<std::wstring> FLastScanBefore;
-  // The key prefix of the scan asked for while the elevated copy runs.
-  std::optional<std::wstring> FWaitingScan;
   // The plan of the solve list whose copy is being started.
   std::shared_ptr<const TResultsController::TSolvePlan> FPlanned;
   // The items of the solve list the running copy carries out, by list position.

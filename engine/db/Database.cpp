@@ -325,6 +325,17 @@ int ReadUpdateCount(const std::wstring& Path) {
   return ReadUpdateArchiveCount(Path, Count) ? Count : 0;
 }
 
+// Whether a start has something to change in the database files, or another start is
+// changing them: an archive waiting or claimed (also by a start still applying it, whose
+// end this one waits for rather than open the database it is replacing), a tempfile.db,
+// a plain database.db. Only then does a start take the update lock, so that a lock
+// someone keeps holds up no start with nothing to apply.
+bool DatabaseFilesToChange() {
+  const std::wstring Pending = DataFile(kPendingUpdateFileName);
+  return FileExists(Pending) || !PidMadeFilesBeside(Pending, kClaimedSuffix).empty() ||
+         FileExists(DataFile(kTempDatabaseFileName)) || IsPlainDatabaseFile(DataFile(kDatabaseFileName));
+}
+
 }  // namespace
 
 bool ReadUpdateArchiveCount(const std::wstring& Path, int& Count) {
@@ -363,9 +374,10 @@ bool OpenDatabase(bool* UpdateInstalled, int* InstalledCount) {
   // second connection in its place would leave it open for good.
   if (DatabaseConnection && !CloseDatabase()) return false;
   TPassword Password;
-  {
+  if (DatabaseFilesToChange()) {
     // One start at a time changes the database files; one that cannot have the lock in
-    // time opens the database as it is, and what waits waits for a later start.
+    // time opens the database as it is, and what waits waits for a later start. Once
+    // the lock is held, what there is to do is read again: another start may have done it.
     TUpdateLock Lock;
     const TUpdateLock::TTake Take = Lock.Take(GetDataFolder(), UpdateLockWaitMs);
     if (Take == TUpdateLock::TTake::Busy) Log(L"Database files left as they are: another start holds the update lock");

@@ -36,8 +36,9 @@ extern std::recursive_mutex DatabaseLock;
 // one that could not be applied now goes back to dbaseup_run.db, unless a newer one is
 // there; claims of older archives go once a newer one is in place. One start at a time
 // changes the database files (db/UpdateLock.h); a start that cannot have the lock in
-// time leaves them as they are. An archive older than the database in place (by its
-// own last write time, which the database it makes keeps) is dropped.
+// time leaves them as they are, and one with nothing to change does not wait for it.
+// An archive older than the database in place (by its own last write time, which the
+// database it makes keeps) is dropped.
 bool OpenDatabase(bool* UpdateInstalled = nullptr, int* InstalledCount = nullptr);
 // Clears DatabaseOpened and closes the connection; True when it closed (or was empty).
 bool CloseDatabase();

@@ -910,7 +910,8 @@ TEST_F(MainFormTest, ThePagesShowHowFarTheCopyHasCome) {
     ASSERT_TRUE(Form->ElevatedCopyRunning());
     EXPECT_TRUE(PumpUntil(
         [&] {
-          return TextOf(Scan(IDC_SCANDESCLABEL)) == L"Solving issues: 1 of 4 done... Scans wait until this is done.";
+          return TextOf(Scan(IDC_SCANDESCLABEL)) ==
+                 L"Solving issues: 1 of 4 done... No scan starts until this is done.";
         },
         nullptr, 10000))
         << Narrow(TextOf(Scan(IDC_SCANDESCLABEL)));
@@ -931,7 +932,7 @@ TEST_F(MainFormTest, ThePagesShowHowFarTheCopyHasCome) {
     EXPECT_TRUE(PumpUntil(
         [&] {
           return TextOf(Restore(IDC_RESTOREDESCLABEL)) ==
-                 L"Deleting backups: 1 of 2 done... Scans wait until this is done.";
+                 L"Deleting backups: 1 of 2 done... No scan starts until this is done.";
         },
         nullptr, 10000))
         << Narrow(TextOf(Restore(IDC_RESTOREDESCLABEL)));
@@ -945,11 +946,12 @@ TEST_F(MainFormTest, ThePagesShowHowFarTheCopyHasCome) {
 
 // Scan asked for while the solve's elevated copy runs (a long one, held by the test):
 // no scan starts before the copy has ended. The scan links and the tray menu's Scan are
-// off, and the progress line says why; the Restore page opened meanwhile says that
-// issues are being solved, and lists the store afresh at the end. The copy's end is
-// shown: the items it did not reach come back with the reason. A scheduled scan that
-// came meanwhile starts only after the end.
-TEST_F(MainFormTest, AScanAskedForDuringASolveWaitsForItsEnd) {
+// off, and the progress line says why; a scheduled scan that comes meanwhile is not
+// started (it runs at its next time), as while a scan runs, and the log says why. The
+// Restore page opened meanwhile says that issues are being solved, and lists the store
+// afresh at the end. The copy's end is shown and stays: the items it did not reach come
+// back with the reason. A scan the user then starts runs.
+TEST_F(MainFormTest, AScanAskedForDuringASolveIsNotStartedAndTheSolvesOutcomeStays) {
   AddEntries(2);
   Open();
   ScanToTheEnd();
@@ -962,7 +964,12 @@ TEST_F(MainFormTest, AScanAskedForDuringASolveWaitsForItsEnd) {
     Form->TrayPopupMenuPopup();
     return (GetMenuState(Form->TrayMenu(), IDM_STARTSCAN, MF_BYCOMMAND) & MF_GRAYED) != 0;
   };
-  const std::wstring Progress = L"Solving issues: 1 of 4 done... Scans wait until this is done.";
+  const auto NotStartedLogged = [] {
+    return ReadFileBytes(GetLogFileName())
+               .find("Scan not started: the elevated copy is carrying out this window's list; a scheduled scan runs "
+                     "at its next time") != std::string::npos;
+  };
+  const std::wstring Progress = L"Solving issues: 1 of 4 done... No scan starts until this is done.";
   for (HWND Link : ScanLinks) ASSERT_TRUE(IsWindowEnabled(Link));
   ASSERT_FALSE(TrayScanOff());
   {
@@ -982,10 +989,18 @@ TEST_F(MainFormTest, AScanAskedForDuringASolveWaitsForItsEnd) {
               L"Varnokel is solving issues. When it is done, the list is read again and Undo and Delete can be used.");
     EXPECT_FALSE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
     AddEntries(1);  // what the copy backs up meanwhile
+
+    ASSERT_FALSE(NotStartedLogged());
+    SendMessageW(Form->Handle(), WM_SCAN_SCHEDULE, 0, 0);
+    EXPECT_FALSE(gScanManager) << "no scan while the copy runs";
+    EXPECT_TRUE(NotStartedLogged());
+    EXPECT_EQ(Form->ActivePage(), IDD_RESTORE);
+    EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), Progress);
     Pass.Go();
     ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
   }
-  EXPECT_FALSE(gScanManager);
+  PumpFor(300);
+  EXPECT_FALSE(gScanManager) << "nor at its end";
   EXPECT_EQ(gResultsController->ResultsCount(), 3) << "the three items the copy did not reach";
   EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Items not solved: 3. They are listed again, each with the reason.");
   for (const auto& Threat : Tree().Roots())
@@ -1000,31 +1015,13 @@ TEST_F(MainFormTest, AScanAskedForDuringASolveWaitsForItsEnd) {
   EXPECT_TRUE(IsWindowEnabled(Restore(IDC_UNDOBUTTON)));
   DeleteFileW((Data.Path() + kSolveListName).c_str());
 
-  // A scheduled scan comes while the next solve's copy runs: it waits on the Scan page.
-  ScanToTheEnd();
-  {
-    THeldPass Pass;
-    ClickLink(Scan(IDC_SOLVELABEL));
-    WaitForTheStart();
-    ASSERT_TRUE(PumpUntil([&] { return TextOf(Scan(IDC_SCANDESCLABEL)) == Progress; }, nullptr, 10000))
-        << Narrow(TextOf(Scan(IDC_SCANDESCLABEL)));
-    ClickLink(Form->LeftLink(IDC_LABELSTATUS));
-    SendMessageW(Form->Handle(), WM_SCAN_SCHEDULE, 0, 0);
-    EXPECT_FALSE(gScanManager) << "no scan before the copy's end";
-    EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
-    EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), Progress);
-    PumpFor(300);
-    EXPECT_FALSE(gScanManager);
-    Pass.Go();
-    ASSERT_TRUE(PumpUntil([&] { return !Form->ElevatedCopyRunning(); }));
-  }
-  ASSERT_TRUE(gScanManager) << "the scheduled scan starts at the copy's end";
-  EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Deep scanning...");
+  ClickLink(Form->LeftLink(IDC_SCANLABEL));
+  ASSERT_TRUE(gScanManager) << "the user's scan runs";
+  EXPECT_EQ(Form->ActivePage(), IDD_SCAN);
   ASSERT_TRUE(PumpUntil([] { return !gScanManager; }));
   EXPECT_EQ(TextOf(Scan(IDC_PAGEHEADING)), L"Scan completed");
   EXPECT_EQ(gResultsController->ResultsCount(), 4) << "the held copy removed nothing";
   EXPECT_EQ(ReadFileBytes(GetLogFileName()).find("Exception in the main window"), std::string::npos);
-  DeleteFileW((Data.Path() + kSolveListName).c_str());
 }
 
 TEST_F(MainFormTest, SolveWithNothingCheckedWritesAndStartsNothing) {

@@ -330,8 +330,8 @@ int wmain(int Argc, wchar_t** Argv) {
   Form->ScanLabelClick();
   PumpUntil([] { return !gScanManager; });
 
-  // While the copy solves (one item done): the progress line says that scans wait, and
-  // the Restore page that issues are being solved. Then the same scan again.
+  // While the copy solves (one item done): the progress line says that no scan starts,
+  // and the Restore page that issues are being solved. Then the same scan again.
   SetShellExecuteExFunc(HoldPass);
   Form->SolveLabelClick();
   PumpUntil([&] { return !Form->ElevatedCopyStarting(); });

@@ -15,6 +15,7 @@
 #include "db/CryptVfs.h"
 #include "db/Database.h"
 #include "db/EncryptedDatabase.h"
+#include "db/UpdateLock.h"
 #include "db/ZipReader.h"
 #include "ZipWriter.h"
 
@@ -729,6 +730,49 @@ TEST_F(DatabaseTest, AClaimOfAStartStillApplyingIsLeftToIt) {
   EXPECT_TRUE(Installed);
   EXPECT_EQ(GetRowCount(L"MD5"), 3);
   EXPECT_FALSE(ClaimLeft(S));
+}
+
+// The update lock kept by another process (any user's may be) holds up only a start
+// that has something to change. One with nothing waiting opens the database at once,
+// however long it would wait for the lock: it comes back while the lock is still held
+// and has not found it busy. One with an archive waiting waits, then opens the database
+// as it is and leaves the archive for a later start.
+TEST_F(DatabaseTest, ALockKeptByAnotherProcessHoldsUpOnlyAStartWithSomethingToChange) {
+  const struct {
+    const char* Case;
+    bool ArchiveWaits;
+    DWORD Wait;  // longer than the holder lives, for the start with nothing to change
+  } Cases[] = {{"nothing to change", false, 600000}, {"an archive waiting", true, 300}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Case);
+    TDataFolderScope S;
+    S.InstallOld();
+    if (C.ArchiveWaits) WriteUpdate(S.File(kPendingUpdateFileName), 3);
+    ASSERT_EQ(UpdateRunExists(), C.ArchiveWaits);
+    ASSERT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+    ASSERT_FALSE(IsPlainDatabaseFile(S.File(kDatabaseFileName)));
+    SetEnvironmentVariableW(L"VNK_LOCK_FOLDER", S.Data.Path().c_str());
+    NWindows::CHandle Holder = StartSelfTest(L"UpdateLockHolder.DISABLED_HoldsTheLock");
+    SetEnvironmentVariableW(L"VNK_LOCK_FOLDER", nullptr);
+    ASSERT_TRUE(Holder);
+    const auto LockBusy = [&] {
+      TUpdateLock Try;
+      return Try.Take(S.Data.Path(), 0) == TUpdateLock::TTake::Busy;
+    };
+    ASSERT_TRUE(WaitUntil(LockBusy)) << "the other process took the lock";
+    SetUpdateLockWait(C.Wait);
+    bool Installed = true;
+    ASSERT_TRUE(OpenDatabase(&Installed));
+    EXPECT_TRUE(LockBusy()) << "the open came back while the lock was held";
+    EXPECT_FALSE(Installed);
+    EXPECT_EQ(GetRowCount(L"MD5"), 2);
+    EXPECT_EQ(S.LogHas("Database files left as they are: another start holds the update lock"), C.ArchiveWaits)
+        << S.Log();
+    EXPECT_EQ(UpdateRunExists(), C.ArchiveWaits);
+    ASSERT_TRUE(CloseDatabase());
+    ASSERT_TRUE(TerminateProcess(Holder, 1));
+    ASSERT_EQ(WaitExitCode(Holder), 1);
+  }
 }
 
 TEST_F(DatabaseTest, AHalfWrittenTempfileBesideTheArchiveIsMadeAnew) {
