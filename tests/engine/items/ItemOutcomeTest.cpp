@@ -10,8 +10,10 @@
 #include <set>
 
 #include "PendingRenamesGuard.h"
+#include "PlantedNames.h"
 #include "RestoreAt.h"
 #include "TestSupport.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "items/CookieProduct.h"
@@ -129,6 +131,8 @@ struct TCase {
   TFailReason SolveReason;
   // Whether the trace is there after the solve pass.
   std::function<bool(TPlace&)> Stays;
+  // A kept entry that nothing of the item went into goes again, with its record and folder.
+  bool EntryGoes = false;
 };
 
 const TBackupState Kept = TBackupState::Kept, NoEntry = TBackupState::Failed;
@@ -290,7 +294,8 @@ const TCase Cases[] = {
      [](TPlace& P) { return ValueIs(P, L"Windows", L"AppInit", REG_MULTI_SZ, MultiStringData({L"bad.dll"})); }},
 
     // ---- in use: the removal waits for the next start of Windows, where no other user
-    // can change the paths it goes by ----
+    // can change the paths it goes by; elsewhere the item stays, and an entry that
+    // nothing of it went into goes again ----
     {"file in use",
      [](TPlace& P) {
        const std::wstring Path = P.FolderWithAccess(L"shut", false) + L"\\running.dll";
@@ -317,7 +322,8 @@ const TCase Cases[] = {
      [](TPlace& P) {
        EXPECT_FALSE(TPendingRenamesGuard::Holds(P.Work.Path() + L"open\\running.dll")) << "nothing is registered";
        return FileExists(P.Work.Path() + L"open\\running.dll");
-     }},
+     },
+     true},
     {"file in use whose backup store other users may change",
      [](TPlace& P) {
        SetDataFolder(P.FolderWithAccess(L"data", true) + L"\\");
@@ -331,7 +337,8 @@ const TCase Cases[] = {
      [](TPlace& P) {
        EXPECT_FALSE(TPendingRenamesGuard::Holds(P.Work.Path() + L"shut\\running.dll")) << "nothing is registered";
        return FileExists(P.Work.Path() + L"shut\\running.dll");
-     }},
+     },
+     true},
     {"folder with a file in use",
      [](TPlace& P) {
        const std::wstring Folder = P.FolderWithAccess(L"busy", false);
@@ -363,6 +370,23 @@ const TCase Cases[] = {
        EXPECT_FALSE(TPendingRenamesGuard::Holds(Folder + L"\\running.dll")) << "nothing is registered";
        EXPECT_FALSE(TPendingRenamesGuard::Holds(Folder));
        return FileExists(Folder + L"\\running.dll");
+     },
+     true},
+    {"folder with a file in use beside one that moves, that other users may change",
+     [](TPlace& P) {
+       const std::wstring Folder = P.FolderWithAccess(L"busy", true);
+       WriteFileBytes(Folder + L"\\idle.txt", "i");
+       WriteFileBytes(Folder + L"\\running.dll", "MZ");
+       P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
+       P.ExpectUnmovable(Folder + L"\\running.dll");
+       return std::make_unique<TFolderProduct>(Folder);
+     },
+     Kept, None, Failed, TFailReason::InUse,
+     [](TPlace& P) {
+       const std::wstring Folder = P.Work.Path() + L"busy";
+       EXPECT_FALSE(FileExists(Folder + L"\\idle.txt")) << "what is free goes now, into the entry that stays";
+       EXPECT_FALSE(TPendingRenamesGuard::Holds(Folder + L"\\running.dll")) << "nothing is registered";
+       return FileExists(Folder + L"\\running.dll");
      }},
 };
 
@@ -380,6 +404,7 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
       EXPECT_EQ(Item->Backup(Store), Case.Backup == Kept);
       EXPECT_EQ(Store.BackupsCount(), Case.Backup == Kept ? 1 : 0) << "a failed backup keeps no entry";
       Item->Solve();
+      EXPECT_EQ(Store.BackupsCount(), Case.Backup == Kept && !Case.EntryGoes ? 1 : 0) << "listed after the solve";
       if (auto* Hosts = dynamic_cast<THostsScanProduct*>(Item.get())) {
         if (Case.Backup == Kept) {
           EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
@@ -388,6 +413,14 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
         Remover.Mark(*Hosts);
         Remover.Finish();
       }
+    }
+    // The entry, its record and its folder stay or go together.
+    const size_t Listed = Case.Backup == Kept && !Case.EntryGoes ? 1 : 0;
+    EXPECT_EQ(static_cast<size_t>(TBackupsManager().BackupsCount()), Listed);
+    EXPECT_EQ(BackupRecordCodes().size(), Listed);
+    EXPECT_TRUE(GoingBackupCodes().empty());
+    if (Case.EntryGoes) {
+      EXPECT_TRUE(NamesIn(TBackupsManager::BackupRoot(), L"*").empty()) << "its folder goes too";
     }
     const TItemOutcome& Outcome = Item->Outcome();
     EXPECT_EQ(Outcome.Backup.State, Case.Backup);
