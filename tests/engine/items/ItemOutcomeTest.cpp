@@ -104,6 +104,15 @@ struct TPlace {
     EXPECT_TRUE(MakeFolderWithAccess(Folder, Shared));
     return Folder;
   }
+  // A folder item, "busy", that holds a file a program holds, and with Idle one nobody holds.
+  std::unique_ptr<TScanProduct> BusyFolder(bool Shared, bool Idle) {
+    const std::wstring Folder = FolderWithAccess(L"busy", Shared);
+    if (Idle) WriteFileBytes(Folder + L"\\idle.txt", "i");
+    WriteFileBytes(Folder + L"\\running.dll", "MZ");
+    Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ExpectUnmovable(Folder + L"\\running.dll");
+    return std::make_unique<TFolderProduct>(Folder);
+  }
 };
 
 bool HostsHolds(const TPlace& P, const char* Line) { return ReadFileBytes(P.Hosts).find(Line) != std::string::npos; }
@@ -340,14 +349,7 @@ const TCase Cases[] = {
      },
      true},
     {"folder with a file in use",
-     [](TPlace& P) {
-       const std::wstring Folder = P.FolderWithAccess(L"busy", false);
-       WriteFileBytes(Folder + L"\\idle.txt", "i");
-       WriteFileBytes(Folder + L"\\running.dll", "MZ");
-       P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
-       P.ExpectUnmovable(Folder + L"\\running.dll");
-       return std::make_unique<TFolderProduct>(Folder);
-     },
+     [](TPlace& P) { return P.BusyFolder(false, true); },
      Kept, None, AtRestart, None,
      [](TPlace& P) {
        const std::wstring Folder = P.Work.Path() + L"busy";
@@ -357,13 +359,7 @@ const TCase Cases[] = {
        return FileExists(Folder + L"\\running.dll");
      }},
     {"folder with a file in use that other users may change",
-     [](TPlace& P) {
-       const std::wstring Folder = P.FolderWithAccess(L"busy", true);
-       WriteFileBytes(Folder + L"\\running.dll", "MZ");
-       P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
-       P.ExpectUnmovable(Folder + L"\\running.dll");
-       return std::make_unique<TFolderProduct>(Folder);
-     },
+     [](TPlace& P) { return P.BusyFolder(true, false); },
      Kept, None, Failed, TFailReason::InUse,
      [](TPlace& P) {
        const std::wstring Folder = P.Work.Path() + L"busy";
@@ -373,14 +369,7 @@ const TCase Cases[] = {
      },
      true},
     {"folder with a file in use beside one that moves, that other users may change",
-     [](TPlace& P) {
-       const std::wstring Folder = P.FolderWithAccess(L"busy", true);
-       WriteFileBytes(Folder + L"\\idle.txt", "i");
-       WriteFileBytes(Folder + L"\\running.dll", "MZ");
-       P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
-       P.ExpectUnmovable(Folder + L"\\running.dll");
-       return std::make_unique<TFolderProduct>(Folder);
-     },
+     [](TPlace& P) { return P.BusyFolder(true, true); },
      Kept, None, Failed, TFailReason::InUse,
      [](TPlace& P) {
        const std::wstring Folder = P.Work.Path() + L"busy";
