@@ -17,7 +17,8 @@ bool LetsOthersChange(PSECURITY_DESCRIPTOR Descriptor, bool HoldsLastName) {
   PSID Owner = nullptr;
   PACL Dacl = nullptr;
   BOOL Present = FALSE, Defaulted = FALSE;
-  if (!Descriptor || !GetSecurityDescriptorOwner(Descriptor, &Owner, &Defaulted) || !Owner || !IsTrustedOwnerButSessionUser(Owner))
+  if (!Descriptor || !GetSecurityDescriptorOwner(Descriptor, &Owner, &Defaulted) || !Owner ||
+      !IsTrustedOwnerButSessionUser(Owner))
     return true;
   // Without a DACL, or with a NULL one, everyone may do everything.
   if (!GetSecurityDescriptorDacl(Descriptor, &Present, &Dacl, &Defaulted) || !Present || !Dacl) return true;
