@@ -455,8 +455,10 @@ bool TBackupsManager::CreateBackupFolder(std::wstring& BackupPath, std::wstring&
     Log(L"Backup store: " + Root + L" is a link or no folder; it is set aside");
     SetAside(ExcludeTrailingBackslash(Root), ExcludeTrailingBackslash(Root));
   }
+  bool Made = false;
   if (!DirectoryExists(Root)) {
     int R = SHCreateDirectoryExW(nullptr, Root.substr(0, Root.size() - 1).c_str(), nullptr);
+    Made = R == ERROR_SUCCESS;
     if (R != ERROR_SUCCESS && R != ERROR_ALREADY_EXISTS)
       Log(L"Backup store: cannot create " + Root + L": " + FormatErrorCode(static_cast<DWORD>(R)));
   }
@@ -464,6 +466,10 @@ bool TBackupsManager::CreateBackupFolder(std::wstring& BackupPath, std::wstring&
     Log(L"Failed create folder for backup: the store's folder is a link: " + Root);
     return false;
   }
+  // A store made now gets its access list at once, not at the next pass's Tidy: until
+  // then other users could change its entry folders, and no move at the next start of
+  // Windows could be left into them.
+  if (Made) SecureStoreFolder();
   // The record is claimed before the folder is made: a folder of this code is then ours
   // and half-made until the commit, and only such a folder is ever taken away.
   if (FPendingCode < 0 && !ClaimCode(true)) {

@@ -95,8 +95,9 @@ public:
   // Gives the started entry its code (its record claimed) and creates its folder, which
   // no earlier entry used: BackupPath receives its full path ending in a backslash,
   // BackupFolder its name (the code). The store's own folder is made where it is
-  // missing; what stands at its name and is no real folder (a file, a link) is set aside
-  // first (SetAside), never followed. False (logged) when the folder cannot be made.
+  // missing, with the access list Tidy gives it; what stands at its name and is no real
+  // folder (a file, a link) is set aside first (SetAside), never followed. False (logged)
+  // when the folder cannot be made.
   bool CreateBackupFolder(std::wstring& BackupPath, std::wstring& BackupFolder);
   // One key of the started entry, in memory.
   void BackupString(const std::wstring& Ident, const std::wstring& Value);

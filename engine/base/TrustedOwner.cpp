@@ -50,17 +50,21 @@ bool IsTrustedInstaller(PSID Sid) {
 
 }  // namespace
 
-bool IsTrustedOwner(PSID Owner) {
+bool IsTrustedOwnerButSessionUser(PSID Owner) {
   if (!Owner || !IsValidSid(Owner)) return false;
   if (IsWellKnown(Owner, WinBuiltinAdministratorsSid) || IsWellKnown(Owner, WinLocalSystemSid) ||
       IsTrustedInstaller(Owner))
     return true;
   NWindows::CAccessToken Token;
   std::vector<BYTE> Sid;
-  if (Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Sid) &&
-      EqualSid(Owner, Sid.data()))
-    return true;
-  Sid = SessionUserSid();
+  return Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Sid) &&
+         EqualSid(Owner, Sid.data());
+}
+
+bool IsTrustedOwner(PSID Owner) {
+  if (IsTrustedOwnerButSessionUser(Owner)) return true;
+  if (!Owner || !IsValidSid(Owner)) return false;
+  std::vector<BYTE> Sid = SessionUserSid();
   return !Sid.empty() && EqualSid(Owner, Sid.data());
 }
 

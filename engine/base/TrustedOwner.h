@@ -9,6 +9,10 @@
 
 // Whether Owner is one of those.
 bool IsTrustedOwner(PSID Owner);
+// Whether Owner is one of those but the session's user: what the system carries out later
+// on the elevated copy's word (a move at its next start) must not go by a path that a
+// standard user, whose session the copy runs in, could change meanwhile.
+bool IsTrustedOwnerButSessionUser(PSID Owner);
 // Whether the owner of the file or folder File holds open (with READ_CONTROL access) is
 // one of those: ERROR_SUCCESS with Trusted set, or the system's error when the owner
 // cannot be read.

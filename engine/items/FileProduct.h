@@ -49,6 +49,8 @@ protected:
   // moves at the next start of Windows where no other user can change the paths of the
   // move, and otherwise stays (InUse).
   TSolveOutcome DoSolve() override;
+  // A move that failed moved nothing; a copy is in the entry.
+  bool EntryLeftEmpty() const override { return FMode == ProductFiles::TStoreMode::Move; }
 
 private:
   std::wstring FFilePath;

@@ -143,8 +143,8 @@ TFolderMove RemoveFolder(THeldEntry& Folder, TFolderMove Inside) {
 // (made as needed), and then removes the emptied folders, deepest first. A file in use is
 // registered to move at the next start of Windows, and a folder it keeps from going to go
 // after it; where another user may change the paths of that move it stays, and InUse gets
-// the system's error.
-TFolderMove MoveIntoStore(std::deque<THeldEntry>& Entries, const THeldFolder& Store, DWORD& InUse) {
+// the system's error. MovedAny: something moved or went, now or at the next start.
+TFolderMove MoveIntoStore(std::deque<THeldEntry>& Entries, const THeldFolder& Store, DWORD& InUse, bool& MovedAny) {
   std::vector<TFolderMove> Inside(Entries.size(), TFolderMove::All);
   // The index of the folder entry each entry lies in (Entries.size() for the top).
   std::vector<size_t> Parent(Entries.size(), Entries.size());
@@ -190,6 +190,7 @@ TFolderMove MoveIntoStore(std::deque<THeldEntry>& Entries, const THeldFolder& St
     }
     TFolderMove& Holder = Parent[I] == Entries.size() ? Top : Inside[Parent[I]];
     Holder = Worse(Holder, Result);
+    if (Entry.Line.Kind != L'D' && Result != TFolderMove::Partly) MovedAny = true;
   }
   // Folders, deepest first: each goes once what it held went.
   for (size_t I = Entries.size(); I-- > 0;) {
@@ -197,6 +198,7 @@ TFolderMove MoveIntoStore(std::deque<THeldEntry>& Entries, const THeldFolder& St
     const TFolderMove Result = RemoveFolder(Entries[I], Inside[I]);
     TFolderMove& Holder = Parent[I] == Entries.size() ? Top : Inside[Parent[I]];
     Holder = Worse(Holder, Result);
+    if (Result != TFolderMove::Partly) MovedAny = true;
   }
   return Top;
 }
@@ -277,6 +279,7 @@ TBackupOutcome TFolderProduct::DoBackup(TBackupsManager& BackupsManager) {
 }
 
 TSolveOutcome TFolderProduct::DoSolve() {
+  FMovedAny = false;
   // Only what the entry lists leaves the folder: what came since stays, with the folder.
   if (FMode == TStoreMode::Copy) {
     const bool All = DeleteHeld(FEntries);
@@ -287,7 +290,7 @@ TSolveOutcome TFolderProduct::DoSolve() {
   const DWORD Error = HoldFolderAt(FBackupPath, Store);
   if (Error != ERROR_SUCCESS) return RemovalFailed(Error);
   DWORD InUse = ERROR_SUCCESS;
-  switch (RemoveFolder(FFolder, MoveIntoStore(FEntries, Store, InUse))) {
+  switch (RemoveFolder(FFolder, MoveIntoStore(FEntries, Store, InUse, FMovedAny))) {
     case TFolderMove::All:
       return Solved();
     case TFolderMove::AtRestart:

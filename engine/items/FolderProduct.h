@@ -50,11 +50,14 @@ protected:
   // Moves the contents into the entry folder and removes the emptied folder; what is
   // in use, and then the folder, go at the next start of Windows.
   TSolveOutcome DoSolve() override;
+  // Nothing moved into the entry, and no folder of it went.
+  bool EntryLeftEmpty() const override { return FMode == ProductFiles::TStoreMode::Move && !FMovedAny; }
 
 private:
   std::wstring FPath;
   std::wstring FBackupPath;  // set only by a Backup that succeeded
   ProductFiles::TStoreMode FMode = ProductFiles::TStoreMode::Move;
+  bool FMovedAny = false;             // the last solve moved or removed something of it
   TFolderChain FPlace;                // the folders above it
   THeldEntry FFolder;                 // the folder itself
   // What the entry lists, parents before what they hold (a deque: a folder's entry stays

@@ -81,7 +81,20 @@ bool TScanProduct::Backup(TBackupsManager& BackupsManager) {
   }
   // Whatever the kind started and did not commit never reaches the store.
   BackupsManager.DiscardEntry();
+  FStore = FOutcome.BackedUp() ? &BackupsManager : nullptr;
+  FEntryCode = FOutcome.BackedUp() ? BackupsManager.CommittedCode() : -1;
   return FOutcome.BackedUp();
+}
+
+void TScanProduct::DropEntry() {
+  Log(ClassName() + L": nothing of it went into its backup entry " + std::to_wstring(FEntryCode) +
+      L", which goes: " + GetDescription());
+  try {
+    if (FStore->DeleteEntry(FEntryCode) != TBackupsManager::TEntryDelete::Deleted)
+      Log(ClassName() + L": the empty backup entry " + std::to_wstring(FEntryCode) + L" stays");
+  } catch (const EBackupStoreError&) {
+    // Logged by the store. The entry stays; its undo finds the item in place.
+  }
 }
 
 void TScanProduct::Solve() {
@@ -99,4 +112,5 @@ void TScanProduct::Solve() {
     FOutcome.Solve = SolveFailed(TFailReason::Raised);
     throw;
   }
+  if (FOutcome.Solve.State == TSolveState::Failed && EntryLeftEmpty()) DropEntry();
 }

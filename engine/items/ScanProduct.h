@@ -123,7 +123,9 @@ public:
   bool Backup(TBackupsManager& BackupsManager);
   // Removes the trace from the computer, only when this object's Backup was kept: an
   // item is never removed without the means to undo it. Records the result in
-  // Outcome(); an error raised on the way is recorded and passed on.
+  // Outcome(); an error raised on the way is recorded and passed on. A kept entry that
+  // nothing of the item went into (EntryLeftEmpty) goes again, record and folder, through
+  // the store Backup was given, which must still be there.
   void Solve();
   // What Backup and Solve did.
   const TItemOutcome& Outcome() const { return FOutcome; }
@@ -147,10 +149,21 @@ protected:
   virtual TSolveOutcome DoSolve() = 0;
   // For a step that settles after Solve has returned (a hosts line).
   void SettleSolve(const TSolveOutcome& Outcome) { FOutcome.Solve = Outcome; }
+  // Asked after a DoSolve that failed: whether the kept entry holds nothing of the item,
+  // because the solve was to move the item into it and nothing moved (a file in use
+  // stays). Listed, such an entry would offer the undo of a change never made, and one
+  // that could never be whole once the item went some other way.
+  virtual bool EntryLeftEmpty() const { return false; }
 
 private:
+  // Takes the kept entry out of the store again.
+  void DropEntry();
+
   uint32_t FId;
   TItemOutcome FOutcome;
+  // The store that holds the kept entry, and its code.
+  TBackupsManager* FStore = nullptr;
+  int FEntryCode = -1;
   bool FHoldTried = false;
   THold FHold;
 };

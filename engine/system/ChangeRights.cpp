@@ -17,7 +17,8 @@ bool LetsOthersChange(PSECURITY_DESCRIPTOR Descriptor, bool HoldsLastName) {
   PSID Owner = nullptr;
   PACL Dacl = nullptr;
   BOOL Present = FALSE, Defaulted = FALSE;
-  if (!Descriptor || !GetSecurityDescriptorOwner(Descriptor, &Owner, &Defaulted) || !Owner || !IsTrustedOwner(Owner))
+  if (!Descriptor || !GetSecurityDescriptorOwner(Descriptor, &Owner, &Defaulted) || !Owner ||
+      !IsTrustedOwnerButSessionUser(Owner))
     return true;
   // Without a DACL, or with a NULL one, everyone may do everything.
   if (!GetSecurityDescriptorDacl(Descriptor, &Present, &Dacl, &Defaulted) || !Present || !Dacl) return true;
@@ -30,7 +31,7 @@ bool LetsOthersChange(PSECURITY_DESCRIPTOR Descriptor, bool HoldsLastName) {
       case ACCESS_ALLOWED_ACE_TYPE:
       case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
         auto* Allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(Ace);
-        if ((Allowed->Mask & Counted) && !IsTrustedOwner(&Allowed->SidStart)) return true;
+        if ((Allowed->Mask & Counted) && !IsTrustedOwnerButSessionUser(&Allowed->SidStart)) return true;
         break;
       }
       case ACCESS_ALLOWED_OBJECT_ACE_TYPE:

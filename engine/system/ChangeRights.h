@@ -1,7 +1,8 @@
 #pragma once
 // Who may change what a path names. The system's move at its next start goes by path,
 // through whatever the path names then, so it is left only on a path that nobody but the
-// trusted (base/TrustedOwner.h) can change.
+// trusted can change: administrators, SYSTEM, the installer service and the user this
+// process runs as (base/TrustedOwner.h, without the session's user).
 #include <windows.h>
 
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "system/SpecialFolders.h"
 #include "base/TrustedOwner.h"
-#include "win/Handle.h"
+#include "win/FileSecurity.h"
 
 using NWindows::CFileEntry;
 using NWindows::CFileIdentity;
@@ -220,15 +220,14 @@ DWORD OpenFolder(const THeldFolder& Folder, const std::wstring& Name, THeldFolde
 
 // A folder made anew since the solve serves an undo only when made by an owner the
 // elevated copy trusts: what comes back into another user's folder would be that user's
-// to take. The owner is read through a handle of its own (the held one may not read
-// it); a folder reached through a link is refused as that.
+// to take. A folder reached through a link is refused as that.
 DWORD MadeByTrusted(const THeldFolder& Folder) {
-  const NWindows::CHandle Control(ReOpenFile(Folder.Entry.Get(), READ_CONTROL, kShareAll,
-                                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
-  if (!Control) return GetLastError();
-  bool Trusted = false;
-  const DWORD Error = ReadOwnerTrust(Control, Trusted);
-  if (Error != ERROR_SUCCESS || Trusted) return Error;
+  NWindows::CFileSecurity Security;
+  const DWORD Error = Security.Read(Folder.Entry.Get());
+  if (Error != ERROR_SUCCESS) return Error;
+  PSID Owner = nullptr;
+  BOOL Defaulted = FALSE;
+  if (GetSecurityDescriptorOwner(Security.Get(), &Owner, &Defaulted) && IsTrustedOwner(Owner)) return ERROR_SUCCESS;
   return StillThere(Folder.Entry, Folder.FinalPath) == ERROR_SUCCESS ? kErrorOtherUsersFolder : kErrorLinkInPath;
 }
 

@@ -1166,9 +1166,10 @@ TEST_F(MainFormTest, FoldersAtTheNamesOfTheListKeepNoSolveOut) {
 }
 
 // The real pass over files another program holds: the one in a folder that other users
-// may change stays, nothing is registered for it, and its row comes back saying why; the
-// one in a folder only administrators change goes at the next start of Windows; those
-// nobody holds go at once.
+// may change stays, nothing is registered for it, its row comes back saying why, and the
+// Restore page lists no change for it; the one in a folder only administrators change
+// goes at the next start of Windows, into the entry the page lists; those nobody holds go
+// at once.
 TEST_F(MainFormTest, ARealPassLeavesAFileInUseWhereOtherUsersMayChangeItsFolder) {
   TPendingRenamesGuard Renames;
   const std::wstring Shared = Files.Path() + L"shared", Guarded = Files.Path() + L"guarded";
@@ -1207,6 +1208,18 @@ TEST_F(MainFormTest, ARealPassLeavesAFileInUseWhereOtherUsersMayChangeItsFolder)
   EXPECT_EQ(Row.Caption, InShared);
   EXPECT_EQ(Row.Note, L"Not removed, because another program is using it: close that program and solve again");
   EXPECT_EQ(TextOf(Scan(IDC_SCANDESCLABEL)), L"Items not solved: 1. They are listed again, each with the reason.");
+
+  OpenRestorePage();
+  const std::vector<std::wstring> Rows = BackupRows();
+  EXPECT_EQ(Rows.size(), 5u);
+  const auto Listing = [&](const std::wstring& Path) {
+    return std::count_if(Rows.begin(), Rows.end(),
+                         [&](const std::wstring& Text) { return Text.find(Path) != std::wstring::npos; });
+  };
+  for (const wchar_t* Name : {L"vnk-test-adware.bin", L"adware-2.bin", L"adware-3.bin", L"vnk-test-trojan.bin"})
+    EXPECT_EQ(Listing(Files.Path() + Name), 1) << Narrow(Name);
+  EXPECT_EQ(Listing(InGuarded), 1) << "its file arrives at the next start of Windows";
+  EXPECT_EQ(Listing(InShared), 0) << "no change was made to it";
 }
 
 // Undo and Delete on the Restore page through the real pass: an entry another user

@@ -17,12 +17,14 @@ using namespace vnktest;
 namespace {
 
 // Wine keeps no owner set on a file (it reports the running user for every file), so
-// the refusal of another user's file is shown through the decision it rests on.
-TEST(TrustedOwner, OnlyTheUserTheSessionsUserAdministratorsAndSystemAreTrusted) {
+// the refusal of another user's file is shown through the decision it rests on. Both
+// forms, with and without the session's user, trust the same system accounts.
+TEST(TrustedOwner, OnlyTheUserTheSessionsUserAdministratorsSystemAndTheInstallerServiceAreTrusted) {
   NWindows::CAccessToken Token;
   std::vector<BYTE> Self;
   ASSERT_TRUE(Token.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY) && Token.GetUserSid(Self));
   EXPECT_TRUE(IsTrustedOwner(Self.data()));
+  EXPECT_TRUE(IsTrustedOwnerButSessionUser(Self.data()));
   const std::pair<const wchar_t*, bool> Cases[] = {
       {L"S-1-5-32-544", true},   // Administrators
       {L"S-1-5-18", true},       // SYSTEM
@@ -37,9 +39,11 @@ TEST(TrustedOwner, OnlyTheUserTheSessionsUserAdministratorsAndSystemAreTrusted) 
     PSID Sid = nullptr;
     ASSERT_TRUE(ConvertStringSidToSidW(C.first, &Sid));
     EXPECT_EQ(IsTrustedOwner(Sid), C.second) << Narrow(C.first);
+    EXPECT_EQ(IsTrustedOwnerButSessionUser(Sid), C.second) << Narrow(C.first);
     LocalFree(Sid);
   }
   EXPECT_FALSE(IsTrustedOwner(nullptr));
+  EXPECT_FALSE(IsTrustedOwnerButSessionUser(nullptr));
 }
 
 // A file this process made is its own, read through a handle that may read its owner;

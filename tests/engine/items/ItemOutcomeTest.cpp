@@ -10,8 +10,10 @@
 #include <set>
 
 #include "PendingRenamesGuard.h"
+#include "PlantedNames.h"
 #include "RestoreAt.h"
 #include "TestSupport.h"
+#include "backup/BackupRecords.h"
 #include "backup/BackupsManager.h"
 #include "base/AppFolders.h"
 #include "items/CookieProduct.h"
@@ -102,6 +104,15 @@ struct TPlace {
     EXPECT_TRUE(MakeFolderWithAccess(Folder, Shared));
     return Folder;
   }
+  // A folder item, "busy", that holds a file a program holds, and with Idle one nobody holds.
+  std::unique_ptr<TScanProduct> BusyFolder(bool Shared, bool Idle) {
+    const std::wstring Folder = FolderWithAccess(L"busy", Shared);
+    if (Idle) WriteFileBytes(Folder + L"\\idle.txt", "i");
+    WriteFileBytes(Folder + L"\\running.dll", "MZ");
+    Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ExpectUnmovable(Folder + L"\\running.dll");
+    return std::make_unique<TFolderProduct>(Folder);
+  }
 };
 
 bool HostsHolds(const TPlace& P, const char* Line) { return ReadFileBytes(P.Hosts).find(Line) != std::string::npos; }
@@ -129,6 +140,8 @@ struct TCase {
   TFailReason SolveReason;
   // Whether the trace is there after the solve pass.
   std::function<bool(TPlace&)> Stays;
+  // A kept entry that nothing of the item went into goes again, with its record and folder.
+  bool EntryGoes = false;
 };
 
 const TBackupState Kept = TBackupState::Kept, NoEntry = TBackupState::Failed;
@@ -290,7 +303,8 @@ const TCase Cases[] = {
      [](TPlace& P) { return ValueIs(P, L"Windows", L"AppInit", REG_MULTI_SZ, MultiStringData({L"bad.dll"})); }},
 
     // ---- in use: the removal waits for the next start of Windows, where no other user
-    // can change the paths it goes by ----
+    // can change the paths it goes by; elsewhere the item stays, and an entry that
+    // nothing of it went into goes again ----
     {"file in use",
      [](TPlace& P) {
        const std::wstring Path = P.FolderWithAccess(L"shut", false) + L"\\running.dll";
@@ -317,7 +331,8 @@ const TCase Cases[] = {
      [](TPlace& P) {
        EXPECT_FALSE(TPendingRenamesGuard::Holds(P.Work.Path() + L"open\\running.dll")) << "nothing is registered";
        return FileExists(P.Work.Path() + L"open\\running.dll");
-     }},
+     },
+     true},
     {"file in use whose backup store other users may change",
      [](TPlace& P) {
        SetDataFolder(P.FolderWithAccess(L"data", true) + L"\\");
@@ -331,16 +346,10 @@ const TCase Cases[] = {
      [](TPlace& P) {
        EXPECT_FALSE(TPendingRenamesGuard::Holds(P.Work.Path() + L"shut\\running.dll")) << "nothing is registered";
        return FileExists(P.Work.Path() + L"shut\\running.dll");
-     }},
-    {"folder with a file in use",
-     [](TPlace& P) {
-       const std::wstring Folder = P.FolderWithAccess(L"busy", false);
-       WriteFileBytes(Folder + L"\\idle.txt", "i");
-       WriteFileBytes(Folder + L"\\running.dll", "MZ");
-       P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
-       P.ExpectUnmovable(Folder + L"\\running.dll");
-       return std::make_unique<TFolderProduct>(Folder);
      },
+     true},
+    {"folder with a file in use",
+     [](TPlace& P) { return P.BusyFolder(false, true); },
      Kept, None, AtRestart, None,
      [](TPlace& P) {
        const std::wstring Folder = P.Work.Path() + L"busy";
@@ -350,18 +359,22 @@ const TCase Cases[] = {
        return FileExists(Folder + L"\\running.dll");
      }},
     {"folder with a file in use that other users may change",
-     [](TPlace& P) {
-       const std::wstring Folder = P.FolderWithAccess(L"busy", true);
-       WriteFileBytes(Folder + L"\\running.dll", "MZ");
-       P.Hold(Folder + L"\\running.dll", FILE_SHARE_READ | FILE_SHARE_WRITE);
-       P.ExpectUnmovable(Folder + L"\\running.dll");
-       return std::make_unique<TFolderProduct>(Folder);
-     },
+     [](TPlace& P) { return P.BusyFolder(true, false); },
      Kept, None, Failed, TFailReason::InUse,
      [](TPlace& P) {
        const std::wstring Folder = P.Work.Path() + L"busy";
        EXPECT_FALSE(TPendingRenamesGuard::Holds(Folder + L"\\running.dll")) << "nothing is registered";
        EXPECT_FALSE(TPendingRenamesGuard::Holds(Folder));
+       return FileExists(Folder + L"\\running.dll");
+     },
+     true},
+    {"folder with a file in use beside one that moves, that other users may change",
+     [](TPlace& P) { return P.BusyFolder(true, true); },
+     Kept, None, Failed, TFailReason::InUse,
+     [](TPlace& P) {
+       const std::wstring Folder = P.Work.Path() + L"busy";
+       EXPECT_FALSE(FileExists(Folder + L"\\idle.txt")) << "what is free goes now, into the entry that stays";
+       EXPECT_FALSE(TPendingRenamesGuard::Holds(Folder + L"\\running.dll")) << "nothing is registered";
        return FileExists(Folder + L"\\running.dll");
      }},
 };
@@ -380,6 +393,7 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
       EXPECT_EQ(Item->Backup(Store), Case.Backup == Kept);
       EXPECT_EQ(Store.BackupsCount(), Case.Backup == Kept ? 1 : 0) << "a failed backup keeps no entry";
       Item->Solve();
+      EXPECT_EQ(Store.BackupsCount(), Case.Backup == Kept && !Case.EntryGoes ? 1 : 0) << "listed after the solve";
       if (auto* Hosts = dynamic_cast<THostsScanProduct*>(Item.get())) {
         if (Case.Backup == Kept) {
           EXPECT_EQ(Hosts->Outcome().Solve.State, TSolveState::Pending);
@@ -388,6 +402,14 @@ TEST(ItemOutcome, EachKindReportsWhatBackupAndSolveDid) {
         Remover.Mark(*Hosts);
         Remover.Finish();
       }
+    }
+    // The entry, its record and its folder stay or go together.
+    const size_t Listed = Case.Backup == Kept && !Case.EntryGoes ? 1 : 0;
+    EXPECT_EQ(static_cast<size_t>(TBackupsManager().BackupsCount()), Listed);
+    EXPECT_EQ(BackupRecordCodes().size(), Listed);
+    EXPECT_TRUE(GoingBackupCodes().empty());
+    if (Case.EntryGoes) {
+      EXPECT_TRUE(NamesIn(TBackupsManager::BackupRoot(), L"*").empty()) << "its folder goes too";
     }
     const TItemOutcome& Outcome = Item->Outcome();
     EXPECT_EQ(Outcome.Backup.State, Case.Backup);
