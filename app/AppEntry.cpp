@@ -82,15 +82,21 @@ void TakePackageData(const std::wstring& PackageData, const std::wstring& DataFo
     if (NWindows::CFindFile::IsFolder(Entry)) continue;
     const std::wstring To = DataFolder + Entry.cFileName;
     if (FileExists(To)) continue;
-    // Copied into a new file beside its place and renamed in: a copy cut short never
-    // passes for the file, and nothing another user put beside it is written through.
+    // Copied into a new file beside its place and renamed in through its handle: a copy
+    // cut short never passes for the file, and nothing another user put beside it is
+    // written through or renamed in. It keeps the package file's time: a database's time
+    // is that of the archive it came from, and a download made before this start is
+    // newer than the package's database.
     std::string Bytes;
-    std::wstring Copy;
+    NWindows::CHandle Copy;
+    std::wstring CopyName;
     DWORD Error;
-    if (ReadWholeFile(PackageData + Entry.cFileName, Bytes, Error)) Error = WriteFileBeside(To, kCopySuffix, Bytes, Copy);
-    if (Error == ERROR_SUCCESS && !MoveFileExW(Copy.c_str(), To.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (ReadWholeFile(PackageData + Entry.cFileName, Bytes, Error))
+      Error = WriteFileBeside(To, kCopySuffix, Bytes, Copy, CopyName);
+    if (Error == ERROR_SUCCESS &&
+        !(SetFileTime(Copy, nullptr, nullptr, &Entry.ftLastWriteTime) && RenameOpenFile(Copy, To))) {
       Error = GetLastError();
-      DeleteFileW(Copy.c_str());
+      DeleteOpenFile(Copy);
     }
     if (Error != ERROR_SUCCESS) {
       Log(L"Package file not taken into the data folder: " + To + L" " + FormatErrorCode(Error));

@@ -17,9 +17,7 @@ TClaimedListFile::~TClaimedListFile() { Delete(); }
 
 void TClaimedListFile::Delete() {
   if (!FFile) return;
-  FILE_DISPOSITION_INFO Dispose{TRUE};
-  const bool Disposed =
-      SetFileInformationByHandle(FFile, FileDispositionInfo, &Dispose, sizeof(Dispose)) != FALSE;
+  const bool Disposed = DeleteOpenFile(FFile);
   FFile.Close();
   if (!Disposed && !DeleteFileW(FClaimedName.c_str()))
     Log(L"Cannot delete the list file " + FClaimedName + L": " + FormatErrorCode(GetLastError()));
@@ -50,8 +48,7 @@ bool TClaimedListFile::Claim(const std::wstring& FileName, const std::wstring& L
     return false;
   }
   FClaimedName = FileName;
-  if ((Attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-      Attributes.nNumberOfLinks != 1) {
+  if (!IsPlainWithOneLink(FFile)) {
     Log(L"The list file " + FileName + L" is no plain file; refused");
     return false;
   }

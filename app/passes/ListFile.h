@@ -5,12 +5,12 @@
 // there leads to, moves it to a name of its own ("<list>.<pid>.taken": no other start
 // finds it, and nothing swapped in under the old name is read), and accepts it only from
 // an owner it trusts (base/TrustedOwner.h: the user running the pass, the user of the
-// session it runs in, Administrators or SYSTEM), and only up to kMaxListSize bytes. A
-// taken list stays until its pass has ended: one whose pass was cut short is taken by
-// the next pass (StaleTakenLists) and carried out again; what was done of it is found
-// done. What stands at a list's name and cannot be taken (a folder, a file the pass may
-// not open) is set aside as "<list>.<pid>-<random>.vnkaside" (SetAside), so it does not
-// meet every later start.
+// session it runs in, Administrators, SYSTEM or the installer service), and only up to
+// kMaxListSize bytes. A taken list stays until its pass has ended: one whose pass was
+// cut short is taken by the next pass (StaleTakenLists) and carried out again; what was
+// done of it is found done. What stands at a list's name and cannot be taken (a folder,
+// a file the pass may not open) is set aside as "<list>.<pid>-<random>.vnkaside"
+// (SetAside), so it does not meet every later start.
 #include <windows.h>
 
 #include <string>

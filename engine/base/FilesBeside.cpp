@@ -19,16 +19,14 @@ TNameDraw NameDraw = nullptr;
 
 bool IsNameTaken(DWORD Error) { return Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS; }
 
-// A plain file, not a folder or a link, under one name only: a hard link made to it
-// would carry what is written into it elsewhere.
-bool IsPlainWithOneLink(HANDLE File) {
+}  // namespace
+
+bool IsPlainWithOneLink(HANDLE File, const std::wstring& Name) {
   BY_HANDLE_FILE_INFORMATION Info{};
   return GetFileInformationByHandle(File, &Info) &&
          !(Info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-         Info.nNumberOfLinks == 1;
+         Info.nNumberOfLinks == 1 && (Name.empty() || OpenedItself(File, Name));
 }
-
-}  // namespace
 
 std::wstring NameBeside(const std::wstring& Path, const wchar_t* Suffix) {
   unsigned long long Random = 0;
@@ -48,8 +46,10 @@ DWORD CreateFileBeside(const std::wstring& Path, const wchar_t* Suffix, NWindows
   for (int Try = 0; Try < kNameTries && IsNameTaken(Error); ++Try) {
     Name = NameBeside(Path, Suffix);
     if (Name.empty()) return ERROR_INTERNAL_ERROR;
-    // Only where nothing stands, and never through a link.
-    File.Attach(CreateFileW(Name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    // Only where nothing stands, and never through a link; its access list is set when
+    // it takes a file's place. Others may only read it: a reader of the file whose place
+    // it takes finds it there the moment it is renamed in.
+    File.Attach(CreateFileW(Name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!File) {
       Error = GetLastError();
@@ -58,8 +58,7 @@ DWORD CreateFileBeside(const std::wstring& Path, const wchar_t* Suffix, NWindows
     if (IsPlainWithOneLink(File)) return ERROR_SUCCESS;
     // Linked to by another process the moment it was made: only this name goes (the
     // other keeps the empty file), and another is made.
-    FILE_DISPOSITION_INFO Dispose{TRUE};
-    SetFileInformationByHandle(File, FileDispositionInfo, &Dispose, sizeof(Dispose));
+    DeleteOpenFile(File);
     File.Close();
     Error = ERROR_FILE_EXISTS;
   }
@@ -68,8 +67,8 @@ DWORD CreateFileBeside(const std::wstring& Path, const wchar_t* Suffix, NWindows
   return Error;
 }
 
-DWORD WriteFileBeside(const std::wstring& Path, const wchar_t* Suffix, const std::string& Bytes, std::wstring& Name) {
-  NWindows::CHandle File;
+DWORD WriteFileBeside(const std::wstring& Path, const wchar_t* Suffix, const std::string& Bytes,
+                      NWindows::CHandle& File, std::wstring& Name) {
   const DWORD Made = CreateFileBeside(Path, Suffix, File, Name);
   if (Made != ERROR_SUCCESS) return Made;
   DWORD Written = 0;
@@ -77,11 +76,9 @@ DWORD WriteFileBeside(const std::wstring& Path, const wchar_t* Suffix, const std
       FlushFileBuffers(File))
     return ERROR_SUCCESS;
   const DWORD Error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-  FILE_DISPOSITION_INFO Dispose{TRUE};
-  if (!SetFileInformationByHandle(File, FileDispositionInfo, &Dispose, sizeof(Dispose))) {
-    File.Close();
-    DeleteFileW(Name.c_str());
-  }
+  const bool Deleted = DeleteOpenFile(File);
+  File.Close();
+  if (!Deleted) DeleteFileW(Name.c_str());
   Name.clear();
   return Error;
 }
@@ -94,8 +91,7 @@ bool RemoveLinkItself(const std::wstring& Path) {
     // Renamed over the link, it replaces the link itself, and goes through its handle.
     const bool Replaced = RenameOpenFile(Made, Path, true);
     if (!Replaced) Error = GetLastError();
-    FILE_DISPOSITION_INFO Dispose{TRUE};
-    SetFileInformationByHandle(Made, FileDispositionInfo, &Dispose, sizeof(Dispose));
+    DeleteOpenFile(Made);
     if (Replaced) return true;
   }
   Log(L"Cannot take the link " + Path + L" away: " + FormatErrorCode(Error));
@@ -138,6 +134,11 @@ bool RenameOpenFile(HANDLE File, const std::wstring& Name, bool Replace) {
   Info->FileNameLength = static_cast<DWORD>(Name.size() * sizeof(wchar_t));
   memcpy(Info->FileName, Name.c_str(), Info->FileNameLength);
   return SetFileInformationByHandle(File, FileRenameInfo, Info, static_cast<DWORD>(Rename.size())) != FALSE;
+}
+
+bool DeleteOpenFile(HANDLE File) {
+  FILE_DISPOSITION_INFO Dispose{TRUE};
+  return SetFileInformationByHandle(File, FileDispositionInfo, &Dispose, sizeof(Dispose)) != FALSE;
 }
 
 void SetNameDraw(TNameDraw Draw) { NameDraw = Draw; }

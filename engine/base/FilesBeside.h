@@ -19,13 +19,21 @@ std::wstring NameBeside(const std::wstring& Path, const wchar_t* Suffix);
 
 // Makes a new empty file beside Path under a NameBeside name, where nothing stands (a
 // name taken meanwhile gives way to another), and proves it a plain file with one link
-// before it is handed over: File open for writing and deletion, Name its path.
-// ERROR_SUCCESS, or the system's error with nothing left beside Path.
+// before it is handed over: File open for writing, deletion and its access list, shared
+// for reading only; Name its path. ERROR_SUCCESS, or the system's error with nothing left
+// beside Path.
 DWORD CreateFileBeside(const std::wstring& Path, const wchar_t* Suffix, NWindows::CHandle& File, std::wstring& Name);
 
-// Makes a new file beside Path (CreateFileBeside) that holds Bytes, flushed and closed.
-// ERROR_SUCCESS with its path in Name, or the system's error with nothing left.
-DWORD WriteFileBeside(const std::wstring& Path, const wchar_t* Suffix, const std::string& Bytes, std::wstring& Name);
+// Makes a new file beside Path (CreateFileBeside) that holds Bytes, flushed and still
+// held in File. ERROR_SUCCESS with its path in Name, or the system's error with nothing
+// left.
+DWORD WriteFileBeside(const std::wstring& Path, const wchar_t* Suffix, const std::string& Bytes,
+                      NWindows::CHandle& File, std::wstring& Name);
+
+// Whether File is a plain file under one name only, not a folder or a link: a hard link
+// made to it would carry what is written into it elsewhere. Name given: and File is the
+// entry of that name itself, not what a link there leads to (OpenedItself).
+bool IsPlainWithOneLink(HANDLE File, const std::wstring& Name = std::wstring());
 
 // Moves what stands at Path (a file, a folder, a link as itself, never what it leads to)
 // out of the way of the product under an aside name of ForName (NameBeside with
@@ -44,6 +52,8 @@ bool RemoveLinkItself(const std::wstring& Path);
 // Renames the open file File to the full path Name; over anything of that name only
 // when Replace says so.
 bool RenameOpenFile(HANDLE File, const std::wstring& Name, bool Replace = false);
+// Deletes the open file File (opened with deletion access) as its handle closes.
+bool DeleteOpenFile(HANDLE File);
 
 // Draws the random part of the names for the tests (a draw that repeats shows what
 // becomes of a taken name); nullptr gives the system's random source back.

@@ -6,7 +6,6 @@
 #include "base/CodePage.h"
 #include "base/DataFolderNames.h"
 #include "base/FilesBeside.h"
-#include "base/OpenedItself.h"
 #include "win/Handle.h"
 #include "win/RegKey.h"
 
@@ -89,16 +88,6 @@ std::wstring FormatErrorCode(DWORD Code) {
 
 namespace {
 
-// Whether the log opened at Path is a plain file of its own name and one link: the data
-// folder is every user's, and a log name made first as a hard link or a link would have
-// this program, the elevated copy too, append to another file.
-bool IsOwnLogFile(HANDLE File, const std::wstring& Path) {
-  BY_HANDLE_FILE_INFORMATION Info{};
-  return GetFileInformationByHandle(File, &Info) && Info.nNumberOfLinks == 1 &&
-         !(Info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-         OpenedItself(File, Path);
-}
-
 // Set while what stood at the log's name is set aside, whose own lines find the name
 // free again, or are dropped where it could not be.
 thread_local bool SettingLogAside = false;
@@ -121,13 +110,23 @@ void WriteLogLine(const std::wstring& Text) {
       NWindows::CHandle File(CreateFileW(Current.FileName.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                                          FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      // The data folder is every user's: a log name made first as a hard link or a link
+      // would have this program, the elevated copy too, append to another file.
       if (File) {
-        Foreign = !IsOwnLogFile(File, Current.FileName);
+        Foreign = !IsPlainWithOneLink(File, Current.FileName);
         DWORD Written = 0;
         if (!Foreign) WriteFile(File, Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
         break;
       }
-      if (GetLastError() != ERROR_SHARING_VIOLATION) break;
+      if (GetLastError() != ERROR_SHARING_VIOLATION) {
+        // What cannot be opened as a file there (a folder) would silence the log for good.
+        NWindows::CHandle Standing(CreateFileW(Current.FileName.c_str(), FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        Foreign = Standing && !IsPlainWithOneLink(Standing, Current.FileName);
+        break;
+      }
       Sleep(2);
     }
   }

@@ -30,22 +30,44 @@ std::wstring FolderOf(const std::wstring& Path) {
 }
 
 // The new file takes the old one's access list, so a hosts file an administrator locked
-// stays locked; one that only inherits keeps inheriting.
-void CopyAccessList(const std::wstring& From, const std::wstring& To) {
+// stays locked; one that only inherits keeps inheriting. Only from a file of an owner the
+// product trusts: one that another user put in its place could let everyone change the
+// product's file.
+void CopyAccessList(const std::wstring& From, HANDLE To) {
+  PSID Owner = nullptr;
   PACL Dacl = nullptr;
   PSECURITY_DESCRIPTOR Descriptor = nullptr;
-  if (GetNamedSecurityInfoW(From.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Dacl, nullptr,
-                            &Descriptor) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(From.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                            &Owner, nullptr, &Dacl, nullptr, &Descriptor) != ERROR_SUCCESS)
     return;
   SECURITY_DESCRIPTOR_CONTROL Control = 0;
   DWORD Revision = 0;
   const bool Protected = GetSecurityDescriptorControl(Descriptor, &Control, &Revision) && (Control & SE_DACL_PROTECTED);
-  SetNamedSecurityInfoW(const_cast<wchar_t*>(To.c_str()), SE_FILE_OBJECT,
-                        DACL_SECURITY_INFORMATION |
-                            (Protected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION),
-                        nullptr, nullptr, Dacl, nullptr);
+  if (IsTrustedOwner(Owner))
+    SetSecurityInfo(To, SE_FILE_OBJECT,
+                    DACL_SECURITY_INFORMATION |
+                        (Protected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                    nullptr, nullptr, Dacl, nullptr);
   LocalFree(Descriptor);
 }
+
+// Step() until it succeeds; a reader that holds a file it needs without sharing
+// deletion (a virus scanner, an indexer, a scanner that has the database open) is waited
+// out for about a second. False, with the last error in Error, when it did not.
+template <typename TStep>
+bool WaitingOutReaders(TStep Step, DWORD& Error) {
+  for (int Attempt = 0;; ++Attempt) {
+    if (Step()) {
+      Error = ERROR_SUCCESS;
+      return true;
+    }
+    Error = GetLastError();
+    if (Attempt == kSwapRetries || !IsPassingBlock(Error)) return false;
+    Sleep(kSwapRetryMs);
+  }
+}
+
+TBeforeSwap BeforeSwap = nullptr;
 
 struct TLeftFile {
   std::wstring Path;
@@ -152,10 +174,7 @@ bool TakeLeftover(const std::wstring& Left, const std::wstring& Path, bool& Fore
     Log(L"Cannot take the left-over " + Left + L": " + FormatErrorCode(GetLastError()));
     return false;
   }
-  BY_HANDLE_FILE_INFORMATION Info{};
-  Foreign = !GetFileInformationByHandle(File, &Info) || !OpenedItself(File, Left) ||
-            (Info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-            Info.nNumberOfLinks != 1 || !HasTrustedOwner(File);
+  Foreign = !IsPlainWithOneLink(File, Left) || !HasTrustedOwner(File);
   if (Foreign) {
     Log(L"The left-over " + Left + L" is no file this product's writer leaves; not taken");
     return false;
@@ -178,11 +197,13 @@ bool RecoverSwappedFile(const std::wstring& Path) {
   });
   // The newest the product's writer left; what stands under such a name and is none
   // (a hard link to another file, a link, another user's file) goes out of the way, as
-  // itself, so no later start meets it.
+  // itself, so no later start meets it. The newest of the writer's own that cannot be
+  // taken now (another program holds it) is taken by a later start: an older one never
+  // takes its place.
   for (const TLeftFile& Left : Found) {
     bool Foreign;
-    if (TakeLeftover(Left.Path, Path, Foreign)) break;
-    if (Foreign) SetAside(Left.Path, Path);
+    if (TakeLeftover(Left.Path, Path, Foreign) || !Foreign) break;
+    SetAside(Left.Path, Path);
   }
   return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -214,15 +235,12 @@ void DeleteLeftover(const std::wstring& Path) {
   BY_HANDLE_FILE_INFORMATION Info{};
   if (!GetFileInformationByHandle(File, &Info)) return Failed(GetLastError());
   if (Info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-    if (Info.nNumberOfLinks != 1 || (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      return Failed(ERROR_ACCESS_DENIED);
+    if (!IsPlainWithOneLink(File)) return Failed(ERROR_ACCESS_DENIED);
     FILE_BASIC_INFO Basic{};
     Basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(File, FileBasicInfo, &Basic, sizeof(Basic))) return Failed(GetLastError());
   }
-  FILE_DISPOSITION_INFO Disposition{TRUE};
-  if (!SetFileInformationByHandle(File, FileDispositionInfo, &Disposition, sizeof(Disposition)))
-    Failed(GetLastError());
+  if (!DeleteOpenFile(File)) Failed(GetLastError());
 }
 
 // What an ended writer left in Folder under Row's form (a pid-made name or a temporary
@@ -271,41 +289,52 @@ bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes, DWORD& E
     }
     MadeEmpty = Empty.IsValid();
   }
-  std::wstring Temp;
+  NWindows::CHandle Temp;
+  std::wstring TempName;
   const auto Failed = [&](DWORD Why) {
     Error = Why;
-    if (!Temp.empty()) DeleteFileW(Temp.c_str());
+    if (Temp) DeleteOpenFile(Temp);
     if (MadeEmpty) DeleteFileW(Path.c_str());
     return false;
   };
-  const DWORD Written = WriteFileBeside(Path, kNewSuffix, Bytes, Temp);
+  const DWORD Written = WriteFileBeside(Path, kNewSuffix, Bytes, Temp, TempName);
   if (Written != ERROR_SUCCESS) return Failed(Written);
+  if (BeforeSwap) BeforeSwap(TempName);
   DWORD SwapError;
-  if (SwapInFile(Temp, Path, SwapError)) {
+  if (SwapInOpenFile(Temp, Path, SwapError)) {
     Error = ERROR_SUCCESS;
     return true;
   }
   return Failed(SwapError);
 }
 
-bool SwapInFile(const std::wstring& NewFile, const std::wstring& Path, DWORD& Error) {
-  for (int Attempt = 0;; ++Attempt) {
-    const DWORD Old = GetFileAttributesW(Path.c_str());
-    if (Old != INVALID_FILE_ATTRIBUTES && (Old & FILE_ATTRIBUTE_READONLY)) {
+bool SwapInOpenFile(HANDLE NewFile, const std::wstring& Path, DWORD& Error) {
+  const DWORD Old = GetFileAttributesW(Path.c_str());
+  if (Old != INVALID_FILE_ATTRIBUTES) {
+    if (Old & FILE_ATTRIBUTE_READONLY) {
       Error = ERROR_ACCESS_DENIED;
       return false;
     }
-    if (Old != INVALID_FILE_ATTRIBUTES && Attempt == 0) {
-      // A hidden or system file stays so: the rename carries only what NewFile has.
-      SetFileAttributesW(NewFile.c_str(), Old & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-      CopyAccessList(Path, NewFile);
-    }
-    if (MoveFileExW(NewFile.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      Error = ERROR_SUCCESS;
-      return true;
-    }
-    Error = GetLastError();
-    if (Attempt == kSwapRetries || !IsPassingBlock(Error)) return false;
-    Sleep(kSwapRetryMs);
+    // A hidden or system file stays so: the rename carries only what NewFile has.
+    FILE_BASIC_INFO Basic{};
+    Basic.FileAttributes = Old & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+    SetFileInformationByHandle(NewFile, FileBasicInfo, &Basic, sizeof(Basic));
+    CopyAccessList(Path, NewFile);
   }
+  return WaitingOutReaders([&] { return RenameOpenFile(NewFile, Path, true); }, Error);
 }
+
+bool SwapInFile(const std::wstring& NewFile, const std::wstring& Path, DWORD& Error) {
+  NWindows::CHandle File;
+  // Read access too: Wine sets the attributes and the access list of a file only through
+  // a handle that may read or write it.
+  const auto Open = [&] {
+    File.Attach(CreateFileW(NewFile.c_str(), GENERIC_READ | DELETE | WRITE_DAC | FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr));
+    return File.IsValid();
+  };
+  return WaitingOutReaders(Open, Error) && SwapInOpenFile(File, Path, Error);
+}
+
+void SetBeforeSwap(TBeforeSwap Hook) { BeforeSwap = Hook; }

@@ -26,24 +26,35 @@ bool ReadFileHead(const std::wstring& Path, std::string& Bytes, DWORD& Error, LO
 
 // Makes Bytes the contents of Path: written to a new file of this process's own beside it,
 // "<Path>.<pid>-<random>.vnknew" (WriteFileBeside: nothing that stood under a name of that
-// form is written through), flushed, and swapped in (SwapInFile); a writer that died half
-// way leaves only its own left-over, which ClearSwapLeftovers takes away. A Path that
-// does not exist yet is first made empty, so that from then on it is never missing: a
-// missing file with new contents beside it can only be a swap of another writer left
-// half done (see RecoverSwappedFile). A read-only Path is refused. False, with the
-// system error in Error, when the old file (or none) is still in place; nothing is left
-// beside it then.
+// form is written through), flushed, and swapped in through the handle it was written
+// through (SwapInOpenFile), so nothing put at its name meanwhile is renamed in; a writer
+// that died half way leaves only its own left-over, which ClearSwapLeftovers takes away.
+// A Path that does not exist yet is first made empty, so that from then on it is never
+// missing: a missing file with new contents beside it can only be a swap of another
+// writer left half done (see RecoverSwappedFile). A read-only Path is refused. False,
+// with the system error in Error, when the old file (or none) is still in place; nothing
+// is left beside it then.
 bool WriteWholeFile(const std::wstring& Path, const std::string& Bytes, DWORD& Error);
 
-// Puts the finished file NewFile in place of Path by one rename over it (MoveFileExW,
-// written through), never by ReplaceFileW, which under Wine removes the old file before
-// the new one is in. NewFile first takes the old file's attributes and access list. A
-// link standing at Path is replaced as the link; what it leads to is not touched. A
-// reader that holds Path without sharing deletion (a virus scanner, an indexer, a
-// scanner that has the database open) blocks the swap for a moment only, so it is
-// tried again for about a second. A read-only Path is refused (ERROR_ACCESS_DENIED), as
-// Windows refuses to replace one. On failure NewFile stays where it is.
+// Puts the finished file held open by NewFile (with deletion, attribute and access-list
+// rights) in place of Path by one rename over it through that handle, never by
+// ReplaceFileW, which under Wine removes the old file before the new one is in. The new
+// file first takes the old file's attributes, and its access list when the old file's
+// owner is one the product trusts (base/TrustedOwner.h). A link standing at Path is replaced
+// as the link; what it leads to is not touched. A reader that holds Path without sharing
+// deletion (a virus scanner, an indexer, a scanner that has the database open) blocks
+// the swap for a moment only, so it is tried again for about a second. A read-only Path
+// is refused (ERROR_ACCESS_DENIED), as Windows refuses to replace one. On failure the
+// new file stays where it is.
+bool SwapInOpenFile(HANDLE NewFile, const std::wstring& Path, DWORD& Error);
+// The same for the finished file at the path NewFile, opened as itself (a reader that
+// holds it is waited out as well).
 bool SwapInFile(const std::wstring& NewFile, const std::wstring& Path, DWORD& Error);
+
+// For the tests: Hook is called with the new file's name between the writing of new
+// contents and their swap (WriteWholeFile); nullptr takes it away.
+using TBeforeSwap = void (*)(const std::wstring& NewFile);
+void SetBeforeSwap(TBeforeSwap Hook);
 
 // Path's name for a copy that is checked before it is swapped in:
 // "<Path>.<pid>-<random>.vnkcopy", a name no other user can foresee. RecoverSwappedFile
@@ -54,9 +65,12 @@ std::wstring CopyBeside(const std::wstring& Path);
 // (a swap that removed the old file before renaming the new one in, as ReplaceFileW
 // does under Wine, killed in between), the newest of those that is what the product's
 // writer leaves (a plain file with one link, of an owner the product trusts:
-// base/TrustedOwner.h) is renamed to Path, as the file that was checked. Anything else
-// found under such a name that is no folder (a hard link, a link, another user's file)
-// is set aside (SetAside), never followed. True when Path exists afterwards.
+// base/TrustedOwner.h) is renamed to Path, as the file that was checked; when that one
+// cannot be taken now (another program holds it), Path stays missing until a later
+// start takes it, and no older one is taken instead. Anything else found under such a
+// name that is no folder (a hard link, a link, another user's file) is set aside
+// (SetAside), never followed, and the next newest is looked at. True when Path exists
+// afterwards.
 bool RecoverSwappedFile(const std::wstring& Path);
 
 // Deletes the copies (CopyBeside) that processes which have ended left beside Path, and

@@ -67,13 +67,10 @@ bool ReadWriteTime(const std::wstring& Path, FILETIME& Time) {
   return true;
 }
 
-// Gives the file Path the last write time of the file From; false when it cannot.
-bool TakeWriteTime(const std::wstring& Path, const std::wstring& From) {
+// Gives the open file File the last write time of the file From; false when it cannot.
+bool TakeWriteTime(HANDLE File, const std::wstring& From) {
   FILETIME Time;
-  if (!ReadWriteTime(From, Time)) return false;
-  NWindows::CHandle File(
-      CreateFileW(Path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  return File && SetFileTime(File, nullptr, nullptr, &Time);
+  return ReadWriteTime(From, Time) && SetFileTime(File, nullptr, nullptr, &Time);
 }
 
 // Whether the archive ArchivePath is older than the database in place.
@@ -185,6 +182,8 @@ TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
     return TApplyOutcome::Unusable;
   }
   TPassword Password;
+  // tempfile.db, held from its making until it is dated (EncryptDatabaseInto).
+  NWindows::CHandle Written;
   {
     TSQLiteConnection Image;
     std::wstring Error;
@@ -198,7 +197,7 @@ TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
     ReachedUpdateStep("extracted");
     // Indexed before encryption, so the encrypted file is written once, in one piece.
     CreateIndexes(Image);
-    int rc = EncryptDatabaseInto(Image, DataFile(kTempDatabaseFileName), Password.Text());
+    int rc = EncryptDatabaseInto(Image, DataFile(kTempDatabaseFileName), Password.Text(), &Written);
     if (rc != SQLITE_OK) {
       Log(L"DB tempfile rekey failed " + IntText(rc));
       return TApplyOutcome::NotNow;
@@ -207,11 +206,13 @@ TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
     if (rc != SQLITE_OK) Log(L"DB tempfile close failed " + IntText(rc));
   }
   const std::wstring Temp = DataFile(kTempDatabaseFileName);
-  if (!TakeWriteTime(Temp, ArchivePath)) {
+  if (!TakeWriteTime(Written, ArchivePath)) {
     Log(L"DB tempfile not dated as its archive " + FormatErrorCode(GetLastError()));
+    Written.Close();
     DeleteFileLogged(Temp);
     return TApplyOutcome::NotNow;
   }
+  Written.Close();
   ReachedUpdateStep("written");
   if (!InstallTempDatabase(Password.Text())) return TApplyOutcome::NotNow;
   ReachedUpdateStep("installed");
@@ -304,19 +305,22 @@ void EncryptPlainDatabase(const std::string& Password) {
   // not overwritten: it goes in first at the next start.
   if (!IsPlainDatabaseFile(Db) || FileExists(Temp)) return;
   TSQLiteConnection Plain;
+  NWindows::CHandle Written;
   int rc = Plain.Open(ToUtf8(Db), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-  if (rc == SQLITE_OK) rc = EncryptDatabaseInto(Plain, Temp, Password);
+  if (rc == SQLITE_OK) rc = EncryptDatabaseInto(Plain, Temp, Password, &Written);
   Plain.Close();
   if (rc != SQLITE_OK) {
     Log(L"DB encrypt failed " + IntText(rc) + L" File: " + Db);
     return;
   }
   // The same database: as old as it was.
-  if (!TakeWriteTime(Temp, Db)) {
+  if (!TakeWriteTime(Written, Db)) {
     Log(L"DB tempfile not dated as the plain database " + FormatErrorCode(GetLastError()));
+    Written.Close();
     DeleteFileLogged(Temp);
     return;
   }
+  Written.Close();
   InstallTempDatabase(Password);
 }
 

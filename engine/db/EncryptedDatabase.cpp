@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <utility>
 
+#include "base/FilesBeside.h"
+#include "base/Logger.h"
 #include "db/CryptVfs.h"
 #include "db/Database.h"
 #include "db/PageCipher.h"
@@ -63,15 +66,55 @@ int OpenEncryptedImage(TSQLiteConnection& Db, const std::wstring& Path, const st
   return rc;
 }
 
-int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::string& Password) {
+namespace {
+
+// What stands at Path goes: a plain file of one link (a copy an earlier start left) is
+// deleted through its handle; anything else (a hard link, a link, a folder another user
+// put there) is set aside as itself, never followed.
+void ClearName(const std::wstring& Path) {
+  NWindows::CHandle Standing(CreateFileW(Path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!Standing && GetLastError() == ERROR_FILE_NOT_FOUND) return;
+  if (Standing && IsPlainWithOneLink(Standing, Path) && DeleteOpenFile(Standing)) return;
+  Standing.Close();
+  SetAside(Path, Path);
+}
+
+// Makes Dest a new empty file, held in Held. SQLite opens the file of the copy by its
+// name, which another user may prepare in the data folder, so the file is made only
+// where nothing stands and proven a plain file with one link; held without sharing
+// deletion, it cannot be taken away and replaced while SQLite writes it (SQLite shares
+// reading and writing, and so does this handle). The system's error.
+DWORD MakeHeldFile(const std::wstring& Dest, NWindows::CHandle& Held) {
+  ClearName(Dest);
+  Held.Attach(CreateFileW(Dest.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!Held) return GetLastError();
+  if (IsPlainWithOneLink(Held)) return ERROR_SUCCESS;
+  Held.Close();
+  ClearName(Dest);
+  return ERROR_FILE_EXISTS;
+}
+
+}  // namespace
+
+int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::string& Password,
+                        NWindows::CHandle* Held) {
   RegisterCryptVfs();
-  DeleteFileW(Dest.c_str());
+  NWindows::CHandle Made;
+  const DWORD Error = MakeHeldFile(Dest, Made);
+  if (Error != ERROR_SUCCESS) {
+    LogFmt(L"Cannot make %s: %s", Dest, FormatErrorCode(Error));
+    return SQLITE_CANTOPEN;
+  }
   // Room at the end of every page of the copy for the nonce and the tag.
   int Reserve = TPageCipher::kReserveBytes;
   int rc = sqlite3_file_control(Source, "main", SQLITE_FCNTL_RESERVE_BYTES, &Reserve);
   if (rc == SQLITE_OK) {
     TCryptVfsKey Key(Password);
     sqlite3_stmt* Stmt = nullptr;
+    // Into the empty file made above, which VACUUM INTO takes as a new one.
     rc = sqlite3_prepare_v2(Source, "VACUUM INTO ?", -1, &Stmt, nullptr);
     if (rc == SQLITE_OK) {
       std::string Uri = Key.Uri(Dest);
@@ -81,7 +124,12 @@ int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::st
     }
     sqlite3_finalize(Stmt);
   }
-  if (rc != SQLITE_OK) DeleteFileW(Dest.c_str());
+  if (rc != SQLITE_OK) {
+    Made.Close();
+    ClearName(Dest);
+  } else if (Held) {
+    *Held = std::move(Made);
+  }
   return rc;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/SQLiteConnection.h"
+#include "win/Handle.h"
 
 // Opens an encrypted file read-only (Writable: read-write, never creating it), with
 // journal and temporary data in memory. The result code of the open.
@@ -16,9 +17,14 @@ int OpenDatabaseImage(TSQLiteConnection& Db, const std::string& Bytes);
 // be changed without writing the file in place. The file must pass
 // CheckEncryptedDatabase first (SQLITE_NOTADB otherwise).
 int OpenEncryptedImage(TSQLiteConnection& Db, const std::wstring& Path, const std::string& Password);
-// Writes an encrypted copy of Source's main database to the new file Dest (an existing
-// Dest is replaced). On failure nothing is left at Dest. The result code.
-int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::string& Password);
+// Writes an encrypted copy of Source's main database to the new file Dest, made by this
+// process where nothing stands and proven a plain file with one link: what stood at Dest
+// goes first (a plain file of one link is deleted, anything else is set aside as itself,
+// never followed). Held given: the new file stays held there, so that no one can delete
+// or rename it, with the right to set its times. On failure nothing is left at Dest. The
+// result code.
+int EncryptDatabaseInto(sqlite3* Source, const std::wstring& Dest, const std::string& Password,
+                        NWindows::CHandle* Held = nullptr);
 // True when Db has every table the areas read, with their columns, and passes
 // quick_check: what a database proves before it is installed.
 bool CheckSignatureDatabase(sqlite3* Db);

@@ -142,7 +142,6 @@ DWORD PutOneBack(const std::wstring& Src, const TEntryFile& Line, const THeldFol
   // A copy that an undo killed half way left beside it goes with this one.
   ClearCopiesCutShort(Folder.FinalPath + L"\\" + Name);
   const std::wstring TempName = CopyBeside(Name);
-  DeleteInside(Folder, TempName);
   CFileEntry Temp;
   std::wstring TempPath;
   Error = OpenAsItself(Folder, TempName, GENERIC_READ | GENERIC_WRITE | kRemovalAccess, 0, CFileEntry::FileKind, Temp,

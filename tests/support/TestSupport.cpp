@@ -192,15 +192,11 @@ std::wstring DownloadsFolder() {
   return Folder;
 }
 
-namespace {
-
-// The rights the folder's DACL, read back, allows the SID (in its text form "S-1-1-0")
-// on the folder itself; all of them for a NULL DACL; 0 when it cannot be read.
-ACCESS_MASK FolderRightsOf(const std::wstring& Folder, const wchar_t* Sid) {
+ACCESS_MASK RightsOf(const std::wstring& Path, const wchar_t* Sid) {
   PSECURITY_DESCRIPTOR Sd = nullptr;
   PACL Acl = nullptr;
   PSID Whom = nullptr;
-  if (GetNamedSecurityInfoW(Folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Acl, nullptr,
+  if (GetNamedSecurityInfoW(Path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Acl, nullptr,
                             &Sd) != ERROR_SUCCESS)
     return 0;
   ACCESS_MASK Rights = Acl ? 0 : GENERIC_ALL;
@@ -216,8 +212,6 @@ ACCESS_MASK FolderRightsOf(const std::wstring& Folder, const wchar_t* Sid) {
   LocalFree(Sd);
   return Rights;
 }
-
-}  // namespace
 
 bool MakeFolderWithAccess(const std::wstring& Folder, bool Shared) {
   // What lets another user remove or put an entry in a folder, rewrite its access list or
@@ -237,13 +231,13 @@ bool MakeFolderWithAccess(const std::wstring& Folder, bool Shared) {
     return false;
   }
   if (Shared) {
-    if (FolderRightsOf(Folder, L"S-1-1-0") & ChangeRights) return true;
+    if (RightsOf(Folder, L"S-1-1-0") & ChangeRights) return true;
     ADD_FAILURE() << Narrow(Folder) << ": everyone may not change it, as read back";
     return false;
   }
   // Everyone, users and the authenticated users.
   for (const wchar_t* Other : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11"})
-    if (FolderRightsOf(Folder, Other) & ChangeRights) {
+    if (RightsOf(Folder, Other) & ChangeRights) {
       ADD_FAILURE() << Narrow(Folder) << ": " << Narrow(Other) << " may change it, as read back";
       return false;
     }

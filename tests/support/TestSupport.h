@@ -90,6 +90,10 @@ LONG SetDaclSddl(HKEY Root, const std::wstring& SubKey, const wchar_t* Sddl);
 // The user's Downloads folder, as the system names it; empty when it has none.
 std::wstring DownloadsFolder();
 
+// The rights the DACL of the file or folder Path, read back, allows the SID (in its text
+// form "S-1-1-0") on it itself; all of them for a NULL DACL; 0 when it cannot be read.
+ACCESS_MASK RightsOf(const std::wstring& Path, const wchar_t* Sid);
+
 // Makes the folder Folder with an access list of its own, as another user of the
 // computer would find it: Shared, everyone may do everything in it; otherwise only
 // administrators and the system may change it, and others read it. False, with the test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <stdexcept>
@@ -96,27 +97,48 @@ TEST_F(LoggerTest, EveryPathReadsBackAfterTheOlderLines) {
   }
 }
 
-// Another user made the log's name first, as a hard link to a file the program must
-// never write: the line goes to a log of the program's own, the linked file stays as it
-// was, and the link is kept aside, never followed.
-TEST_F(LoggerTest, ALogNameMadeFirstAsAHardLinkIsNeverWrittenThrough) {
+// Another user made the log's name first: as a hard link to a file the program must
+// never write, or as a folder, which no line can be added to. The line goes to a log of
+// the program's own, the linked file stays as it was, and what stood there is kept aside
+// as itself, never followed.
+TEST_F(LoggerTest, WhatAnotherUserMadeFirstAtTheLogsNameIsSetAsideAndTheLogGoesOn) {
   EnableLog();
   TTempFolder Elsewhere;
-  const std::wstring Victim = Elsewhere.Path() + L"victim.ini";
+  const std::wstring Victim = Elsewhere.Path() + L"victim.ini", Name = GetLogFileName();
   WriteFileBytes(Victim, "[boot]\r\n");
-  ASSERT_NO_FATAL_FAILURE(HardLink(GetLogFileName(), Victim));
-  Log(L"scan started");
-  Log(L"scan completed");
-  EXPECT_EQ(ReadFileBytes(Victim), "[boot]\r\n");
-  EXPECT_EQ(LinkCount(GetLogFileName()), 1u);
-  const std::vector<std::string> Lines = LogLines();
-  ASSERT_EQ(Lines.size(), 3u) << ReadFileBytes(GetLogFileName());
-  EXPECT_NE(Lines[0].find(" aside as "), std::string::npos) << Lines[0];
-  EXPECT_NE(Lines[1].find(" scan started"), std::string::npos) << Lines[1];
-  EXPECT_NE(Lines[2].find(" scan completed"), std::string::npos) << Lines[2];
-  const std::vector<std::wstring> Aside = NamesIn(Data.Path(), L"foundation_test.exe.log.*.vnkaside");
-  ASSERT_EQ(Aside.size(), 1u);
-  EXPECT_EQ(LinkCount(Data.Path() + Aside[0]), 2u) << "the link itself, kept";
+  const struct {
+    const char* Name;
+    std::function<void()> Plant;
+    std::function<void(const std::wstring& Aside)> Kept;
+  } Cases[] = {
+      {"a hard link to another file", [&] { HardLink(Name, Victim); },
+       [](const std::wstring& Aside) { EXPECT_EQ(LinkCount(Aside), 2u) << "the link itself, kept"; }},
+      {"a folder with another user's file",
+       [&] {
+         ASSERT_TRUE(CreateDirectoryW(Name.c_str(), nullptr));
+         WriteFileBytes(Name + L"\\theirs.txt", "theirs");
+       },
+       [](const std::wstring& Aside) { EXPECT_EQ(ReadFileBytes(Aside + L"\\theirs.txt"), "theirs"); }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_NO_FATAL_FAILURE(C.Plant());
+    Log(L"scan started");
+    Log(L"scan completed");
+    EXPECT_EQ(ReadFileBytes(Victim), "[boot]\r\n");
+    EXPECT_EQ(LinkCount(Name), 1u);
+    const std::vector<std::string> Lines = LogLines();
+    ASSERT_EQ(Lines.size(), 3u) << ReadFileBytes(Name);
+    EXPECT_NE(Lines[0].find(" aside as "), std::string::npos) << Lines[0];
+    EXPECT_NE(Lines[1].find(" scan started"), std::string::npos) << Lines[1];
+    EXPECT_NE(Lines[2].find(" scan completed"), std::string::npos) << Lines[2];
+    const std::vector<std::wstring> Aside = NamesIn(Data.Path(), L"foundation_test.exe.log.*.vnkaside");
+    ASSERT_EQ(Aside.size(), 1u);
+    C.Kept(Data.Path() + Aside[0]);
+    DeleteFileW(Name.c_str());
+    DeleteTree(Data.Path() + Aside[0]);
+    DeleteFileW((Data.Path() + Aside[0]).c_str());
+  }
 }
 
 TEST_F(LoggerTest, FormatMismatchRaisesToTheCaller) {

@@ -2,6 +2,9 @@
 // swapped in whole or not at all, and the old file keeps what the system knows of it.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <aclapi.h>
+
 #include <set>
 
 #include "ChildProcess.h"
@@ -12,6 +15,7 @@
 #include "base/OpenedItself.h"
 #include "base/WholeFile.h"
 #include "win/Handle.h"
+#include "win/SecurityDescriptor.h"
 
 using namespace vnktest;
 
@@ -241,14 +245,110 @@ TEST(WholeFile, NothingThatStandsAtTheNamesOfTheNewContentsIsWrittenThrough) {
   }
 }
 
+// What another user who may delete files in the folder does the moment new contents are
+// written and not yet swapped in, when the new file's name shows in every listing: its
+// file goes and a hard link to a file of the system's, or a file of that user's own,
+// takes its name. Nothing of theirs is renamed in as the file, nothing reaches the linked
+// file, and the new contents are in place.
+struct TStandIn {
+  const char* Name;
+  void (*Plant)(const std::wstring& At);
+};
+std::wstring StandInVictim;
+const TStandIn* StandIn = nullptr;
+std::wstring StandInAt;  // the new file's name at the moment; empty until then
+
+void PutStandIn(const std::wstring& NewFile) {
+  StandInAt = FileExists(NewFile) ? NewFile : L"(not there)";
+  // It takes the name wherever the system lets it.
+  if (!DeleteFileW(NewFile.c_str())) MoveFileExW(NewFile.c_str(), (NewFile + L".gone").c_str(), 0);
+  if (!FileExists(NewFile)) StandIn->Plant(NewFile);
+}
+
+TEST(WholeFile, NothingPutAtTheNewFilesNameBeforeTheSwapIsRenamedIn) {
+  const TStandIn Cases[] = {
+      {"a hard link to a file of the system's",
+       [](const std::wstring& At) { CreateHardLinkW(At.c_str(), StandInVictim.c_str(), nullptr); }},
+      {"a file of that user's own", [](const std::wstring& At) { WriteFileBytes(At, "theirs"); }},
+  };
+  for (const TStandIn& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (const bool Fresh : {true, false}) {
+      SCOPED_TRACE(Fresh ? "a new file" : "an existing file");
+      TTempFolder Dir;
+      const std::wstring Path = Dir.Path() + L"backups.ini";
+      StandInVictim = Dir.Path() + L"win.ini";
+      WriteFileBytes(StandInVictim, "the system's");
+      if (!Fresh) WriteFileBytes(Path, "old");
+      StandIn = &C;
+      StandInAt.clear();
+      SetBeforeSwap(PutStandIn);
+      DWORD Error = 0;
+      const bool Written = WriteWholeFile(Path, "the index", Error);
+      SetBeforeSwap(nullptr);
+      ASSERT_TRUE(StandInAt.size() > 0 && StandInAt != L"(not there)") << "the moment came, with the new file there";
+      EXPECT_TRUE(Written) << Error;
+      EXPECT_EQ(ReadFileBytes(Path), "the index");
+      EXPECT_EQ(LinkCount(Path), 1u);
+      EXPECT_EQ(ReadFileBytes(StandInVictim), "the system's");
+    }
+  }
+}
+
+// The file replaced keeps its attributes, and its access list where its owner is one the
+// product trusts (a hosts file an administrator opened to every user stays so); an access
+// list is never taken from a file another user put in its place that lets everyone
+// change it. The same for new contents written whole and for a finished file swapped in.
+// (Wine keeps of an access list only what its Unix file's mode can say: who may change it
+// shows.)
+TEST(WholeFile, TheOldFilesAccessListIsKeptOnlyFromAnOwnerTheProductTrusts) {
+  const ACCESS_MASK Change = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC;
+  for (const bool Finished : {false, true}) {
+    SCOPED_TRACE(Finished ? "a finished file swapped in" : "new contents written whole");
+    for (const bool AnotherUsers : {false, true}) {
+      SCOPED_TRACE(AnotherUsers ? "another user's" : "the product's own");
+      TTempFolder Dir;
+      const std::wstring Path = Dir.Path() + L"hosts", Finish = Dir.Path() + L"hosts.new";
+      WriteFileBytes(Path, "old");
+      ASSERT_FALSE(RightsOf(Path, L"S-1-1-0") & Change) << "a new file: everyone reads it only";
+      if (AnotherUsers) {
+        ASSERT_NO_FATAL_FAILURE(GiveToAnotherUser(Path));
+      }
+      NWindows::CSddlSecurityDescriptor Sd;
+      BOOL Present = FALSE, Defaulted = FALSE;
+      PACL Acl = nullptr;
+      ASSERT_TRUE(Sd.FromString(L"D:P(A;;FA;;;WD)") && GetSecurityDescriptorDacl(Sd.Get(), &Present, &Acl, &Defaulted));
+      ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(Path.c_str()), SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                      Acl, nullptr),
+                static_cast<DWORD>(ERROR_SUCCESS));
+      ASSERT_TRUE(RightsOf(Path, L"S-1-1-0") & Change) << "everyone may change it, as read back";
+      ASSERT_TRUE(SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+
+      DWORD Error = 0;
+      if (Finished) {
+        WriteFileBytes(Finish, "the hosts");
+        ASSERT_TRUE(SwapInFile(Finish, Path, Error)) << Error;
+      } else {
+        ASSERT_TRUE(WriteWholeFile(Path, "the hosts", Error)) << Error;
+      }
+      EXPECT_EQ(ReadFileBytes(Path), "the hosts");
+      EXPECT_TRUE(GetFileAttributesW(Path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+      EXPECT_EQ((RightsOf(Path, L"S-1-1-0") & Change) != 0, !AnotherUsers);
+    }
+  }
+}
+
 // A start takes back only what the product's own writer leaves: a plain file with one
 // link (of an owner it trusts: base/TrustedOwner.h, shown by its own test as Wine keeps
 // no owner). A hard link put under such a name is set aside and never renamed in as the
 // file; a folder there is left; an older left-over of the writer's own is taken instead.
+// The newest of the writer's own that another program holds is never passed over for an
+// older one: it is taken once it is free.
 TEST(WholeFile, ALeftOverIsTakenBackOnlyWhenItIsWhatTheWriterLeaves) {
   const DWORD Ended = EndedProcessId();
   ASSERT_NE(Ended, 0u);
-  enum class TAt { Nothing, Link, Folder };
+  enum class TAt { Nothing, Link, Folder, Held };
   struct {
     const char* Name;
     TAt Newest;         // what stands under the newest left-over's name
@@ -259,6 +359,7 @@ TEST(WholeFile, ALeftOverIsTakenBackOnlyWhenItIsWhatTheWriterLeaves) {
       {"a hard link, and the writer's own older one", TAt::Link, true, "the writer's"},
       {"a folder, and the writer's own older one", TAt::Folder, true, "the writer's"},
       {"the writer's own, named as this version names it", TAt::Nothing, true, "the writer's"},
+      {"the writer's own newest, held by another program, and an older one", TAt::Held, true, nullptr},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -279,6 +380,15 @@ TEST(WholeFile, ALeftOverIsTakenBackOnlyWhenItIsWhatTheWriterLeaves) {
       } else if (C.Newest == TAt::Folder) {
         ASSERT_TRUE(CreateDirectoryW(Newest.c_str(), nullptr));
       }
+      NWindows::CHandle Holder;
+      if (C.Newest == TAt::Held) {
+        WriteFileBytes(Newest, "the newest");
+        SetFileTimes(Newest, kLongAgo + 10000000);
+        // An indexer reading it, sharing no deletion.
+        Holder.Attach(CreateFileW(Newest.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(Holder.IsValid());
+      }
       ASSERT_FALSE(FileExists(Path));
 
       ExpectRecovered(Dir.Path(), Path, Clear, C.Read);
@@ -293,6 +403,12 @@ TEST(WholeFile, ALeftOverIsTakenBackOnlyWhenItIsWhatTheWriterLeaves) {
         EXPECT_EQ(LinkCount(Dir.Path() + Aside[0]), 2u) << "as the link";
       }
       if (C.Newest == TAt::Folder) EXPECT_TRUE(FileExists(Newest)) << "a folder is left where it stands";
+      if (C.Newest == TAt::Held) {
+        EXPECT_TRUE(FileExists(Newest));
+        Holder.Close();
+        // A later start.
+        ExpectRecovered(Dir.Path(), Path, Clear, "the newest");
+      }
     }
   }
 }

@@ -11,12 +11,15 @@
 #include "base/Logger.h"
 #include "base/WholeFile.h"
 #include "ChildProcess.h"
+#include "LinkFixture.h"
+#include "PlantedNames.h"
 #include "TestSupport.h"
 #include "db/CryptVfs.h"
 #include "db/Database.h"
 #include "db/EncryptedDatabase.h"
 #include "db/UpdateLock.h"
 #include "db/ZipReader.h"
+#include "win/Handle.h"
 #include "ZipWriter.h"
 
 using namespace vnktest;
@@ -791,6 +794,67 @@ TEST_F(DatabaseTest, AHalfWrittenTempfileBesideTheArchiveIsMadeAnew) {
   EXPECT_EQ(GetRowCount(L"MD5"), 300);
   EXPECT_FALSE(UpdateRunExists());
   EXPECT_FALSE(FileExists(S.File(kTempDatabaseFileName)));
+}
+
+// tempfile.db has a name every user can foresee, and the database is written into it by
+// SQLite, by its name. Another user puts there, before an apply, a hard link or a link to
+// an empty file of the system's (SQLite writes into an empty file it finds), or holds such
+// a hard link open so that it cannot be deleted. Nothing is written into the linked file;
+// the update is installed, at once or, where what stands there cannot go now, by the next
+// start.
+TEST_F(DatabaseTest, NothingAnotherUserPutsAtTempfileIsWrittenThroughAndTheUpdateIsInstalled) {
+  enum class TPut { HardLink, Link, HeldHardLink };
+  const struct {
+    const char* Name;
+    TPut Put;
+  } Cases[] = {
+      {"a hard link", TPut::HardLink},
+      {"a link", TPut::Link},
+      {"a hard link held open", TPut::HeldHardLink},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTempFolder Elsewhere;
+    const std::wstring Victim = Elsewhere.Path() + L"system.log";
+    WriteFileBytes(Victim, "");
+    TDataFolderScope S;
+    S.InstallOld();
+    WriteUpdate(S.File(kPendingUpdateFileName), 3);
+    const std::wstring Temp = S.File(kTempDatabaseFileName);
+    TTurnedLink Link;
+    NWindows::CHandle Holder;
+    if (C.Put == TPut::Link) {
+      ASSERT_NO_FATAL_FAILURE(Link.Turn(Temp, Victim));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(HardLink(Temp, Victim));
+    }
+    if (C.Put == TPut::HeldHardLink) {
+      Holder.Attach(CreateFileW(Temp.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr));
+      ASSERT_TRUE(Holder.IsValid());
+    }
+
+    bool Installed = false;
+    EXPECT_TRUE(OpenDatabase(&Installed));
+    EXPECT_EQ(Installed, C.Put != TPut::HeldHardLink);
+    EXPECT_EQ(ReadFileBytes(Victim).size(), 0u) << "nothing written into the linked file";
+    if (C.Put == TPut::HeldHardLink) {
+      EXPECT_TRUE(UpdateRunExists()) << "it waits for the next start";
+      Holder.Close();
+      ASSERT_TRUE(CloseDatabase());
+      EXPECT_TRUE(OpenDatabase(&Installed));
+      EXPECT_TRUE(Installed);
+      EXPECT_EQ(ReadFileBytes(Victim).size(), 0u) << "nothing written into the linked file";
+    }
+    EXPECT_EQ(GetRowCount(L"MD5"), 3);
+    EXPECT_FALSE(UpdateRunExists());
+    EXPECT_FALSE(FileExists(Temp));
+    EXPECT_TRUE(FileExists(Victim));
+    if (C.Put != TPut::Link) {
+      EXPECT_EQ(LinkCount(Victim), 2u) << "the hard link is kept aside, as itself";
+    }
+    ASSERT_TRUE(CloseDatabase());
+  }
 }
 
 TEST_F(DatabaseTest, TheArchiveCheckIsTheCheckOfTheNextStart) {
