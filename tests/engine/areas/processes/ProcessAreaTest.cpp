@@ -63,13 +63,17 @@ private:
   NWindows::CHandle FReady, FQuit, FProcess;
 };
 
-// The handles this process holds, found by asking about every possible handle value
-// (Wine answers GetProcessHandleCount with 0).
-int CountOpenHandles() {
+// The process handles this process holds, found by asking about every possible handle
+// value (Wine answers GetProcessHandleCount with 0). Only process handles count: the
+// system's libraries may make lasting handles of other kinds at any moment, the more so
+// while other programs start and end beside the test.
+int CountOpenProcessHandles() {
   int Count = 0;
   DWORD Flags;
-  for (ULONG_PTR Value = 4; Value < 0x8000; Value += 4)
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(Value), &Flags)) ++Count;
+  for (ULONG_PTR Value = 4; Value < 0x8000; Value += 4) {
+    const HANDLE Handle = reinterpret_cast<HANDLE>(Value);
+    if (GetHandleInformation(Handle, &Flags) && GetProcessId(Handle) != 0) ++Count;
+  }
   return Count;
 }
 
@@ -113,13 +117,13 @@ TEST_F(ProcessArea, ReportsAListedModuleOnceAlthoughTwoProcessesLoadIt) {
       TProcessesScanAlgorithm Area;
       RunArea(Area, WarmUp, Settings, FoundSpywares);
     }
-    const int HandlesBefore = CountOpenHandles();
+    const int HandlesBefore = CountOpenProcessHandles();
     TAreaRecorder Run;
     {
       TProcessesScanAlgorithm Area;
       RunArea(Area, Run, Settings, FoundSpywares);
     }
-    const int HandlesAfter = CountOpenHandles();
+    const int HandlesAfter = CountOpenProcessHandles();
 
     ASSERT_EQ(Run.Found.size(), 1u);
     EXPECT_TRUE(SamePath(Run.Text(0), Module)) << Narrow(Run.Text(0));
