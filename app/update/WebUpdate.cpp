@@ -14,7 +14,7 @@
 #include "db/Database.h"
 #include "items/ProductFileOps.h"
 #include "win/CngHash.h"
-#include "win/FindFile.h"
+#include "base/FilesBeside.h"
 
 namespace {
 
@@ -22,23 +22,19 @@ const size_t kMaxSignatureSize = 4096;
 // The largest file a list may bring when it does not say the size.
 const uint64_t kMaxFileSize = 512ull * 1024 * 1024;
 
-// A file being downloaded: a temporary name in the update folder until Commit gives it
-// its own; removed on every other path.
+// A file being downloaded: made new beside the file it becomes, under a name no one can
+// foresee (base/FilesBeside.h), and held from its making until Commit swaps it in through
+// that handle, so what is checked is what takes the name; deleted on every other path.
+// One a killed run left is an ended process's copy, which the next start clears.
 class TDownloadFile {
 public:
-  explicit TDownloadFile(const std::wstring& Folder) {
-    static LONG Counter = 0;
-    FPath = Folder + kUpdateDownloadPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(InterlockedIncrement(&Counter)) + L".tmp";
-    // Made new: a file or link another user put under this name beforehand is taken
-    // away (a link itself, not what it leads to), never written through.
-    DeleteFileW(FPath.c_str());
-    FFile.Attach(CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
-    if (BCRYPT_SUCCESS(FAlg.Open(BCRYPT_SHA256_ALGORITHM))) FHash.Create(FAlg);
+  explicit TDownloadFile(const std::wstring& Target) : FTarget(Target) {
+    const DWORD Made = CreateFileBeside(FTarget, kCopySuffix, FFile, FPath);
+    if (Made != ERROR_SUCCESS) SetLastError(Made);
+    else if (BCRYPT_SUCCESS(FAlg.Open(BCRYPT_SHA256_ALGORITHM))) FHash.Create(FAlg);
   }
   ~TDownloadFile() {
-    FFile.Close();
-    if (!FCommitted) DeleteFileW(FPath.c_str());
+    if (FFile && !FCommitted) DeleteOpenFile(FFile);
   }
   bool IsOpen() const { return FFile.IsValid() && static_cast<bool>(FHash); }
   bool Write(const char* Data, size_t Size) {
@@ -46,21 +42,20 @@ public:
     return WriteFile(FFile, Data, static_cast<DWORD>(Size), &Written, nullptr) && Written == Size &&
            BCRYPT_SUCCESS(FHash.Update(Data, static_cast<ULONG>(Size)));
   }
-  // The SHA-256 of everything written; closes the file.
+  // The SHA-256 of everything written, flushed; the file stays held.
   std::string Finish() {
     std::string Digest;
     FHash.Finish(Digest);
     if (!FlushFileBuffers(FFile)) Digest.clear();
-    FFile.Close();
     return Digest;
   }
-  bool Commit(const std::wstring& Target, DWORD& Error) {
-    FCommitted = SwapInFile(FPath, Target, Error);
+  bool Commit(DWORD& Error) {
+    FCommitted = SwapInOpenFile(FFile, FTarget, Error);
     return FCommitted;
   }
 
 private:
-  std::wstring FPath;
+  std::wstring FTarget, FPath;
   NWindows::CHandle FFile;
   NWindows::CCngAlgorithm FAlg;
   NWindows::CCngHash FHash;
@@ -229,15 +224,6 @@ bool TWebUpdate::RunSteps(int& FailedNo, std::wstring& ErrorText, int& ErrorCode
     if (!FStopEvent) return Error.Fail(-1, L"no stop event", ERROR_OUTOFMEMORY);
     if (UpdateURL.empty()) return Error.Fail(-1, L"no update address (UpdateURL in core.dll)", ERROR_INVALID_PARAMETER);
 
-    // Downloads a killed run left behind. One that another process is still writing
-    // is open without sharing, so it cannot be deleted here.
-    {
-      NWindows::CFindFile Find;
-      WIN32_FIND_DATAW Data;
-      for (bool Found = Find.FindFirst(UpdateDir + kUpdateDownloadPrefix + L"*.tmp", Data); Found; Found = Find.FindNext(Data))
-        DeleteFileW((UpdateDir + Data.cFileName).c_str());
-    }
-
     THttpTransfer Http(InternetAgent, FStopEvent, TransferDeadline);
     std::vector<TUpdateItem> Items;
     if (!FetchUpdateInfo(Http, Items, Error)) return false;
@@ -341,7 +327,7 @@ bool TWebUpdate::Download(THttpTransfer& Http, const std::vector<TUpdateItem>& I
     const TUpdateItem& Item = Items[No];
     uint64_t Size = 0;
     const bool Sized = ParseSize(Item, Size);
-    TDownloadFile File(UpdateDir);
+    TDownloadFile File(UpdateDir + Item.LocalFile);
     if (!File.IsOpen()) return Error.Fail(No, L"cannot write in " + UpdateDir, static_cast<int>(GetLastError()));
     auto Progress = [&](uint64_t Received, uint64_t Total) {
       if (!Total && Sized) Total = Size;
@@ -354,7 +340,7 @@ bool TWebUpdate::Download(THttpTransfer& Http, const std::vector<TUpdateItem>& I
     if (!SameDigest(Item.Sha256, File.Finish()))
       return Error.Fail(No, L"SHA-256 differs from the update information: " + Item.LocalFile, ERROR_INVALID_DATA);
     DWORD CommitError = ERROR_SUCCESS;
-    if (!File.Commit(UpdateDir + Item.LocalFile, CommitError))
+    if (!File.Commit(CommitError))
       return Error.Fail(No, L"cannot store " + Item.LocalFile, static_cast<int>(CommitError));
   }
   return true;

@@ -28,7 +28,6 @@ const wchar_t kCopySuffix[] = L"vnkcopy";
 const wchar_t kTakenSuffix[] = L"taken";
 const wchar_t kClaimedSuffix[] = L"vnkapply";
 const wchar_t kAsideSuffix[] = L"vnkaside";
-const wchar_t kUpdateDownloadPrefix[] = L"~vnkupdate";
 const wchar_t kLogSuffix[] = L".log";
 
 const std::vector<TOwnName>& DataFolderOwnNames() {
@@ -53,8 +52,6 @@ const std::vector<TOwnName>& DataFolderOwnNames() {
       {L"*.db-wal", F::Pattern, L::Kept},
       {L"*.db-shm", F::Pattern, L::Kept},
       {std::wstring(L"*") + kLogSuffix, F::Pattern, L::Kept},
-      // The web update clears its own before each run; one may still be written.
-      {std::wstring(kUpdateDownloadPrefix) + L"*.tmp", F::Pattern, L::Kept},
       {kNewSuffix, F::PidMade, L::Recovered},
       {kCopySuffix, F::PidMade, L::Cleared},
       {kTakenSuffix, F::PidMade, L::CarriedOut},

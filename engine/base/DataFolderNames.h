@@ -36,8 +36,6 @@ extern const wchar_t kTakenSuffix[];    // "taken": a list the elevated copy too
 extern const wchar_t kClaimedSuffix[];  // "vnkapply": an update archive being applied
 extern const wchar_t kAsideSuffix[];    // "vnkaside": what stood at a name of the product's and was
                                         // not what the product keeps there
-// A download of the web update in progress: "<prefix><pid>-<number>.tmp".
-extern const wchar_t kUpdateDownloadPrefix[];  // "~vnkupdate"
 // A program's log: "<program file name>.log".
 extern const wchar_t kLogSuffix[];  // ".log"
 

@@ -160,7 +160,7 @@ protected:
   static std::wstring DataFile(const std::wstring& Name) { return GetDataFolder() + Name; }
   static bool LeftoverDownloads() {
     WIN32_FIND_DATAW Data;
-    HANDLE Find = FindFirstFileW(DataFile(L"~vnkupdate*").c_str(), &Data);
+    HANDLE Find = FindFirstFileW(DataFile(std::wstring(L"*.") + kCopySuffix).c_str(), &Data);
     if (Find == INVALID_HANDLE_VALUE) return false;
     FindClose(Find);
     return true;
@@ -268,6 +268,45 @@ TEST_F(WebUpdateTest, NothingAtTheNamesOfTheRunsNewFilesIsWrittenThrough) {
     EXPECT_EQ(vnktest::LinkCount(DataFile(File)), 1u) << vnktest::Narrow(File);
   EXPECT_EQ(vnktest::ReadFileBytes(Victim), "the user's own");
   EXPECT_EQ(vnktest::LinkCount(Victim), Links.size() + 1) << "every link stays as it was";
+}
+
+// The same at the names a download is written under before it is checked: hard links
+// and folders at the first names drawn beside the archive, and folders at the names older
+// versions wrote downloads under ("~vnkupdate<pid>-<count>.tmp", which stopped them). The
+// archive arrives checked, and nothing at those names is written through or taken in its
+// place.
+TEST_F(WebUpdateTest, ADownloadIsMadeWhereNothingStands) {
+  const std::wstring Victim = DataFile(L"own.ini");
+  vnktest::WriteFileBytes(Victim, "the user's own");
+  vnktest::TCountedNameDraws Draws;
+  std::vector<std::wstring> Links, Folders;
+  for (int Draw = 1; Draw <= 10; ++Draw) {
+    const std::wstring Name = vnktest::DrawnName(DataFile(kDownloadedUpdateFileName), kCopySuffix, Draw);
+    if (Draw % 2) {
+      ASSERT_NO_FATAL_FAILURE(vnktest::HardLink(Name, Victim));
+      Links.push_back(Name);
+    } else {
+      ASSERT_TRUE(CreateDirectoryW(Name.c_str(), nullptr));
+      Folders.push_back(Name);
+    }
+  }
+  for (int Count = 1; Count <= 64; ++Count) {
+    Folders.push_back(DataFile(L"~vnkupdate" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(Count) + L".tmp"));
+    ASSERT_TRUE(CreateDirectoryW(Folders.back().c_str(), nullptr));
+  }
+  Publish({ArchiveFile()}, nullptr);
+  Run();
+  ASSERT_TRUE(Errors.empty()) << vnktest::Narrow(Errors[0].Text);
+  EXPECT_EQ(RunUpdates, 1);
+  ASSERT_TRUE(FileExists(DataFile(kPendingUpdateFileName)));
+  EXPECT_EQ(vnktest::LinkCount(DataFile(kPendingUpdateFileName)), 1u);
+  EXPECT_EQ(vnktest::ReadFileBytes(Victim), "the user's own");
+  EXPECT_EQ(vnktest::LinkCount(Victim), Links.size() + 1) << "every link stays as it was";
+  for (const std::wstring& Folder : Folders)
+    EXPECT_TRUE(GetFileAttributesW(Folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY) << vnktest::Narrow(Folder);
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_EQ(GetRowCount(L"MD5"), kRows);
+  EXPECT_TRUE(CloseDatabase());
 }
 
 TEST_F(WebUpdateTest, AHostileRecordDoesNotStopTheUpdate) {
@@ -559,14 +598,13 @@ TEST_F(WebUpdateTest, NoListedFileTakesANameOfTheDataFoldersOwnAndTheFilesBeside
                                 L"VarnokelSchedule.exe.log",
                                 L"lastupdate.xml",
                                 L"webupdate.xml",
-                                L"~VnkUpdate1-1.tmp"};
+                                L"dbaseup.db." + Pid + L"-0123456789abcdef.vnkcopy"};
   for (const std::wstring& LocalFile : Names) {
     SCOPED_TRACE(vnktest::Narrow(LocalFile));
     Errors.clear();
     Progress.clear();
     RunUpdates = 0;
-    const bool Download = LocalFile[0] == L'~';  // the leftover clean-up removes any such file first
-    if (!Download) vnktest::WriteFileBytes(DataFile(LocalFile), "own");
+    vnktest::WriteFileBytes(DataFile(LocalFile), "own");
     TUpdateSetFile Legit;
     Legit.LocalFile = L"readme.txt";
     Legit.Bytes = "notes";
@@ -584,17 +622,13 @@ TEST_F(WebUpdateTest, NoListedFileTakesANameOfTheDataFoldersOwnAndTheFilesBeside
     EXPECT_EQ(vnktest::ReadFileBytes(DataFile(L"readme.txt")), "notes");
     EXPECT_EQ(RunUpdates, 1);
     for (const TProgress& P : Progress) EXPECT_EQ(P.No, 0);
-    if (Download) {
-      EXPECT_FALSE(LeftoverDownloads());
-    } else {
-      // Its own code's contents: as they were, or what the run itself writes there.
-      const std::string Bytes = vnktest::ReadFileBytes(DataFile(LocalFile));
-      EXPECT_EQ(Bytes.find(Hostile.Bytes), std::string::npos) << Bytes;
-      if (!RunWrites(LocalFile)) {
-        EXPECT_EQ(Bytes, "own");
-      }
-      DeleteFileW(DataFile(LocalFile).c_str());
+    // Its own code's contents: as they were, or what the run itself writes there.
+    const std::string Bytes = vnktest::ReadFileBytes(DataFile(LocalFile));
+    EXPECT_EQ(Bytes.find(Hostile.Bytes), std::string::npos) << Bytes;
+    if (!RunWrites(LocalFile)) {
+      EXPECT_EQ(Bytes, "own");
     }
+    DeleteFileW(DataFile(LocalFile).c_str());
     EXPECT_EQ(vnktest::ReadFileBytes(DataFile(L"lastupdate.xml")).find("payload"), std::string::npos);
     for (const wchar_t* Written : {L"readme.txt", L"lastupdate.xml", L"webupdate.xml", L"options.ini"})
       DeleteFileW(DataFile(Written).c_str());

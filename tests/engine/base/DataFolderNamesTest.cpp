@@ -28,7 +28,6 @@ TEST(DataFolderNames, TheTableTakesTheProductsNamesAndFormsAndNothingBeside) {
       {L"database.db-journal", true},
       {L"tempfile.db-wal", true},
       {L"Varnokel.exe.log", true},
-      {L"~vnkupdate3-1.tmp", true},
       {L"rf1A2B.tmp", true},
       // Near misses.
       {L"dbaseup.db", false},  // the archive the update brings

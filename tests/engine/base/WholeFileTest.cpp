@@ -402,7 +402,9 @@ TEST(WholeFile, ALeftOverIsTakenBackOnlyWhenItIsWhatTheWriterLeaves) {
         ASSERT_EQ(Aside.size(), 1u) << "the link is set aside";
         EXPECT_EQ(LinkCount(Dir.Path() + Aside[0]), 2u) << "as the link";
       }
-      if (C.Newest == TAt::Folder) EXPECT_TRUE(FileExists(Newest)) << "a folder is left where it stands";
+      if (C.Newest == TAt::Folder) {
+        EXPECT_TRUE(FileExists(Newest)) << "a folder is left where it stands";
+      }
       if (C.Newest == TAt::Held) {
         EXPECT_TRUE(FileExists(Newest));
         Holder.Close();
