@@ -112,19 +112,27 @@ bool SetAside(const std::wstring& Path, const std::wstring& ForName) {
     return RemoveLinkItself(Path);
   }
   Opened.Close();
-  DWORD Error = ERROR_FILE_EXISTS;
-  for (int Try = 0; Try < kNameTries && IsNameTaken(Error); ++Try) {
-    const std::wstring Aside = NameBeside(ForName, kAsideSuffix);
-    if (Aside.empty()) break;
-    // Never over what stands at the aside name.
-    if (MoveFileExW(Path.c_str(), Aside.c_str(), 0)) {
-      Log(L"Set " + Path + L" aside as " + Aside);
-      return true;
-    }
-    Error = GetLastError();
+  std::wstring Aside;
+  const DWORD Error = MoveToNameBeside(Path, ForName, kAsideSuffix, Aside);
+  if (Error == ERROR_SUCCESS) {
+    Log(L"Set " + Path + L" aside as " + Aside);
+    return true;
   }
   Log(L"Cannot set " + Path + L" aside: " + FormatErrorCode(Error));
   return false;
+}
+
+DWORD MoveToNameBeside(const std::wstring& Path, const std::wstring& ForName, const wchar_t* Suffix,
+                       std::wstring& Moved) {
+  DWORD Error = ERROR_FILE_EXISTS;
+  for (int Try = 0; Try < kNameTries && IsNameTaken(Error); ++Try) {
+    Moved = NameBeside(ForName, Suffix);
+    if (Moved.empty()) return ERROR_INTERNAL_ERROR;
+    if (MoveFileExW(Path.c_str(), Moved.c_str(), MOVEFILE_WRITE_THROUGH)) return ERROR_SUCCESS;
+    Error = GetLastError();
+  }
+  Moved.clear();
+  return Error;
 }
 
 bool RenameOpenFile(HANDLE File, const std::wstring& Name, bool Replace) {

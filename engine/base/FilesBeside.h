@@ -44,6 +44,12 @@ bool IsPlainWithOneLink(HANDLE File, const std::wstring& Name = std::wstring());
 // true when it was moved or taken away, or nothing stood there.
 bool SetAside(const std::wstring& Path, const std::wstring& ForName);
 
+// Renames what stands at Path by its name to a NameBeside name of ForName, never over
+// what stands there: a taken name gives way to another. ERROR_SUCCESS with the new path in
+// Moved, or the system's error.
+DWORD MoveToNameBeside(const std::wstring& Path, const std::wstring& ForName, const wchar_t* Suffix,
+                       std::wstring& Moved);
+
 // Takes away a link standing at Path, never what it leads to: a new empty file
 // (CreateFileBeside) is renamed over it, which replaces the link itself, and deleted. A
 // link to a folder cannot be replaced by a file. Logged; true when the link is gone.

@@ -8,6 +8,7 @@
 #include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "base/FileExists.h"
+#include "base/FilesBeside.h"
 #include "base/Logger.h"
 #include "base/Options.h"
 #include "base/ProcessGone.h"
@@ -223,9 +224,10 @@ TApplyOutcome ApplyArchive(const std::wstring& ArchivePath) {
 //
 // The window hands a newer archive over onto dbaseup_run.db whenever a download is done,
 // also while a start applies the older one. So the apply first takes the archive under
-// a name of its own, "dbaseup_run.db.<pid>.vnkapply", and removes only that: a hand-over
-// that comes later finds dbaseup_run.db free and waits for the next start. A claim that
-// outlives its process is an apply that was cut short; the next start takes it on.
+// a name of its own, "dbaseup_run.db.<pid>-<random>.vnkapply" (drawn anew where something
+// stands: base/FilesBeside.h), and removes only that: a hand-over that comes later finds
+// dbaseup_run.db free and waits for the next start. A claim that outlives its process is
+// an apply that was cut short; the next start takes it on.
 
 // The claims of applies that ended before they were done, newest archive (by its own
 // time: a later download is newer) first. A claim whose process id another copy of this
@@ -268,11 +270,11 @@ void ReleaseClaim(const std::wstring& Claim) {
 // its archive's comment (-1 when it is no count). The claims of older archives go once a
 // newer one is in place.
 bool ApplyPendingUpdate(int& Count) {
-  const std::wstring Claim = PidMadeName(DataFile(kPendingUpdateFileName), kClaimedSuffix);
   for (std::wstring Source = NextArchive(); !Source.empty(); Source = NextArchive()) {
-    if (Source != Claim &&
-        !MoveFileExW(Source.c_str(), Claim.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      LogFmt(L"DB update claim failed %s Name: %s", FormatErrorCode(GetLastError()), Source);
+    std::wstring Claim;
+    const DWORD Claimed = MoveToNameBeside(Source, DataFile(kPendingUpdateFileName), kClaimedSuffix, Claim);
+    if (Claimed != ERROR_SUCCESS) {
+      LogFmt(L"DB update claim failed %s Name: %s", FormatErrorCode(Claimed), Source);
       return false;
     }
     ReachedUpdateStep("claimed");

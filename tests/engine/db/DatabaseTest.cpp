@@ -857,6 +857,28 @@ TEST_F(DatabaseTest, NothingAnotherUserPutsAtTempfileIsWrittenThroughAndTheUpdat
   }
 }
 
+// Folders another user made at the names an apply takes the archive under (the one older
+// versions gave this process, and the first ones drawn): the archive is taken under
+// another name and installed, and the folders stay as they are.
+TEST_F(DatabaseTest, FoldersAtTheClaimNamesDoNotHoldTheUpdateUp) {
+  TDataFolderScope S;
+  S.InstallOld();
+  WriteUpdate(S.File(kPendingUpdateFileName), 3);
+  TCountedNameDraws Draws;
+  std::vector<std::wstring> Folders = {PidName(S.File(kPendingUpdateFileName), kClaimedSuffix)};
+  for (int Draw = 1; Draw <= 3; ++Draw) Folders.push_back(DrawnName(S.File(kPendingUpdateFileName), kClaimedSuffix, Draw));
+  for (const std::wstring& Folder : Folders) ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+
+  bool Installed = false;
+  EXPECT_TRUE(OpenDatabase(&Installed));
+  EXPECT_TRUE(Installed);
+  EXPECT_EQ(GetRowCount(L"MD5"), 3);
+  EXPECT_FALSE(UpdateRunExists());
+  for (const std::wstring& Folder : Folders)
+    EXPECT_TRUE(GetFileAttributesW(Folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY) << Narrow(Folder);
+  ASSERT_TRUE(CloseDatabase());
+}
+
 TEST_F(DatabaseTest, TheArchiveCheckIsTheCheckOfTheNextStart) {
   const std::string NewDb = PlainDatabaseBytes(SchemaSql("NEWDB", 3));
   // A database that lacks one table an area reads (the file scan's MD5) would install
