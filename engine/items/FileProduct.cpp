@@ -64,7 +64,7 @@ TSolveOutcome TFileProduct::DoSolve() {
     const DWORD Error = FHeld.Delete();
     if (Error != ERROR_SUCCESS) {
       Log(L"DeleteFile failed " + FormatErrorCode(Error) + L" File: " + FFilePath);
-      return RemovalFailed(Error);
+      return Error == ERROR_SHARING_VIOLATION ? SolveFailed(TFailReason::InUse, Error) : RemovalFailed(Error);
     }
   } else {
     THeldFolder Store;

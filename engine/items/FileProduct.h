@@ -47,7 +47,7 @@ protected:
   TBackupOutcome DoBackup(TBackupsManager& BackupsManager) override;
   // Moves the file into the entry folder, or deletes it once its copy is in. A file in use
   // moves at the next start of Windows where no other user can change the paths of the
-  // move, and otherwise stays (InUse).
+  // move, and otherwise stays (InUse); one whose copy is in stays in use all the same.
   TSolveOutcome DoSolve() override;
   // A move that failed moved nothing; a copy is in the entry.
   bool EntryLeftEmpty() const override { return FMode == ProductFiles::TStoreMode::Move; }

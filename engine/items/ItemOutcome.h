@@ -38,7 +38,7 @@ enum class TFailReason {
   Stopped,           // the pass ended before it came to this item (it waits for the next start)
   NotRecorded,       // a backup entry of which the elevated copy made no record (an older version's)
   OtherUsersFolder,  // a folder on the way back was made anew, since the solve, by another user
-  InUse,             // another program holds it, and no move at the next start of Windows could be left safely
+  InUse,             // another program holds it: it could not go now, nor safely at the next start of Windows
 };
 
 enum class TRestoreState {

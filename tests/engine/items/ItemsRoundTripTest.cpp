@@ -360,6 +360,28 @@ TEST_F(Items, FilesAndFoldersFromAnotherVolumeAreCopiedCheckedAndCopiedBack) {
   SetFileAttributesW((Folder + L"\\sub\\b.dll").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A file another program holds on another volume than the store: its checked copy is
+// in the store, but it cannot be deleted; it stays, and says it is in use.
+TEST_F(Items, AFileInUseOnAnotherVolumeStaysAndSaysSo) {
+  TDataFolderOn Other(BuildFolder());
+  ASSERT_NE(_wcsnicmp(Other.Path().c_str(), Work.Path().c_str(), 2), 0) << "the store lies on another drive";
+  const std::wstring File = Work.Path() + L"held\\running.dll";
+  MakeFile(File, "MZ");
+  NWindows::CHandle Holder(
+      CreateFileW(File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(Holder.IsValid());
+  TFileProduct Item(File);
+  {
+    TBackupsManager Store;
+    ASSERT_TRUE(Item.Backup(Store));
+    Item.Solve();
+  }
+  EXPECT_EQ(Item.Outcome().Solve.State, TSolveState::Failed);
+  EXPECT_EQ(Item.Outcome().Solve.Reason, TFailReason::InUse);
+  EXPECT_EQ(Item.Outcome().Solve.Error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ReadFileBytes(File), "MZ");
+}
+
 // The fixture's small drive: a file system of its own, which a test may fill.
 const std::wstring& SmallDrive() {
   static const std::wstring Drive = BuildFolder() + L"fulldrive\\";
