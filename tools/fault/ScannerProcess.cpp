@@ -47,9 +47,16 @@ bool TScannerProcess::Start() {
   const std::wstring Folder = FProgram.substr(0, FProgram.find_last_of(L'\\'));
   STARTUPINFOW Startup{sizeof(Startup)};
   PROCESS_INFORMATION Info{};
-  if (!CreateProcessW(FProgram.c_str(), &Command[0], nullptr, nullptr, FALSE, 0, nullptr, Folder.c_str(), &Startup,
-                      &Info))
-    return false;
+  // Wine now and then fails a start with an internal error while many processes start and
+  // end beside it (seen in a full parallel test run); that says nothing of the scanner, so
+  // such a start is tried again.
+  for (int Try = 0;; ++Try) {
+    if (CreateProcessW(FProgram.c_str(), &Command[0], nullptr, nullptr, FALSE, 0, nullptr, Folder.c_str(), &Startup,
+                       &Info))
+      break;
+    if (GetLastError() != ERROR_INTERNAL_ERROR || Try == 2) return false;
+    Sleep(200);
+  }
   QueryPerformanceCounter(&FStarted);
   CloseHandle(Info.hThread);
   FProcess.Attach(Info.hProcess);
