@@ -9,12 +9,12 @@
 #include "UpdateAuthenticity.h"
 #include "UpdateScript.h"
 #include "base/DataFolderNames.h"
+#include "base/FilesBeside.h"
 #include "base/Logger.h"
 #include "base/WholeFile.h"
 #include "db/Database.h"
 #include "items/ProductFileOps.h"
 #include "win/CngHash.h"
-#include "base/FilesBeside.h"
 
 namespace {
 
